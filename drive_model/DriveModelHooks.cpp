@@ -1,0 +1,7 @@
+#include "drive_model/DriveModelHooks.h"
+
+namespace pemtra {
+
+DriveModelHooksRecord DriveModelHooks;
+
+} // namespace pemtra

@@ -1,0 +1,16 @@
+#pragma once
+// What the drive model calls in the windows above it. The main window fills
+// these in; the drive model never includes window code.
+
+#include <functional>
+
+namespace pemtra {
+
+struct DriveModelHooksRecord {
+    // Refreshes the main window's status panels after new ratings.
+    std::function<void()> UpdateStatusPanels;
+};
+
+extern DriveModelHooksRecord DriveModelHooks;
+
+} // namespace pemtra

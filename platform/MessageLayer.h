@@ -1,0 +1,77 @@
+#pragma once
+// The one road for every modal message box of the program. Windows ask this
+// layer; the program installs a presenter that shows real boxes, tests install
+// a script that answers and records what would have been shown.
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace pemtra::platform {
+
+enum class MessageIcon { None, Warning, Error, Information, Confirmation };
+
+enum MessageButton : unsigned {
+    ButtonOk = 1u << 0,
+    ButtonCancel = 1u << 1,
+    ButtonYes = 1u << 2,
+    ButtonNo = 1u << 3,
+    ButtonAbort = 1u << 4,
+    ButtonRetry = 1u << 5,
+    ButtonIgnore = 1u << 6,
+    ButtonClose = 1u << 7,
+};
+using MessageButtons = unsigned;
+
+// The standard modal results a box can give back.
+enum class ModalResult { None, Ok, Cancel, Yes, No, Abort, Retry, Ignore, Close };
+
+struct MessageBoxRequest {
+    MessageIcon icon = MessageIcon::None;
+    QString caption;  // empty: the application title
+    QString text;     // "\r" separates lines, as the program's texts are written
+    MessageButtons buttons = ButtonOk;
+};
+
+using MessagePresenter = std::function<ModalResult(const MessageBoxRequest &)>;
+
+// Shows a box through the installed presenter. Without a presenter (a test
+// that expects no box, a tool without windows) the first button's result is
+// returned and the text goes to the log, so nothing blocks.
+ModalResult showMessageBox(const MessageBoxRequest &request);
+ModalResult showMessage(MessageIcon icon, const QString &text, MessageButtons buttons = ButtonOk);
+
+void setMessagePresenter(MessagePresenter presenter);
+
+// "\r" (and "\r\n") as the program writes line breaks, turned into "\n" for display.
+QString displayText(const QString &text);
+
+// Installs itself as the presenter for its lifetime: answers boxes from a queue
+// (Ok/the first offered button when the queue is empty) and records each request.
+class ScriptedMessages {
+public:
+    ScriptedMessages();
+    ~ScriptedMessages();
+    ScriptedMessages(const ScriptedMessages &) = delete;
+    ScriptedMessages &operator=(const ScriptedMessages &) = delete;
+
+    void answer(ModalResult result) { m_answers.push_back(result); }
+    // Runs for the next box instead of a fixed answer, e.g. to look at the
+    // program's state while the box would be open.
+    void answerWith(std::function<ModalResult(const MessageBoxRequest &)> answer);
+    const std::vector<MessageBoxRequest> &shown() const { return m_shown; }
+    const MessageBoxRequest &last() const { return m_shown.back(); }
+    void clear() { m_shown.clear(); }
+
+private:
+    ModalResult present(const MessageBoxRequest &request);
+
+    std::vector<MessageBoxRequest> m_shown;
+    std::vector<std::function<ModalResult(const MessageBoxRequest &)>> m_scripted;
+    std::vector<ModalResult> m_answers;
+    MessagePresenter m_previous;
+};
+
+ModalResult firstOfferedResult(MessageButtons buttons);
+
+} // namespace pemtra::platform
