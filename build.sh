@@ -27,6 +27,6 @@ if [ "$mode" = run ]; then
   exec build/app/pemtra "${@:2}"
 fi
 
-# Every test on the offscreen platform, then the start-up test once more under a virtual X display.
-QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j"$(nproc)"
+# The start-up test under a virtual X display, then every test on the offscreen platform.
 xvfb-run -a env -u QT_QPA_PLATFORM build/tests/program_start_tests
+QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j"$(nproc)"
