@@ -1,10 +1,18 @@
 #pragma once
 // Building the drive tables once at start-up and rebuilding them in place for
-// every drive selection.
+// every drive selection, and the copies between active and staged values.
 
 namespace pemtra {
 
 // Module start-up: the program-wide start values, then every drive table.
 void BuildDriveTablesAtStartup();
+
+// Rebuilds every table for DriveSelection: ratings, parameters, monitor
+// signals, option lists, then the software definition file where the selected
+// version is not built in. False when that file could not be applied.
+bool RebuildDriveTables();
+
+void CopyActiveToStaged();
+void CopyStagedToActive();
 
 } // namespace pemtra
