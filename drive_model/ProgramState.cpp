@@ -29,6 +29,7 @@ NetworkNodeTableRecord NetworkNodeTable;
 uint16_t TrendSampleRate = 10;
 CommSettingsRecord CommSettings;
 ProgramOptionsRecord ProgramOptions;
+DialogResultsRecord DialogResults;
 
 QString Limited(const QString &text, int maxLength)
 {

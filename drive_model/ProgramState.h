@@ -176,8 +176,14 @@ struct ProgramOptionsRecord {
     bool PasswordForKeypad = true;       // L51
     bool PasswordForDrive = false;       // L52
     bool PasswordForEdit = false;        // L53
-    QString SettingsPassword;            // PW
+    QString SettingsPassword;            // PW: the stored salted hash; empty = no password
     int32_t ScanNodeCount = 16;          // NSC
+};
+
+// Answers of modal dialogs, set by the dialog and read by its caller after it
+// closes. Not touched by InitGlobals; each dialog's owner adds its members.
+struct DialogResultsRecord {
+    bool PasswordAccepted = false;
 };
 
 extern AppStateRecord AppState;
@@ -196,6 +202,7 @@ extern NetworkNodeTableRecord NetworkNodeTable;
 extern uint16_t TrendSampleRate;
 extern CommSettingsRecord CommSettings;
 extern ProgramOptionsRecord ProgramOptions;
+extern DialogResultsRecord DialogResults;
 
 // Gives every record above its start value and derives the program and
 // temporary folders. Runs once, before the drive tables are built.
