@@ -30,6 +30,7 @@ uint16_t TrendSampleRate = 10;
 CommSettingsRecord CommSettings;
 ProgramOptionsRecord ProgramOptions;
 DialogResultsRecord DialogResults;
+ReportInfoRecord ReportInfo;
 
 QString Limited(const QString &text, int maxLength)
 {

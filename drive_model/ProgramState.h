@@ -83,6 +83,14 @@ struct FlashDefinitionInfoRecord {
     int32_t SerialMaximum = 400;
     int32_t SerialMinimum = 0;
     int32_t SerialStep = 100;
+    bool AutoInitMode = false;
+    bool RegistersValid = false;  // the last S or R line held a valid register
+    bool RangeValid = false;      // the last H, L or P line held a valid number
+    // Each register is taken from the file only where its own line was valid.
+    bool OperationRegisterValid = false;
+    bool ReferenceRegisterValid = false;
+    QString ReferenceUnitText;
+    std::array<QString, 3> CaseTitles;  // [1..2] used
     bool Loaded = false;
 };
 
@@ -184,6 +192,9 @@ struct ProgramOptionsRecord {
 // closes. Not touched by InitGlobals; each dialog's owner adds its members.
 struct DialogResultsRecord {
     bool PasswordAccepted = false;
+    bool ProjectInfoCancelled = false;
+    bool ProjectInfoViewOnly = false;
+    bool ReportInfoViewOnly = false;
 };
 
 extern AppStateRecord AppState;
@@ -203,6 +214,13 @@ extern uint16_t TrendSampleRate;
 extern CommSettingsRecord CommSettings;
 extern ProgramOptionsRecord ProgramOptions;
 extern DialogResultsRecord DialogResults;
+
+// The comment text of the "Report Information" window, put into monitor and
+// trend reports and files.
+struct ReportInfoRecord {
+    QString Text;
+};
+extern ReportInfoRecord ReportInfo;
 
 // Gives every record above its start value and derives the program and
 // temporary folders. Runs once, before the drive tables are built.
