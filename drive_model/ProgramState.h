@@ -192,6 +192,7 @@ struct ProgramOptionsRecord {
 // closes. Not touched by InitGlobals; each dialog's owner adds its members.
 struct DialogResultsRecord {
     bool PasswordAccepted = false;
+    QString SearchText;  // the last search text, kept in the registry between runs
     bool ProjectInfoCancelled = false;
     bool ProjectInfoViewOnly = false;
     bool ReportInfoViewOnly = false;
