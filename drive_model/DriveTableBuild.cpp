@@ -3,6 +3,8 @@
 #include "drive_model/DriveRatings.h"
 #include "drive_model/DriveTables.h"
 #include "drive_model/MonitorTable.h"
+#include "drive_model/OptionLists.h"
+#include "drive_model/ParameterTable.h"
 #include "drive_model/ProgramState.h"
 #include "drive_model/SoftwareDefinitionFile.h"
 #include "drive_model/SoftwareVersions.h"
@@ -16,6 +18,8 @@ void BuildDriveTablesAtStartup()
     LastParameterListNumber = 0;
     LastMonitorListNumber = 0;
     SetDriveDependentDefaults();
+    BuildParameterTable(BuildNew);
+    BuildAllOptionLists();
     BuildMonitorTable(BuildNew);
     BuildSoftwareVersionList();
     BuildDriveModelList();
@@ -25,7 +29,9 @@ bool RebuildDriveTables()
 {
     AppState.Modified = false;
     SetDriveDependentDefaults();
+    BuildParameterTable(BuildInPlace);
     BuildMonitorTable(BuildInPlace);
+    RebuildAllOptionLists();
     if (DriveSelection.SoftwareVersionIndex > SoftwareVersionList.LastBuiltInIndex) {
         if (!LoadFlashFile(FlashFileName(DriveSelection.SoftwareNumber), ParameterTable, 1)) {
             platform::showMessage(platform::MessageIcon::Warning,
