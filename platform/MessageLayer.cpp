@@ -11,6 +11,19 @@ MessagePresenter &presenter()
     static MessagePresenter instance;
     return instance;
 }
+
+MessagePresenter &ownWindowPresenter()
+{
+    static MessagePresenter instance;
+    return instance;
+}
+
+// Scripts in force; while one is, it answers every request.
+int &scriptDepth()
+{
+    static int depth = 0;
+    return depth;
+}
 } // namespace
 
 ModalResult firstOfferedResult(MessageButtons buttons)
@@ -28,6 +41,10 @@ ModalResult firstOfferedResult(MessageButtons buttons)
 
 ModalResult showMessageBox(const MessageBoxRequest &request)
 {
+    if (request.kind != MessageKind::Standard && scriptDepth() == 0 && presenter() && ownWindowPresenter()) {
+        MessagePresenter current = ownWindowPresenter();
+        return current(request);
+    }
     if (presenter()) {
         // A copy, so a presenter that replaces itself while its box is open stays valid.
         MessagePresenter current = presenter();
@@ -48,6 +65,10 @@ ModalResult showMessage(MessageIcon icon, const QString &text, MessageButtons bu
 
 void setMessagePresenter(MessagePresenter p) { presenter() = std::move(p); }
 
+void setOwnWindowPresenter(MessagePresenter p) { ownWindowPresenter() = std::move(p); }
+
+bool hasOwnWindowPresenter() { return static_cast<bool>(ownWindowPresenter()); }
+
 QString displayText(const QString &text)
 {
     QString shown = text;
@@ -59,9 +80,14 @@ QString displayText(const QString &text)
 ScriptedMessages::ScriptedMessages() : m_previous(presenter())
 {
     presenter() = [this](const MessageBoxRequest &r) { return present(r); };
+    ++scriptDepth();
 }
 
-ScriptedMessages::~ScriptedMessages() { presenter() = std::move(m_previous); }
+ScriptedMessages::~ScriptedMessages()
+{
+    --scriptDepth();
+    presenter() = std::move(m_previous);
+}
 
 void ScriptedMessages::answerWith(std::function<ModalResult(const MessageBoxRequest &)> answer)
 {

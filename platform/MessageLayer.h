@@ -26,11 +26,23 @@ using MessageButtons = unsigned;
 // The standard modal results a box can give back.
 enum class ModalResult { None, Ok, Cancel, Yes, No, Abort, Retry, Ignore, Close };
 
+// Which window a request asks for: a standard box, or one of the program's own
+// message windows (the plain notice of ShowMessageVK, the action boxes 2 to 5).
+enum class MessageKind { Standard, Notice, ActionBox };
+
 struct MessageBoxRequest {
     MessageIcon icon = MessageIcon::None;
     QString caption;  // empty: the application title
     QString text;     // "\r" separates lines, as the program's texts are written
     MessageButtons buttons = ButtonOk;
+
+    // The program's own windows. `text` is the comment shown (for box 4 its fixed
+    // comment), `buttons` the buttons its mode shows.
+    MessageKind kind = MessageKind::Standard;
+    int actionBox = 0;   // 2 to 5 for an action box
+    int actionMode = 0;  // the ActionBoxMode the caller gave
+    QString title;       // the action box's title line
+    int node = 0;        // the node number shown by action box 5
 };
 
 using MessagePresenter = std::function<ModalResult(const MessageBoxRequest &)>;
@@ -42,6 +54,12 @@ ModalResult showMessageBox(const MessageBoxRequest &request);
 ModalResult showMessage(MessageIcon icon, const QString &text, MessageButtons buttons = ButtonOk);
 
 void setMessagePresenter(MessagePresenter presenter);
+
+// Shows the program's own message windows (requests of a kind other than
+// Standard). It is used only where real boxes are shown: while a script answers
+// boxes it answers these too, and without any presenter nothing blocks.
+void setOwnWindowPresenter(MessagePresenter presenter);
+bool hasOwnWindowPresenter();
 
 // "\r" (and "\r\n") as the program writes line breaks, turned into "\n" for display.
 QString displayText(const QString &text);

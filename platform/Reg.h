@@ -1,1 +1,68 @@
 #pragma once
+// The one settings component. Every setting is a string value below the
+// program's settings root (organisation "Tolvane", application "Pemtra") at a
+// key path written with backslashes as the program always wrote it, e.g.
+// "SOFTWARE\Tolvane\Pemtra\SETUP" with the sub-key "PRG". Callers never see a
+// settings error: a failed read gives their default, a failed write is dropped.
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace pemtra {
+
+// Integer text conversion as the program's files and settings have always been
+// read: optional leading blanks and sign, decimal digits or "$" followed by
+// hexadecimal digits, the whole text, a 32-bit signed result. Hexadecimal texts
+// up to $FFFFFFFF wrap into the signed range ($FFFFFFFF is -1).
+std::optional<int32_t> TryStrToInt(const QString &text);
+int32_t StrToIntDef(const QString &text, int32_t fallback);
+
+enum TRoot { rHKEY_CURRENT_USER = 0, rHKEY_LOCAL_MACHINE = 1 };
+
+class TCustomRegistry {
+public:
+    TCustomRegistry() = default;
+    explicit TCustomRegistry(const QString &path) : FPath(path) {}
+
+    // True when the key Path\Section holds anything; creates nothing. Reads and
+    // writes address their own absolute key and do not depend on it.
+    bool OpenKey();
+    void CloseKey();
+
+    bool ReadBool(const QString &subKey, const QString &name, bool fallback) const;
+    int32_t ReadInteger(const QString &subKey, const QString &name, int32_t fallback) const;
+    QString ReadString(const QString &subKey, const QString &name, const QString &fallback) const;
+
+    void WriteBool(const QString &subKey, const QString &name, bool value);
+    void WriteInteger(const QString &subKey, const QString &name, int32_t value);
+    void WriteString(const QString &subKey, const QString &name, const QString &value);
+
+    // Whether the value is stored at all, for callers that must tell a missing
+    // value from an empty one.
+    bool ValueExists(const QString &subKey, const QString &name) const;
+
+    // The settings key of a value: "SOFTWARE\Tolvane\Pemtra\SETUP", "PRG\", "L1B"
+    // gives "SOFTWARE/Tolvane/Pemtra/SETUP/PRG/L1B".
+    static QString SettingsKey(const QString &path, const QString &subKey, const QString &name);
+
+protected:
+    QString FPath;
+    QString FSection;
+    TRoot FRoot = rHKEY_CURRENT_USER;
+};
+
+class TReg : public TCustomRegistry {
+public:
+    using TCustomRegistry::TCustomRegistry;
+
+    QString Path() const { return FPath; }
+    void setPath(const QString &path) { FPath = path; }
+    QString Section() const { return FSection; }
+    void setSection(const QString &section) { FSection = section; }
+    // rHKEY_LOCAL_MACHINE addresses the same keys in the system-wide settings.
+    TRoot Root() const { return FRoot; }
+    void setRoot(TRoot root) { FRoot = root; }
+};
+
+} // namespace pemtra

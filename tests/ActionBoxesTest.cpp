@@ -1,1 +1,238 @@
-// (being written)
+#include "app/ActionBoxes.h"
+#include "platform/MessageLayer.h"
+#include "platform/WidgetMessagePresenter.h"
+#include "tests/ModalDriver.h"
+#include "tests/TestSupport.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLCDNumber>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+using namespace pemtra;
+using platform::ModalResult;
+using pemtra::test::ModalDriver;
+
+namespace {
+
+struct ModeCase {
+    ActionBoxMode mode;
+    std::vector<const char *> buttons;  // objectNames shown
+    std::vector<ModalResult> results;   // the result of each shown button, in the same order
+};
+
+const std::vector<ModeCase> &modeCases()
+{
+    static const std::vector<ModeCase> cases{
+        {0, {"CloseB"}, {ModalResult::Cancel}},
+        {1, {"OkButton", "CancelButton"}, {ModalResult::Ok, ModalResult::Cancel}},
+        {2, {"CancelButton", "NoButton", "YesButton"}, {ModalResult::Cancel, ModalResult::No, ModalResult::Yes}},
+        {3, {"CancelButton", "YesButton"}, {ModalResult::Cancel, ModalResult::Yes}},
+        {7, {"CloseB"}, {ModalResult::Cancel}},
+        {-1, {"CloseB"}, {ModalResult::Cancel}},
+    };
+    return cases;
+}
+
+const char *const kAllButtons[] = {"CloseB", "OkButton", "CancelButton", "NoButton", "YesButton"};
+
+ModalResult layerResultOf(const char *button)
+{
+    const QString name = QString::fromLatin1(button);
+    if (name == "OkButton") return ModalResult::Ok;
+    if (name == "NoButton") return ModalResult::No;
+    if (name == "YesButton") return ModalResult::Yes;
+    if (name == "CancelButton") return ModalResult::Cancel;
+    return ModalResult::Close;
+}
+
+ModalResult executeBox(int box, ActionBoxMode mode)
+{
+    switch (box) {
+    case 2: return TShowMessageVK2::Execute("comment", "title", mode);
+    case 3: return TShowMessageVK3::Execute("comment", "title", mode);
+    case 4: return TShowMessageVK4::Execute("comment", "title", mode);
+    default: return TShowMessageVK5::Execute("comment", "title", 7, mode);
+    }
+}
+
+} // namespace
+
+TEST(ActionBoxes, ScriptedModesOfferTheirButtonsAndReturnStandardResults)
+{
+    for (const auto &c : modeCases()) {
+        for (size_t i = 0; i < c.buttons.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "mode " << c.mode << " button " << c.buttons[i]);
+            platform::ScriptedMessages messages;
+            messages.answer(layerResultOf(c.buttons[i]));
+            EXPECT_EQ(TShowMessageVK2::Execute("comment", "title", c.mode), c.results[i]);
+            ASSERT_EQ(messages.shown().size(), 1u);
+            const auto &shown = messages.last();
+            EXPECT_EQ(shown.kind, platform::MessageKind::ActionBox);
+            EXPECT_EQ(shown.actionMode, c.mode);
+            platform::MessageButtons expected = 0;
+            for (const char *b : c.buttons) {
+                const QString name = QString::fromLatin1(b);
+                expected |= name == "CloseB"         ? platform::ButtonClose
+                            : name == "OkButton"     ? platform::ButtonOk
+                            : name == "CancelButton" ? platform::ButtonCancel
+                            : name == "NoButton"     ? platform::ButtonNo
+                                                     : platform::ButtonYes;
+            }
+            EXPECT_EQ(shown.buttons, expected);
+        }
+    }
+}
+
+TEST(ActionBoxes, RequestsCarryWhatEachBoxShows)
+{
+    platform::ScriptedMessages messages;
+    TShowMessageVK2::Execute("Write node 3", "Serial network", 2);
+    TShowMessageVK3::Execute("c3", "t3", 1);
+    TShowMessageVK4::Execute("ignored comment", "t4", 3);
+    TShowMessageVK5::Execute("c5", "t5", 7, 2);
+    ASSERT_EQ(messages.shown().size(), 4u);
+    EXPECT_EQ(messages.shown()[0].actionBox, 2);
+    EXPECT_EQ(messages.shown()[0].title, "Serial network");
+    EXPECT_EQ(messages.shown()[0].text, "Write node 3");
+    EXPECT_EQ(messages.shown()[1].actionBox, 3);
+    // Box 4 keeps its fixed comment whatever the caller passes.
+    EXPECT_EQ(messages.shown()[2].actionBox, 4);
+    EXPECT_EQ(messages.shown()[2].text, ActionBox4Comment());
+    EXPECT_TRUE(messages.shown()[2].text.startsWith("Check U1-67 for each Pemtra Controller"));
+    EXPECT_EQ(messages.shown()[3].actionBox, 5);
+    EXPECT_EQ(messages.shown()[3].node, 7);
+    EXPECT_EQ(messages.shown()[3].title, "t5");
+}
+
+TEST(ActionBoxes, NoticeGoesThroughTheLayer)
+{
+    platform::ScriptedMessages messages;
+    ShowMessageVK("Nothing found!\rTry again");
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.last().kind, platform::MessageKind::Notice);
+    EXPECT_EQ(messages.last().text, "Nothing found!\rTry again");
+    EXPECT_EQ(messages.last().buttons, platform::ButtonClose);
+}
+
+class ActionBoxWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::installWidgetMessagePresenter();
+        installActionBoxPresenter();
+    }
+    void TearDown() override { platform::setMessagePresenter({}); }
+};
+
+TEST_F(ActionBoxWindowTest, EachModeShowsItsButtonsAndEachButtonEndsWithItsResult)
+{
+    for (int box = 2; box <= 5; ++box) {
+        for (const auto &c : modeCases()) {
+            for (size_t i = 0; i < c.buttons.size(); ++i) {
+                SCOPED_TRACE(testing::Message() << "box " << box << " mode " << c.mode << " button " << c.buttons[i]);
+                std::vector<QString> visible;
+                bool clicked = false;
+                ModalDriver driver([&](QWidget *window) {
+                    for (const char *name : kAllButtons) {
+                        auto *b = window->findChild<QPushButton *>(QString::fromLatin1(name));
+                        ASSERT_NE(b, nullptr) << name;
+                        if (b->isVisible()) visible.push_back(b->objectName());
+                        EXPECT_FALSE(b->isDefault()) << name;
+                    }
+                    if (auto *b = window->findChild<QPushButton *>(QString::fromLatin1(c.buttons[i]))) {
+                        b->click();
+                        clicked = true;
+                    }
+                });
+                EXPECT_EQ(executeBox(box, c.mode), c.results[i]);
+                EXPECT_TRUE(clicked);
+                std::vector<QString> expected;
+                for (const char *b : c.buttons) expected.push_back(QString::fromLatin1(b));
+                EXPECT_EQ(visible, expected);
+            }
+            if (box != 2) break;  // every mode on one box; the others share the window
+        }
+    }
+}
+
+TEST_F(ActionBoxWindowTest, EscapeAndTheCloseBoxGiveCancel)
+{
+    for (ActionBoxMode mode : {0, 2}) {
+        {
+            ModalDriver driver([](QWidget *window) {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(window, &escape);
+            });
+            EXPECT_EQ(TShowMessageVK3::Execute("c", "t", mode), ModalResult::Cancel);
+            EXPECT_TRUE(driver.acted());
+        }
+        {
+            ModalDriver driver([](QWidget *window) { window->close(); });
+            EXPECT_EQ(TShowMessageVK3::Execute("c", "t", mode), ModalResult::Cancel);
+            EXPECT_TRUE(driver.acted());
+        }
+    }
+}
+
+TEST_F(ActionBoxWindowTest, WindowsShowTitleCommentNodeAndCaptions)
+{
+    QString mainText, commentText, yesCaption;
+    int node = -1;
+    {
+        ModalDriver driver([&](QWidget *window) {
+            mainText = window->findChild<QLabel *>("MainLabel")->text();
+            commentText = window->findChild<QLabel *>("CommentsLabel")->text();
+            yesCaption = window->findChild<QPushButton *>("YesButton")->text();
+            node = window->findChild<QLCDNumber *>("NodeDrive")->intValue();
+            window->findChild<QPushButton *>("CancelButton")->click();
+        });
+        EXPECT_EQ(TShowMessageVK5::Execute("first\rsecond", "Program node", 7, 3), ModalResult::Cancel);
+    }
+    EXPECT_EQ(mainText, "Program node");
+    EXPECT_EQ(commentText, "first\nsecond");
+    EXPECT_EQ(yesCaption, "&Start");
+    EXPECT_EQ(node, 7);
+
+    {
+        ModalDriver driver([&](QWidget *window) {
+            commentText = window->findChild<QLabel *>("CommentsLabel")->text();
+            yesCaption = window->findChild<QPushButton *>("YesButton")->text();
+            window->findChild<QPushButton *>("YesButton")->click();
+        });
+        EXPECT_EQ(TShowMessageVK4::Execute("not shown", "t", 3), ModalResult::Yes);
+    }
+    EXPECT_EQ(commentText, platform::displayText(ActionBox4Comment()));
+    EXPECT_EQ(yesCaption, "&yes");
+}
+
+TEST_F(ActionBoxWindowTest, NoticeWindowShowsTheTextAndCloses)
+{
+    QString text, caption;
+    {
+        ModalDriver driver([&](QWidget *window) {
+            text = window->findChild<QLabel *>("Label1")->text();
+            caption = window->windowTitle();
+            window->findChild<QPushButton *>("CloseB")->click();
+        });
+        ShowMessageVK("The Pemtra is currently running\rstop it");
+        EXPECT_TRUE(driver.acted());
+    }
+    EXPECT_EQ(text, "The Pemtra is currently running\nstop it");
+    EXPECT_TRUE(caption.isEmpty());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(ActionBoxesHeadless, WithoutAnyPresenterNothingBlocks)
+{
+    platform::setMessagePresenter({});
+    EXPECT_EQ(TShowMessageVK2::Execute("c", "t", 0), ModalResult::Cancel);
+    EXPECT_EQ(TShowMessageVK2::Execute("c", "t", 1), ModalResult::Ok);
+    ShowMessageVK("returns at once");
+}
