@@ -1,0 +1,25 @@
+#include "drive_model/ProjectInformation.h"
+
+#include "drive_model/ProgramState.h"
+
+namespace pemtra {
+
+void ClearProjectInfo() { ProjectInfo = {}; }
+
+QStringList ProjectInfoLines()
+{
+    QStringList lines;
+    for (int k = 1; k <= ProjectInfoRecord::LineCount; ++k) lines.append(ProjectInfo.InfoLines[static_cast<size_t>(k)]);
+    return lines;
+}
+
+void StoreProjectInfo(const QString &projectName, const QString &userName, const QStringList &lines)
+{
+    for (int k = 1; k <= ProjectInfoRecord::LineCount; ++k)
+        ProjectInfo.InfoLines[static_cast<size_t>(k)] =
+            k <= lines.size() ? Limited(lines.at(k - 1), ProjectInfoRecord::LineLength) : QString();
+    ProjectInfo.ProjectName = Limited(projectName, ProjectInfoRecord::NameLength);
+    ProjectInfo.UserName = Limited(userName, ProjectInfoRecord::NameLength);
+}
+
+} // namespace pemtra

@@ -1,0 +1,233 @@
+#include "drive_model/TextFileMachinery.h"
+
+#include "drive_model/Formatting.h"
+#include "platform/Reg.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <cmath>
+
+namespace pemtra {
+
+FileReaderStateRecord FileReaderState;
+
+void FileReaderStateRecord::ResetForRead()
+{
+    Section = TextSection::None;
+    FlashNumberSeen = false;
+    ControlModeSeen = false;
+    DriveTypeSeen = false;
+    FlashNameSeen = false;
+    TimeBaseSeen = false;
+    SignalInfoSeen = false;
+    MeterInfoSeen = false;
+    InfoLineIndex = 0;
+    LineText.clear();
+    LoadCancelled = false;
+    CaseTitleCount = 0;
+    Parameter = {};
+}
+
+void TrimTrailingBlanks(QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char(' ')) --end;
+    text.truncate(end);
+}
+
+void TrimLeadingBlanks(QString &text)
+{
+    qsizetype start = 0;
+    while (start < text.size() && text.at(start) == QLatin1Char(' ')) ++start;
+    text.remove(0, start);
+}
+
+void RemoveBlanks(QString &text) { text.remove(QLatin1Char(' ')); }
+
+std::optional<double> TextToDecimal(const QString &text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text.at(i) == QLatin1Char(' ')) ++i;
+    const qsizetype start = i;
+    auto isDigit = [&](qsizetype at) { return at < n && text.at(at) >= QLatin1Char('0') && text.at(at) <= QLatin1Char('9'); };
+    if (i < n && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) ++i;
+    int digits = 0;
+    while (isDigit(i)) ++i, ++digits;
+    if (i < n && text.at(i) == QLatin1Char('.')) {
+        ++i;
+        while (isDigit(i)) ++i, ++digits;
+    }
+    if (digits == 0) return std::nullopt;
+    if (i < n && (text.at(i) == QLatin1Char('E') || text.at(i) == QLatin1Char('e'))) {
+        ++i;
+        if (i < n && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) ++i;
+        if (!isDigit(i)) return std::nullopt;
+        while (isDigit(i)) ++i;
+    }
+    if (i != n) return std::nullopt;
+    // QString::toDouble reads with the C locale, so "." whatever the user's locale.
+    bool ok = false;
+    const double value = text.mid(start).toDouble(&ok);
+    if (!ok || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::optional<int32_t> TextToIntInRange(const QString &text, int32_t minimum, int32_t maximum)
+{
+    const std::optional<int32_t> value = TryStrToInt(text);
+    if (!value || *value < minimum || *value > maximum) return std::nullopt;
+    return value;
+}
+
+QString ShortDateText(const QDate &date) { return QLocale::system().toString(date, QLocale::ShortFormat); }
+
+namespace {
+
+QString DecodeLine(QByteArray bytes)
+{
+    if (bytes.endsWith('\n')) bytes.chop(1);
+    if (bytes.endsWith('\r')) bytes.chop(1);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError()) text = QString::fromLatin1(bytes);
+    return text;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- reader
+
+TextFileReader::TextFileReader() = default;
+
+TextFileReader::~TextFileReader()
+{
+    if (m_file) {
+        m_file->close();
+        FileReaderState.FileOpen = false;
+    }
+}
+
+bool TextFileReader::IsOpen() const { return m_file != nullptr; }
+
+bool TextFileReader::Open(const QString &path)
+{
+    FileReaderState.LineNumber = 0;
+    FileReaderState.LineNumberText = QStringLiteral("0");
+    // Every reader and writer shares FileReaderState; one opened while another
+    // waits in a message box would overwrite the other's state.
+    if (m_file || FileReaderState.FileOpen) {
+        CheckFileError(1);
+        return false;
+    }
+    auto file = std::make_unique<QFile>(path);
+    if (path.isEmpty() || !file->open(QIODevice::ReadOnly)) {
+        CheckFileError(1);
+        return false;
+    }
+    m_file = std::move(file);
+    FileReaderState.FileOpen = true;
+    return true;
+}
+
+bool TextFileReader::AtEnd() const { return !m_file || m_file->atEnd(); }
+
+bool TextFileReader::ReadLine(QString &line)
+{
+    line.clear();
+    if (!m_file) {
+        CheckFileError(1);
+        return false;
+    }
+    const QByteArray bytes = m_file->readLine();
+    if (m_file->error() != QFileDevice::NoError || (bytes.isEmpty() && !m_file->atEnd())) {
+        m_file->close();
+        m_file.reset();
+        FileReaderState.FileOpen = false;
+        CheckFileError(1);
+        return false;
+    }
+    line = DecodeLine(bytes);
+    ++FileReaderState.LineNumber;
+    FileReaderState.LineNumberText = QString::number(FileReaderState.LineNumber).left(6);
+    return true;
+}
+
+bool TextFileReader::Close()
+{
+    if (!m_file) return true;
+    const bool failed = m_file->error() != QFileDevice::NoError;
+    m_file->close();
+    m_file.reset();
+    FileReaderState.FileOpen = false;
+    return !CheckFileError(failed ? 1 : 0);
+}
+
+// ---------------------------------------------------------------- writer
+
+TextFileWriter::TextFileWriter() = default;
+
+TextFileWriter::~TextFileWriter() { Cancel(); }
+
+void TextFileWriter::Release()
+{
+    m_file.reset();
+    FileReaderState.FileOpen = false;
+}
+
+bool TextFileWriter::Open(const QString &path)
+{
+    if (m_file || FileReaderState.FileOpen) {
+        CheckFileError(1);
+        return false;
+    }
+    auto file = std::make_unique<QSaveFile>(path);
+    if (path.isEmpty() || !file->open(QIODevice::WriteOnly)) {
+        CheckFileError(1);
+        return false;
+    }
+    m_file = std::move(file);
+    FileReaderState.FileOpen = true;
+    return true;
+}
+
+void TextFileWriter::Write(const QString &text)
+{
+    // A failed write is remembered by the file and reported once by Commit.
+    if (m_file) m_file->write(text.toUtf8());
+}
+
+void TextFileWriter::WriteLine(const QString &text)
+{
+    Write(text);
+    if (m_file) m_file->write("\r\n", 2);
+}
+
+void TextFileWriter::WriteFileInfoHeader()
+{
+    WriteLine(QStringLiteral("[FILE INFO]"));
+    WriteLine();
+    WriteLine(QString::fromLatin1(FileTypeLine));
+    WriteLine(QString::fromLatin1(DateLinePrefix) + ShortDateText(QDate::currentDate()));
+}
+
+bool TextFileWriter::Commit()
+{
+    if (!m_file) {
+        CheckFileError(1);
+        return false;
+    }
+    const bool ok = m_file->error() == QFileDevice::NoError && m_file->commit();
+    Release();
+    return !CheckFileError(ok ? 0 : 1);
+}
+
+void TextFileWriter::Cancel()
+{
+    // A save file destroyed without commit removes its temporary file.
+    if (m_file) Release();
+}
+
+} // namespace pemtra
