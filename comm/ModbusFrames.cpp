@@ -1,0 +1,130 @@
+#include "comm/ModbusFrames.h"
+
+namespace pemtra {
+
+namespace {
+
+uint8_t High(uint16_t word) { return static_cast<uint8_t>(word >> 8); }
+uint8_t Low(uint16_t word) { return static_cast<uint8_t>(word & 0xFF); }
+
+// A byte of the received buffer; reading past what is there gives 0, as the
+// zero-filled receive buffer does.
+uint8_t At(std::span<const uint8_t> bytes, int index)
+{
+    return index >= 0 && static_cast<size_t>(index) < bytes.size() ? bytes[static_cast<size_t>(index)] : 0;
+}
+
+std::span<const uint8_t> AsBytes(const QByteArray &bytes)
+{
+    return {reinterpret_cast<const uint8_t *>(bytes.constData()), static_cast<size_t>(bytes.size())};
+}
+
+void AppendWord(QByteArray &frame, uint16_t word)
+{
+    frame.append(static_cast<char>(High(word)));
+    frame.append(static_cast<char>(Low(word)));
+}
+
+void AppendCrc(QByteArray &frame)
+{
+    const uint16_t crc = CalcModbusCrc(frame);
+    frame.append(static_cast<char>(Low(crc)));
+    frame.append(static_cast<char>(High(crc)));
+}
+
+QByteArray RtuRequest(uint8_t station, uint8_t function, uint16_t wireRegister, uint16_t word)
+{
+    QByteArray frame;
+    frame.reserve(8);
+    frame.append(static_cast<char>(station));
+    frame.append(static_cast<char>(function));
+    AppendWord(frame, wireRegister);
+    AppendWord(frame, word);
+    AppendCrc(frame);
+    return frame;
+}
+
+QByteArray TcpRequest(uint16_t transactionId, uint8_t unitId, uint8_t function, uint16_t wireRegister, uint16_t word)
+{
+    QByteArray frame;
+    frame.reserve(12);
+    AppendWord(frame, transactionId);
+    AppendWord(frame, 0);  // protocol identifier
+    AppendWord(frame, 6);  // bytes that follow
+    frame.append(static_cast<char>(unitId));
+    frame.append(static_cast<char>(function));
+    AppendWord(frame, wireRegister);
+    AppendWord(frame, word);
+    return frame;
+}
+
+} // namespace
+
+uint16_t CalcModbusCrc(std::span<const uint8_t> bytes)
+{
+    uint16_t crc = 0xFFFF;
+    for (uint8_t byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) {
+            const bool carry = (crc & 1) != 0;
+            crc >>= 1;
+            if (carry) crc ^= 0xA001;
+        }
+    }
+    return crc;
+}
+
+uint16_t CalcModbusCrc(const QByteArray &bytes) { return CalcModbusCrc(AsBytes(bytes)); }
+
+uint16_t WireRegister(uint16_t driveRegister, int32_t registerBase)
+{
+    return static_cast<uint16_t>(driveRegister + registerBase);
+}
+
+uint16_t DriveRegisterFromWire(uint16_t wireRegister, int32_t registerBase)
+{
+    return static_cast<uint16_t>(wireRegister - registerBase);
+}
+
+uint16_t NextTransactionId(uint16_t current) { return static_cast<uint16_t>(current + 1); }
+
+QByteArray BuildReadRequestRtu(uint8_t station, uint16_t wireRegister)
+{
+    return RtuRequest(station, ReadFunction, wireRegister, 1);
+}
+
+QByteArray BuildWriteRequestRtu(uint8_t station, uint16_t wireRegister, uint16_t value)
+{
+    return RtuRequest(station, WriteFunction, wireRegister, value);
+}
+
+QByteArray BuildReadRequestTcp(uint16_t transactionId, uint16_t wireRegister)
+{
+    return TcpRequest(transactionId, TcpReadUnitId, ReadFunction, wireRegister, 1);
+}
+
+QByteArray BuildWriteRequestTcp(uint16_t transactionId, uint16_t wireRegister, uint16_t value)
+{
+    return TcpRequest(transactionId, TcpWriteUnitId, WriteFunction, wireRegister, value);
+}
+
+int ExpectedRtuReplyLength(uint8_t function, bool echoActive)
+{
+    const int length = function == WriteFunction ? RtuWriteReplyLength : RtuReadReplyLength;
+    return echoActive ? length + EchoLength : length;
+}
+
+int RtuReplyOffset(int expectedLength) { return expectedLength > RtuWriteReplyLength ? EchoLength : 0; }
+
+uint16_t RtuReadReplyValue(std::span<const uint8_t> received, int expectedLength)
+{
+    const int at = RtuReplyOffset(expectedLength);
+    return static_cast<uint16_t>(At(received, at + 3) * 256 + At(received, at + 4));
+}
+
+uint16_t TcpReadReplyValue(std::span<const uint8_t> received)
+{
+    return static_cast<uint16_t>(At(received, 9) * 256 + At(received, 10));
+}
+
+} // namespace pemtra

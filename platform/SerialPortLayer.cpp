@@ -1,0 +1,165 @@
+#include "platform/SerialPortLayer.h"
+
+#include "drive_model/Waits.h"
+#include "platform/Reg.h"
+#include "platform/TimedWait.h"
+
+#include <sys/ioctl.h>
+#ifdef __linux__
+#include <linux/serial.h>
+#endif
+
+namespace pemtra::platform {
+
+namespace {
+
+QSerialPort::Parity ToQt(SerialParity parity)
+{
+    switch (parity) {
+    case SerialParity::Odd: return QSerialPort::OddParity;
+    case SerialParity::Even: return QSerialPort::EvenParity;
+    case SerialParity::None: break;
+    }
+    return QSerialPort::NoParity;
+}
+
+// RS-485 direction control lives in the driver: asked for on the open device;
+// a device without it (a pseudo-terminal, most USB converters) refuses, and the
+// line then runs as it is. When not asked for, a mode left on by an earlier
+// user of the device is switched off.
+void SetRs485(int descriptor, bool on)
+{
+#if defined(__linux__) && defined(TIOCSRS485)
+    serial_rs485 rs485{};
+    if (!on) {
+        if (::ioctl(descriptor, TIOCGRS485, &rs485) != 0 || (rs485.flags & SER_RS485_ENABLED) == 0) return;
+        rs485.flags &= ~static_cast<decltype(rs485.flags)>(SER_RS485_ENABLED);
+    } else {
+        rs485.flags = SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND;
+    }
+    (void)::ioctl(descriptor, TIOCSRS485, &rs485);
+#else
+    (void)descriptor;
+    (void)on;
+#endif
+}
+
+} // namespace
+
+QString SerialDevicePath(int portNumber)
+{
+    const TReg reg(QStringLiteral("SOFTWARE\\Tolvane\\Pemtra\\COM\\SETTINGS"));
+    const QString device = reg.ReadString(QString(), QStringLiteral("DEVICE%1").arg(portNumber), QString()).trimmed();
+    return device.isEmpty() ? QStringLiteral("/dev/ttyS%1").arg(portNumber - 1) : device;
+}
+
+SerialPortLayer::SerialPortLayer(QObject *parent) : QObject(parent)
+{
+    connect(&Port, &QSerialPort::readyRead, this, [] { WakeWaits(); });
+    connect(&Port, &QSerialPort::errorOccurred, this, &SerialPortLayer::onError);
+    connect(&Port, &QSerialPort::aboutToClose, this, &SerialPortLayer::closed);
+}
+
+SerialPortLayer::~SerialPortLayer()
+{
+    // No events from a layer that is going away.
+    disconnect(&Port, nullptr, this, nullptr);
+    Port.close();
+}
+
+bool SerialPortLayer::open(int portNumber, const SerialLineSettings &settings)
+{
+    close();
+    PortNumber = portNumber;
+    DevicePath = SerialDevicePath(portNumber);
+    Port.setPortName(DevicePath);
+    Port.setBaudRate(settings.BaudRate);
+    Port.setParity(ToQt(settings.Parity));
+    Port.setStopBits(settings.StopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
+    Port.setDataBits(static_cast<QSerialPort::DataBits>(settings.DataBits));
+    Port.setFlowControl(QSerialPort::NoFlowControl);
+    // A failed open is the caller's answer, not an error event of a working port.
+    Opening = true;
+    const bool opened = Port.open(QIODevice::ReadWrite);
+    Opening = false;
+    if (!opened) return false;
+    SetRs485(Port.handle(), settings.Rs485);
+    return true;
+}
+
+void SerialPortLayer::close()
+{
+    if (Port.isOpen()) Port.close();
+}
+
+bool SerialPortLayer::isOpen() const { return Port.isOpen(); }
+
+QString SerialPortLayer::devicePath() const { return DevicePath; }
+
+QString SerialPortLayer::errorText() const { return Port.errorString(); }
+
+void SerialPortLayer::clearInput()
+{
+    if (Port.isOpen()) Port.clear(QSerialPort::Input);
+}
+
+void SerialPortLayer::clearOutput()
+{
+    if (Port.isOpen()) Port.clear(QSerialPort::Output);
+}
+
+void SerialPortLayer::clearBuffers()
+{
+    if (Port.isOpen()) Port.clear(QSerialPort::AllDirections);
+}
+
+// QSerialPort only fills its buffer when the event loop runs; a caller that
+// asks between events must still see what the driver holds.
+void SerialPortLayer::pullFromDriver()
+{
+    int pending = 0;
+    if (!Port.isOpen() || ::ioctl(Port.handle(), FIONREAD, &pending) != 0 || pending <= 0) return;
+    // Data is there, so this reads at once; its time-out error is no port error.
+    ProbeRunning = true;
+    Port.waitForReadyRead(0);
+    ProbeRunning = false;
+}
+
+int SerialPortLayer::bytesWaiting()
+{
+    pullFromDriver();
+    return Port.isOpen() ? static_cast<int>(Port.bytesAvailable()) : 0;
+}
+
+QByteArray SerialPortLayer::read(int count)
+{
+    if (!Port.isOpen() || count <= 0) return {};
+    if (Port.bytesAvailable() < count) pullFromDriver();
+    return Port.read(count);
+}
+
+bool SerialPortLayer::waitForBytes(int count, int timeoutMs)
+{
+    if (!Port.isOpen()) return false;
+    if (bytesWaiting() >= count) return true;
+    WaitUntilOrTimeout([this, count] { return !Port.isOpen() || Port.bytesAvailable() >= count; }, timeoutMs);
+    return bytesWaiting() >= count;
+}
+
+bool SerialPortLayer::send(const QByteArray &bytes)
+{
+    if (!Port.isOpen()) return false;
+    Port.clearError();
+    if (Port.write(bytes) != bytes.size()) return false;
+    Port.flush();
+    return Port.isOpen() && Port.error() == QSerialPort::NoError;
+}
+
+void SerialPortLayer::onError(QSerialPort::SerialPortError error)
+{
+    if (error == QSerialPort::NoError || Opening) return;
+    if (error == QSerialPort::TimeoutError && ProbeRunning) return;
+    emit commError(static_cast<int>(error));
+}
+
+} // namespace pemtra::platform

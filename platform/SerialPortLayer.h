@@ -1,0 +1,73 @@
+#pragma once
+// The serial port as the drive link and the flash tool use it: open with line
+// settings, clear buffers, bytes waiting, read a count, wait for a count of
+// bytes while the program keeps running, send; error and close events.
+
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+namespace pemtra::platform {
+
+// The device of port "COMn": the setting "DEVICE<n>" under
+// "SOFTWARE\Tolvane\Pemtra\COM\SETTINGS" when it holds a path, else /dev/ttyS<n-1>.
+QString SerialDevicePath(int portNumber);
+
+enum class SerialParity { None, Odd, Even };
+
+struct SerialLineSettings {
+    int BaudRate = 9600;
+    SerialParity Parity = SerialParity::None;
+    int StopBits = 1;
+    int DataBits = 8;
+    // RS-485: RTS raised only while sending. Asked of the driver; a device
+    // that cannot do it runs as a plain serial line.
+    bool Rs485 = false;
+};
+
+class SerialPortLayer : public QObject {
+    Q_OBJECT
+public:
+    explicit SerialPortLayer(QObject *parent = nullptr);
+    ~SerialPortLayer() override;
+
+    // Opens "COM<portNumber>" through SerialDevicePath; false when the device
+    // cannot be opened or does not take the settings (errorText says why).
+    bool open(int portNumber, const SerialLineSettings &settings);
+    void close();
+    bool isOpen() const;
+    int portNumber() const { return PortNumber; }
+    QString devicePath() const;  // of the last open
+    QString errorText() const;
+
+    void clearInput();
+    void clearOutput();
+    void clearBuffers();
+
+    // Bytes received and not read yet, including those the driver still holds.
+    int bytesWaiting();
+    // Reads up to `count` waiting bytes.
+    QByteArray read(int count);
+    // Waits until `count` bytes are waiting or `timeoutMs` passed; the event
+    // loop runs meanwhile and arriving data ends the wait at once.
+    bool waitForBytes(int count, int timeoutMs);
+
+    // Hands the bytes to the driver; false when the port is closed or reports an error.
+    bool send(const QByteArray &bytes);
+
+signals:
+    void commError(int code);  // a QSerialPort::SerialPortError
+    void closed();
+
+private:
+    void pullFromDriver();
+    void onError(QSerialPort::SerialPortError error);
+
+    QSerialPort Port;
+    int PortNumber = 0;
+    QString DevicePath;
+    bool ProbeRunning = false;
+    bool Opening = false;
+};
+
+} // namespace pemtra::platform

@@ -1,0 +1,28 @@
+#include "platform/TimedWait.h"
+
+#include "drive_model/Waits.h"
+
+#include <QTimer>
+#include <algorithm>
+
+namespace pemtra::platform {
+
+bool WaitUntilOrTimeout(const std::function<bool()> &condition, int timeoutMs)
+{
+    if (condition()) return true;
+    // A flag set by the timer, not a clock reading: a timer may fire a hair
+    // early, and the wait must still end when it does.
+    bool expired = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, [&expired] {
+        expired = true;
+        WakeWaits();
+    });
+    timer.start(std::max(timeoutMs, 0));
+    WaitUntil([&] { return expired || condition(); });
+    return condition();
+}
+
+} // namespace pemtra::platform

@@ -1,0 +1,311 @@
+#include "tests/DriveEmulator.h"
+
+#include "comm/ModbusFrames.h"
+#include "drive_model/Formatting.h"
+#include "drive_model/ProgramState.h"
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace pemtra::test {
+
+namespace {
+
+// The Ethernet option card numbers registers from 0, one below the drive's own
+// numbers that the serial link uses.
+constexpr int kTcpRegisterOffset = 1;
+
+uint16_t WordAt(const QByteArray &bytes, int index)
+{
+    return static_cast<uint16_t>(static_cast<uint8_t>(bytes.at(index)) * 256 + static_cast<uint8_t>(bytes.at(index + 1)));
+}
+
+void AppendWord(QByteArray &bytes, uint16_t word)
+{
+    bytes.append(static_cast<char>(word >> 8));
+    bytes.append(static_cast<char>(word & 0xFF));
+}
+
+bool CrcIntact(const QByteArray &frame)
+{
+    const uint16_t crc = CalcModbusCrc(frame.left(frame.size() - 2));
+    return static_cast<uint8_t>(frame.at(frame.size() - 2)) == (crc & 0xFF) &&
+           static_cast<uint8_t>(frame.at(frame.size() - 1)) == (crc >> 8);
+}
+
+void WriteAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n > 0) {
+            done += n;
+        } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
+            return;
+        }
+    }
+}
+
+} // namespace
+
+uint16_t RawDefault(const ParameterDef &def)
+{
+    if (def.Type > 2) return 0;
+    const double raw = RoundScaled(def.Default, def.Scale);
+    return static_cast<uint16_t>(static_cast<int32_t>(raw) & 0xFFFF);
+}
+
+DriveEmulator::DriveEmulator(const ParameterTableType &table, QObject *parent) : QObject(parent)
+{
+    // Entries of other control modes or software versions first, so that where
+    // two share a register the one that exists for the selection wins.
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 1; i <= table.Count; ++i)
+            if ((pass == 1) == ParameterExists(table[i])) Registers[table[i].Register] = RawDefault(table[i]);
+    Registers[SoftwareNumberRegister] = DefaultSoftwareNumber;
+    Registers[CapacityCodeRegister] = DefaultCapacityCode;
+    Registers[RunStateRegister] = 0;
+    Registers[StatusRegister] = 0;
+    Registers[StoreCommandRegister] = 0;
+    Registers[EnterCommandRegister] = 0;
+    Registers.try_emplace(ControlRegisters.OperationRegister, 0);
+}
+
+DriveEmulator::~DriveEmulator()
+{
+    delete SerialNotifier;
+    if (MasterFd >= 0) ::close(MasterFd);
+    if (SlaveFd >= 0) ::close(SlaveFd);
+}
+
+bool DriveEmulator::startSerial()
+{
+    if (MasterFd >= 0) return true;
+    char name[256] = {};
+    if (::openpty(&MasterFd, &SlaveFd, name, nullptr, nullptr) != 0) {
+        MasterFd = SlaveFd = -1;
+        return false;
+    }
+    // Bytes pass unchanged; the slave stays open here so the master never
+    // reads end-of-file while the program under test has the port closed.
+    termios tio{};
+    if (::tcgetattr(SlaveFd, &tio) == 0) {
+        ::cfmakeraw(&tio);
+        ::tcsetattr(SlaveFd, TCSANOW, &tio);
+    }
+    ::fcntl(MasterFd, F_SETFL, ::fcntl(MasterFd, F_GETFL) | O_NONBLOCK);
+    ::fcntl(MasterFd, F_SETFD, FD_CLOEXEC);
+    ::fcntl(SlaveFd, F_SETFD, FD_CLOEXEC);
+    SlavePath = QString::fromLocal8Bit(name);
+    SerialNotifier = new QSocketNotifier(MasterFd, QSocketNotifier::Read, this);
+    connect(SerialNotifier, &QSocketNotifier::activated, this, &DriveEmulator::onSerialReadable);
+    return true;
+}
+
+bool DriveEmulator::startTcp()
+{
+    if (Server) return Server->isListening();
+    Server = new QTcpServer(this);
+    connect(Server, &QTcpServer::newConnection, this, &DriveEmulator::onNewTcpConnection);
+    return Server->listen(QHostAddress::LocalHost, 0);
+}
+
+quint16 DriveEmulator::tcpPort() const { return Server ? Server->serverPort() : 0; }
+
+std::optional<uint16_t> DriveEmulator::registerValue(uint16_t reg) const
+{
+    const auto it = Registers.find(reg);
+    if (it == Registers.end()) return std::nullopt;
+    return it->second;
+}
+
+void DriveEmulator::setFaults(const EmulatorFaults &faults, int requestCount)
+{
+    Faults = requestCount == 0 ? EmulatorFaults{} : faults;
+    FaultRequestsLeft = requestCount;
+}
+
+std::vector<uint16_t> DriveEmulator::commandWrites(uint16_t commandRegister) const
+{
+    std::vector<uint16_t> values;
+    for (const EmulatorRequest &r : Requests)
+        if (r.function == WriteFunction && r.reg == commandRegister) values.push_back(r.value);
+    return values;
+}
+
+EmulatorFaults DriveEmulator::takeFaults()
+{
+    const EmulatorFaults faults = Faults;
+    if (FaultRequestsLeft > 0 && --FaultRequestsLeft == 0) Faults = {};
+    return faults;
+}
+
+void DriveEmulator::sendLater(int delayMs, std::function<void()> send)
+{
+    if (delayMs <= 0) {
+        send();
+        return;
+    }
+    QTimer::singleShot(delayMs, this, std::move(send));
+}
+
+// Function and data of the answer to one request. A write refused with an
+// exception is not carried out; one whose answer is lost or damaged on the way is.
+QByteArray DriveEmulator::servePdu(uint8_t function, uint16_t wireRegister, uint16_t word, int registerOffset,
+                                   const EmulatorFaults &faults)
+{
+    QByteArray pdu;
+    const auto exception = [&](uint8_t code) {
+        pdu.clear();
+        pdu.append(static_cast<char>(function | ExceptionFlag));
+        pdu.append(static_cast<char>(code));
+        return pdu;
+    };
+    if (faults.exceptionCode != 0) return exception(faults.exceptionCode);
+    const uint16_t reg = static_cast<uint16_t>(wireRegister + registerOffset);
+    if (function == ReadFunction) {
+        if (word < 1 || word > 125) return exception(3);
+        pdu.append(static_cast<char>(function));
+        pdu.append(static_cast<char>(word * 2));
+        for (uint16_t i = 0; i < word; ++i) {
+            const auto value = registerValue(static_cast<uint16_t>(reg + i));
+            if (!value) return exception(2);
+            AppendWord(pdu, *value);
+        }
+        return pdu;
+    }
+    if (function == WriteFunction) {
+        if (!registerValue(reg)) return exception(2);
+        Registers[reg] = word;
+        pdu.append(static_cast<char>(function));
+        AppendWord(pdu, wireRegister);
+        AppendWord(pdu, word);
+        return pdu;
+    }
+    return exception(1);
+}
+
+void DriveEmulator::onSerialReadable()
+{
+    char buffer[512];
+    for (;;) {
+        const ssize_t n = ::read(MasterFd, buffer, sizeof buffer);
+        if (n > 0) {
+            SerialInput.append(buffer, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        break;
+    }
+    parseSerial();
+}
+
+void DriveEmulator::parseSerial()
+{
+    // Both requests the program sends are 8 bytes; anything else is line noise
+    // that a slave skips byte by byte until a frame with a good CRC starts.
+    while (SerialInput.size() >= 8) {
+        const QByteArray frame = SerialInput.left(8);
+        if (!CrcIntact(frame)) {
+            SerialInput.remove(0, 1);
+            continue;
+        }
+        SerialInput.remove(0, 8);
+        EmulatorRequest request;
+        request.link = EmulatorRequest::Link::Serial;
+        request.station = static_cast<uint8_t>(frame.at(0));
+        request.function = static_cast<uint8_t>(frame.at(1));
+        request.reg = WordAt(frame, 2);
+        request.value = WordAt(frame, 4);
+        Requests.push_back(request);
+        emit requestReceived(request);
+        if (request.station != Station) continue;
+
+        // An echoing converter sends the request back whatever the drive does.
+        if (EchoRequests) WriteAll(MasterFd, frame);
+        const EmulatorFaults faults = takeFaults();
+        if (faults.silent) continue;
+        QByteArray reply;
+        reply.append(static_cast<char>(faults.wrongUnitId ? Station + 1 : Station));
+        reply.append(servePdu(request.function, request.reg, request.value, 0, faults));
+        uint16_t crc = CalcModbusCrc(reply);
+        if (faults.badCrc) crc = static_cast<uint16_t>(~crc);
+        reply.append(static_cast<char>(crc & 0xFF));
+        reply.append(static_cast<char>(crc >> 8));
+        if (faults.shortBy > 0) reply.chop(std::min<qsizetype>(faults.shortBy, reply.size() - 1));
+        const int fd = MasterFd;
+        sendLater(faults.lateByMs, [fd, reply] { WriteAll(fd, reply); });
+    }
+}
+
+void DriveEmulator::onNewTcpConnection()
+{
+    while (QTcpSocket *socket = Server->nextPendingConnection()) {
+        TcpInput[socket];
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onTcpReadable(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            TcpInput.erase(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void DriveEmulator::onTcpReadable(QTcpSocket *socket)
+{
+    QByteArray &input = TcpInput[socket];
+    input.append(socket->readAll());
+    while (input.size() >= 7) {
+        const uint16_t length = WordAt(input, 4);
+        if (length < 2 || length > 254) {  // not Modbus/TCP: a real card would hang up too
+            socket->disconnectFromHost();
+            return;
+        }
+        if (input.size() < 6 + length) return;
+        QByteArray frame = input.left(6 + length);
+        input.remove(0, 6 + length);
+        frame.append(QByteArray(12 - std::min<qsizetype>(frame.size(), 12), '\0'));
+
+        EmulatorRequest request;
+        request.link = EmulatorRequest::Link::Tcp;
+        request.transactionId = WordAt(frame, 0);
+        request.station = static_cast<uint8_t>(frame.at(6));
+        request.function = static_cast<uint8_t>(frame.at(7));
+        const uint16_t wireRegister = WordAt(frame, 8);
+        request.reg = static_cast<uint16_t>(wireRegister + kTcpRegisterOffset);
+        request.value = WordAt(frame, 10);
+        Requests.push_back(request);
+        emit requestReceived(request);
+
+        const EmulatorFaults faults = takeFaults();
+        if (faults.dropConnection) {
+            socket->disconnectFromHost();
+            return;
+        }
+        if (faults.silent) continue;
+        const QByteArray pdu = servePdu(request.function, wireRegister, request.value, kTcpRegisterOffset, faults);
+        QByteArray reply;
+        AppendWord(reply, faults.wrongTransactionId ? static_cast<uint16_t>(request.transactionId + 1)
+                                                    : request.transactionId);
+        AppendWord(reply, 0);
+        AppendWord(reply, static_cast<uint16_t>(pdu.size() + 1));
+        reply.append(static_cast<char>(faults.wrongUnitId ? request.station + 1 : request.station));
+        reply.append(pdu);
+        if (faults.shortBy > 0) reply.chop(std::min<qsizetype>(faults.shortBy, reply.size() - 1));
+        QPointer<QTcpSocket> target(socket);
+        sendLater(faults.lateByMs, [target, reply] {
+            if (target && target->state() == QAbstractSocket::ConnectedState) target->write(reply);
+        });
+    }
+}
+
+} // namespace pemtra::test

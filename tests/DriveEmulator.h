@@ -1,0 +1,131 @@
+#pragma once
+// A drive as the program meets it on the wire, for tests and manual runs: a
+// Modbus slave with a register map, answering Modbus RTU on a pseudo-terminal
+// and Modbus/TCP on 127.0.0.1, in this process on the Qt event loop. It logs
+// every request and can be told to misbehave in the ways real links do.
+
+#include "drive_model/DriveTables.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+class QSocketNotifier;
+class QTcpServer;
+class QTcpSocket;
+
+namespace pemtra::test {
+
+struct EmulatorRequest {
+    enum class Link { Serial, Tcp };
+    Link link = Link::Serial;
+    uint8_t station = 0;  // serial station address, or Modbus/TCP unit identifier
+    uint8_t function = 0;
+    uint16_t reg = 0;  // the drive register, after the link's register offset
+    uint16_t value = 0;  // the value written, or the register count of a read
+    uint16_t transactionId = 0;  // Modbus/TCP only
+};
+
+// What the emulator does to its answers. Several may be combined.
+struct EmulatorFaults {
+    bool silent = false;            // no answer at all
+    int lateByMs = 0;               // answer this much later
+    bool badCrc = false;            // serial: CRC bytes inverted
+    uint8_t exceptionCode = 0;      // answer with this exception instead
+    int shortBy = 0;                // leave this many bytes off the end
+    bool dropConnection = false;    // Modbus/TCP: close the connection instead of answering
+    bool wrongTransactionId = false;  // Modbus/TCP: transaction identifier plus 1
+    bool wrongUnitId = false;       // unit identifier (serial: station address) plus 1
+
+    bool any() const
+    {
+        return silent || lateByMs > 0 || badCrc || exceptionCode != 0 || shortBy > 0 || dropConnection ||
+               wrongTransactionId || wrongUnitId;
+    }
+};
+
+class DriveEmulator : public QObject {
+    Q_OBJECT
+public:
+    static constexpr uint16_t SoftwareNumberRegister = 0x004D;
+    static constexpr uint16_t CapacityCodeRegister = 0x0508;
+    static constexpr uint16_t RunStateRegister = 0x0010;
+    static constexpr uint16_t StatusRegister = 0x0020;
+    static constexpr uint16_t StoreCommandRegister = 0x0900;
+    static constexpr uint16_t EnterCommandRegister = 0x0910;
+    static constexpr uint16_t DefaultSoftwareNumber = 30030;
+    static constexpr uint16_t DefaultCapacityCode = 34;
+    static constexpr uint8_t DefaultStation = 31;
+
+    // The register map starts with the identity, run state, status word, the
+    // operation register, the two command registers, and every register of
+    // `table` holding its entry's default as the drive's raw value.
+    explicit DriveEmulator(const ParameterTableType &table, QObject *parent = nullptr);
+    ~DriveEmulator() override;
+
+    // Modbus RTU on a new pseudo-terminal; false when none could be made.
+    bool startSerial();
+    QString serialDevicePath() const { return SlavePath; }
+    // Modbus/TCP on 127.0.0.1, on a port the system picks.
+    bool startTcp();
+    quint16 tcpPort() const;
+
+    // Answers only requests to this station on the serial link.
+    void setStation(uint8_t station) { Station = station; }
+
+    void setRegister(uint16_t reg, uint16_t value) { Registers[reg] = value; }
+    void removeRegister(uint16_t reg) { Registers.erase(reg); }
+    std::optional<uint16_t> registerValue(uint16_t reg) const;
+
+    // Applies to the next `requestCount` requests, or to all until changed when -1.
+    void setFaults(const EmulatorFaults &faults, int requestCount = -1);
+    void clearFaults() { setFaults({}); }
+    // Serial: send every request back before the answer, as an echoing converter does.
+    void setEchoRequests(bool on) { EchoRequests = on; }
+
+    const std::vector<EmulatorRequest> &requests() const { return Requests; }
+    void clearRequests() { Requests.clear(); }
+    // Values written to the store (0x0900) and enter (0x0910) commands, in order.
+    std::vector<uint16_t> commandWrites(uint16_t commandRegister) const;
+
+signals:
+    void requestReceived(const pemtra::test::EmulatorRequest &request);
+
+private:
+    void onSerialReadable();
+    void parseSerial();
+    void onNewTcpConnection();
+    void onTcpReadable(QTcpSocket *socket);
+
+    EmulatorFaults takeFaults();
+    QByteArray servePdu(uint8_t function, uint16_t wireRegister, uint16_t word, int registerOffset,
+                        const EmulatorFaults &faults);
+    void sendLater(int delayMs, std::function<void()> send);
+
+    std::map<uint16_t, uint16_t> Registers;
+    uint8_t Station = DefaultStation;
+    bool EchoRequests = false;
+    EmulatorFaults Faults;
+    int FaultRequestsLeft = -1;
+    std::vector<EmulatorRequest> Requests;
+
+    int MasterFd = -1;
+    int SlaveFd = -1;
+    QString SlavePath;
+    QSocketNotifier *SerialNotifier = nullptr;
+    QByteArray SerialInput;
+
+    QTcpServer *Server = nullptr;
+    std::map<QTcpSocket *, QByteArray> TcpInput;
+};
+
+// The raw register value of a table entry's default: value times scale,
+// negative values as 16-bit two's complement.
+uint16_t RawDefault(const ParameterDef &def);
+
+} // namespace pemtra::test

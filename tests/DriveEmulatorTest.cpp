@@ -1,0 +1,501 @@
+#include "tests/DriveEmulator.h"
+
+#include "comm/ModbusFrames.h"
+#include "comm/ReplyChecks.h"
+#include "drive_model/DriveTableBuild.h"
+#include "drive_model/ProgramState.h"
+#include "platform/ProgramStop.h"
+#include "platform/SerialPortLayer.h"
+#include "platform/TcpClientLayer.h"
+#include "platform/TimedWait.h"
+#include "tests/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace pemtra::test {
+namespace {
+
+using platform::SerialLineSettings;
+using platform::SerialPortLayer;
+using platform::TcpClientLayer;
+using Bytes = std::vector<uint8_t>;
+
+// Long enough for any machine to answer; a wait that works ends on the data, not on this.
+constexpr int kAnswerWaitMs = 10000;
+// How long a test listens for an answer that must not come.
+constexpr int kSilenceMs = 300;
+
+Bytes ToBytes(const QByteArray &raw) { return Bytes(raw.begin(), raw.end()); }
+
+QByteArray WithCrc(const char *hex)
+{
+    QByteArray bytes = QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
+    const uint16_t crc = CalcModbusCrc(bytes);
+    bytes.append(static_cast<char>(crc & 0xFF));
+    bytes.append(static_cast<char>(crc >> 8));
+    return bytes;
+}
+
+// A small table of the kinds of values the drive holds.
+std::unique_ptr<ParameterTableType> SmallTable()
+{
+    auto table = std::make_unique<ParameterTableType>();
+    const auto add = [&](char letter, uint16_t number, uint16_t reg, float value, float scale, uint8_t type,
+                         bool exists) {
+        ParameterDef &def = (*table)[++table->Count];
+        def.GroupLetter = QLatin1Char(letter);
+        def.GroupDigit = QLatin1Char('1');
+        def.Number = number;
+        def.Register = reg;
+        def.Name = QStringLiteral("Test %1").arg(number);
+        def.Values.fill(value);
+        def.Default = value;
+        def.Scale = scale;
+        def.Type = type;
+        def.ExistsInMode.fill(exists);
+        def.Versions = AllVersions();
+    };
+    add('b', 1, 0x0180, 2, 1, 1, true);        // a list code
+    add('d', 2, 0x0300, -1.5f, 10, 0, true);   // negative: two's complement
+    add('E', 4, 0x0303, 0.7f, 100, 0, true);   // 70, not 69, from a float product
+    add('P', 5, 0x0310, 5, 1, 0, true);        // shares its register with
+    add('P', 6, 0x0310, 7, 1, 0, false);       //   an entry absent in this control mode
+    return table;
+}
+
+// ------------------------------------------------------------------ register map
+
+TEST(DriveEmulatorRegisters, HoldsTheTableDefaultsAsRawValues)
+{
+    const auto table = SmallTable();
+    DriveEmulator emulator(*table);
+    EXPECT_EQ(emulator.registerValue(0x0180), 2);
+    EXPECT_EQ(emulator.registerValue(0x0300), 0xFFF1);
+    EXPECT_EQ(emulator.registerValue(0x0303), 70);
+    EXPECT_EQ(emulator.registerValue(0x0310), 5);
+    EXPECT_EQ(emulator.registerValue(DriveEmulator::SoftwareNumberRegister), DriveEmulator::DefaultSoftwareNumber);
+    EXPECT_EQ(emulator.registerValue(DriveEmulator::CapacityCodeRegister), DriveEmulator::DefaultCapacityCode);
+    EXPECT_EQ(emulator.registerValue(0x0103), std::nullopt);
+}
+
+TEST(DriveEmulatorRegisters, KnowsEveryRegisterOfTheBuiltInTable)
+{
+    platform::ThrowOnProgramStop stop;
+    BuildDriveTablesAtStartup();
+    DriveEmulator emulator(ParameterTable);
+    for (int i = 1; i <= ParameterTable.Count; ++i) {
+        SCOPED_TRACE(ParameterTable[i].NumberText().toStdString());
+        EXPECT_TRUE(emulator.registerValue(ParameterTable[i].Register).has_value());
+    }
+}
+
+// ------------------------------------------------------------------ serial link
+
+class SerialLink : public ::testing::Test {
+protected:
+    static constexpr int kComPort = 3;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(settingsDir_.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
+        table_ = SmallTable();
+        emulator_ = std::make_unique<DriveEmulator>(*table_);
+        ASSERT_TRUE(emulator_->startSerial());
+        MapPort(kComPort, emulator_->serialDevicePath());
+        QObject::connect(&port_, &SerialPortLayer::commError, [this](int) { ++errors_; });
+        QObject::connect(&port_, &SerialPortLayer::closed, [this] { ++closes_; });
+        ASSERT_TRUE(port_.open(kComPort, SerialLineSettings{})) << port_.errorText().toStdString();
+    }
+
+    static void MapPort(int portNumber, const QString &device)
+    {
+        QSettings().setValue(QStringLiteral("SOFTWARE/Tolvane/Pemtra/COM/SETTINGS/DEVICE%1").arg(portNumber), device);
+    }
+
+    // Sends a request and returns what is waiting once `waitCount` bytes are
+    // there or the time is up.
+    QByteArray Exchange(const QByteArray &frame, int waitCount, int timeoutMs = kAnswerWaitMs)
+    {
+        port_.clearBuffers();
+        EXPECT_TRUE(port_.send(frame));
+        port_.waitForBytes(waitCount, timeoutMs);
+        return port_.read(port_.bytesWaiting());
+    }
+
+    QByteArray Read(uint16_t reg, bool echo = false)
+    {
+        return Exchange(BuildReadRequestRtu(31, reg), ExpectedRtuReplyLength(ReadFunction, echo));
+    }
+
+    QByteArray Write(uint16_t reg, uint16_t value)
+    {
+        return Exchange(BuildWriteRequestRtu(31, reg, value), RtuWriteReplyLength);
+    }
+
+    static ReplyCheckResult CheckRead(const QByteArray &reply, int expected = RtuReadReplyLength)
+    {
+        const Bytes bytes = ToBytes(reply);
+        return CheckReadReply(bytes, static_cast<int>(bytes.size()), !bytes.empty(), 31, expected, 0);
+    }
+
+    static ReplyCheckResult CheckWrite(const QByteArray &reply, uint16_t reg)
+    {
+        const Bytes bytes = ToBytes(reply);
+        return CheckWriteReply(bytes, static_cast<int>(bytes.size()), !bytes.empty(), 31, reg, RtuWriteReplyLength);
+    }
+
+    QTemporaryDir settingsDir_;
+    std::unique_ptr<ParameterTableType> table_;
+    std::unique_ptr<DriveEmulator> emulator_;
+    SerialPortLayer port_;
+    int errors_ = 0;
+    int closes_ = 0;
+};
+
+TEST_F(SerialLink, ComPortMapsToTheSetDeviceElseTtyS)
+{
+    EXPECT_EQ(platform::SerialDevicePath(kComPort), emulator_->serialDevicePath());
+    EXPECT_EQ(port_.devicePath(), emulator_->serialDevicePath());
+    EXPECT_EQ(port_.portNumber(), kComPort);
+    EXPECT_EQ(platform::SerialDevicePath(1), QStringLiteral("/dev/ttyS0"));
+    EXPECT_EQ(platform::SerialDevicePath(20), QStringLiteral("/dev/ttyS19"));
+}
+
+TEST_F(SerialLink, ReadsTheIdentityAndLogsTheRequest)
+{
+    const QByteArray reply = Read(DriveEmulator::SoftwareNumberRegister);
+    EXPECT_EQ(reply, WithCrc("1F 03 02 75 4E"));
+    EXPECT_EQ(CheckRead(reply), std::nullopt);
+    ASSERT_EQ(emulator_->requests().size(), 1u);
+    const EmulatorRequest &r = emulator_->requests()[0];
+    EXPECT_EQ(r.link, EmulatorRequest::Link::Serial);
+    EXPECT_EQ(r.station, 31);
+    EXPECT_EQ(r.function, ReadFunction);
+    EXPECT_EQ(r.reg, 0x004D);
+}
+
+TEST_F(SerialLink, WritesAreStoredAndCommandsLoggedInOrder)
+{
+    EXPECT_EQ(CheckWrite(Write(0x0300, 0xFFF6), 0x0300), std::nullopt);
+    EXPECT_EQ(CheckWrite(Write(DriveEmulator::EnterCommandRegister, 0), DriveEmulator::EnterCommandRegister),
+              std::nullopt);
+    EXPECT_EQ(CheckWrite(Write(DriveEmulator::StoreCommandRegister, 0), DriveEmulator::StoreCommandRegister),
+              std::nullopt);
+    const QByteArray reply = Read(0x0300);
+    EXPECT_EQ(RtuReadReplyValue(ToBytes(reply), RtuReadReplyLength), 0xFFF6);
+
+    EXPECT_EQ(emulator_->commandWrites(DriveEmulator::StoreCommandRegister), std::vector<uint16_t>{0});
+    EXPECT_EQ(emulator_->commandWrites(DriveEmulator::EnterCommandRegister), std::vector<uint16_t>{0});
+    std::vector<uint16_t> order;
+    for (const EmulatorRequest &r : emulator_->requests()) order.push_back(r.reg);
+    EXPECT_EQ(order, (std::vector<uint16_t>{0x0300, 0x0910, 0x0900, 0x0300}));
+}
+
+TEST_F(SerialLink, UnknownRegistersAnswerIllegalDataAddress)
+{
+    const QByteArray readReply = Exchange(BuildReadRequestRtu(31, 0x0103), RtuExceptionReplyLength);
+    EXPECT_EQ(readReply, WithCrc("1F 83 02"));
+    // To a read an exception reply is only a short one.
+    EXPECT_EQ(CheckRead(readReply)->Text, QStringLiteral("Not enough data received from the Pemtra!"));
+
+    const QByteArray writeReply = Exchange(BuildWriteRequestRtu(31, 0x0103, 2220), RtuExceptionReplyLength);
+    EXPECT_EQ(CheckWrite(writeReply, 0x0103),
+              (ReplyFinding{QStringLiteral("??Register No. Error Reported by the Pemtra!"), 1, 3, FindingKind::Final}));
+
+    emulator_->setRegister(0x0103, 0);
+    EXPECT_EQ(CheckWrite(Write(0x0103, 2220), 0x0103), std::nullopt);
+}
+
+TEST_F(SerialLink, OtherStationsGetNoAnswer)
+{
+    const QByteArray reply = Exchange(BuildReadRequestRtu(5, 0x004D), 1, kSilenceMs);
+    EXPECT_TRUE(reply.isEmpty());
+    ASSERT_EQ(emulator_->requests().size(), 1u);
+    EXPECT_EQ(emulator_->requests()[0].station, 5);
+}
+
+struct SerialFaultCase {
+    const char *what;
+    EmulatorFaults faults;
+    bool echo;
+    bool write;
+    int waitCount;
+    int timeoutMs;
+    QString want;  // empty: accepted
+};
+
+TEST_F(SerialLink, FaultModesGiveTheirFindings)
+{
+    const QString crc = QStringLiteral("Received CRC does not match!");
+    const QString notEnough = QStringLiteral("Not enough data received from the Pemtra!");
+    const std::vector<SerialFaultCase> cases = {
+        {"silent", {.silent = true}, false, false, 1, kSilenceMs,
+         QStringLiteral("Timeout: No message received from the Pemtra!")},
+        {"bad CRC", {.badCrc = true}, false, false, 7, kAnswerWaitMs, crc},
+        {"short", {.shortBy = 2}, false, false, 5, kAnswerWaitMs, notEnough},
+        {"wrong station", {.wrongUnitId = true}, false, false, 7, kAnswerWaitMs,
+         QStringLiteral("Station number returned does not match!")},
+        {"exception to a write", {.exceptionCode = 3}, false, true, 5, kAnswerWaitMs,
+         QStringLiteral("b1-01 Test 1\rWrite-in Upper/lower Limit Error")},
+        {"echo", {}, true, false, 15, kAnswerWaitMs, {}},
+        {"echo of a silent drive", {.silent = true}, true, false, 8, kAnswerWaitMs, notEnough},
+        {"echo and exception", {.exceptionCode = 7}, true, true, 13, kAnswerWaitMs,
+         QStringLiteral("b1-01 Test 1\rWrite-in Error reported by the Pemtra!")},
+    };
+    // The exception texts name the register from the program's table.
+    ParameterTableType &global = ParameterTable;
+    const auto saved = std::make_unique<ParameterTableType>(global);
+    global = *table_;
+    for (const SerialFaultCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        emulator_->setFaults(c.faults);
+        emulator_->setEchoRequests(c.echo);
+        const int expected = ExpectedRtuReplyLength(c.write ? WriteFunction : ReadFunction, c.echo);
+        const QByteArray frame = c.write ? BuildWriteRequestRtu(31, 0x0180, 4) : BuildReadRequestRtu(31, 0x0180);
+        const Bytes reply = ToBytes(Exchange(frame, c.waitCount, c.timeoutMs));
+        const int count = static_cast<int>(reply.size());
+        const ReplyCheckResult result = c.write ? CheckWriteReply(reply, count, count > 0, 31, 0x0180, expected)
+                                                : CheckReadReply(reply, count, count > 0, 31, expected, 0);
+        EXPECT_EQ(result ? result->Text : QString(), c.want);
+        if (c.echo && count >= 8) {
+            EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(reply.data()), 8), frame);
+        }
+    }
+    global = *saved;
+    // No write refused with an exception was carried out.
+    EXPECT_EQ(emulator_->registerValue(0x0180), 2);
+}
+
+TEST_F(SerialLink, FaultsForAFewRequestsThenNormal)
+{
+    emulator_->setFaults({.badCrc = true}, 2);
+    EXPECT_TRUE(CheckRead(Read(0x004D)).has_value());
+    EXPECT_TRUE(CheckRead(Read(0x004D)).has_value());
+    EXPECT_EQ(CheckRead(Read(0x004D)), std::nullopt);
+}
+
+TEST_F(SerialLink, LateAnswerArrivesWhileTheEventLoopRuns)
+{
+    emulator_->setFaults({.lateByMs = 500});
+    // The emulator's own timer must run during the wait for the answer to come at all.
+    const QByteArray early = Exchange(BuildReadRequestRtu(31, 0x004D), 7, 50);
+    EXPECT_TRUE(early.isEmpty());
+    ASSERT_TRUE(port_.waitForBytes(7, kAnswerWaitMs));
+    EXPECT_EQ(CheckRead(port_.read(7)), std::nullopt);
+}
+
+TEST_F(SerialLink, WaitEndsWhenTheBytesArriveNotAtTheTimeOut)
+{
+    const int longWait = 120000;
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(port_.send(BuildReadRequestRtu(31, 0x004D)));
+    ASSERT_TRUE(port_.waitForBytes(7, longWait));
+    EXPECT_LT(clock.elapsed(), longWait / 2);
+}
+
+TEST_F(SerialLink, ClearingBuffersDropsWaitingInput)
+{
+    ASSERT_TRUE(port_.send(BuildReadRequestRtu(31, 0x004D)));
+    ASSERT_TRUE(port_.waitForBytes(7, kAnswerWaitMs));
+    port_.clearBuffers();
+    EXPECT_EQ(port_.bytesWaiting(), 0);
+}
+
+TEST_F(SerialLink, Rs485IsAskedForAndARefusalIgnored)
+{
+    SerialLineSettings line;
+    line.BaudRate = 19200;
+    line.Rs485 = true;
+    ASSERT_TRUE(port_.open(kComPort, line));
+    EXPECT_EQ(CheckRead(Read(0x004D)), std::nullopt);
+}
+
+TEST_F(SerialLink, CloseEventAndClosedPortRefusesToSend)
+{
+    port_.close();
+    EXPECT_EQ(closes_, 1);
+    EXPECT_FALSE(port_.isOpen());
+    EXPECT_FALSE(port_.send(BuildReadRequestRtu(31, 0x004D)));
+    EXPECT_EQ(port_.bytesWaiting(), 0);
+}
+
+TEST_F(SerialLink, MissingDeviceDoesNotOpen)
+{
+    MapPort(9, settingsDir_.filePath(QStringLiteral("no-such-tty")));
+    SerialPortLayer other;
+    int otherErrors = 0;
+    QObject::connect(&other, &SerialPortLayer::commError, [&otherErrors](int) { ++otherErrors; });
+    EXPECT_FALSE(other.open(9, SerialLineSettings{}));
+    EXPECT_FALSE(other.isOpen());
+    EXPECT_FALSE(other.errorText().isEmpty());
+    // The failed open is the answer; it is not also an error event.
+    EXPECT_EQ(otherErrors, 0);
+    EXPECT_EQ(errors_, 0);
+}
+
+// ------------------------------------------------------------------ Modbus/TCP
+
+class TcpLink : public ::testing::Test {
+protected:
+    static constexpr int32_t kBase = -1;
+
+    void SetUp() override
+    {
+        table_ = SmallTable();
+        emulator_ = std::make_unique<DriveEmulator>(*table_);
+        ASSERT_TRUE(emulator_->startTcp());
+        QObject::connect(&client_, &TcpClientLayer::dataIn, [this](const QByteArray &bytes) { received_ += bytes; });
+        QObject::connect(&client_, &TcpClientLayer::connected,
+                         [this](bool ok, const QString &) { ok ? ++connects_ : ++connectFailures_; });
+        QObject::connect(&client_, &TcpClientLayer::disconnected, [this] { ++disconnects_; });
+        QObject::connect(&client_, &TcpClientLayer::readyToSend, [this] { ++readyToSend_; });
+        ASSERT_TRUE(client_.connectAndWait(QStringLiteral("127.0.0.1"), emulator_->tcpPort()));
+    }
+
+    QByteArray Exchange(const QByteArray &frame, int waitCount, int timeoutMs = kAnswerWaitMs)
+    {
+        received_.clear();
+        EXPECT_TRUE(client_.send(frame));
+        platform::WaitUntilOrTimeout([&] { return received_.size() >= waitCount; }, timeoutMs);
+        return received_;
+    }
+
+    ReplyCheckResult ReadChecked(uint16_t reg, uint16_t tid, int waitCount = TcpReadReplyLength,
+                                 int timeoutMs = kAnswerWaitMs)
+    {
+        last_ = ToBytes(Exchange(BuildReadRequestTcp(tid, WireRegister(reg, kBase)), waitCount, timeoutMs));
+        return CheckReadReplyTcp(last_, static_cast<int>(last_.size()), !last_.empty(), tid);
+    }
+
+    ReplyCheckResult WriteChecked(uint16_t reg, uint16_t value, uint16_t tid, int waitCount = TcpWriteReplyLength)
+    {
+        const uint16_t wire = WireRegister(reg, kBase);
+        last_ = ToBytes(Exchange(BuildWriteRequestTcp(tid, wire, value), waitCount));
+        return CheckWriteReplyTcp(last_, static_cast<int>(last_.size()), !last_.empty(), tid, wire, value);
+    }
+
+    std::unique_ptr<ParameterTableType> table_;
+    std::unique_ptr<DriveEmulator> emulator_;
+    TcpClientLayer client_;
+    QByteArray received_;
+    Bytes last_;
+    int connects_ = 0;
+    int connectFailures_ = 0;
+    int disconnects_ = 0;
+    int readyToSend_ = 0;
+};
+
+TEST_F(TcpLink, ConnectsAndReportsIt)
+{
+    EXPECT_TRUE(client_.isConnected());
+    EXPECT_EQ(connects_, 1);
+    EXPECT_EQ(readyToSend_, 1);
+    EXPECT_EQ(client_.host(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(client_.port(), emulator_->tcpPort());
+}
+
+TEST_F(TcpLink, ReadsWithTheRegisterBaseAndLogsTheRequest)
+{
+    EXPECT_EQ(ReadChecked(DriveEmulator::SoftwareNumberRegister, 0x1234), std::nullopt);
+    EXPECT_EQ(TcpReadReplyValue(last_), DriveEmulator::DefaultSoftwareNumber);
+    ASSERT_EQ(emulator_->requests().size(), 1u);
+    const EmulatorRequest &r = emulator_->requests()[0];
+    EXPECT_EQ(r.link, EmulatorRequest::Link::Tcp);
+    EXPECT_EQ(r.reg, 0x004D);  // sent as 0x004C
+    EXPECT_EQ(r.station, TcpReadUnitId);
+    EXPECT_EQ(r.transactionId, 0x1234);
+}
+
+TEST_F(TcpLink, WritesAreStoredAndReadBack)
+{
+    EXPECT_EQ(WriteChecked(0x0303, 4500, 7), std::nullopt);
+    EXPECT_EQ(WriteChecked(DriveEmulator::StoreCommandRegister, 0, 8), std::nullopt);
+    EXPECT_EQ(ReadChecked(0x0303, 9), std::nullopt);
+    EXPECT_EQ(TcpReadReplyValue(last_), 4500);
+    EXPECT_EQ(emulator_->requests()[0].station, TcpWriteUnitId);
+    EXPECT_EQ(emulator_->commandWrites(DriveEmulator::StoreCommandRegister), std::vector<uint16_t>{0});
+}
+
+TEST_F(TcpLink, RefusedWriteIsAnExceptionReply)
+{
+    EXPECT_EQ(WriteChecked(0x0103, 1110, 20, TcpExceptionReplyLength),
+              (ReplyFinding{QStringLiteral("??Register No. Error Reported by the Pemtra!"), 1, 3, FindingKind::Final}));
+    emulator_->setFaults({.exceptionCode = 0x72}, 1);
+    const ReplyCheckResult refused = WriteChecked(0x0303, 1, 21, TcpExceptionReplyLength);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_TRUE(refused->Text.endsWith(QStringLiteral("Parity Error reported by the Pemtra!")));
+    EXPECT_EQ(emulator_->registerValue(0x0303), 70);
+}
+
+TEST_F(TcpLink, FaultModesGiveTheirFindings)
+{
+    emulator_->setFaults({.silent = true}, 1);
+    EXPECT_EQ(ReadChecked(0x004D, 1, 1, kSilenceMs)->ErrorType, 5);
+
+    emulator_->setFaults({.wrongTransactionId = true}, 1);
+    EXPECT_EQ(ReadChecked(0x004D, 2)->Text, QStringLiteral("MODBUS/TCP transaction ID incorrect!"));
+
+    emulator_->setFaults({.wrongUnitId = true}, 1);
+    EXPECT_EQ(ReadChecked(0x004D, 3), std::nullopt);  // the unit identifier is not checked
+
+    emulator_->setFaults({.shortBy = 1}, 1);
+    EXPECT_EQ(ReadChecked(0x004D, 4, 10)->Text, QStringLiteral("Not enough data received from the Pemtra!"));
+
+    emulator_->setFaults({.lateByMs = 300}, 1);
+    EXPECT_EQ(ReadChecked(0x004D, 5), std::nullopt);
+    EXPECT_EQ(TcpReadReplyValue(last_), DriveEmulator::DefaultSoftwareNumber);
+}
+
+TEST_F(TcpLink, DroppedConnectionIsReported)
+{
+    emulator_->setFaults({.dropConnection = true}, 1);
+    EXPECT_TRUE(client_.send(BuildReadRequestTcp(1, 0x004C)));
+    EXPECT_TRUE(WaitFor([&] { return disconnects_ == 1; }));
+    EXPECT_FALSE(client_.isConnected());
+    EXPECT_FALSE(client_.send(BuildReadRequestTcp(2, 0x004C)));
+    // The next connection is served normally.
+    ASSERT_TRUE(client_.connectAndWait(QStringLiteral("127.0.0.1"), emulator_->tcpPort()));
+    EXPECT_EQ(ReadChecked(0x004D, 3), std::nullopt);
+}
+
+TEST_F(TcpLink, RefusedConnectionEndsTheWaitWithAFailure)
+{
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    TcpClientLayer other;
+    bool failed = false;
+    QObject::connect(&other, &TcpClientLayer::connected, [&failed](bool ok, const QString &) { failed = !ok; });
+    EXPECT_FALSE(other.connectAndWait(QStringLiteral("127.0.0.1"), closedPort, 60000));
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(other.isConnected());
+}
+
+TEST_F(TcpLink, EmptyHostOrPortZeroIsRejectedAtOnce)
+{
+    TcpClientLayer other;
+    EXPECT_FALSE(other.startConnect(QString(), 502));
+    EXPECT_FALSE(other.startConnect(QStringLiteral("127.0.0.1"), 0));
+}
+
+TEST_F(TcpLink, DisconnectIsReported)
+{
+    client_.disconnectFromHost();
+    EXPECT_FALSE(client_.isConnected());
+    EXPECT_EQ(disconnects_, 1);
+}
+
+} // namespace
+} // namespace pemtra::test
