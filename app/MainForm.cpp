@@ -1,23 +1,129 @@
 #include "app/MainForm.h"
 
+#include "app/CommandGuard.h"
+#include "app/CommandLineFile.h"
+#include "app/DesktopOpener.h"
+#include "app/ExceptionHandler.h"
+#include "app/HelpTopics.h"
+#include "app/MainStartup.h"
+#include "app/MainWindowHooks.h"
+#include "app/SplashWindow.h"
+#include "app/StartupLog.h"
+#include "drive_model/Formatting.h"
+#include "drive_model/ProgramState.h"
 #include "drive_model/Waits.h"
+#include "platform/MessageLayer.h"
+#include "platform/ProgramStop.h"
 
-#include <QLabel>
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcStartup, "pemtra.startup", QtWarningMsg)
+#include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QProgressBar>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 namespace pemtra {
 
-TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
+TMainForm *MainForm = nullptr;
+
+namespace {
+
+QUrl FeedbackAddress()
+{
+    QUrl address(QStringLiteral("mailto:") + QLatin1String(FeedbackMailbox));
+    address.setQuery(QStringLiteral("Subject=Report: Pemtra SCADA Version: 2.9.1.0&Body=Enter your comments, "
+                                    "suggestions or bug findings below, thank you for your feedback."));
+    return address;
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), m_commands(this)
 {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QStringLiteral("Tolvane Pemtra SCADA"));
-    resize(1024, 720);
-    auto *placeholder = new QLabel(this);
-    placeholder->setObjectName(QStringLiteral("MainPages"));
-    setCentralWidget(placeholder);
+    setWindowTitle(QStringLiteral("Controller for Windows"));
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    BuildMenus(this, m_commands, Menus);
+    layout->addWidget(BuildHeaderBand(central, m_commands, Pages));
+    layout->addWidget(BuildPages(central, m_commands, Pages), 1);
+    layout->addWidget(BuildToolStrip(central, m_commands, Menus));
+    setCentralWidget(central);
+    BuildStatusStrip(statusBar(), m_commands, Status);
+    Pages.Image6->installEventFilter(this);
+
+    resize(1002, 664);
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(0, 0), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+
+    MultiFileTimer.setInterval(2000);
+    QObject::connect(&MultiFileTimer, &QTimer::timeout, this, [this] { MultiFileTimerTimer(); });
+    SplashTimer.setInterval(1000);
+    SplashTimer.setSingleShot(true);
+    QObject::connect(&SplashTimer, &QTimer::timeout, this, [this] { SplashTimerTimer(); });
+
+    wireOwnCommands();
+    MainForm = this;
+    SetCommandWindow(this);
+
+    // Window creation, in this order. The main window's unhandled-exception
+    // handler ends its message with " Program Aborted!".
+    InstallExceptionHandler(QString::fromLatin1(ProgramAbortedText));
+    raise();
+    REGIST.setPath(QString::fromLatin1(SetupPath));
+    Status.Comm_status_bar->setMaximum(20);
+    Status.Comm_status_bar->setValue(0);
+    LinkState.StabilityLevel = 0;
+
     TickTimers::instance().start();
+}
+
+TMainForm::~TMainForm()
+{
+    if (MainForm == this) MainForm = nullptr;
+}
+
+bool TMainForm::wireCommand(const QString &handler, std::function<void()> run)
+{
+    return m_commands.wire(handler, std::move(run));
+}
+
+void TMainForm::wireOwnCommands()
+{
+    const std::pair<const char *, std::function<void()>> own[] = {
+        {"HomeClick", [this] { HomeClick(); }},
+        {"FilePageClick", [this] { FilePageClick(); }},
+        {"CommPageClick", [this] { CommPageClick(); }},
+        {"ParameterPageClick", [this] { ParameterPageClick(); }},
+        {"HelpPageClick", [this] { HelpPageClick(); }},
+        {"PreviousPageClick", [this] { PreviousPageClick(); }},
+        {"NextPageClick", [this] { NextPageClick(); }},
+        {"ParameterEditClick", [this] { ParameterEditClick(); }},
+        {"HelpClick", [this] { HelpClick(); }},
+        {"UserManualClick", [this] { UserManualClick(); }},
+        {"UserProgrammingManual", [this] { UserProgrammingManual(); }},
+        {"SupplementManual", [this] { SupplementManual(); }},
+        {"Brochure", [this] { Brochure(); }},
+        {"CheatSheetClick", [this] { CheatSheetClick(); }},
+        {"EXS41Click", [this] { EXS41Click(); }},
+        {"EXS42Click", [this] { EXS42Click(); }},
+        {"DummyLinkClick", [this] { DummyLinkClick(); }},
+        {"btnHomePageClick", [this] { btnHomePageClick(); }},
+        {"ExitProgramClick", [this] { ExitProgramClick(); }},
+    };
+    for (const auto &[handler, run] : own) m_commands.wire(QString::fromLatin1(handler), run);
 }
 
 void TMainForm::showEvent(QShowEvent *event)
@@ -25,7 +131,167 @@ void TMainForm::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (m_shownOnce) return;
     m_shownOnce = true;
+    FormShow();
+    FormResize();
     qCInfo(lcStartup) << "main window shown";
+}
+
+void TMainForm::FormShow()
+{
+    SplashTimer.start();
+    Status.SettingFault = false;
+    REGIST.setPath(QString::fromLatin1(SetupPath));
+    setWindowTitle(QStringLiteral("Tolvane Pemtra Software"));
+    Pages.URL->setText(QString::fromLatin1(MakerWebSiteCaption));
+    Pages.URL->Url = QUrl(QString::fromLatin1(MakerWebSite));
+    Pages.FeedbackLink1->Url = FeedbackAddress();
+    MainWindowHooks.LoadCommSettings();
+    Status.STATUSPANEL4->setText(QStringLiteral("Update Available"));
+    const bool updateFound = RunStartupUpdateCheck(REGIST);
+    Status.STATUSPANEL4->setVisible(updateFound);
+    Menus.UpdateAvailable->setVisible(updateFound);
+    UpdatePasswordIcons();
+    Status.StatusPanel2->setToolTip(QStringLiteral("Pemtra model selected, click here to change"));
+    selectPage(0);
+    ReadStartupSettings(REGIST);
+    RebuildTablesAtStart();
+    AppState.CommandLineFileExists = NamesExistingFile(AppState.CommandLineFile);
+    EndFirstStart(REGIST);
+    OpenCommandLineFileAtStart();
+    MainWindowHooks.RebuildFileHistoryMenu();
+    MultiFileTimer.start();
+}
+
+void TMainForm::selectPage(int index) { Pages.ParameterTabs->setCurrentIndex(index); }
+
+void TMainForm::HomeClick() { selectPage(0); }
+void TMainForm::FilePageClick() { selectPage(1); }
+void TMainForm::CommPageClick() { selectPage(2); }
+void TMainForm::ParameterPageClick() { selectPage(3); }
+void TMainForm::HelpPageClick() { selectPage(5); }
+
+void TMainForm::PreviousPageClick()
+{
+    const int current = Pages.ParameterTabs->currentIndex();
+    if (current > 0) selectPage(current - 1);
+}
+
+void TMainForm::NextPageClick()
+{
+    const int current = Pages.ParameterTabs->currentIndex();
+    if (current < Pages.ParameterTabs->count() - 1) selectPage(current + 1);
+}
+
+void TMainForm::ParameterEditClick() { Menus.ParameterPopupMenu->popup(QCursor::pos()); }
+
+void TMainForm::HelpClick() { GetHelp(QString::fromLatin1(HelpTopic::Welcome)); }
+void TMainForm::UserManualClick() { OpenPdfDocument(QString::fromLatin1(PdfDocument::UserManual)); }
+void TMainForm::UserProgrammingManual() { OpenPdfDocument(QString::fromLatin1(PdfDocument::ProgrammingManual)); }
+void TMainForm::SupplementManual() { OpenPdfDocument(QString::fromLatin1(PdfDocument::Supplement)); }
+void TMainForm::Brochure() { OpenPdfDocument(QString::fromLatin1(PdfDocument::Brochure)); }
+void TMainForm::CheatSheetClick() { OpenPdfDocument(QString::fromLatin1(PdfDocument::SimplexCheatSheet)); }
+void TMainForm::EXS41Click() { OpenPdfDocument(QString::fromLatin1(PdfDocument::ModbusTcpCardManual)); }
+void TMainForm::EXS42Click() { OpenPdfDocument(QString::fromLatin1(PdfDocument::EtherNetIpCardManual)); }
+
+void TMainForm::DummyLinkClick()
+{
+    using namespace platform;
+    const ModalResult answer = showMessage(
+        MessageIcon::Confirmation,
+        QStringLiteral("If you require immediate support please contact the Tolvane technical support "
+                       "department.\r\rClick \"Ok\" to Submit comments, suggestion or bugs via e-mail."),
+        ButtonOk | ButtonCancel);
+    if (answer == ModalResult::Ok) OpenWithDesktop(Pages.FeedbackLink1->Url);
+}
+
+void TMainForm::btnHomePageClick() { OpenWithDesktop(Pages.URL->Url); }
+
+void TMainForm::ExitProgramClick() { close(); }
+
+void TMainForm::UpdatePasswordIcons()
+{
+    const bool password = !ProgramOptions.SettingsPassword.isEmpty();
+    Pages.PasswordIconMain->setVisible(password);
+    Pages.PasswordIconSetup->setVisible(password);
+    Pages.PasswordIcon->setVisible(password && ProgramOptions.PasswordForDrive);
+    Pages.PasswordIcon1->setVisible(password && ProgramOptions.PasswordForDrive);
+    Pages.PasswordIcon3->setVisible(password && ProgramOptions.PasswordForDrive);
+    Pages.PasswordOperator->setVisible(password && ProgramOptions.PasswordForKeypad);
+    Pages.PasswordIcon2->setVisible(password && ProgramOptions.PasswordForEdit);
+}
+
+void TMainForm::FormResize()
+{
+    const QSize picture = Pages.Image6->size();
+    for (size_t i = 0; i < Pages.HotSpots.size(); ++i) {
+        const HotSpotPlace &place = HotSpotPlaces()[i];
+        const double left = (picture.width() - HomePictureWidth) / 2.0 + place.Left;
+        const double top = (picture.height() - HomePictureHeight) / 2.0 + place.Top;
+        Pages.HotSpots[i]->move(static_cast<int>(RoundHalfEven(left)), static_cast<int>(RoundHalfEven(top)));
+    }
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Pages.Image6 && event->type() == QEvent::Resize) FormResize();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::MultiFileTimerTimer()
+{
+    MultiFileTimer.stop();
+    // Served again after every poll, whatever happened in it: a poll that
+    // stopped early must not end the hand-over for the rest of the run.
+    const auto restart = qScopeGuard([this] { MultiFileTimer.start(); });
+    try {
+        ServeHandOver(REGIST);
+    } catch (const platform::ProgramStopped &) {
+        throw;
+    } catch (...) {
+        // A failed poll is dropped; the next one comes in two seconds.
+    }
+}
+
+void TMainForm::SplashTimerTimer()
+{
+    SplashTimer.stop();
+    if (!LOADING) return;
+    LOADING->hide();
+    delete LOADING;
+    LOADING = nullptr;
+}
+
+bool TMainForm::FormCloseQuery()
+{
+    using namespace platform;
+    if (showMessage(MessageIcon::Confirmation, QStringLiteral("End Pemtra Software?"), ButtonOk | ButtonCancel) !=
+        ModalResult::Ok)
+        return false;
+    if (!AppState.Modified) return true;
+    const ModalResult save = showMessage(MessageIcon::Confirmation,
+                                         QStringLiteral("Save Pemtra active parameter settings?"), ButtonYes | ButtonNo);
+    // A save that was cancelled or failed keeps the program open, so unsaved work is never lost silently.
+    if (save == ModalResult::Yes) return MainWindowHooks.SaveFileClick();
+    return true;
+}
+
+void TMainForm::FormClose()
+{
+    MultiFileTimer.stop();
+    MainWindowHooks.StoreCommSettings();
+    REGIST.WriteString(QStringLiteral("FILEHISTORY"), QStringLiteral("SF"), DialogResults.SearchText);
+    if (LinkState.PortOpen) MainWindowHooks.CloseCommChannel();
+    MainWindowHooks.EndProgram();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    FormClose();
 }
 
 } // namespace pemtra

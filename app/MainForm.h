@@ -1,19 +1,102 @@
 #pragma once
-// The main window. It owns the tick timers that every blocking wait counts.
+// The program's main window: the bar menu, the header band, six pages of
+// links and icons, the tool strip and the status strip. It offers every
+// command (MainCommands), runs the second half of the start-up when it is
+// first shown, serves second starts, and asks before the program ends.
+
+#include "app/MainCommands.h"
+#include "app/MainMenus.h"
+#include "app/MainPages.h"
+#include "app/MainStatusStrip.h"
+#include "platform/Reg.h"
 
 #include <QMainWindow>
+#include <QTimer>
+#include <functional>
 
 namespace pemtra {
 
 class TMainForm : public QMainWindow {
 public:
     explicit TMainForm(QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // The command of a handler ("OpenFileClick"), nullptr when no control offers it.
+    QAction *command(const QString &handler) const { return m_commands.find(handler); }
+    // Makes every control of the command run `run` and enables them.
+    bool wireCommand(const QString &handler, std::function<void()> run);
+
+    // Page selection.
+    void HomeClick();
+    void FilePageClick();
+    void CommPageClick();
+    void ParameterPageClick();
+    void HelpPageClick();
+    void PreviousPageClick();
+    void NextPageClick();
+
+    // Pops up the parameter-group menu at the mouse position.
+    void ParameterEditClick();
+
+    // Help and documents.
+    void HelpClick();
+    void UserManualClick();
+    void UserProgrammingManual();
+    void SupplementManual();
+    void Brochure();
+    void CheatSheetClick();
+    void EXS41Click();
+    void EXS42Click();
+
+    // Links out.
+    void DummyLinkClick();
+    void btnHomePageClick();
+
+    // Closes the main window, which asks whether to end the program.
+    void ExitProgramClick();
+
+    // Shows the password icons of the actions the settings password guards.
+    void UpdatePasswordIcons();
+
+    // Places the hot spots on the centred home picture.
+    void FormResize();
+
+    // The handed-over file poll and the splash removal.
+    void MultiFileTimerTimer();
+    void SplashTimerTimer();
+
+    // Shut-down: the questions (false keeps the window open), then the end.
+    bool FormCloseQuery();
+    void FormClose();
+
+    TReg REGIST;
+    QTimer MultiFileTimer;
+    QTimer SplashTimer;
+
+    MainPageControls Pages;
+    MainMenuControls Menus;
+    StatusStripControls Status;
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void FormShow();
+    void wireOwnCommands();
+    void selectPage(int index);
+
+    MainCommands m_commands;
     bool m_shownOnce = false;
 };
+
+// The main window while it exists.
+extern TMainForm *MainForm;
+
+// The maker's addresses (reserved example domain).
+inline constexpr char MakerWebSite[] = "https://www.tolvane.example";
+inline constexpr char MakerWebSiteCaption[] = "www.tolvane.example";
+inline constexpr char FeedbackMailbox[] = "feedback@tolvane.example";
 
 } // namespace pemtra

@@ -1,33 +1,57 @@
 #include "app/ProgramMain.h"
 
+#include "app/CommandLineFile.h"
+#include "app/LongLivedWindows.h"
 #include "app/MainForm.h"
+#include "app/PemtraApplication.h"
+#include "app/SingleInstance.h"
+#include "app/SplashWindow.h"
 #include "app/UnixSignals.h"
 #include "drive_model/DriveTableBuild.h"
 #include "drive_model/ProgramState.h"
 #include "platform/WidgetMessagePresenter.h"
 
-#include <QApplication>
-
 namespace pemtra {
 
 int PemtraMain(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Tolvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Pemtra"));
     QCoreApplication::setApplicationVersion(QStringLiteral("2.9.1.0"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tolvane Pemtra SCADA"));
+
+    // Held until the process ends; the system drops it even after a crash.
+    InstanceLock instance;
+    if (!instance.acquire()) {
+        // A second start: no window, nothing else; the running program opens the file.
+        WriteHandOver(JoinArguments(ProgramArguments(argc, argv)));
+        return 0;
+    }
+
+    TPemtraApplication app(argc, argv);
+    // The program ends only through the main window's shut-down (or a signal).
+    app.setQuitOnLastWindowClosed(false);
     platform::installWidgetMessagePresenter();
     QuitOnTerminationSignals();
 
     // Module start-up: a table error here shows its box and ends the program.
     BuildDriveTablesAtStartup();
 
+    // The application object took its own options out of the arguments.
+    TakeCommandLineFile(ProgramArguments(argc, argv));
+    LOADING = new TLOADING;
+    LOADING->show();
+
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tolvane Pemtra SCADA"));
+
     TMainForm mainForm;
-    mainForm.show();
+    if (LOADING) LOADING->repaint();
+    CreateLongLivedWindows(&mainForm);
     AppState.AppRunning = true;
+    mainForm.show();
     const int result = QApplication::exec();
     AppState.AppRunning = false;
+    delete LOADING;
+    LOADING = nullptr;
     return result;
 }
 

@@ -12,12 +12,16 @@ TEST(ProgramStart, StartsShowsItsMainWindowAndClosesCleanly)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
+    // Its own runtime folder, so the instance lock of another program run never makes this a second start.
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")) && !env.contains(QStringLiteral("DISPLAY")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("pemtra.startup.info=true"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::SeparateChannels);
     QByteArray errors;

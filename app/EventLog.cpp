@@ -1,0 +1,7 @@
+#include "app/EventLog.h"
+
+namespace pemtra {
+
+void AddEventLogEntry([[maybe_unused]] const QString &text) {}
+
+} // namespace pemtra

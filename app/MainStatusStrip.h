@@ -1,0 +1,32 @@
+#pragma once
+// The status strip at the foot of the main window. Its panels are made here
+// with their start texts and hints; the status refresh fills them.
+
+class QFrame;
+class QLabel;
+class QProgressBar;
+class QStatusBar;
+
+namespace pemtra {
+
+class ClickLabel;
+class MainCommands;
+
+struct StatusStripControls {
+    ClickLabel *StatusPanel1 = nullptr;  // communication status
+    QLabel *HEARTBEAT = nullptr;         // blinks with each heartbeat; hidden at start
+    ClickLabel *Panel4 = nullptr;        // holds the link-quality bar
+    QProgressBar *Comm_status_bar = nullptr;
+    ClickLabel *StatusPanel3 = nullptr;  // software version
+    ClickLabel *OPEPANEL = nullptr;      // holds OPE_LABEL
+    QLabel *OPE_LABEL = nullptr;
+    ClickLabel *StatusPanel2 = nullptr;  // drive model
+    QLabel *Communication_Errors = nullptr;  // hidden at start
+    ClickLabel *STATUSPANEL4 = nullptr;      // "Update Available"; hidden at start
+    // The last refresh found setting faults; OPE_LABEL blinks while set.
+    bool SettingFault = false;
+};
+
+void BuildStatusStrip(QStatusBar *bar, MainCommands &commands, StatusStripControls &controls);
+
+} // namespace pemtra

@@ -1,0 +1,98 @@
+#include "app/SingleInstance.h"
+
+#include "drive_model/ProgramState.h"
+#include "platform/Reg.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace pemtra {
+
+namespace {
+
+const QString kLockFileName = QStringLiteral("Tolvane Pemtra Software.lock");
+
+QStringList lockFolders()
+{
+    QStringList folders;
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty()) folders << runtime;
+    const QString temp = PrivateTempFolder();
+    if (!temp.isEmpty() && !folders.contains(temp)) folders << temp;
+    return folders;
+}
+
+// Close-on-exec: a viewer or mail client started by the program must not
+// inherit the lock and keep it after the program ended.
+int openLockFile(const QString &path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+} // namespace
+
+QStringList ProgramArguments(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+QString JoinArguments(const QStringList &arguments) { return arguments.join(QLatin1Char(' ')); }
+
+QString InstanceLock::lockFilePath()
+{
+    const QStringList folders = lockFolders();
+    return folders.isEmpty() ? QString() : folders.first() + QLatin1Char('/') + kLockFileName;
+}
+
+bool InstanceLock::acquire()
+{
+    if (m_fd >= 0) return true;
+    for (const QString &folder : lockFolders()) {
+        const int fd = openLockFile(folder + QLatin1Char('/') + kLockFileName);
+        if (fd < 0) continue;  // this folder is unusable; the next may do
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            m_fd = fd;
+            return true;
+        }
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK) return false;  // the first instance holds it
+    }
+    qWarning().noquote() << "no single-instance lock can be made; this start hands over to a running program";
+    return false;
+}
+
+InstanceLock::~InstanceLock()
+{
+    if (m_fd >= 0) ::close(m_fd);  // closing releases the lock
+}
+
+void WriteHandOver(const QString &joinedArguments)
+{
+    TReg reg(QString::fromLatin1(HandOverPath));
+    const QString subKey = QString::fromLatin1(HandOverSubKey);
+    // The name goes first, so a poll that sees "1" also sees the name that belongs to it.
+    reg.WriteString(subKey, QStringLiteral("FileName"), joinedArguments);
+    reg.WriteString(subKey, QStringLiteral("Active"),
+                    joinedArguments.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"));
+}
+
+HandOverMail TakeHandOver(TReg &reg)
+{
+    const QString subKey = QString::fromLatin1(HandOverSubKey);
+    HandOverMail mail;
+    mail.Active = reg.ReadString(subKey, QStringLiteral("Active"), QString()).startsWith(QLatin1Char('1'));
+    reg.WriteString(subKey, QStringLiteral("Active"), QStringLiteral("0"));
+    mail.FileName = reg.ReadString(subKey, QStringLiteral("FileName"), QString());
+    return mail;
+}
+
+} // namespace pemtra

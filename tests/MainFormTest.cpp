@@ -1,0 +1,507 @@
+// The main window: its first showing on a fresh and on a used configuration,
+// its pages and commands, the shut-down questions and the end of the program
+// after an unhandled exception.
+#include "app/DesktopOpener.h"
+#include "app/ExceptionHandler.h"
+#include "app/MainForm.h"
+#include "app/MainStartup.h"
+#include "app/MainWindowHooks.h"
+#include "app/SplashWindow.h"
+#include "drive_model/DriveTableBuild.h"
+#include "drive_model/ProgramState.h"
+#include "platform/MessageLayer.h"
+#include "platform/ProgramStop.h"
+#include "tests/SettingsSandbox.h"
+#include "tests/TestSupport.h"
+
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace pemtra;
+using platform::ModalResult;
+
+namespace {
+
+QString storedSetup(const QString &subKey, const QString &name)
+{
+    return test::SettingsSandbox::stored()
+        .value(TCustomRegistry::SettingsKey(QString::fromLatin1(SetupPath), subKey, name), QStringLiteral("<none>"))
+        .toString();
+}
+
+void storeSetup(const QString &subKey, const QString &name, const QString &value)
+{
+    TReg(QString::fromLatin1(SetupPath)).WriteString(subKey, name, value);
+}
+
+} // namespace
+
+// A main window whose neighbours' services are recorders, on an empty configuration.
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        BuildDriveTablesAtStartup();
+        ProgramPaths.ProgramPath = folder.path();
+        ResetMainWindowHooks();
+        auto record = [this](const char *name) { return [this, name] { calls << QString::fromLatin1(name); }; };
+        MainWindowHooks.LoadCommSettings = [this] {
+            calls << QStringLiteral("LoadCommSettings");
+            captionWhenCommLoaded = MainForm->windowTitle();
+            versionWhenCommLoaded = storedSetup(QStringLiteral("PROGRAM"), QStringLiteral("VERSION"));
+        };
+        MainWindowHooks.StoreCommSettings = record("StoreCommSettings");
+        MainWindowHooks.CloseCommChannel = record("CloseCommChannel");
+        MainWindowHooks.EndProgram = record("EndProgram");
+        MainWindowHooks.SaveFileClick = [this] {
+            calls << QStringLiteral("SaveFileClick");
+            return saveSucceeds;
+        };
+        MainWindowHooks.OpenFileByName = [this](const QString &name) {
+            calls << QStringLiteral("OpenFileByName ") + name;
+            overviewsWhenOpened = ProgramOptions.OverviewAfterRead || ProgramOptions.OverviewAfterLoad;
+            firstStartFlagWhenOpened = storedSetup(QStringLiteral("PRG"), QStringLiteral("PT1"));
+        };
+        MainWindowHooks.RebuildFileHistoryMenu = [this] {
+            calls << QStringLiteral("RebuildFileHistoryMenu");
+            historyWhenRebuilt = ProgramPaths.FileHistory[1];
+            pollingWhenRebuilt = MainForm->MultiFileTimer.isActive();
+        };
+        MainWindowHooks.InitAutoUpdate = [this](const UpdateServerSettings &update) {
+            calls << QStringLiteral("InitAutoUpdate");
+            updateSettings = update;
+        };
+        MainWindowHooks.CheckForUpdateAuto = [this] {
+            calls << QStringLiteral("CheckForUpdateAuto");
+            return updateFound;
+        };
+        previousOpener = SetUrlOpener([this](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+    }
+
+    void TearDown() override
+    {
+        ResetMainWindowHooks();
+        SetUrlOpener(previousOpener);
+        AppState = {};
+    }
+
+    QString commandLineProject()
+    {
+        const QString name = folder.filePath(QStringLiteral("start.PTProj"));
+        QFile file(name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        AppState.CommandLineFile = name;
+        AppState.CommandLineFileExists = true;
+        return name;
+    }
+
+    test::SettingsSandbox settings;
+    QTemporaryDir folder;
+    platform::ScriptedMessages boxes;
+    UrlOpener previousOpener;
+    QStringList calls;
+    QList<QUrl> opened;
+    QString captionWhenCommLoaded;
+    QString versionWhenCommLoaded;
+    QString historyWhenRebuilt;
+    QString firstStartFlagWhenOpened;
+    bool pollingWhenRebuilt = true;
+    bool overviewsWhenOpened = true;
+    bool saveSucceeds = false;
+    bool updateFound = false;
+    UpdateServerSettings updateSettings;
+};
+
+TEST_F(MainWindow, FirstStartOnAnAccountDoesNotOpenTheCommandLineFile)
+{
+    commandLineProject();
+    TMainForm form;
+    form.show();
+
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("LoadCommSettings"), QStringLiteral("RebuildFileHistoryMenu")}));
+    EXPECT_EQ(captionWhenCommLoaded, QStringLiteral("Tolvane Pemtra Software"));
+    EXPECT_EQ(versionWhenCommLoaded, QStringLiteral("<none>"));
+    EXPECT_TRUE(AppState.FirstStart);
+    EXPECT_TRUE(AppState.CommandLineFileExists);
+    EXPECT_EQ(storedSetup(QStringLiteral("PRG"), QStringLiteral("PT1")), QStringLiteral("0"));
+    EXPECT_EQ(storedSetup(QStringLiteral("PROGRAM"), QStringLiteral("INSTALLPATH")), folder.path());
+    EXPECT_EQ(storedSetup(QStringLiteral("PROGRAM"), QStringLiteral("VERSION")), QStringLiteral("2.9.1.0"));
+    EXPECT_FALSE(pollingWhenRebuilt);
+    EXPECT_TRUE(form.MultiFileTimer.isActive());
+    EXPECT_EQ(form.MultiFileTimer.interval(), 2000);
+    EXPECT_TRUE(form.SplashTimer.isActive());
+    EXPECT_EQ(form.Pages.ParameterTabs->currentIndex(), 0);
+    EXPECT_EQ(form.Status.StatusPanel2->toolTip(), QStringLiteral("Pemtra model selected, click here to change"));
+    // No update host configured: nothing is asked or shown.
+    EXPECT_TRUE(form.Status.STATUSPANEL4->isHidden());
+    EXPECT_FALSE(form.Menus.UpdateAvailable->isVisible());
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(MainWindow, SecondStartOpensTheCommandLineFileWithStoredSettings)
+{
+    const QString project = commandLineProject();
+    storeSetup(QStringLiteral("PRG"), QStringLiteral("PT1"), QStringLiteral("0"));
+    storeSetup(QStringLiteral("PRG"), QStringLiteral("L1B"), QStringLiteral("1"));
+    storeSetup(QStringLiteral("FILEHISTORY"), QStringLiteral("SF"), QStringLiteral("pump"));
+    storeSetup(QStringLiteral("FILEHISTORY"), QStringLiteral("H1"), project);
+    DriveSelection.SoftwareVersionIndex = 6;
+    DriveSelection.SoftwareNumber = 30031;
+    AppState.Modified = true;
+    ProgramOptions.OverviewAfterRead = true;
+    ProgramOptions.OverviewAfterLoad = true;
+
+    TMainForm form;
+    form.show();
+
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("LoadCommSettings"), QStringLiteral("OpenFileByName ") + project,
+                                  QStringLiteral("RebuildFileHistoryMenu")}));
+    EXPECT_FALSE(AppState.FirstStart);
+    EXPECT_FALSE(overviewsWhenOpened);
+    EXPECT_TRUE(ProgramOptions.OverviewAfterRead);
+    EXPECT_TRUE(ProgramOptions.OverviewAfterLoad);
+    EXPECT_EQ(firstStartFlagWhenOpened, QStringLiteral("0"));
+    EXPECT_EQ(historyWhenRebuilt, project);
+    EXPECT_EQ(DialogResults.SearchText, QStringLiteral("pump"));
+    EXPECT_TRUE(ProgramOptions.StandardSoftwareOnly);
+    EXPECT_EQ(DriveSelection.SoftwareVersionIndex, 0);
+    EXPECT_EQ(DriveSelection.SoftwareNumber, 0);
+    EXPECT_FALSE(AppState.Modified);
+}
+
+TEST_F(MainWindow, UpdateCheckRunsOnlyWithAConfiguredUpdateHost)
+{
+    struct Case {
+        const char *host;
+        const char *controlFile;  // nullptr: no check
+    };
+    const Case cases[] = {
+        {nullptr, nullptr},
+        {"", nullptr},
+        {"not an address", nullptr},
+        {"ftp://update.tolvane.example", nullptr},
+        {"https://update.tolvane.example", "https://update.tolvane.example/update/XQV/TPEMTRA/TPEMTRA.INF"},
+        {"http://update.tolvane.example/", "http://update.tolvane.example/update/XQV/TPEMTRA/TPEMTRA.INF"},
+    };
+    const QString subKey = QString::fromLatin1(UpdateServerSubKey);
+    for (const Case &c : cases) {
+        test::SettingsSandbox own;
+        if (c.host) storeSetup(subKey, QStringLiteral("HOST"), QString::fromLatin1(c.host));
+        storeSetup(subKey, QStringLiteral("USERID"), QStringLiteral("UPDATE_USER"));
+        calls.clear();
+        TReg reg(QString::fromLatin1(SetupPath));
+        updateFound = true;
+        EXPECT_EQ(RunStartupUpdateCheck(reg), c.controlFile != nullptr) << (c.host ? c.host : "(none)");
+        if (!c.controlFile) {
+            EXPECT_TRUE(calls.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(calls, (QStringList{QStringLiteral("InitAutoUpdate"), QStringLiteral("CheckForUpdateAuto")}));
+        EXPECT_EQ(updateSettings.ControlFileUrl, QString::fromLatin1(c.controlFile));
+        EXPECT_EQ(updateSettings.RegistryPath, QStringLiteral("SOFTWARE\\Tolvane\\Pemtra\\SETUP"));
+        EXPECT_EQ(updateSettings.ApplicationName, QStringLiteral("Tolvane Pemtra Software"));
+        EXPECT_EQ(updateSettings.UserId, QStringLiteral("UPDATE_USER"));
+        EXPECT_EQ(updateSettings.FirstStartId, QStringLiteral("PT1"));
+    }
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(MainWindow, FoundUpdateShowsItsPanelAndToolButton)
+{
+    storeSetup(QString::fromLatin1(UpdateServerSubKey), QStringLiteral("HOST"),
+               QStringLiteral("https://update.tolvane.example"));
+    updateFound = true;
+    TMainForm form;
+    form.show();
+    EXPECT_EQ(calls.mid(0, 3), (QStringList{QStringLiteral("LoadCommSettings"), QStringLiteral("InitAutoUpdate"),
+                                            QStringLiteral("CheckForUpdateAuto")}));
+    EXPECT_FALSE(form.Status.STATUSPANEL4->isHidden());
+    EXPECT_EQ(form.Status.STATUSPANEL4->text(), QStringLiteral("Update Available"));
+    EXPECT_TRUE(form.Menus.UpdateAvailable->isVisible());
+}
+
+TEST_F(MainWindow, SplashIsFreedOneTimerPeriodAfterTheFirstShowing)
+{
+    LOADING = new TLOADING;
+    LOADING->show();
+    TMainForm form;
+    form.show();
+    EXPECT_TRUE(test::WaitFor([] { return LOADING == nullptr; }, std::chrono::seconds(10)));
+    EXPECT_FALSE(form.SplashTimer.isActive());
+}
+
+TEST_F(MainWindow, PagesAndPageNavigation)
+{
+    TMainForm form;
+    QTabWidget *tabs = form.Pages.ParameterTabs;
+    const QStringList captions = {QStringLiteral("  Home   "),           QStringLiteral("  File  "),
+                                  QStringLiteral("Online and Startup  "), QStringLiteral("  Parameters  "),
+                                  QStringLiteral(" Simulator  "),         QStringLiteral("Help  ")};
+    ASSERT_EQ(tabs->count(), captions.size());
+    for (int i = 0; i < tabs->count(); ++i) EXPECT_EQ(tabs->tabText(i), captions[i]);
+
+    form.PreviousPageClick();
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    form.NextPageClick();
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    form.HelpPageClick();
+    form.NextPageClick();
+    EXPECT_EQ(tabs->currentIndex(), 5);
+    form.PreviousPageClick();
+    EXPECT_EQ(tabs->currentIndex(), 4);
+
+    // Hot spots lead to their pages.
+    form.findChild<QToolButton *>(QStringLiteral("HotSpot4"))->click();
+    EXPECT_EQ(tabs->currentIndex(), 2);
+    form.findChild<QToolButton *>(QStringLiteral("HotSpot7"))->click();
+    EXPECT_EQ(tabs->currentIndex(), 5);
+    form.findChild<QToolButton *>(QStringLiteral("HomeIcon"))->click();
+    EXPECT_EQ(tabs->currentIndex(), 0);
+}
+
+TEST_F(MainWindow, HotSpotsFollowTheCentredHomePicture)
+{
+    TMainForm form;
+    struct Case {
+        QSize picture;
+        QPoint hotSpot1;
+        QPoint hotSpot7;
+    };
+    const Case cases[] = {
+        {{1002, 488}, {215, 264}, {517, 423}},
+        {{1202, 588}, {315, 314}, {617, 473}},
+        // Half a pixel rounds to the even neighbour.
+        {{1003, 489}, {216, 264}, {518, 424}},
+        {{1005, 491}, {216, 266}, {518, 424}},
+    };
+    for (const Case &c : cases) {
+        form.Pages.Image6->resize(c.picture);
+        form.FormResize();
+        EXPECT_EQ(form.Pages.HotSpots[0]->pos(), c.hotSpot1) << c.picture.width();
+        EXPECT_EQ(form.Pages.HotSpots[6]->pos(), c.hotSpot7) << c.picture.width();
+    }
+}
+
+TEST_F(MainWindow, PasswordIconsFollowThePasswordAndItsOptions)
+{
+    TMainForm form;
+    struct Case {
+        const char *password;
+        bool drive, keypad, edit;
+        std::array<bool, 7> shown;  // Main, Setup, Write, Reset, Open and Send, Operator, Edit
+    };
+    const Case cases[] = {
+        {"", true, true, true, {false, false, false, false, false, false, false}},
+        {"hash", true, false, false, {true, true, true, true, true, false, false}},
+        {"hash", false, true, false, {true, true, false, false, false, true, false}},
+        {"hash", false, false, true, {true, true, false, false, false, false, true}},
+    };
+    for (const Case &c : cases) {
+        ProgramOptions.SettingsPassword = QString::fromLatin1(c.password);
+        ProgramOptions.PasswordForDrive = c.drive;
+        ProgramOptions.PasswordForKeypad = c.keypad;
+        ProgramOptions.PasswordForEdit = c.edit;
+        form.UpdatePasswordIcons();
+        const ClickLabel *icons[] = {form.Pages.PasswordIconMain, form.Pages.PasswordIconSetup,
+                                     form.Pages.PasswordIcon,     form.Pages.PasswordIcon1,
+                                     form.Pages.PasswordIcon3,    form.Pages.PasswordOperator,
+                                     form.Pages.PasswordIcon2};
+        for (size_t i = 0; i < c.shown.size(); ++i)
+            EXPECT_EQ(!icons[i]->isHidden(), c.shown[i]) << c.password << " icon " << i;
+    }
+    ProgramOptions = {};
+}
+
+TEST_F(MainWindow, CommandsStayDisabledUntilTheirWindowIsWired)
+{
+    TMainForm form;
+    auto menuItem = [&](const QString &caption) -> QAction * {
+        for (QAction *menu : form.Menus.MenuBars->actions())
+            for (QAction *item : menu->menu()->actions())
+                if (item->text() == caption) return item;
+        return nullptr;
+    };
+    QAction *open = menuItem(QStringLiteral("Open... "));
+    ASSERT_NE(open, nullptr);
+    QWidget *link = form.findChild<QWidget *>(QStringLiteral("OpenFileClickLink"));
+    ASSERT_NE(link, nullptr);
+    QAction *tool = form.findChild<QAction *>(QStringLiteral("ToolOpenFileClick"));
+    ASSERT_NE(tool, nullptr);
+    EXPECT_FALSE(open->isEnabled());
+    EXPECT_FALSE(link->isEnabled());
+    EXPECT_FALSE(tool->isEnabled());
+    EXPECT_TRUE(menuItem(QStringLiteral("Help contents"))->isEnabled());
+    EXPECT_TRUE(menuItem(QStringLiteral("Exit"))->isEnabled());
+
+    int runs = 0;
+    EXPECT_TRUE(form.wireCommand(QStringLiteral("OpenFileClick"), [&] { ++runs; }));
+    EXPECT_TRUE(open->isEnabled());
+    EXPECT_TRUE(link->isEnabled());
+    EXPECT_TRUE(tool->isEnabled());
+    open->trigger();
+    tool->trigger();
+    EXPECT_EQ(runs, 2);
+    EXPECT_FALSE(form.wireCommand(QStringLiteral("NoSuchClick"), [] {}));
+
+    // Every group editor sits in both the bar menu and the popup, disabled for now.
+    int groupItems = 0;
+    for (QAction *sub : form.Menus.ParameterPopupMenu->actions())
+        if (sub->menu())
+            for (QAction *item : sub->menu()->actions())
+                if (!item->isSeparator() && item->text().startsWith(QStringLiteral("Group "))) {
+                    ++groupItems;
+                    EXPECT_FALSE(item->isEnabled());
+                }
+    EXPECT_EQ(groupItems, 42);
+}
+
+TEST_F(MainWindow, FeedbackAndHomePageLinksGoToTheDesktop)
+{
+    TMainForm form;
+    form.show();
+    boxes.answer(ModalResult::Cancel);
+    form.DummyLinkClick();
+    EXPECT_TRUE(opened.isEmpty());
+    boxes.answer(ModalResult::Ok);
+    form.DummyLinkClick();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].scheme(), QStringLiteral("mailto"));
+    EXPECT_EQ(opened[0].path(), QStringLiteral("feedback@tolvane.example"));
+    EXPECT_TRUE(opened[0].query().startsWith(QStringLiteral("Subject=Report: Pemtra SCADA Version: 2.9.1.0&Body=")));
+    EXPECT_EQ(boxes.last().text, QStringLiteral("If you require immediate support please contact the Tolvane "
+                                                "technical support department.\r\rClick \"Ok\" to Submit "
+                                                "comments, suggestion or bugs via e-mail."));
+    form.btnHomePageClick();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[1].host(), QStringLiteral("www.tolvane.example"));
+}
+
+TEST_F(MainWindow, ShutDownQuestions)
+{
+    struct Case {
+        const char *name;
+        bool modified;
+        bool portOpen;
+        std::vector<ModalResult> answers;
+        bool saveSucceeds;
+        bool closes;
+        QStringList calls;
+    };
+    const QStringList ending = {QStringLiteral("StoreCommSettings"), QStringLiteral("EndProgram")};
+    const Case cases[] = {
+        {"cancel", true, false, {ModalResult::Cancel}, false, false, {}},
+        {"dismissed", false, false, {ModalResult::None}, false, false, {}},
+        {"ok unmodified", false, false, {ModalResult::Ok}, false, true, ending},
+        {"ok with the link open", false, true, {ModalResult::Ok}, false, true,
+         {QStringLiteral("StoreCommSettings"), QStringLiteral("CloseCommChannel"), QStringLiteral("EndProgram")}},
+        {"no save", true, false, {ModalResult::Ok, ModalResult::No}, false, true, ending},
+        {"saved", true, false, {ModalResult::Ok, ModalResult::Yes}, true, true,
+         QStringList{QStringLiteral("SaveFileClick")} + ending},
+        // The save did not happen: the program stays open with its changes.
+        {"save not done", true, false, {ModalResult::Ok, ModalResult::Yes}, false, false,
+         {QStringLiteral("SaveFileClick")}},
+    };
+    for (const Case &c : cases) {
+        platform::ScriptedMessages script;
+        for (ModalResult answer : c.answers) script.answer(answer);
+        TMainForm form;
+        form.show();
+        calls.clear();
+        AppState.Modified = c.modified;
+        LinkState.PortOpen = c.portOpen;
+        DialogResults.SearchText = QStringLiteral("P1-01");
+        saveSucceeds = c.saveSucceeds;
+
+        EXPECT_EQ(form.close(), c.closes) << c.name;
+        EXPECT_EQ(calls, c.calls) << c.name;
+        ASSERT_EQ(script.shown().size(), c.answers.size()) << c.name;
+        EXPECT_EQ(script.shown()[0].text, QStringLiteral("End Pemtra Software?"));
+        EXPECT_EQ(script.shown()[0].icon, platform::MessageIcon::Confirmation);
+        EXPECT_EQ(script.shown()[0].buttons, platform::ButtonOk | platform::ButtonCancel);
+        if (c.answers.size() > 1) {
+            EXPECT_EQ(script.shown()[1].text, QStringLiteral("Save Pemtra active parameter settings?"));
+            EXPECT_EQ(script.shown()[1].buttons, platform::ButtonYes | platform::ButtonNo);
+        }
+        EXPECT_EQ(storedSetup(QStringLiteral("FILEHISTORY"), QStringLiteral("SF")),
+                  c.closes ? QStringLiteral("P1-01") : QStringLiteral("<none>"))
+            << c.name;
+        EXPECT_EQ(form.isVisible(), !c.closes) << c.name;
+        test::SettingsSandbox::stored().remove(QStringLiteral("SOFTWARE/Tolvane/Pemtra/SETUP/FILEHISTORY/SF"));
+    }
+    LinkState.PortOpen = false;
+}
+
+TEST_F(MainWindow, ExitClosesTheWindowThroughTheQuestions)
+{
+    TMainForm form;
+    form.show();
+    boxes.answer(ModalResult::Cancel);
+    form.command(QStringLiteral("ExitProgramClick"))->trigger();
+    EXPECT_TRUE(form.isVisible());
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.last().text, QStringLiteral("End Pemtra Software?"));
+}
+
+TEST(UnhandledException, EndsTheProgramWithTheTextOfTheHandlerInForce)
+{
+    struct Case {
+        const char *ending;
+        bool clearsAppRunning;
+        QString expected;
+        bool appRunningAfter;
+    };
+    const Case cases[] = {
+        {ProgramAbortedText, true, QStringLiteral("EXCEPTION ERROR : boom Program Aborted!"), false},
+        {ProgramAbortedSpacedText, true, QStringLiteral("EXCEPTION ERROR : boom Program Aborted !"), false},
+        {ProgramAbortedText, false, QStringLiteral("EXCEPTION ERROR : boom Program Aborted!"), true},
+    };
+    for (const Case &c : cases) {
+        platform::ThrowOnProgramStop stop;
+        platform::ScriptedMessages boxes;
+        InstallExceptionHandler(QString::fromLatin1(c.ending), c.clearsAppRunning);
+        AppState.AppRunning = true;
+        bool delivered = false;
+        EXPECT_THROW(NotifyGuarded([&]() -> bool {
+                         delivered = true;
+                         throw std::runtime_error("boom");
+                     }),
+                     platform::ProgramStopped);
+        EXPECT_TRUE(delivered);
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.last().text, c.expected);
+        EXPECT_EQ(boxes.last().icon, platform::MessageIcon::Error);
+        EXPECT_EQ(boxes.last().buttons, platform::ButtonOk);
+        EXPECT_EQ(AppState.AppRunning, c.appRunningAfter);
+    }
+    InstallExceptionHandler(QString::fromLatin1(ProgramAbortedText));
+    AppState.AppRunning = false;
+}
+
+TEST(UnhandledException, ThrowsNothingWhenNothingIsThrownAndCatchesEveryKind)
+{
+    platform::ThrowOnProgramStop stop;
+    platform::ScriptedMessages boxes;
+    EXPECT_TRUE(NotifyGuarded([] { return true; }));
+    EXPECT_FALSE(NotifyGuarded([] { return false; }));
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_THROW(NotifyGuarded([]() -> bool { throw 42; }), platform::ProgramStopped);
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("EXCEPTION ERROR : ")));
+}
+
+TEST(UnhandledException, CreatingTheMainWindowInstallsItsHandler)
+{
+    InstallExceptionHandler(QString::fromLatin1(ProgramAbortedSpacedText));
+    TMainForm form;
+    EXPECT_EQ(InstalledExceptionEnding(), QStringLiteral(" Program Aborted!"));
+}

@@ -1,0 +1,341 @@
+// One program per user: the instance lock, the "OpenFile" mailbox between a
+// second start and the running program, and the running program's poll.
+#include "app/CommandLineFile.h"
+#include "app/MainForm.h"
+#include "app/MainWindowHooks.h"
+#include "app/SingleInstance.h"
+#include "drive_model/DriveTableBuild.h"
+#include "drive_model/ProgramState.h"
+#include "platform/MessageLayer.h"
+#include "platform/Reg.h"
+#include "tests/SettingsSandbox.h"
+#include "tests/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <stdexcept>
+
+using namespace pemtra;
+using platform::ModalResult;
+
+namespace {
+
+QString storedHandOver(const QString &name)
+{
+    return test::SettingsSandbox::stored()
+        .value(TCustomRegistry::SettingsKey(QString::fromLatin1(HandOverPath), QString::fromLatin1(HandOverSubKey),
+                                            name))
+        .toString();
+}
+
+// Points the per-user runtime folder at a temporary folder for one test.
+class RuntimeFolder {
+public:
+    RuntimeFolder() : m_previous(qgetenv("XDG_RUNTIME_DIR")) { qputenv("XDG_RUNTIME_DIR", m_dir.path().toLocal8Bit()); }
+    ~RuntimeFolder() { qputenv("XDG_RUNTIME_DIR", m_previous); }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_previous;
+};
+
+} // namespace
+
+TEST(HandOverText, JoinsArgumentsWithSingleBlanks)
+{
+    struct Case {
+        QStringList arguments;
+        QString joined;
+    };
+    const Case cases[] = {
+        {{}, QString()},
+        {{QStringLiteral("a.PTProj")}, QStringLiteral("a.PTProj")},
+        {{QStringLiteral("C:\\My"), QStringLiteral("Projects\\a.PTProj")}, QStringLiteral("C:\\My Projects\\a.PTProj")},
+        {{QStringLiteral("a"), QString(), QStringLiteral("b")}, QStringLiteral("a  b")},
+    };
+    for (const Case &c : cases) EXPECT_EQ(JoinArguments(c.arguments), c.joined) << c.arguments.join('|').toStdString();
+}
+
+TEST(InstanceLock, OnlyOneHolderAndReleasedWithItsHolder)
+{
+    RuntimeFolder runtime;
+    EXPECT_TRUE(InstanceLock::lockFilePath().startsWith(runtime.path()));
+    auto first = std::make_unique<InstanceLock>();
+    ASSERT_TRUE(first->acquire());
+    InstanceLock second;
+    EXPECT_FALSE(second.acquire());
+    EXPECT_FALSE(second.held());
+    first.reset();
+    EXPECT_TRUE(second.acquire());
+}
+
+TEST(HandOverMailbox, SecondStartWritesWhatThePollTakes)
+{
+    test::SettingsSandbox settings;
+    WriteHandOver(QStringLiteral("/data/My Projects/a.PTProj"));
+    EXPECT_EQ(storedHandOver(QStringLiteral("Active")), QStringLiteral("1"));
+    EXPECT_EQ(storedHandOver(QStringLiteral("FileName")), QStringLiteral("/data/My Projects/a.PTProj"));
+
+    TReg reg(QString::fromLatin1(HandOverPath));
+    const HandOverMail mail = TakeHandOver(reg);
+    EXPECT_TRUE(mail.Active);
+    EXPECT_EQ(mail.FileName, QStringLiteral("/data/My Projects/a.PTProj"));
+    EXPECT_EQ(storedHandOver(QStringLiteral("Active")), QStringLiteral("0"));
+    EXPECT_FALSE(TakeHandOver(reg).Active);
+
+    WriteHandOver(QString());
+    EXPECT_EQ(storedHandOver(QStringLiteral("Active")), QStringLiteral("0"));
+    EXPECT_EQ(storedHandOver(QStringLiteral("FileName")), QString());
+}
+
+// The running program's poll, with the file commands replaced by a recorder.
+class HandOverPoll : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        BuildDriveTablesAtStartup();
+        ResetMainWindowHooks();
+        MainWindowHooks.OpenFileByName = [this](const QString &name) {
+            calls << QStringLiteral("open ") + name;
+            overviewsWhenOpened = ProgramOptions.OverviewAfterRead || ProgramOptions.OverviewAfterLoad;
+            if (throwOnOpen) throw std::runtime_error("file error");
+        };
+        MainWindowHooks.SaveFileClick = [this] {
+            calls << QStringLiteral("save");
+            return saveSucceeds;
+        };
+        MainWindowHooks.EndProgram = [] {};
+        file = folder.filePath(QStringLiteral("My Projects.PTProj"));
+        QFile project(file);
+        ASSERT_TRUE(project.open(QIODevice::WriteOnly));
+        project.close();
+        ProgramOptions.OverviewAfterRead = true;
+        ProgramOptions.OverviewAfterLoad = true;
+    }
+    void TearDown() override { ResetMainWindowHooks(); }
+
+    void handOver(const QString &active, const QString &name)
+    {
+        TReg reg(QString::fromLatin1(HandOverPath));
+        reg.WriteString(QString::fromLatin1(HandOverSubKey), QStringLiteral("Active"), active);
+        reg.WriteString(QString::fromLatin1(HandOverSubKey), QStringLiteral("FileName"), name);
+    }
+
+    test::SettingsSandbox settings;
+    QTemporaryDir folder;
+    QString file;
+    QStringList calls;
+    bool overviewsWhenOpened = true;
+    bool saveSucceeds = false;
+    bool throwOnOpen = false;
+};
+
+TEST_F(HandOverPoll, OpensAHandedOverFileWithoutOverviewsAndKeepsPolling)
+{
+    TMainForm form;
+    handOver(QStringLiteral("1"), file);
+    form.MultiFileTimerTimer();
+    EXPECT_EQ(calls, QStringList{QStringLiteral("open ") + file});
+    EXPECT_FALSE(overviewsWhenOpened);
+    EXPECT_TRUE(ProgramOptions.OverviewAfterRead);
+    EXPECT_TRUE(ProgramOptions.OverviewAfterLoad);
+    EXPECT_EQ(storedHandOver(QStringLiteral("Active")), QStringLiteral("0"));
+    EXPECT_TRUE(form.MultiFileTimer.isActive());
+}
+
+TEST_F(HandOverPoll, DropsMailThatNamesNoRegularFile)
+{
+    TMainForm form;
+    const std::pair<QString, QString> mails[] = {
+        {QStringLiteral("0"), file},
+        {QString(), file},
+        {QStringLiteral("1"), folder.path()},
+        {QStringLiteral("1"), folder.filePath(QStringLiteral("missing.PTProj"))},
+        {QStringLiteral("1"), QString()},
+        {QStringLiteral("1"), QStringLiteral("/dev/null")},
+    };
+    for (const auto &[active, name] : mails) {
+        handOver(active, name);
+        form.MultiFileTimerTimer();
+        EXPECT_TRUE(calls.isEmpty()) << name.toStdString();
+        EXPECT_EQ(storedHandOver(QStringLiteral("Active")), QStringLiteral("0"));
+        EXPECT_TRUE(form.MultiFileTimer.isActive());
+    }
+}
+
+TEST_F(HandOverPoll, AsksToSaveUnsavedChangesFirst)
+{
+    struct Case {
+        ModalResult answer;
+        bool saveSucceeds;
+        QStringList calls;
+    };
+    const QString open = QStringLiteral("open ") + file;
+    const Case cases[] = {
+        {ModalResult::No, false, {open}},
+        {ModalResult::Yes, true, {QStringLiteral("save"), open}},
+        // A save that did not happen keeps the changes: nothing is opened over them.
+        {ModalResult::Yes, false, {QStringLiteral("save")}},
+        {ModalResult::Abort, false, {}},
+    };
+    TMainForm form;
+    for (const Case &c : cases) {
+        platform::ScriptedMessages boxes;
+        boxes.answer(c.answer);
+        AppState.Modified = true;
+        saveSucceeds = c.saveSucceeds;
+        calls.clear();
+        handOver(QStringLiteral("1"), file);
+        form.MultiFileTimerTimer();
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.last().text, QStringLiteral("Save Pemtra active parameter settings?"));
+        EXPECT_EQ(boxes.last().icon, platform::MessageIcon::Confirmation);
+        EXPECT_EQ(boxes.last().buttons, platform::ButtonYes | platform::ButtonNo | platform::ButtonAbort);
+        EXPECT_EQ(calls, c.calls);
+        // Also after Abort, later second starts are still served.
+        EXPECT_TRUE(form.MultiFileTimer.isActive());
+    }
+    AppState.Modified = false;
+}
+
+TEST_F(HandOverPoll, AFailingOpenDoesNotEndTheHandOver)
+{
+    TMainForm form;
+    throwOnOpen = true;
+    handOver(QStringLiteral("1"), file);
+    form.MultiFileTimerTimer();
+    EXPECT_EQ(calls.size(), 1);
+    EXPECT_TRUE(form.MultiFileTimer.isActive());
+    EXPECT_TRUE(ProgramOptions.OverviewAfterLoad);
+}
+
+TEST(CommandLineFile, TakesTheJoinedArgumentsAndWhetherTheyNameAFile)
+{
+    QTemporaryDir folder;
+    QDir(folder.path()).mkdir(QStringLiteral("My"));
+    QFile project(folder.filePath(QStringLiteral("My Projects.PTProj")));
+    ASSERT_TRUE(project.open(QIODevice::WriteOnly));
+    project.close();
+
+    TakeCommandLineFile({folder.filePath(QStringLiteral("My")), QStringLiteral("Projects.PTProj")});
+    EXPECT_EQ(AppState.CommandLineFile, folder.filePath(QStringLiteral("My Projects.PTProj")));
+    EXPECT_TRUE(AppState.CommandLineFileExists);
+
+    TakeCommandLineFile({folder.filePath(QStringLiteral("My"))});  // a folder is no project
+    EXPECT_FALSE(AppState.CommandLineFileExists);
+
+    AppState.CommandLineFile = QStringLiteral("kept");
+    TakeCommandLineFile({});
+    EXPECT_EQ(AppState.CommandLineFile, QStringLiteral("kept"));
+    EXPECT_FALSE(AppState.CommandLineFileExists);
+    AppState.CommandLineFile.clear();
+}
+
+// Two real program processes against one temporary configuration.
+class ProgramProcesses : public ::testing::Test {
+protected:
+    struct Run {
+        QProcess process;
+        QByteArray errors;
+    };
+
+    std::unique_ptr<Run> start(const QStringList &arguments)
+    {
+        auto run = std::make_unique<Run>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("pemtra.startup.info=true"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        run->process.setProcessEnvironment(env);
+        run->process.setProcessChannelMode(QProcess::SeparateChannels);
+        Run *raw = run.get();
+        QObject::connect(&raw->process, &QProcess::readyReadStandardError,
+                         [raw] { raw->errors += raw->process.readAllStandardError(); });
+        run->process.start(QStringLiteral(PEMTRA_EXECUTABLE), arguments);
+        EXPECT_TRUE(run->process.waitForStarted(10000));
+        return run;
+    }
+
+    static bool shown(Run &run)
+    {
+        return test::WaitFor([&] { return run.errors.contains("main window shown"); }, std::chrono::seconds(30));
+    }
+
+    static bool ended(Run &run)
+    {
+        return test::WaitFor([&] { return run.process.state() == QProcess::NotRunning; }, std::chrono::seconds(30));
+    }
+
+    static void stop(Run &run)
+    {
+        if (run.process.state() == QProcess::NotRunning) return;
+        ::kill(static_cast<pid_t>(run.process.processId()), SIGTERM);
+        if (!ended(run)) run.process.kill();
+        run.process.waitForFinished(5000);
+    }
+
+    QString stored(const QString &name) const
+    {
+        QSettings settings(config.filePath(QStringLiteral("Tolvane/Pemtra.conf")), QSettings::IniFormat);
+        return settings
+            .value(TCustomRegistry::SettingsKey(QString::fromLatin1(HandOverPath),
+                                                QString::fromLatin1(HandOverSubKey), name))
+            .toString();
+    }
+
+    QTemporaryDir config;
+    QTemporaryDir runtime;
+};
+
+TEST_F(ProgramProcesses, SecondStartHandsItsArgumentsToTheRunningProgram)
+{
+    ASSERT_TRUE(QDir(config.path()).mkdir(QStringLiteral("My Projects")));
+    const QString project = config.filePath(QStringLiteral("My Projects/a.PTProj"));
+    QFile file(project);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    auto first = start({});
+    const auto endFirst = qScopeGuard([&] { stop(*first); });
+    ASSERT_TRUE(shown(*first)) << first->errors.constData();
+
+    auto second = start({config.filePath(QStringLiteral("My")), QStringLiteral("Projects/a.PTProj")});
+    ASSERT_TRUE(ended(*second));
+    EXPECT_EQ(second->process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->process.exitCode(), 0);
+    EXPECT_FALSE(second->errors.contains("main window shown")) << second->errors.constData();
+
+    const QByteArray opened = "open project from command line: " + project.toLocal8Bit();
+    EXPECT_TRUE(test::WaitFor([&] { return first->errors.contains(opened); }, std::chrono::seconds(30)))
+        << first->errors.constData();
+    EXPECT_TRUE(test::WaitFor([&] { return stored(QStringLiteral("Active")) == QStringLiteral("0"); }));
+
+    // Without arguments a second start only leaves an empty, inactive mail.
+    auto third = start({});
+    ASSERT_TRUE(ended(*third));
+    EXPECT_EQ(third->process.exitCode(), 0);
+    EXPECT_EQ(stored(QStringLiteral("Active")), QStringLiteral("0"));
+    EXPECT_EQ(stored(QStringLiteral("FileName")), QString());
+    EXPECT_EQ(first->process.state(), QProcess::Running);
+}
+
+TEST_F(ProgramProcesses, AKilledProgramLeavesNoLockBehind)
+{
+    auto first = start({});
+    ASSERT_TRUE(shown(*first)) << first->errors.constData();
+    first->process.kill();
+    ASSERT_TRUE(ended(*first));
+
+    auto next = start({});
+    const auto endNext = qScopeGuard([&] { stop(*next); });
+    EXPECT_TRUE(shown(*next)) << next->errors.constData();
+}
