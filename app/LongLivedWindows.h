@@ -18,6 +18,10 @@ struct LongLivedWindow {
     const char *ClassName;
     // Creates the window (owned by the main window) and keeps it in its variable.
     std::function<void(QWidget *mainWindow)> Create;
+    // The ending of the unhandled-exception handler the window's creation
+    // installs, for windows below the shell that cannot install it themselves;
+    // nullptr: none.
+    const char *ExceptionEnding = nullptr;
 };
 
 // The windows in creation order. The full order, of which the list holds the

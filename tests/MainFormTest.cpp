@@ -3,10 +3,14 @@
 // after an unhandled exception.
 #include "app/DesktopOpener.h"
 #include "app/ExceptionHandler.h"
+#include "app/HelpTopics.h"
+#include "app/LongLivedWindows.h"
 #include "app/MainForm.h"
 #include "app/MainStartup.h"
 #include "app/MainWindowHooks.h"
+#include "app/ProgramOptionsWindow.h"
 #include "app/SplashWindow.h"
+#include "drive_model/ProjectInfoWindows.h"
 #include "drive_model/DriveTableBuild.h"
 #include "drive_model/ProgramState.h"
 #include "platform/MessageLayer.h"
@@ -451,6 +455,33 @@ TEST_F(MainWindow, ExitClosesTheWindowThroughTheQuestions)
     EXPECT_TRUE(form.isVisible());
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.last().text, QStringLiteral("End Pemtra Software?"));
+}
+
+TEST_F(MainWindow, LongLivedWindowsLoadTheOptionsAndReachTheHelp)
+{
+    storeSetup(QStringLiteral("PRG"), QStringLiteral("L3"), QStringLiteral("1"));
+    ProgramOptions.AutoScanOnConnect = false;
+    InstallExceptionHandler(QString::fromLatin1(ProgramAbortedSpacedText));
+    {
+        TMainForm form;
+        InstallExceptionHandler(QString::fromLatin1(ProgramAbortedSpacedText));
+        CreateLongLivedWindows(&form);
+        EXPECT_NE(UserInformation, nullptr);
+        EXPECT_NE(UserInformation2, nullptr);
+        ASSERT_NE(PSetup, nullptr);
+        EXPECT_TRUE(ProgramOptions.AutoScanOnConnect);
+        EXPECT_EQ(InstalledExceptionEnding(), QStringLiteral(" Program Aborted!"));
+
+        QString asked;
+        HelpRouter().HtmlHelpAvailable = [] { return true; };
+        HelpRouter().ShowTopic = [&](const QString &, HelpType, const QString &topic) { asked = topic; };
+        PSetup->HelpClick();
+        ResetHelpRouter();
+        EXPECT_EQ(asked, QStringLiteral("Program_Setup"));
+    }
+    UserInformation = nullptr;
+    UserInformation2 = nullptr;
+    PSetup = nullptr;
 }
 
 TEST(UnhandledException, EndsTheProgramWithTheTextOfTheHandlerInForce)
