@@ -61,6 +61,9 @@ struct LinkStateRecord {
     bool ReplyExpired = true;
     bool EchoActive = false;
     bool TcpConnectError = false;
+    // Set only once the device on the link is known to be the drive (identity
+    // read or the user's word); the write requests send nothing while it is clear.
+    bool WritesAllowed = false;
 };
 
 struct TimerWaitsRecord {
@@ -196,6 +199,10 @@ struct DialogResultsRecord {
     bool ProjectInfoCancelled = false;
     bool ProjectInfoViewOnly = false;
     bool ReportInfoViewOnly = false;
+    // The drive-connected question: its two texts, and the answer (0 closed, 1 No, 2 Yes).
+    QString ConnectedQuestion;
+    QString ConnectedNote;
+    int32_t ConnectedAnswer = 0;
 };
 
 extern AppStateRecord AppState;
