@@ -13,6 +13,7 @@ namespace {
 struct PendingWait {
     const std::function<bool()> *condition;
     QEventLoop *loop;
+    bool satisfied;
 };
 
 struct TickCounter {
@@ -132,21 +133,31 @@ void TickTimers::WatchdogTimerTimer()
 void WaitDelay(uint16_t ticks) { WaitTicks(0, ticks); }
 void WaitDelay2(uint16_t ticks) { WaitTicks(1, ticks); }
 
-void WaitUntil(const std::function<bool()> &condition)
+bool WaitUntil(const std::function<bool()> &condition)
 {
-    if (condition()) return;
+    if (condition()) return true;
     QEventLoop loop;
     auto &waits = pendingWaits();
-    waits.push_back({&condition, &loop});
-    while (!condition()) loop.exec();
-    waits.erase(std::find_if(waits.begin(), waits.end(), [&](const PendingWait &w) { return w.loop == &loop; }));
+    waits.push_back({&condition, &loop, false});
+    // Only WakeWaits quits this loop, once the condition holds. Any other return
+    // means the application exits every loop; calling exec again would return at
+    // once and spin, so the wait ends here.
+    loop.exec();
+    const auto self = std::find_if(waits.begin(), waits.end(), [&](const PendingWait &w) { return w.loop == &loop; });
+    const bool satisfied = self->satisfied;
+    waits.erase(self);
+    return satisfied || condition();
 }
 
 void WakeWaits()
 {
     // Only checks and quits: a quit loop returns, and unregisters, after this handler.
-    for (const PendingWait &wait : pendingWaits())
-        if ((*wait.condition)()) wait.loop->quit();
+    for (PendingWait &wait : pendingWaits()) {
+        if (!wait.satisfied && (*wait.condition)()) {
+            wait.satisfied = true;
+            wait.loop->quit();
+        }
+    }
 }
 
 void ArmReplyWatchdog()

@@ -43,8 +43,10 @@ void WaitDelay2(uint16_t ticks);  // ticks of `DelayTimer2`
 // Runs a nested event loop until `condition` holds. It is checked at once and
 // again on every WakeWaits(); tick handlers call that, and so must every event
 // source that can make a waiting condition true (a reply arriving), so a wait
-// ends on that event, not on the next tick.
-void WaitUntil(const std::function<bool()> &condition);
+// ends on that event, not on the next tick. Returns false when the wait was
+// cut short because the program is ending (every event loop was told to
+// exit): the caller then gives up instead of waiting on.
+bool WaitUntil(const std::function<bool()> &condition);
 void WakeWaits();
 
 // Starts the reply watchdog for a new request: ten ticks from now.
