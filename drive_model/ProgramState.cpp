@@ -28,6 +28,7 @@ ParameterViewStateRecord ParameterViewState;
 NetworkNodeTableRecord NetworkNodeTable;
 uint16_t TrendSampleRate = 10;
 CommSettingsRecord CommSettings;
+EthernetStationTableRecord EthernetStationTable;
 ProgramOptionsRecord ProgramOptions;
 DialogResultsRecord DialogResults;
 ReportInfoRecord ReportInfo;

@@ -151,6 +151,37 @@ struct CommSettingsRecord {
     int32_t TransmitDelay = 1;
     std::array<int32_t, StationSlots> ResponseDelayIp{1, 1, 1, 1, 1, 1, 1, 1, 1};
     std::array<int32_t, StationSlots> TransmitDelayIp{1, 1, 1, 1, 1, 1, 1, 1, 1};
+    int32_t StationIndex = 0;  // 0 direct address, 1..8 the stations
+};
+
+// The Modbus/TCP stations of the communication settings: row 0 the direct
+// address (always port 502), rows 1..8 the named stations. Their delays are
+// CommSettings.TransmitDelayIp / ResponseDelayIp of the same row. Holds only
+// host texts that passed the address check, so nothing else is ever stored.
+struct EthernetStationRecord {
+    QString Name;
+    QString Host;
+    QString Port;
+};
+
+struct EthernetStationTableRecord {
+    static constexpr int StationCount = 8;
+    static constexpr int DirectPort = 502;
+    static constexpr int NameLength = 22;
+    static constexpr int HostLength = 20;
+    static constexpr int PortLength = 6;
+    static constexpr int ResponseDelayLength = 5;
+    std::array<EthernetStationRecord, StationCount + 1> Rows{{
+        {QString(), QStringLiteral("192.168.1.20"), QStringLiteral("502")},
+        {QStringLiteral("STATION 1"), QStringLiteral("192.168.1.20"), QStringLiteral("502")},
+        {QStringLiteral("STATION 2"), QStringLiteral("192.168.1.20"), QStringLiteral("502")},
+        {QStringLiteral("STATION 3"), QStringLiteral("192.168.1.20"), QStringLiteral("502")},
+        {QStringLiteral("STATION 4"), QStringLiteral("192.168.1.20"), QStringLiteral("502")},
+        {QStringLiteral("STATION 5"), QStringLiteral("192.168.1.20"), QStringLiteral("502")},
+        {QStringLiteral("STATION 6"), QStringLiteral("192.168.1.20"), QStringLiteral("502")},
+        {QStringLiteral("STATION 7"), QStringLiteral("192.168.1.20"), QStringLiteral("502")},
+        {QStringLiteral("STATION 8"), QStringLiteral("192.168.1.20"), QStringLiteral("502")},
+    }};
 };
 
 // Start values before the registry is read; "Program Properties" loads the
@@ -220,6 +251,7 @@ extern ParameterViewStateRecord ParameterViewState;
 extern NetworkNodeTableRecord NetworkNodeTable;
 extern uint16_t TrendSampleRate;
 extern CommSettingsRecord CommSettings;
+extern EthernetStationTableRecord EthernetStationTable;
 extern ProgramOptionsRecord ProgramOptions;
 extern DialogResultsRecord DialogResults;
 
