@@ -15,12 +15,8 @@ class DependencyRulesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved = DriveSelection;
         DriveSelection.ControlMode = 0;
         DriveSelection.SoftwareVersionIndex = 6;
-        ParameterTable.Count = 0;
-        RunningListNumber = 0;
-        LastParameterListNumber = 0;
         Add("C6-02", DepCarrierSource, 1, 255);
         Add("C6-03", DepCarrierTarget, 8, 15);
         Add("C6-04", DepCarrierMinTarget, 8, 15);
@@ -45,12 +41,6 @@ protected:
         Add("P8-03", DepLevelUnitTarget, 0, 500);
         Add("P8-14", DepMinutesSecondsSource, 0, 1);
     }
-    void TearDown() override
-    {
-        DriveSelection = saved;
-        ParameterTable.Count = 0;
-    }
-
     void Add(const char *number, int32_t dependencyClass, float value, float maximum)
     {
         const QString text = QString::fromLatin1(number);
@@ -72,7 +62,7 @@ protected:
     ParameterDef &P(const char *number) { return ParameterTable[FindParameterIndex(QString::fromLatin1(number))]; }
     void Set(const char *number, float value) { P(number).Values = {value, value, value, value}; }
 
-    DriveSelectionRecord saved;
+    test::DriveTableSandbox sandbox;
 };
 
 } // namespace

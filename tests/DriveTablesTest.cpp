@@ -29,42 +29,12 @@ ParameterEntry Entry(QChar letter, QChar digit, uint16_t number, uint16_t reg = 
 
 class DriveTablesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        saved = DriveSelection;
-        ParameterTable.Count = 0;
-        MonitorTable.Count = 0;
-        RunningListNumber = 0;
-        LastParameterListNumber = 0;
-        LastMonitorListNumber = 0;
-        DriveSelection.ControlMode = 0;
-    }
-    void TearDown() override
-    {
-        DriveSelection = saved;
-        ParameterTable.Count = 0;
-        MonitorTable.Count = 0;
-    }
+    void SetUp() override { DriveSelection.ControlMode = 0; }
 
-    // Runs `add` and returns the error box text it stopped with ("" when it did not stop).
-    QString StopMessage(const std::function<void()> &add)
-    {
-        platform::ScriptedMessages messages;
-        platform::ThrowOnProgramStop stop;
-        try {
-            add();
-        } catch (const platform::ProgramStopped &) {
-            EXPECT_EQ(messages.shown().size(), 1u);
-            EXPECT_EQ(messages.last().icon, platform::MessageIcon::Error);
-            EXPECT_EQ(messages.last().buttons, platform::ButtonOk);
-            return messages.last().text;
-        }
-        EXPECT_TRUE(messages.shown().empty());
-        return {};
-    }
-
-    DriveSelectionRecord saved;
+    test::DriveTableSandbox sandbox;
 };
+
+using test::StopMessage;
 
 struct EntryErrorCase {
     const char *what;
@@ -100,7 +70,7 @@ TEST_F(DriveTablesTest, EntryChecksOfBothAddRoutines)
 {
     for (const EntryErrorCase &c : kEntryCases) {
         SCOPED_TRACE(c.what);
-        SetUp();
+        test::DriveTableSandbox::ResetTables();
         ParameterEntry e = Entry('b', '1', 1);
         c.change(e);
         EXPECT_EQ(StopMessage([&] { AddParameterDef(BuildNew, e); }), QString::fromLatin1(c.parameterMessage));

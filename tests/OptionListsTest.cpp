@@ -38,22 +38,9 @@ class OptionListsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedSelection = DriveSelection;
-        savedRatings = DriveRatings;
-        ParameterTable.Count = 0;
-        RunningListNumber = 0;
-        LastParameterListNumber = 0;
         DriveSelection.ControlMode = 0;
         DriveSelection.SoftwareVersionIndex = 6;
         DriveRatings.CarrierUpperIndex = 6;
-    }
-    void TearDown() override
-    {
-        DriveSelection = savedSelection;
-        DriveRatings = savedRatings;
-        ParameterTable.Count = 0;
-        RunningListNumber = 0;
-        LastParameterListNumber = 0;
     }
 
     // Adds a parameter to the fixture table and gives its record.
@@ -80,25 +67,10 @@ protected:
         for (const ParameterEntry &e : entries) AddParameterDef(BuildInPlace, e);
     }
 
-    // Runs `build` and gives the error box text it stopped with ("" when it did not stop).
-    static QString StopMessage(const std::function<void()> &build)
-    {
-        platform::ScriptedMessages messages;
-        platform::ThrowOnProgramStop stop;
-        try {
-            build();
-        } catch (const platform::ProgramStopped &) {
-            EXPECT_EQ(messages.shown().size(), 1u);
-            EXPECT_EQ(messages.last().icon, platform::MessageIcon::Error);
-            return messages.last().text;
-        }
-        EXPECT_TRUE(messages.shown().empty());
-        return {};
-    }
+    static QString StopMessage(const std::function<void()> &build) { return test::StopMessage(build); }
 
     std::vector<ParameterEntry> entries;
-    DriveSelectionRecord savedSelection;
-    DriveRatingsRecord savedRatings;
+    test::DriveTableSandbox sandbox;
 };
 
 struct ListCase {
@@ -368,25 +340,6 @@ TEST_F(OptionListsTest, RebuildClearsAListLeftLongerThanTheCatalogue)
 // selection build them.
 class BuiltInOptionListsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        savedSelection = DriveSelection;
-        savedRatings = DriveRatings;
-        ResetBookkeeping();
-    }
-    void TearDown() override
-    {
-        DriveSelection = savedSelection;
-        DriveRatings = savedRatings;
-        ResetBookkeeping();
-    }
-
-    static void ResetBookkeeping()
-    {
-        ParameterTable.Count = 0;
-        RunningListNumber = 0;
-        LastParameterListNumber = 0;
-    }
 
     static void Select(int index, int capacity = 0)
     {
@@ -431,8 +384,7 @@ protected:
     // Table errors end the test instead of the process; the box text is the failure.
     platform::ScriptedMessages messages;
     platform::ThrowOnProgramStop stop;
-    DriveSelectionRecord savedSelection;
-    DriveRatingsRecord savedRatings;
+    test::DriveTableSandbox sandbox;
 };
 
 TEST_F(BuiltInOptionListsTest, StartupBuildGivesEveryListParameterItsList)

@@ -56,10 +56,6 @@ class ParameterFileFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedSelection = DriveSelection;
-        ParameterTable.Count = 0;
-        RunningListNumber = 0;
-        LastParameterListNumber = 0;
         DriveSelection = {};
         DriveSelection.ControlMode = 0;
         DriveSelection.SoftwareVersionIndex = 6;
@@ -126,8 +122,6 @@ protected:
 
     void TearDown() override
     {
-        DriveSelection = savedSelection;
-        ParameterTable.Count = 0;
         ProjectInfo = {};
         DriveModelHooks.ShowProjectInformation = nullptr;
         QLocale::setDefault(QLocale::system());
@@ -144,7 +138,7 @@ protected:
 
     QTemporaryDir dir;
     QString path;
-    DriveSelectionRecord savedSelection;
+    test::DriveTableSandbox sandbox;
     platform::ScriptedMessages messages;
 };
 

@@ -18,25 +18,6 @@ namespace {
 
 class ParameterTableTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        savedSelection = DriveSelection;
-        savedRatings = DriveRatings;
-        ResetBookkeeping();
-    }
-    void TearDown() override
-    {
-        DriveSelection = savedSelection;
-        DriveRatings = savedRatings;
-        ResetBookkeeping();
-    }
-
-    static void ResetBookkeeping()
-    {
-        ParameterTable.Count = 0;
-        RunningListNumber = 0;
-        LastParameterListNumber = 0;
-    }
 
     static void Select(int index, int capacity, int mode)
     {
@@ -49,7 +30,7 @@ protected:
     // A fresh build mode 0, as at start-up but for the given selection.
     static void BuildNewFor(int index, int capacity = 0, int mode = 0)
     {
-        ResetBookkeeping();
+        test::DriveTableSandbox::ResetTables();
         Select(index, capacity, mode);
         BuildParameterTable(BuildNew);
     }
@@ -71,8 +52,7 @@ protected:
     // The table errors end the test instead of the process; the box text is the failure.
     platform::ScriptedMessages messages;
     platform::ThrowOnProgramStop stop;
-    DriveSelectionRecord savedSelection;
-    DriveRatingsRecord savedRatings;
+    test::DriveTableSandbox sandbox;
 };
 
 QString FlagText(const ParameterDef &def)

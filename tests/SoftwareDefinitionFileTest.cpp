@@ -89,17 +89,10 @@ class DefinitionFileFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedSelection = DriveSelection;
         savedPaths = ProgramPaths;
         DriveSelection = {};
         DriveSelection.SoftwareVersionIndex = 9;
         ProgramPaths.ProgramPath = dir.path();
-        ParameterTable.Count = 0;
-        MonitorTable.Count = 0;
-        LastParameterListNumber = 0;
-        LastMonitorListNumber = 0;
-
-        RunningListNumber = 0;
         AddParameterDef(BuildNew, Entry('b', '1', 1, 3, 1));
         for (const char *text : {"00-Operator", "01-Terminals", "02-Serial Com", "03-Option"})
             AddOptionText(ParameterTable[1], QString::fromLatin1(text), true, true, true, true);
@@ -126,10 +119,7 @@ protected:
 
     void TearDown() override
     {
-        DriveSelection = savedSelection;
         ProgramPaths = savedPaths;
-        ParameterTable.Count = 0;
-        MonitorTable.Count = 0;
         FlashDefinitionInfo = {};
     }
 
@@ -144,7 +134,7 @@ protected:
     bool Load(int mode = 1) { return LoadFlashFile(QStringLiteral("0077.PTF"), ParameterTable, mode); }
 
     QTemporaryDir dir;
-    DriveSelectionRecord savedSelection;
+    test::DriveTableSandbox sandbox;
     ProgramPathsRecord savedPaths;
     QStringList before;
     platform::ScriptedMessages messages;
