@@ -23,6 +23,7 @@ TimerWaitsRecord TimerWaits;
 ControlRegistersRecord ControlRegisters;
 FlashDefinitionInfoRecord FlashDefinitionInfo;
 TransferStateRecord TransferState;
+bool TransferAborted = false;
 PollingStateRecord PollingState;
 ParameterViewStateRecord ParameterViewState;
 NetworkNodeTableRecord NetworkNodeTable;
@@ -88,6 +89,7 @@ void InitGlobals()
     TransferState.Busy = false;
     TransferState.NonKvaOnly = false;
     TransferState.SameVoltageClass = false;
+    TransferAborted = false;
     PollingState = {};
     ParameterViewState = {};
     NetworkNodeTable = {};
