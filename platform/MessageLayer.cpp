@@ -1,6 +1,7 @@
 #include "platform/MessageLayer.h"
 
 #include <QDebug>
+#include <map>
 #include <utility>
 
 namespace pemtra::platform {
@@ -16,6 +17,12 @@ MessagePresenter &ownWindowPresenter()
 {
     static MessagePresenter instance;
     return instance;
+}
+
+std::map<MessageKind, MessagePresenter> &kindPresenters()
+{
+    static std::map<MessageKind, MessagePresenter> presenters;
+    return presenters;
 }
 
 // Scripts in force; while one is, it answers every request.
@@ -39,11 +46,27 @@ ModalResult firstOfferedResult(MessageButtons buttons)
     return ModalResult::None;
 }
 
+ModalResult unansweredResult(const MessageBoxRequest &request)
+{
+    if (request.kind == MessageKind::CommError) return ModalResult::Abort;
+    if (request.kind == MessageKind::DriveConnected) return ModalResult::None;
+    return firstOfferedResult(request.buttons);
+}
+
 ModalResult showMessageBox(const MessageBoxRequest &request)
 {
-    if (request.kind != MessageKind::Standard && scriptDepth() == 0 && presenter() && ownWindowPresenter()) {
-        MessagePresenter current = ownWindowPresenter();
-        return current(request);
+    if (request.kind != MessageKind::Standard && scriptDepth() == 0 && presenter()) {
+        const auto own = kindPresenters().find(request.kind);
+        if (own != kindPresenters().end() && own->second) {
+            MessagePresenter current = own->second;
+            return current(request);
+        }
+        // The general one shows the notice and the action boxes; any other kind
+        // without a window of its own gets a standard box.
+        if (ownWindowPresenter() && (request.kind == MessageKind::Notice || request.kind == MessageKind::ActionBox)) {
+            MessagePresenter current = ownWindowPresenter();
+            return current(request);
+        }
     }
     if (presenter()) {
         // A copy, so a presenter that replaces itself while its box is open stays valid.
@@ -51,7 +74,7 @@ ModalResult showMessageBox(const MessageBoxRequest &request)
         return current(request);
     }
     qWarning().noquote() << "message box without presenter:" << displayText(request.text);
-    return firstOfferedResult(request.buttons);
+    return unansweredResult(request);
 }
 
 ModalResult showMessage(MessageIcon icon, const QString &text, MessageButtons buttons)
@@ -68,6 +91,8 @@ void setMessagePresenter(MessagePresenter p) { presenter() = std::move(p); }
 void setOwnWindowPresenter(MessagePresenter p) { ownWindowPresenter() = std::move(p); }
 
 bool hasOwnWindowPresenter() { return static_cast<bool>(ownWindowPresenter()); }
+
+void setOwnWindowPresenter(MessageKind kind, MessagePresenter p) { kindPresenters()[kind] = std::move(p); }
 
 QString displayText(const QString &text)
 {
@@ -107,7 +132,7 @@ ModalResult ScriptedMessages::present(const MessageBoxRequest &request)
         m_answers.erase(m_answers.begin());
         return next;
     }
-    return firstOfferedResult(request.buttons);
+    return unansweredResult(request);
 }
 
 } // namespace pemtra::platform

@@ -27,8 +27,9 @@ using MessageButtons = unsigned;
 enum class ModalResult { None, Ok, Cancel, Yes, No, Abort, Retry, Ignore, Close };
 
 // Which window a request asks for: a standard box, or one of the program's own
-// message windows (the plain notice of ShowMessageVK, the action boxes 2 to 5).
-enum class MessageKind { Standard, Notice, ActionBox };
+// message windows (the plain notice of ShowMessageVK, the action boxes 2 to 5,
+// the drive link's "Error Detected", "Scan Results" and drive-connected windows).
+enum class MessageKind { Standard, Notice, ActionBox, CommError, ScanResults, DriveConnected };
 
 struct MessageBoxRequest {
     MessageIcon icon = MessageIcon::None;
@@ -43,6 +44,7 @@ struct MessageBoxRequest {
     int actionMode = 0;  // the ActionBoxMode the caller gave
     QString title;       // the action box's title line
     int node = 0;        // the node number shown by action box 5
+    int errorType = 0;   // CommError: 1 to 5, selects the list of possible causes
 };
 
 using MessagePresenter = std::function<ModalResult(const MessageBoxRequest &)>;
@@ -60,6 +62,14 @@ void setMessagePresenter(MessagePresenter presenter);
 // boxes it answers these too, and without any presenter nothing blocks.
 void setOwnWindowPresenter(MessagePresenter presenter);
 bool hasOwnWindowPresenter();
+// A window of its own for one kind, in place of the presenter above for that kind.
+void setOwnWindowPresenter(MessageKind kind, MessagePresenter presenter);
+
+// The answer when nobody answers (no presenter, or a script with no answer
+// left): the first offered button, except that an unanswered "Error Detected"
+// aborts, so a request cannot retry for ever, and an unanswered drive-connected
+// question counts as closed.
+ModalResult unansweredResult(const MessageBoxRequest &request);
 
 // "\r" (and "\r\n") as the program writes line breaks, turned into "\n" for display.
 QString displayText(const QString &text);

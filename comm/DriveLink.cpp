@@ -1,0 +1,34 @@
+#include "comm/DriveLink.h"
+
+#include "comm/CommHooks.h"
+#include "comm/RequestLayer.h"
+#include "drive_model/ProgramState.h"
+
+#include <QCoreApplication>
+
+namespace pemtra {
+
+DriveLink &DriveLink::instance()
+{
+    static DriveLink *link = new DriveLink;
+    return *link;
+}
+
+DriveLink::DriveLink()
+{
+    connect(&IPPORT1, &platform::TcpClientLayer::dataIn, this, [](const QByteArray &bytes) { IPPORT1DataIn(bytes); });
+}
+
+void ClearSerialInputBuffers()
+{
+    platform::SerialPortLayer &port = DriveLink::instance().COMM1;
+    while (LinkState.Online && ActiveMedium() == LinkMedium::Serial && port.isOpen()) {
+        const int waiting = port.bytesWaiting();
+        if (waiting <= 0) break;
+        port.read(waiting);
+        ClearReceiveBuffer();
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace pemtra

@@ -1,0 +1,465 @@
+#include "comm/RequestLayer.h"
+
+#include "comm/CommErrorReport.h"
+#include "comm/CommHooks.h"
+#include "comm/DriveLink.h"
+#include "comm/ModbusFrames.h"
+#include "comm/ReplyChecks.h"
+#include "drive_model/ProgramState.h"
+#include "drive_model/Waits.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <algorithm>
+
+namespace pemtra {
+
+ReceiveBufferRecord ReceiveBuffer;
+uint16_t TransactionId = 0;
+
+namespace {
+
+constexpr uint16_t RunStateRegister = 0x0010;
+constexpr uint16_t StatusRegister = 0x0020;
+
+// How a routine moves LinkState.FailedCount at each end of a try.
+enum class Count : uint8_t { Keep, Reset, Add };
+
+struct Counting {
+    Count success;
+    Count retry;      // a Retry answer
+    Count failure;    // Abort, or a quiet routine's failure
+    Count resend;     // a silent resend
+    Count sendFailure;
+};
+
+struct Variant {
+    bool write;
+    bool window;      // reports to the "Error Detected" window
+    int serialTries;  // tries of the serial check before a report or a failure
+    int readMode;     // report mode of the serial read check
+    Counting counting;
+    bool tcpUncounted;  // over Modbus/TCP the counter is never touched
+};
+
+constexpr Counting kWriteCounting{Count::Reset, Count::Add, Count::Add, Count::Keep, Count::Keep};
+constexpr Counting kQuietWriteCounting{Count::Reset, Count::Keep, Count::Add, Count::Keep, Count::Add};
+constexpr Counting kReadCounting{Count::Reset, Count::Add, Count::Add, Count::Keep, Count::Add};
+constexpr Counting kLoggedCounting{Count::Keep, Count::Keep, Count::Keep, Count::Keep, Count::Keep};
+constexpr Counting kQuietReadCounting{Count::Reset, Count::Keep, Count::Add, Count::Add, Count::Add};
+constexpr Counting kUncountedCounting{Count::Reset, Count::Keep, Count::Add, Count::Keep, Count::Add};
+
+constexpr Variant kWrite{true, true, 5, 0, kWriteCounting, true};
+constexpr Variant kWriteQuiet{true, false, 5, 0, kQuietWriteCounting, false};
+constexpr Variant kWriteOnce{true, false, 1, 0, kQuietWriteCounting, false};
+constexpr Variant kRead{false, true, 5, 0, kReadCounting, false};
+constexpr Variant kReadLogged{false, true, 5, 5, kLoggedCounting, false};
+constexpr Variant kReadQuiet{false, false, 5, 0, kQuietReadCounting, false};
+constexpr Variant kReadQuietUncounted{false, false, 5, 0, kUncountedCounting, false};
+constexpr Variant kReadOnce{false, false, 1, 0, kQuietReadCounting, false};
+
+enum class TryOutcome {
+    Accepted,
+    Resend,      // silently, tries are left
+    Retry,       // the user's answer
+    Failed,      // Abort, or a quiet failure
+    Ignored,     // the user's (or the option's) Ignore
+    SendFailed,
+};
+
+struct RequestResult {
+    bool ok = false;
+    bool ignored = false;
+    uint16_t value = 0;
+    WriteResult write = WriteResult::Failed;
+};
+
+bool g_inRequest = false;
+
+void Apply(Count change, const Variant &variant, LinkMedium medium)
+{
+    if (variant.tcpUncounted && medium == LinkMedium::Tcp) return;
+    switch (change) {
+    case Count::Keep: break;
+    case Count::Reset: LinkState.FailedCount = 0; break;
+    case Count::Add: ++LinkState.FailedCount; break;
+    }
+}
+
+std::span<const uint8_t> Received() { return {ReceiveBuffer.Bytes.data(), ReceiveBuffer.Bytes.size()}; }
+
+void AppendReceived(const QByteArray &bytes)
+{
+    const int room = ReceiveBufferRecord::Size - ReceiveBuffer.Count;
+    const int n = std::min<int>(static_cast<int>(bytes.size()), room);
+    std::copy_n(reinterpret_cast<const uint8_t *>(bytes.constData()), n, ReceiveBuffer.Bytes.begin() + ReceiveBuffer.Count);
+    ReceiveBuffer.Count += n;
+    if (n > 0) ReceiveBuffer.Received = true;
+}
+
+// A complete exception reply, so the wait need not run on for the longer
+// normal reply: function with the exception flag and an intact CRC.
+bool RtuExceptionComplete(int offset)
+{
+    if (ReceiveBuffer.Count < offset + RtuExceptionReplyLength) return false;
+    const uint8_t *reply = ReceiveBuffer.Bytes.data() + offset;
+    if ((reply[1] & ExceptionFlag) == 0) return false;
+    const uint16_t crc = CalcModbusCrc(std::span<const uint8_t>(reply, 3));
+    return reply[3] == (crc & 0xFF) && reply[4] == (crc >> 8);
+}
+
+bool TcpReplyComplete(int expectedLength)
+{
+    if (ReceiveBuffer.Count >= expectedLength) return true;
+    return ReceiveBuffer.Count >= TcpExceptionReplyLength && (ReceiveBuffer.Bytes[7] & ExceptionFlag) != 0;
+}
+
+bool SendOn(LinkMedium medium, const QByteArray &frame)
+{
+    if (!LinkState.PortOpen) return false;
+    DriveLink &link = DriveLink::instance();
+    if (medium == LinkMedium::Serial) {
+        RestartResponseWatchdog();
+        if (CommSettings.TransmitDelay > 0) WaitDelay(static_cast<uint16_t>(std::min(CommSettings.TransmitDelay, 65535)));
+        if (!link.COMM1.send(frame)) {
+            LinkState.Online = false;
+            LinkState.PortOpen = false;
+            return false;
+        }
+        return true;
+    }
+    if (medium == LinkMedium::Tcp) {
+        RestartResponseWatchdog();
+        const int station = CommSettings.StationIndex;
+        const int32_t delay = station >= 0 && station < CommSettingsRecord::StationSlots
+                                  ? CommSettings.TransmitDelayIp[static_cast<size_t>(station)]
+                                  : 0;
+        if (delay > 0) WaitDelay2(static_cast<uint16_t>(std::min(delay, 65535)));
+        // A connection the station closed is made again for the request; any
+        // failure here shows as a missing reply.
+        if (!link.IPPORT1.isConnected()) link.IPPORT1.connectAndWait(link.IPPORT1.host(), link.IPPORT1.port());
+        link.IPPORT1.send(frame);
+        return true;
+    }
+    return false;
+}
+
+// Collects a serial reply: the expected number of bytes, or what came within
+// the response delay. Bytes beyond the reply stay in the port.
+void CollectSerialReply(int expectedLength)
+{
+    platform::SerialPortLayer &port = DriveLink::instance().COMM1;
+    const int offset = RtuReplyOffset(expectedLength);
+    const int exceptionLength = offset + RtuExceptionReplyLength;
+    const int responseDelay = std::max(CommSettings.ResponseDelay, 0);
+    QElapsedTimer clock;
+    clock.start();
+
+    port.waitForBytes(exceptionLength, responseDelay);
+    const int waiting = port.bytesWaiting();
+    if (waiting < exceptionLength) {
+        if (waiting > 0) AppendReceived(port.read(std::min(waiting, ReceiveBufferRecord::Size)));
+        return;
+    }
+    AppendReceived(port.read(exceptionLength));
+    if (RtuExceptionComplete(offset)) return;
+    const int rest = expectedLength - exceptionLength;
+    port.waitForBytes(rest, std::max<int>(0, responseDelay - static_cast<int>(clock.elapsed())));
+    const int more = std::min(port.bytesWaiting(), rest);
+    if (more > 0) AppendReceived(port.read(more));
+}
+
+// The outcome of a finding: a silent resend while tries are left, else a
+// report (routines with the window) or a failure.
+TryOutcome Judge(const Variant &variant, const ReplyCheckResult &finding, int tries)
+{
+    if (!finding) return TryOutcome::Accepted;
+    if (finding->Kind == FindingKind::Resendable) {
+        ++LinkState.RetryCount;
+        if (LinkState.RetryCount < tries) return TryOutcome::Resend;
+    }
+    if (!variant.window) return TryOutcome::Failed;
+    switch (ReportCommError(finding->Text, finding->ReportMode, finding->ErrorType)) {
+    case AnswerAccepted:
+    case AnswerIgnored: return TryOutcome::Ignored;
+    case AnswerRetry: return TryOutcome::Retry;
+    default: return TryOutcome::Failed;
+    }
+}
+
+// A quiet check's failure, as a finding without a text.
+ReplyCheckResult QuietFinding(bool accepted, FindingKind kind)
+{
+    if (accepted) return std::nullopt;
+    ReplyFinding finding;
+    finding.Kind = kind;
+    return finding;
+}
+
+TryOutcome SerialTry(const Variant &variant, uint8_t station, uint16_t wireRegister, uint16_t value)
+{
+    const QByteArray frame =
+        variant.write ? BuildWriteRequestRtu(station, wireRegister, value) : BuildReadRequestRtu(station, wireRegister);
+    ClearReceiveBuffer();
+    const int expected = ExpectedRtuReplyLength(variant.write ? WriteFunction : ReadFunction, LinkState.EchoActive);
+    ClearSerialInputBuffers();
+    if (!SendOn(LinkMedium::Serial, frame)) return TryOutcome::SendFailed;
+    RestartResponseWatchdog();
+    CollectSerialReply(expected);
+
+    const auto bytes = Received();
+    const int count = ReceiveBuffer.Count;
+    const bool received = ReceiveBuffer.Received;
+    ReplyCheckResult finding;
+    if (variant.window) {
+        finding = variant.write ? CheckWriteReply(bytes, count, received, station, wireRegister, expected)
+                                : CheckReadReply(bytes, count, received, station, expected, variant.readMode);
+    } else {
+        const bool ok = variant.write ? CheckWriteReplyQuiet(bytes, count, received, station, wireRegister, expected)
+                                      : CheckReadReplyQuiet(bytes, count, received, station, expected);
+        finding = QuietFinding(ok, FindingKind::Resendable);
+    }
+    return Judge(variant, finding, variant.serialTries);
+}
+
+TryOutcome TcpTry(const Variant &variant, uint16_t wireRegister, uint16_t value)
+{
+    TransactionId = NextTransactionId(TransactionId);
+    const QByteArray frame = variant.write ? BuildWriteRequestTcp(TransactionId, wireRegister, value)
+                                           : BuildReadRequestTcp(TransactionId, wireRegister);
+    ClearReceiveBuffer();
+    if (!SendOn(LinkMedium::Tcp, frame)) return TryOutcome::SendFailed;
+    const int expected = variant.write ? TcpWriteReplyLength : TcpReadReplyLength;
+    RestartResponseWatchdog();
+    WaitUntil([] { return ReceiveBuffer.Received || LinkState.ReplyExpired; });
+    if (ReceiveBuffer.Received) {
+        RestartResponseWatchdog();
+        WaitUntil([expected] { return TcpReplyComplete(expected) || LinkState.ReplyExpired; });
+    }
+
+    const auto bytes = Received();
+    const int count = ReceiveBuffer.Count;
+    const bool received = ReceiveBuffer.Received;
+    ReplyCheckResult finding;
+    if (variant.window) {
+        finding = variant.write ? CheckWriteReplyTcp(bytes, count, received, TransactionId, wireRegister, value)
+                                : CheckReadReplyTcp(bytes, count, received, TransactionId);
+    } else {
+        const bool ok = variant.write ? CheckWriteReplyTcpQuiet(bytes, count, received, TransactionId, wireRegister, value)
+                                      : CheckReadReplyTcpQuiet(bytes, count, received, TransactionId);
+        finding = QuietFinding(ok, FindingKind::Final);
+    }
+    // Modbus/TCP never resends silently.
+    if (finding) finding->Kind = FindingKind::Final;
+    return Judge(variant, finding, 0);
+}
+
+// The value of the reply in the buffer, for an accepted read.
+uint16_t ReadValue(LinkMedium medium)
+{
+    if (medium == LinkMedium::Tcp) return TcpReadReplyValue(Received());
+    return RtuReadReplyValue(Received(), ExpectedRtuReplyLength(ReadFunction, LinkState.EchoActive));
+}
+
+RequestResult RunRequest(const Variant &variant, uint8_t station, uint16_t reg, uint16_t value)
+{
+    RequestResult result;
+    if (g_inRequest) {
+        result.write = WriteResult::NotSent;
+        return result;
+    }
+    if (variant.write && !LinkState.WritesAllowed) {
+        result.write = WriteResult::NotSent;
+        return result;
+    }
+    g_inRequest = true;
+    LinkState.RequestBusy = true;
+    LinkState.RetryCount = 0;
+    const uint16_t wireRegister = WireRegister(reg, CommSettings.RegisterBase);
+
+    for (;;) {
+        const LinkMedium medium = ActiveMedium();
+        TryOutcome outcome = TryOutcome::SendFailed;
+        if (medium == LinkMedium::Serial) {
+            outcome = SerialTry(variant, station, wireRegister, value);
+        } else if (medium == LinkMedium::Tcp) {
+            outcome = TcpTry(variant, wireRegister, value);
+        }
+        // Neither medium selected: nothing can be sent, so the request ends
+        // rather than trying for ever.
+
+        switch (outcome) {
+        case TryOutcome::Resend: Apply(variant.counting.resend, variant, medium); continue;
+        case TryOutcome::Retry: Apply(variant.counting.retry, variant, medium); continue;
+        case TryOutcome::Accepted:
+            Apply(variant.counting.success, variant, medium);
+            result.ok = true;
+            result.write = WriteResult::Written;
+            if (!variant.write) result.value = ReadValue(medium);
+            break;
+        case TryOutcome::Ignored:
+            if (variant.write) {
+                // Counted as the success it used to be taken for, but the caller
+                // learns that the value did not get into the drive.
+                Apply(variant.counting.success, variant, medium);
+                result.ok = true;
+                result.write = WriteResult::PassedOn;
+            } else {
+                result.ok = true;
+                result.ignored = true;
+            }
+            break;
+        case TryOutcome::Failed: Apply(variant.counting.failure, variant, medium); break;
+        case TryOutcome::SendFailed: Apply(variant.counting.sendFailure, variant, medium); break;
+        }
+        // A write over Modbus/TCP gives the station one tick before the next request.
+        if (result.ok && variant.write && medium == LinkMedium::Tcp) WaitDelay(0);
+        break;
+    }
+    LinkState.RequestBusy = false;
+    g_inRequest = false;
+    return result;
+}
+
+bool Write(const Variant &variant, uint8_t station, uint16_t reg, uint16_t value, WriteResult &result)
+{
+    const RequestResult r = RunRequest(variant, station, reg, value);
+    result = r.write;
+    return r.ok;
+}
+
+bool Read(const Variant &variant, uint8_t station, uint16_t reg, uint16_t &value)
+{
+    const RequestResult r = RunRequest(variant, station, reg, 0);
+    value = r.ok ? r.value : 0;
+    return r.ok;
+}
+
+} // namespace
+
+void InitTransactionId()
+{
+    TransactionId = static_cast<uint16_t>(QRandomGenerator::global()->bounded(60000));
+}
+
+bool WriteDriveRegister(uint8_t station, uint16_t reg, uint16_t value, WriteResult &result)
+{
+    return Write(kWrite, station, reg, value, result);
+}
+
+bool WriteDriveRegister(uint8_t station, uint16_t reg, uint16_t value)
+{
+    WriteResult result;
+    return WriteDriveRegister(station, reg, value, result);
+}
+
+bool WriteDriveRegisterQuiet(uint8_t station, uint16_t reg, uint16_t value, WriteResult &result)
+{
+    return Write(kWriteQuiet, station, reg, value, result);
+}
+
+bool WriteDriveRegisterQuiet(uint8_t station, uint16_t reg, uint16_t value)
+{
+    WriteResult result;
+    return WriteDriveRegisterQuiet(station, reg, value, result);
+}
+
+bool WriteDriveRegisterOnce(uint8_t station, uint16_t reg, uint16_t value, WriteResult &result)
+{
+    return Write(kWriteOnce, station, reg, value, result);
+}
+
+bool WriteDriveRegisterOnce(uint8_t station, uint16_t reg, uint16_t value)
+{
+    WriteResult result;
+    return WriteDriveRegisterOnce(station, reg, value, result);
+}
+
+bool ReadDriveRegister(uint8_t station, uint16_t reg, uint16_t &value) { return Read(kRead, station, reg, value); }
+
+bool ReadDriveRegisterLogged(uint8_t station, uint16_t reg, uint16_t &value, bool &ignored)
+{
+    ignored = false;
+    const RequestResult r = RunRequest(kReadLogged, station, reg, 0);
+    value = r.ok && !r.ignored ? r.value : 0;
+    ignored = r.ignored;
+    return r.ok;
+}
+
+bool ReadDriveRegisterQuiet(uint8_t station, uint16_t reg, uint16_t &value)
+{
+    return Read(kReadQuiet, station, reg, value);
+}
+
+bool ReadDriveRegisterQuietUncounted(uint8_t station, uint16_t reg, uint16_t &value)
+{
+    return Read(kReadQuietUncounted, station, reg, value);
+}
+
+bool ReadDriveRegisterOnce(uint8_t station, uint16_t reg, uint16_t &value)
+{
+    return Read(kReadOnce, station, reg, value);
+}
+
+bool RequestInProgress() { return g_inRequest; }
+
+void ClearReceiveBuffer()
+{
+    ReceiveBuffer.Received = false;
+    ReceiveBuffer.Count = 0;
+    ReceiveBuffer.Bytes.fill(0);
+}
+
+void RestartResponseWatchdog() { ArmReplyWatchdog(); }
+
+bool SendFrame(const QByteArray &frame) { return SendOn(ActiveMedium(), frame); }
+
+void IPPORT1DataIn(const QByteArray &bytes)
+{
+    if (ReceiveBuffer.Count < 1000) {
+        for (const char byte : bytes) {
+            ReceiveBuffer.Bytes[static_cast<size_t>(ReceiveBuffer.Count)] = static_cast<uint8_t>(byte);
+            if (ReceiveBuffer.Count >= 1000) {
+                ReceiveBuffer.Count = 0;
+            } else {
+                ++ReceiveBuffer.Count;
+            }
+        }
+    }
+    ReceiveBuffer.Received = true;
+}
+
+bool IsDriveRunning(bool &running)
+{
+    running = false;
+    uint16_t value = 0;
+    if (!ReadDriveRegister(static_cast<uint8_t>(CommSettings.NodeAddress), RunStateRegister, value)) return false;
+    running = (value & 1) != 0;
+    return true;
+}
+
+bool CheckDriveStopped()
+{
+    bool running = false;
+    if (!IsDriveRunning(running)) return false;
+    if (running) {
+        ShowCommNotice(
+            QStringLiteral("The Pemtra is currently running, in order to continue the Pemtra has to be stopped!"));
+        return false;
+    }
+    return true;
+}
+
+bool ReadDriveStatus(uint16_t &value)
+{
+    return ReadDriveRegisterQuiet(static_cast<uint8_t>(CommSettings.NodeAddress), StatusRegister, value);
+}
+
+void NibbleToBinaryText(int n, QString &text)
+{
+    if (n < 0 || n > 15) return;
+    text.clear();
+    for (int bit = 3; bit >= 0; --bit) text.append(((n >> bit) & 1) ? QLatin1Char('1') : QLatin1Char('0'));
+}
+
+} // namespace pemtra

@@ -1,0 +1,85 @@
+#pragma once
+// Every exchange with the drive: one holding register read (function 3) or
+// written (function 6) per request, over the medium in use, with the reply
+// checks, silent resends, error reports and the link counters. A request
+// blocks its caller, but its waits keep the program running.
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <cstdint>
+
+namespace pemtra {
+
+// The reply of the current request, cleared right before each send.
+struct ReceiveBufferRecord {
+    static constexpr int Size = 1001;
+    std::array<uint8_t, Size> Bytes{};
+    int32_t Count = 0;
+    bool Received = false;  // at least one byte arrived
+};
+extern ReceiveBufferRecord ReceiveBuffer;
+
+// Carried by every Modbus/TCP request, resends included, increased before each.
+extern uint16_t TransactionId;
+// A random start from 0 to 59999, set once when the link's settings window is made.
+void InitTransactionId();
+
+// What became of a write.
+enum class WriteResult {
+    Written,   // the drive confirmed the value
+    PassedOn,  // the drive refused it or did not confirm it, and the user (or the
+               // option "Ignore parameter communication errors") chose Ignore:
+               // the value is not in the drive
+    Failed,    // aborted, or failed without a window
+    NotSent,   // nothing went out: another request is running, or writes to
+               // this device are not allowed (LinkState.WritesAllowed clear)
+};
+
+// The request routines. The station is the serial address (not sent over
+// Modbus/TCP), the register the drive's own number. True on success; a write
+// passed on by Ignore also gives true, the forms with a WriteResult tell it
+// apart. A failed read leaves 0 in `value`.
+//
+// None of them is re-entrant: one started while another is in progress (from
+// a timer or a window during a wait) fails at once and leaves the running
+// request's buffer, counters and transaction identifier alone.
+bool WriteDriveRegister(uint8_t station, uint16_t reg, uint16_t value);
+bool WriteDriveRegister(uint8_t station, uint16_t reg, uint16_t value, WriteResult &result);
+bool WriteDriveRegisterQuiet(uint8_t station, uint16_t reg, uint16_t value);
+bool WriteDriveRegisterQuiet(uint8_t station, uint16_t reg, uint16_t value, WriteResult &result);
+bool WriteDriveRegisterOnce(uint8_t station, uint16_t reg, uint16_t value);
+bool WriteDriveRegisterOnce(uint8_t station, uint16_t reg, uint16_t value, WriteResult &result);
+bool ReadDriveRegister(uint8_t station, uint16_t reg, uint16_t &value);
+// `ignored` is set when the error was answered with Ignore (serial link only):
+// the result is then true with value 0, so the caller can log the parameter.
+bool ReadDriveRegisterLogged(uint8_t station, uint16_t reg, uint16_t &value, bool &ignored);
+bool ReadDriveRegisterQuiet(uint8_t station, uint16_t reg, uint16_t &value);
+bool ReadDriveRegisterQuietUncounted(uint8_t station, uint16_t reg, uint16_t &value);
+bool ReadDriveRegisterOnce(uint8_t station, uint16_t reg, uint16_t &value);
+
+// Whether a request is running right now.
+bool RequestInProgress();
+
+void ClearReceiveBuffer();
+// Ten ticks of the main window's WatchdogTimer from now.
+void RestartResponseWatchdog();
+// Hands a frame to the port or the TCP client of the medium in use, after the
+// configured transmission delay; false when the link is closed or the serial
+// port fails (the link is then offline).
+bool SendFrame(const QByteArray &frame);
+// The TCP client's data event: appends to the receive buffer.
+void IPPORT1DataIn(const QByteArray &bytes);
+
+// Drive state reads at CommSettings.NodeAddress.
+// True when the run state (register 0x0010) could be read; `running` is its bit 0.
+bool IsDriveRunning(bool &running);
+// True when the drive is known to stand still; tells the user when it runs.
+bool CheckDriveStopped();
+// The status word (register 0x0020), without dialogs.
+bool ReadDriveStatus(uint16_t &value);
+
+// "0000" to "1111" for 0 to 15, most significant bit first; any other n leaves `text` alone.
+void NibbleToBinaryText(int n, QString &text);
+
+} // namespace pemtra

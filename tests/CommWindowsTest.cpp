@@ -1,0 +1,228 @@
+// The drive link's own windows, offscreen: "Error Detected", "Scan Results"
+// and the drive-connected question, each reached through the message layer.
+
+#include "comm/CommErrorReport.h"
+#include "comm/CommErrorWindow.h"
+#include "comm/CommQuestions.h"
+#include "comm/CommWindowPresenters.h"
+#include "comm/ConnectedWindow.h"
+#include "comm/ScanResultWindow.h"
+#include "drive_model/ProgramState.h"
+#include "platform/MessageLayer.h"
+#include "platform/Reg.h"
+#include "platform/WidgetMessagePresenter.h"
+#include "tests/ModalDriver.h"
+#include "tests/SettingsSandbox.h"
+#include "tests/TestSupport.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace pemtra::test {
+namespace {
+
+class CommWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CommErrorState = {};
+        ProgramOptions = {};
+        platform::installWidgetMessagePresenter();
+        installCommWindowPresenters();
+    }
+    void TearDown() override
+    {
+        platform::setMessagePresenter({});
+        CommErrorState = {};
+        ProgramOptions = {};
+        DialogResults = {};
+    }
+
+    template <typename T>
+    static T *child(QWidget *window, const char *name)
+    {
+        T *found = window->findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+};
+
+// ------------------------------------------------------------------ Error Detected
+
+TEST_F(CommWindows, ErrorWindowShowsTheMessageAndTheCausesOfItsType)
+{
+    for (int type = 0; type <= 6; ++type) {
+        SCOPED_TRACE(type);
+        QString title, message, causes;
+        ModalDriver driver([&](QWidget *window) {
+            title = window->windowTitle();
+            message = child<QLabel>(window, "ERRMES2")->text();
+            causes = child<QLabel>(window, "ERRCAUSE")->text();
+            child<QPushButton>(window, "AbortB")->click();
+        });
+        EXPECT_EQ(ReportCommError(QStringLiteral("b1-01 Reference Source\rRefused"), 0, type), AnswerAbort);
+        EXPECT_TRUE(driver.acted());
+        EXPECT_EQ(title, QStringLiteral("Error Detected"));
+        EXPECT_EQ(message, QStringLiteral("b1-01 Reference Source\nRefused"));
+        EXPECT_EQ(causes, platform::displayText(CommErrorCauses(type)));
+    }
+}
+
+TEST_F(CommWindows, ErrorWindowButtonsGiveTheirAnswers)
+{
+    const struct {
+        const char *button;
+        int mode;
+        int answer;
+    } cases[] = {
+        {"RetryB", 0, AnswerRetry},    {"AbortB", 0, AnswerAbort},   {"Ignore", 1, AnswerAccepted},
+        {"Ignore", 5, AnswerIgnored}, {"RetryB", 5, AnswerRetry},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.button << " mode " << c.mode);
+        bool ignoreEnabled = false;
+        ModalDriver driver([&](QWidget *window) {
+            ignoreEnabled = child<QPushButton>(window, "Ignore")->isEnabled();
+            child<QPushButton>(window, c.button)->click();
+        });
+        EXPECT_EQ(ReportCommError(QStringLiteral("m"), c.mode, 1), c.answer);
+        // Mode 0 offers no Ignore.
+        EXPECT_EQ(ignoreEnabled, c.mode != 0);
+    }
+}
+
+TEST_F(CommWindows, ClosingTheErrorWindowAbortsEvenAfterARetry)
+{
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "close box");
+        CommErrorState.RetryChosen = true;
+        ModalDriver driver([escape](QWidget *window) {
+            if (escape) {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(window, &key);
+            } else {
+                window->close();
+            }
+        });
+        EXPECT_EQ(ReportCommError(QStringLiteral("m"), 1, 2), AnswerAbort);
+        EXPECT_TRUE(driver.acted());
+        EXPECT_FALSE(CommErrorState.RetryChosen);
+        EXPECT_FALSE(CommErrorState.IgnoreChosen);
+    }
+}
+
+TEST_F(CommWindows, LongLivedErrorWindowIsTheOneShown)
+{
+    TERRFORM form;
+    ERRFORM = &form;
+    QWidget *shown = nullptr;
+    ModalDriver driver([&](QWidget *window) {
+        shown = window;
+        child<QPushButton>(window, "RetryB")->click();
+    });
+    EXPECT_EQ(ReportCommError(QStringLiteral("m"), 0, 3), AnswerRetry);
+    ERRFORM = nullptr;
+    EXPECT_EQ(shown, &form);
+    EXPECT_EQ(form.ERRCAUSE->text(), platform::displayText(CommErrorCauses(3)));
+}
+
+// ------------------------------------------------------------------ Scan Results
+
+TEST_F(CommWindows, ScanResultsShowTheFindingsAndHideDialogTurnsOptionL12Off)
+{
+    SettingsSandbox settings;
+    const QString key = TReg::SettingsKey(QStringLiteral("SOFTWARE\\Tolvane\\Pemtra\\SETUP"), QStringLiteral("PRG"),
+                                          QStringLiteral("L12"));
+    for (const bool hide : {true, false}) {
+        SCOPED_TRACE(hide ? "hide" : "keep showing");
+        ProgramOptions.ShowScanInfo = hide;
+        QString title, software, model;
+        ModalDriver driver([&](QWidget *window) {
+            title = window->windowTitle();
+            software = child<QLabel>(window, "FVLABEL")->text();
+            model = child<QLabel>(window, "DTLABEL")->text();
+            child<QCheckBox>(window, "ShowDialog")->setChecked(hide);
+            child<QPushButton>(window, "CloseB")->click();
+        });
+        ShowScanResults(QStringLiteral("30031"), QStringLiteral("A4011"));
+        EXPECT_TRUE(driver.acted());
+        EXPECT_EQ(title, QStringLiteral("Scan Results"));
+        EXPECT_EQ(software, QStringLiteral("30031"));
+        EXPECT_EQ(model, QStringLiteral("A4011"));
+        EXPECT_EQ(ProgramOptions.ShowScanInfo, !hide);
+        EXPECT_EQ(SettingsSandbox::stored().value(key).toString(), hide ? QStringLiteral("0") : QStringLiteral("1"));
+    }
+}
+
+TEST_F(CommWindows, ScanResultsClosedByTheCloseBoxStoreNothing)
+{
+    SettingsSandbox settings;
+    ProgramOptions.ShowScanInfo = true;
+    ModalDriver driver([&](QWidget *window) {
+        child<QCheckBox>(window, "ShowDialog")->setChecked(true);
+        window->close();
+    });
+    ShowScanResults(QStringLiteral("30030"), QStringLiteral("A4004"));
+    EXPECT_TRUE(driver.acted());
+    EXPECT_TRUE(ProgramOptions.ShowScanInfo);
+    EXPECT_TRUE(SettingsSandbox::stored().allKeys().isEmpty());
+}
+
+// ------------------------------------------------------------------ Pemtra Connected?
+
+TEST_F(CommWindows, ConnectedQuestionShowsItsTextsAndGivesTheAnswer)
+{
+    const struct {
+        const char *button;  // nullptr: the close box
+        int answer;
+    } cases[] = {{"YesBtn", 2}, {"CancelBtn", 1}, {nullptr, 0}};
+    DialogResults.ConnectedQuestion = QStringLiteral("Is your Pemtra connected?\r\rCheck the cable");
+    DialogResults.ConnectedNote = QStringLiteral("Cycle the power.");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.button ? c.button : "close box");
+        DialogResults.ConnectedAnswer = 7;
+        QString title, comment, note, yesHint;
+        int answerWhileShown = -1;
+        ModalDriver driver([&](QWidget *window) {
+            title = window->windowTitle();
+            comment = child<QLabel>(window, "Comment")->text();
+            note = child<QLabel>(window, "Comment2")->text();
+            yesHint = child<QPushButton>(window, "YesBtn")->toolTip();
+            answerWhileShown = DialogResults.ConnectedAnswer;
+            if (c.button) {
+                child<QPushButton>(window, c.button)->click();
+            } else {
+                window->close();
+            }
+        });
+        EXPECT_EQ(AskDriveConnected(), c.answer);
+        EXPECT_EQ(DialogResults.ConnectedAnswer, c.answer);
+        EXPECT_EQ(title, QStringLiteral("Pemtra Connected?"));
+        EXPECT_EQ(comment, QStringLiteral("Is your Pemtra connected?\n\nCheck the cable"));
+        EXPECT_EQ(note, QStringLiteral("Cycle the power."));
+        EXPECT_EQ(yesHint, QStringLiteral("Continue, scan drive"));
+        EXPECT_EQ(answerWhileShown, 0);
+    }
+}
+
+TEST(CommQuestionsScripted, AnswersComeFromTheScript)
+{
+    DialogResults.ConnectedQuestion = QStringLiteral("q");
+    platform::ScriptedMessages messages;
+    messages.answer(platform::ModalResult::No);
+    EXPECT_EQ(AskDriveConnected(), 1);
+    EXPECT_EQ(messages.last().kind, platform::MessageKind::DriveConnected);
+    EXPECT_EQ(messages.last().text, QStringLiteral("q"));
+    // Unanswered: closed.
+    EXPECT_EQ(AskDriveConnected(), 0);
+    ShowScanResults(QStringLiteral("30030"), QStringLiteral("A4004"));
+    EXPECT_EQ(messages.last().kind, platform::MessageKind::ScanResults);
+    EXPECT_EQ(messages.last().title, QStringLiteral("A4004"));
+    DialogResults = {};
+}
+
+} // namespace
+} // namespace pemtra::test
