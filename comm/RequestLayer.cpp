@@ -157,6 +157,10 @@ void CollectSerialReply(int expectedLength)
 
     port.waitForBytes(exceptionLength, responseDelay);
     const int waiting = port.bytesWaiting();
+    if (waiting >= expectedLength) {
+        AppendReceived(port.read(expectedLength));
+        return;
+    }
     if (waiting < exceptionLength) {
         if (waiting > 0) AppendReceived(port.read(std::min(waiting, ReceiveBufferRecord::Size)));
         return;
