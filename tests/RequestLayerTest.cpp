@@ -229,6 +229,15 @@ TEST_P(RequestLayer, EchoingConverterIsReadPastWhenEchoIsOnAndGarblesTheReplyWhe
     EXPECT_EQ(value, 9);
     EXPECT_TRUE(WriteDriveRegisterQuiet(kStation, kParameterRegister, 8));
     EXPECT_EQ(sends(), 2u);
+    {
+        // A refusal behind the echo is recognised as one and reported at once.
+        platform::ScriptedMessages messages;
+        emulator_->setFaults(EmulatorFaults{.exceptionCode = 2}, 1);
+        EXPECT_FALSE(WriteDriveRegister(kStation, kParameterRegister, 7));
+        EXPECT_EQ(sends(), 3u);
+        ASSERT_EQ(messages.shown().size(), 1u);
+        EXPECT_TRUE(messages.last().text.endsWith(QStringLiteral("Register No. Error Reported by the Pemtra!")));
+    }
 
     // Taken for the reply, the echoed request fails the byte-count check.
     LinkState.EchoActive = false;
