@@ -17,6 +17,7 @@ AppStateRecord AppState;
 ProgramPathsRecord ProgramPaths;
 DriveSelectionRecord DriveSelection;
 FileDriveInfoRecord FileDriveInfo;
+DriveScanResultRecord DriveScanResult;
 ProjectInfoRecord ProjectInfo;
 LinkStateRecord LinkState;
 TimerWaitsRecord TimerWaits;

@@ -35,6 +35,15 @@ struct DriveSelectionRecord {
     int32_t CapacityCode = 0;
 };
 
+// What the last scan of the connected drive found: the numbers read (-1 when
+// not read) and the list indexes of the matching software version and model.
+struct DriveScanResultRecord {
+    int32_t SoftwareNumber = -1;
+    int32_t CapacityCode = -1;
+    uint16_t ModelIndex = 0;
+    uint16_t SoftwareVersionIndex = 0;
+};
+
 struct FileDriveInfoRecord {
     uint16_t ControlMode = 0;
     int32_t SoftwareNumber = 0;
@@ -238,12 +247,15 @@ struct DialogResultsRecord {
     QString ConnectedQuestion;
     QString ConnectedNote;
     int32_t ConnectedAnswer = 0;
+    // The drive selection window: set when it is shown, cleared by Accept, set again by Cancel.
+    bool SelectionCancelled = false;
 };
 
 extern AppStateRecord AppState;
 extern ProgramPathsRecord ProgramPaths;
 extern DriveSelectionRecord DriveSelection;
 extern FileDriveInfoRecord FileDriveInfo;
+extern DriveScanResultRecord DriveScanResult;
 extern ProjectInfoRecord ProjectInfo;
 extern LinkStateRecord LinkState;
 extern TimerWaitsRecord TimerWaits;
