@@ -1,0 +1,155 @@
+#include "comm/ParameterEncoding.h"
+
+#include "drive_model/DriveModelHooks.h"
+#include "drive_model/Formatting.h"
+#include "drive_model/ProgramState.h"
+#include "platform/MessageLayer.h"
+
+#include <cmath>
+
+namespace pemtra {
+
+namespace {
+
+using platform::MessageIcon;
+
+void Beep()
+{
+    if (DriveModelHooks.Beep) DriveModelHooks.Beep();
+}
+
+void Warn(const QString &text) { platform::showMessage(MessageIcon::Warning, text, platform::ButtonOk); }
+
+// Letter, digit, "-" and the number with `digits` digits (P1-03, or P1-003).
+QString NumberText(const ParameterDef &def, int digits)
+{
+    return QString(def.GroupLetter) + def.GroupDigit + QLatin1Char('-') +
+           QStringLiteral("%1").arg(def.Number, digits, 10, QLatin1Char('0'));
+}
+
+int HexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9') return u - u'0';
+    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+    if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+    return -1;
+}
+
+// The hexadecimal code in an option's first two characters; -1 when they are none.
+int OptionHexCode(const QString &item)
+{
+    if (item.size() < 2) return -1;
+    const int high = HexDigit(item.at(0));
+    const int low = HexDigit(item.at(1));
+    return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
+float ColumnValue(const ParameterDef &def, int column) { return def.Values.at(static_cast<size_t>(column)); }
+
+void DecodeNumeric(ParameterDef &def, uint16_t raw, int column)
+{
+    const float value = DecodeRawValue(def, raw);
+    def.StagedValue = value;
+    if (!ProgramOptions.VerifyLimitsOnRead) return;
+    // Compared in rounded register units, so a value that only differs from a
+    // limit by float noise is not refused.
+    const double scale = def.Scale;
+    const double rawValue = RoundScaled(value, scale);
+    if (rawValue >= RoundScaled(def.Minimum, scale) && rawValue <= RoundScaled(def.Maximum, scale)) return;
+    def.StagedValue = ColumnValue(def, column);
+    Beep();
+    QString number = NumberText(def, 3);
+    if (value < 0) number += QLatin1Char(' ');
+    Warn(QStringLiteral("Parameter Setting out of range: ") + number + QLatin1Char(' ') + def.Name + QLatin1Char('\r') +
+         QStringLiteral("Parameter skipped."));
+}
+
+void DecodeListCode(ParameterDef &def, uint16_t raw, int column)
+{
+    bool found = false;
+    const OptionList &list = def.Options;
+    for (int i = 1; i <= list.Count && i <= OptionList::Capacity; ++i) {
+        const int code = OptionHexCode(list.Items[static_cast<size_t>(i)]);
+        if (code != raw) continue;
+        if (list.ModeFlags[static_cast<size_t>(i)].at(static_cast<size_t>(column))) {
+            found = true;
+        } else {
+            Beep();
+            Warn(QStringLiteral("PARAMETER SETTING DISABLED: ") + NumberText(def, 2) + QLatin1Char(' ') + def.Name);
+        }
+        def.StagedValue = static_cast<float>(code);
+    }
+    if (found) return;
+    def.StagedValue = ColumnValue(def, column);
+    Beep();
+    Warn(QStringLiteral("Unknown Parameter Setting: ") + NumberText(def, 2) + QLatin1Char(' ') + def.Name +
+         QLatin1Char('\r') + QStringLiteral("Parameter skipped."));
+}
+
+} // namespace
+
+uint16_t EncodeRawValue(const ParameterDef &def, float value)
+{
+    const double scale = def.Scale;
+    switch (def.Type) {
+    case 0:
+        if (value < 0) {
+            const auto magnitude = static_cast<int64_t>(RoundScaled(-static_cast<double>(value), scale));
+            return static_cast<uint16_t>(65536 - magnitude);
+        }
+        [[fallthrough]];
+    case 1:
+    case 2: return static_cast<uint16_t>(static_cast<int64_t>(RoundScaled(value, scale)));
+    default: return 0;
+    }
+}
+
+uint16_t EncodeParameterValue(int index, int column)
+{
+    const ParameterDef &def = ParameterTable[index];
+    return EncodeRawValue(def, ColumnValue(def, column));
+}
+
+float DecodeRawValue(const ParameterDef &def, uint16_t raw)
+{
+    const double scale = def.Scale;
+    if (raw >= 0x8000 && def.Minimum < 0) return static_cast<float>(-(65536.0 - raw) / scale);
+    return static_cast<float>(raw / scale);
+}
+
+QString FormatValueByScale(float value, float scale)
+{
+    int decimals = 0;
+    if (scale == 10000) decimals = 4;
+    else if (scale == 1000) decimals = 3;
+    else if (scale == 100) decimals = 2;
+    else if (scale == 10) decimals = 1;
+    // Through the rounded register value, so the text shows what the drive gets.
+    const double units = decimals > 0 ? RoundScaled(value, std::pow(10.0, decimals)) : RoundHalfEven(value);
+    const auto whole = static_cast<int64_t>(std::fabs(units));
+    QString digits = QString::number(whole).rightJustified(decimals + 1, QLatin1Char('0'));
+    if (decimals > 0) digits.insert(digits.size() - decimals, QLatin1Char('.'));
+    if (units < 0) digits.prepend(QLatin1Char('-'));
+    return Limited(digits, 10);
+}
+
+void DecodeReceivedValue(ParameterDef &def, uint16_t raw, int column)
+{
+    const bool numeric = def.Type == 0 || def.Type == 2;
+    if (numeric && def.Scale == 0) {
+        TransferAborted = true;
+        Warn(QStringLiteral("Parameter table entry error! ") + NumberText(def, 2) + QLatin1Char(' ') + def.Name);
+        return;
+    }
+    switch (def.Type) {
+    case 0: DecodeNumeric(def, raw, column); break;
+    case 1: DecodeListCode(def, raw, column); break;
+    case 2: def.StagedValue = static_cast<float>(raw / static_cast<double>(def.Scale)); break;
+    default: break;
+    }
+}
+
+void DecodeReceivedValue(int index, uint16_t raw, int column) { DecodeReceivedValue(ParameterTable[index], raw, column); }
+
+} // namespace pemtra

@@ -1,0 +1,313 @@
+#include "comm/ParameterTransfer.h"
+
+#include "comm/DriveLink.h"
+#include "comm/DriveMatchCheck.h"
+#include "comm/ParameterEncoding.h"
+#include "comm/RequestLayer.h"
+#include "comm/TransferProgress.h"
+#include "comm/TransmitReport.h"
+#include "drive_model/DependencyRules.h"
+#include "drive_model/DriveModelHooks.h"
+#include "drive_model/DriveTableBuild.h"
+#include "drive_model/Formatting.h"
+#include "drive_model/ProgramState.h"
+#include "drive_model/Waits.h"
+#include "platform/MessageLayer.h"
+
+namespace pemtra {
+
+namespace {
+
+using platform::MessageIcon;
+using platform::ModalResult;
+
+const QString TransmitDescription = QStringLiteral("Transferring Data to the Pemtra");
+const QString ReceiveDescription = QStringLiteral("Receiving Data from the Pemtra");
+
+uint8_t Station() { return static_cast<uint8_t>(CommSettings.NodeAddress); }
+
+bool SendStoreCommand() { return WriteDriveRegisterQuiet(Station(), StoreCommandRegister, 0); }
+bool SendEnterCommand() { return WriteDriveRegisterQuiet(Station(), EnterCommandRegister, 0); }
+
+void Beep()
+{
+    if (DriveModelHooks.Beep) DriveModelHooks.Beep();
+}
+
+void WarnEmptySelection(const QString &text)
+{
+    if (!TransferState.ReportEmptySelection) return;
+    Beep();
+    platform::showMessage(MessageIcon::Warning, text, platform::ButtonOk);
+}
+
+bool UserConfirmsChange(const QString &question)
+{
+    if (!ProgramOptions.ConfirmDriveChange) return true;
+    return platform::showMessage(MessageIcon::Warning, question, platform::ButtonYes | platform::ButtonCancel) ==
+           ModalResult::Yes;
+}
+
+void StartProgress(int count, const QString &description)
+{
+    SetBar(0, QString(), QString());
+    ShowStatusWindow();
+    SetStatusMinMax(0, static_cast<uint16_t>(count));
+    SetInfo(description);
+}
+
+bool ValidColumn(uint16_t column) { return column < 4; }
+
+float ColumnValue(const ParameterDef &def, uint16_t column) { return def.Values[column]; }
+
+QString ValueText(const ParameterDef &def, float value)
+{
+    return FormatValueByScale(value, def.Scale) + QLatin1Char(' ') + def.Unit;
+}
+
+// Writes one parameter; false when the write failed (the caller ends the transfer).
+bool WriteParameter(int index, const ParameterDef &def, uint16_t column, WriteResult &result)
+{
+    const bool ok = WriteDriveRegister(Station(), def.Register, EncodeRawValue(def, ColumnValue(def, column)), result);
+    if (!ok) return false;
+    if (result == WriteResult::Written)
+        NoteParameterWritten();
+    else
+        NoteParameterNotWritten(index, def, NotWrittenReason::Refused);
+    return true;
+}
+
+// Newer drive software allows at most 8 there; a larger value from an older
+// set would be refused, so it is lowered in the program too.
+void LimitP923(ParameterTableType &table, uint16_t column)
+{
+    const int version = DriveSelection.SoftwareVersionIndex;
+    if (version < 6 || version > 255) return;
+    for (int index = 1; index <= table.Count; ++index) {
+        ParameterDef &def = table[index];
+        if (def.GroupLetter != QLatin1Char('P') || def.GroupDigit != QLatin1Char('9') || def.Number != 23) continue;
+        if (RoundHalfEven(ColumnValue(def, column)) > 8) def.Values[column] = 8;
+        return;
+    }
+}
+
+bool TransmitBothPasses(ParameterTableType &table, uint16_t column, int kind)
+{
+    bool running = false;
+    if (!IsDriveRunning(running)) return false;
+    bool proceed = true;
+    if (running)
+        proceed = platform::showMessage(MessageIcon::Confirmation,
+                                        QStringLiteral("Motor is running, proceed transmitting only enabled parameters?"),
+                                        platform::ButtonYes | platform::ButtonNo) == ModalResult::Yes;
+    LimitP923(table, column);
+    if (!proceed) {
+        SendStoreCommand();
+        return false;
+    }
+    // The feedback scaling first: the drive checks other values against it.
+    if (!TransmitParameterSet(table, Chars({'P'}), Chars({'1'}), 3, 3, column, TransferState.NonKvaOnly,
+                              TransferState.SameVoltageClass, true))
+        return false;
+    if (!TransmitParameterSet(table, AllGroupLetters(), CharRange('1', '9'), 0, 999, column,
+                              kind == TransmitWithoutExclusion1, kind == TransmitWithoutExclusion2, false))
+        return false;
+    return SendStoreCommand();
+}
+
+} // namespace
+
+bool TransmitParameterSet(ParameterTableType &table, const CharSet &letters, const CharSet &digits, uint16_t minNumber,
+                          uint16_t maxNumber, uint16_t column, bool excludeFirst, bool excludeSecond, bool storeAfter)
+{
+    TransmitReportScope report;
+    if (!ValidColumn(column)) return false;
+    if (!UserConfirmsChange(QStringLiteral("Change drive parameter values?"))) return false;
+    bool running = false;
+    if (!IsDriveRunning(running)) return false;
+
+    SelectionCriteria criteria;
+    criteria.Letters = letters;
+    criteria.Digits = digits;
+    criteria.MinNumber = minNumber;
+    criteria.MaxNumber = maxNumber;
+    criteria.Column = column;
+    criteria.DriveRunning = running;
+    criteria.ExcludeFirst = excludeFirst;
+    criteria.ExcludeSecond = excludeSecond;
+    const int count = SelectParameters(table, TransferOperation::SetTransmit, criteria);
+    if (count == 0) {
+        WarnEmptySelection(running ? QStringLiteral("This group/page contains no active parameters that can be "
+                                                    "changed during running.")
+                                   : QStringLiteral("This page contains no active parameters."));
+        return true;
+    }
+
+    StartProgress(count, TransmitDescription);
+    for (int position = 1; position <= count; ++position) {
+        const int index = TransferState.SelectedIndexes[static_cast<size_t>(position)];
+        const ParameterDef &def = table[index];
+        if (!PassesTransferRecheck(def, TransferOperation::SetTransmit, criteria)) {
+            NoteParameterNotWritten(index, def, NotWrittenReason::Skipped);
+            continue;
+        }
+        if (TransferAborted) {
+            SendStoreCommand();
+            HideStatusWindow();
+            return false;
+        }
+        WriteResult result = WriteResult::Failed;
+        if (!WriteParameter(index, def, column, result)) {
+            SendStoreCommand();
+            TransferAborted = true;
+            HideStatusWindow();
+            return false;
+        }
+        bool shown = result == WriteResult::Written;
+        if (def.StoreAfterWrite) {
+            WaitDelay(1);
+            if (!SendEnterCommand()) {
+                if (shown) NoteParameterNotWritten(index, def, NotWrittenReason::NotEntered);
+                shown = false;
+            }
+        }
+        if (shown) SetBar(static_cast<uint16_t>(position), def.Name, ValueText(def, ColumnValue(def, column)));
+    }
+    WaitDelay(1);
+    if (storeAfter) SendStoreCommand();
+    WaitDelay(10);
+    HideStatusWindow();
+    return true;
+}
+
+bool TransmitSingleParameter(ParameterTableType &table, int index, uint16_t column)
+{
+    TransmitReportScope report;
+    if (!ValidColumn(column) || index < 1 || index > table.Count) return false;
+    if (!UserConfirmsChange(QStringLiteral("Change drive parameter value?"))) return false;
+    bool running = false;
+    if (!IsDriveRunning(running)) return false;
+
+    const ParameterDef &def = table[index];
+    SelectionCriteria criteria;
+    criteria.Column = column;
+    criteria.DriveRunning = running;
+    if (!IsSelectedForTransfer(def, TransferOperation::SingleTransmit, criteria)) {
+        WarnEmptySelection(running ? QStringLiteral("This parameter cannot be changed during running")
+                                   : QStringLiteral("This parameter is currently not active"));
+        return true;
+    }
+
+    StartProgress(1, TransmitDescription);
+    if (PassesTransferRecheck(def, TransferOperation::SingleTransmit, criteria)) {
+        // Nothing was written yet, so an abort needs no store command.
+        if (TransferAborted) {
+            HideStatusWindow();
+            return false;
+        }
+        WriteResult result = WriteResult::Failed;
+        if (!WriteParameter(index, def, column, result)) {
+            // The drive may have taken the value without its reply arriving;
+            // the store command keeps what it holds, as after any failed write.
+            SendStoreCommand();
+            TransferAborted = true;
+            HideStatusWindow();
+            return false;
+        }
+        if (result == WriteResult::Written) SetBar(1, def.Name, ValueText(def, ColumnValue(def, column)));
+    } else {
+        NoteParameterNotWritten(index, def, NotWrittenReason::Skipped);
+    }
+    WaitDelay(1);
+    const bool stored = SendStoreCommand();
+    WaitDelay(10);
+    HideStatusWindow();
+    return stored;
+}
+
+bool TransmitAllParameters(ParameterTableType &table, uint16_t column, int kind)
+{
+    TransmitReportScope report;
+    TransferState.Busy = true;
+    TransferState.ReportEmptySelection = false;
+    TransferAborted = false;
+    ClearSerialInputBuffers();
+    const bool result = ValidColumn(column) && TransmitBothPasses(table, column, kind);
+    HideStatusWindow();
+    TransferState.ReportEmptySelection = true;
+    TransferState.Busy = false;
+    ClearCapacityFilters();
+    return result;
+}
+
+bool ReceiveParameterSet(ParameterTableType &table, const CharSet &letters, const CharSet &digits, uint16_t column)
+{
+    if (!ValidColumn(column)) return false;
+    SelectionCriteria criteria;
+    criteria.Letters = letters;
+    criteria.Digits = digits;
+    criteria.Column = column;
+    const int count = SelectParameters(table, TransferOperation::Receive, criteria);
+    if (count == 0) {
+        WarnEmptySelection(QStringLiteral("This page contains no active parameters."));
+        return true;
+    }
+
+    StartProgress(count, ReceiveDescription);
+    for (int position = 1; position <= count; ++position) {
+        const int index = TransferState.SelectedIndexes[static_cast<size_t>(position)];
+        ParameterDef &def = table[index];
+        if (!PassesTransferRecheck(def, TransferOperation::Receive, criteria)) continue;
+        if (TransferAborted) {
+            HideStatusWindow();
+            return false;
+        }
+        uint16_t raw = 0;
+        bool ignored = false;
+        if (!ReadDriveRegisterLogged(Station(), def.Register, raw, ignored)) {
+            TransferAborted = true;
+            HideStatusWindow();
+            return false;
+        }
+        if (ignored) continue;
+        DecodeReceivedValue(def, raw, column);
+        SetBar(static_cast<uint16_t>(position), def.Name, ValueText(def, def.StagedValue));
+    }
+    WaitDelay(1);
+    HideStatusWindow();
+    return true;
+}
+
+bool ReceiveAllParameters(ParameterTableType &table, uint16_t column)
+{
+    TransferState.Busy = true;
+    ClearSerialInputBuffers();
+    TransferState.ReportEmptySelection = false;
+    TransferAborted = false;
+    const bool result = ReceiveParameterSet(table, AllGroupLetters(), CharRange('0', '9'), column);
+    TransferState.Busy = false;
+    TransferState.ReportEmptySelection = true;
+    HideStatusWindow();
+    return result;
+}
+
+void ApplyStagedParameterValues()
+{
+    const auto mode = static_cast<size_t>(DriveSelection.ControlMode);
+    for (int index = 1; index <= ParameterTable.Count; ++index) {
+        ParameterDef &def = ParameterTable[index];
+        if (def.ExistsInMode.at(mode) && def.Enabled) def.Values.at(mode) = def.StagedValue;
+    }
+    TransferState.ValuesApplied = true;
+}
+
+bool ReceiveAndApplyAllParameters(uint16_t column)
+{
+    CopyActiveToStaged();
+    if (!ReceiveAllParameters(ParameterTable, column)) return false;
+    ApplyStagedParameterValues();
+    UpdateAllDependencies();
+    return true;
+}
+
+} // namespace pemtra
