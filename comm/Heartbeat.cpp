@@ -1,0 +1,43 @@
+#include "comm/Heartbeat.h"
+
+#include "comm/CommHooks.h"
+#include "comm/LinkOpening.h"
+#include "comm/RequestLayer.h"
+#include "drive_model/ProgramState.h"
+
+namespace pemtra {
+
+bool HeartbeatMayRun()
+{
+    if (!AppState.AppRunning || !LinkState.Online) return false;
+    if (LinkState.RequestBusy || RequestInProgress() || TransferState.Busy) return false;
+    const PollingStateRecord &polling = PollingState;
+    return !polling.MonitorPolling && !polling.TrendRecording && !polling.KeypadActive && !polling.StatusPolling;
+}
+
+bool PollDriveHeartbeat(uint8_t station)
+{
+    if (!HeartbeatMayRun()) return false;
+    const LinkMedium medium = ActiveMedium();
+    if (medium == LinkMedium::None) return false;
+
+    LinkState.RequestBusy = true;
+    LinkState.RetryCount = 0;
+    uint16_t value = 0;
+    if (medium == LinkMedium::Serial) {
+        if (ReadDriveRegisterOnce(station, kSoftwareNumberRegister, value))
+            LinkState.FailedCount = 0;
+        else
+            ++LinkState.FailedCount;
+    } else {
+        const uint16_t reg = ControlRegisters.OperationRegister;
+        if (ReadDriveRegisterOnce(station, reg, value) && LinkState.WritesAllowed &&
+            !WriteDriveRegisterOnce(station, reg, value))
+            ++LinkState.FailedCount;
+    }
+    ClearReceiveBuffer();
+    LinkState.RequestBusy = false;
+    return true;
+}
+
+} // namespace pemtra

@@ -1,0 +1,216 @@
+#include "comm/LinkOpening.h"
+
+#include "comm/CommHooks.h"
+#include "comm/CommLinkHooks.h"
+#include "comm/CommQuestions.h"
+#include "comm/CommSettingsChecks.h"
+#include "comm/CommSettingsForm.h"
+#include "comm/CommSettingsStore.h"
+#include "comm/CommSettingsWindowLink.h"
+#include "comm/CommStatusLists.h"
+#include "comm/DriveLink.h"
+#include "comm/RequestLayer.h"
+#include "drive_model/ProgramState.h"
+#include "drive_model/Waits.h"
+#include "platform/MessageLayer.h"
+
+#include <algorithm>
+
+namespace pemtra {
+
+namespace {
+
+constexpr uint16_t kPortSettleTicks = 5;  // 125 ms before the port is opened
+constexpr int kConnectWaitMs = 2000;
+
+enum class Identity { Drive, OtherDevice, NoAnswer };
+
+void TakeLinkOffline()
+{
+    LinkState.PortOpen = false;
+    LinkState.Online = false;
+    LinkState.WritesAllowed = false;
+}
+
+void Warn(const QString &text) { platform::showMessage(platform::MessageIcon::Warning, text, platform::ButtonOk); }
+
+// The software number at the identity register. Only a number of the product
+// family lets writes through.
+Identity CheckIdentity(uint8_t station)
+{
+    uint16_t value = 0;
+    if (!ReadDriveRegisterQuiet(station, kSoftwareNumberRegister, value)) return Identity::NoAnswer;
+    if (!IsProductSoftwareNumber(value)) return Identity::OtherDevice;
+    LinkState.WritesAllowed = true;
+    return Identity::Drive;
+}
+
+// The station of the window's address field (hexadecimal); the field check
+// keeps it in range, should it not be, the address in force is used.
+uint8_t StationOfAddressField(const QString &text)
+{
+    const auto address = ParseNodeAddress(text);
+    const int32_t station =
+        address && *address >= kNodeAddressMin && *address <= kNodeAddressMax ? *address : CommSettings.NodeAddress;
+    return static_cast<uint8_t>(station);
+}
+
+bool OpenSerial(const CommSettingsForm &form)
+{
+    DriveLink &link = DriveLink::instance();
+    const int portNumber = std::clamp(form.PortIndex, 0, kSerialPortCount - 1) + 1;
+    const QString com = QStringLiteral("COM") + QString::number(portNumber);
+
+    LinkState.PortOpen = false;
+    ClearStatusList(StatusList::Serial);
+    if (link.IPPORT1.isConnected()) link.IPPORT1.disconnectFromHost();
+    link.COMM1.close();
+
+    // The window's parity, stop-bit and data-format choices are kept but not
+    // used: the drive's line is always 8 data bits, no parity, one stop bit.
+    platform::SerialLineSettings line;
+    line.Rs485 = form.RtsControl;
+    line.BaudRate = kBaudRates[static_cast<size_t>(std::clamp(form.BaudRateIndex, 0, int(kBaudRates.size()) - 1))];
+    line.Parity = platform::SerialParity::None;
+    line.StopBits = 1;
+    line.DataBits = 8;
+
+    WaitDelay(kPortSettleTicks);
+    if (!link.COMM1.open(portNumber, line)) {
+        TakeLinkOffline();
+        AddStatusLine(StatusList::Serial, QStringLiteral("Unable to open ") + com);
+        Warn(QStringLiteral("Unable to open the selected Communication port!"));
+        return false;
+    }
+    LinkState.PortOpen = true;
+    LinkState.Online = true;
+    link.COMM1.clearBuffers();
+    AddStatusLine(StatusList::Serial, QStringLiteral("Connecting to Pemtra (") + com + QStringLiteral(")"));
+
+    switch (CheckIdentity(StationOfAddressField(form.Address))) {
+    case Identity::Drive:
+        AddStatusLine(StatusList::Serial, QStringLiteral("Successfully connected to Pemtra (") + com + QStringLiteral(")"));
+        break;
+    case Identity::OtherDevice:
+        AddStatusLine(StatusList::Serial,
+                      QStringLiteral("Device connected is not an Pemtra (") + com + QStringLiteral(")"));
+        break;
+    case Identity::NoAnswer:
+        AddStatusLine(StatusList::Serial, QStringLiteral("Unable to connect to Pemtra (") + com + QStringLiteral(")"));
+        break;
+    }
+    return true;
+}
+
+bool OpenTcp(const CommSettingsForm &form)
+{
+    DriveLink &link = DriveLink::instance();
+    LinkState.PortOpen = false;
+    if (link.COMM1.isOpen()) link.COMM1.close();
+    ClearStatusList(StatusList::Ethernet);
+    link.IPPORT1.disconnectFromHost();
+
+    const int row = CommSettings.StationIndex >= 0 && CommSettings.StationIndex < kStationRows ? CommSettings.StationIndex : 0;
+    const QString host = form.Hosts[static_cast<size_t>(row)].trimmed();
+    // The direct address always uses the Modbus/TCP port.
+    const QString portText = row == 0 ? QString::number(EthernetStationTableRecord::DirectPort)
+                                      : form.Ports[static_cast<size_t>(row)].trimmed();
+    bool portIsNumber = false;
+    const uint portNumber = portText.toUInt(&portIsNumber);
+    if (!IsValidStationHost(host) || !portIsNumber || portNumber == 0 || portNumber > 65535) {
+        TakeLinkOffline();
+        Warn(QStringLiteral("The IP Address is not valid!"));
+        return false;
+    }
+    const quint16 port = static_cast<quint16>(portNumber);
+    const QString address = QStringLiteral(" (IP:") + host + QStringLiteral(":") + QString::number(port) + QStringLiteral(")");
+    const QString target = row == 0 ? QStringLiteral("Pemtra") : form.Names[static_cast<size_t>(row)];
+    AddStatusLine(StatusList::Ethernet, QStringLiteral("Connecting to ") + target + address);
+
+    LinkState.TcpConnectError = false;
+    if (!link.IPPORT1.connectAndWait(host, port, kConnectWaitMs)) {
+        TakeLinkOffline();
+        link.IPPORT1.disconnectFromHost();
+        AddStatusLine(StatusList::Ethernet, QStringLiteral("Timed out "));
+        Warn(QStringLiteral("Time out: Unable to connect to the Pemtra!"));
+        return false;
+    }
+    LinkState.PortOpen = true;
+    LinkState.Online = true;
+
+    // The same identity register as on the serial link: the status register
+    // that used to be read here answers on any Modbus device and identifies nothing.
+    switch (CheckIdentity(static_cast<uint8_t>(CommSettings.NodeAddress))) {
+    case Identity::Drive:
+        AddStatusLine(StatusList::Ethernet, QStringLiteral("Successfully Connected to Pemtra") + address);
+        break;
+    case Identity::OtherDevice:
+        AddStatusLine(StatusList::Ethernet, QStringLiteral("Device connected is not an Pemtra") + address);
+        break;
+    case Identity::NoAnswer:
+        AddStatusLine(StatusList::Ethernet, QStringLiteral("Unable to connect to Pemtra") + address);
+        break;
+    }
+    return true;
+}
+
+} // namespace
+
+bool IsProductSoftwareNumber(int32_t softwareNumber)
+{
+    return softwareNumber >= kFirstProductSoftwareNumber && softwareNumber <= kLastProductSoftwareNumber;
+}
+
+bool OpenCommChannel()
+{
+    ConnectPortStatusEvents();
+    // Whatever is found now, nothing is written to it before it is known.
+    LinkState.WritesAllowed = false;
+    const CommSettingsForm form = CurrentCommForm();
+    bool opened = false;
+    switch (ActiveMedium()) {
+    case LinkMedium::Serial: opened = OpenSerial(form); break;
+    case LinkMedium::Tcp: opened = OpenTcp(form); break;
+    case LinkMedium::None: TakeLinkOffline(); break;
+    }
+    if (LinkState.Online)
+        LogCommOnline();
+    else
+        LogCommOffline();
+    return opened;
+}
+
+bool CloseCommChannel()
+{
+    DriveLink &link = DriveLink::instance();
+    LinkState.PortOpen = false;
+    if (link.COMM1.isOpen()) {
+        link.COMM1.clearInput();
+        link.COMM1.clearOutput();
+        link.COMM1.close();
+    }
+    if (link.IPPORT1.isConnected()) link.IPPORT1.disconnectFromHost();
+    TakeLinkOffline();
+    LogCommOffline();
+    return true;
+}
+
+void LogCommOnline() { LogCommEvent(QStringLiteral("Communication ONLINE")); }
+
+void LogCommOffline() { LogCommEvent(QStringLiteral("Communication OFFLINE")); }
+
+void InstallLinkOpening()
+{
+    CommLinkHooks.OpenCommChannel = OpenCommChannel;
+    CommLinkHooks.CloseCommChannel = CloseCommChannel;
+    CommLinkHooks.LogCommOffline = LogCommOffline;
+}
+
+int AskDriveConnectedAndConfirm()
+{
+    const int answer = AskDriveConnected();
+    if (answer == 2 && LinkState.PortOpen && LinkState.Online) LinkState.WritesAllowed = true;
+    return answer;
+}
+
+} // namespace pemtra

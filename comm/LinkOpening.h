@@ -1,0 +1,52 @@
+#pragma once
+// Opening and closing the drive link for the medium and fields of the
+// communication settings window (or, without the window, the stored
+// settings), with the identity check whose outcome goes into the window's
+// status list.
+//
+// A device that does not prove to be the drive (another product's software
+// number, or no answer to the identity read) still gets an open link, so the
+// user can read from it and see what it is, but LinkState.WritesAllowed stays
+// clear and the request layer sends it no write until the user confirms,
+// through the drive-connected question, that it is the drive.
+
+#include <QString>
+
+namespace pemtra {
+
+// Opens the link on the medium checked in the settings window: the serial
+// port of the window's fields, or the Modbus/TCP connection to the station of
+// CommSettings.StationIndex. True when the port was opened or the connection
+// made, whatever the identity read gave; the link is then online. False (with
+// its status line and warning) when the port cannot be opened, the station
+// does not answer within 2000 ms or its address or port text is not valid;
+// the link is then offline.
+bool OpenCommChannel();
+
+// Closes whatever is open. Afterwards the link is offline and writes are
+// refused until the next opening identifies the drive; true when it closed
+// without error.
+bool CloseCommChannel();
+
+// "Communication ONLINE" / "Communication OFFLINE" into the event log.
+void LogCommOnline();
+void LogCommOffline();
+
+// Puts the three above into CommLinkHooks, where the settings window calls them.
+void InstallLinkOpening();
+
+// Asks the drive-connected question (DialogResults.ConnectedQuestion and
+// ConnectedNote set by the caller) and gives its answer (0 closed, 1 No,
+// 2 Yes, also in DialogResults.ConnectedAnswer). Yes while the link is open is
+// the user's word that the device is the drive: writes to it are allowed from
+// then on.
+int AskDriveConnectedAndConfirm();
+
+// The identity register the opening reads on both media, and the software
+// numbers of the product family.
+inline constexpr uint16_t kSoftwareNumberRegister = 0x004D;
+inline constexpr int32_t kFirstProductSoftwareNumber = 30030;
+inline constexpr int32_t kLastProductSoftwareNumber = 30069;
+bool IsProductSoftwareNumber(int32_t softwareNumber);
+
+} // namespace pemtra
