@@ -1,5 +1,6 @@
 #include "app/ProgramMain.h"
 
+#include "app/CommWiring.h"
 #include "app/CommandLineFile.h"
 #include "app/LongLivedWindows.h"
 #include "app/MainForm.h"
@@ -31,6 +32,7 @@ int PemtraMain(int argc, char *argv[])
     // The program ends only through the main window's shut-down (or a signal).
     app.setQuitOnLastWindowClosed(false);
     platform::installWidgetMessagePresenter();
+    WireCommunication();
     QuitOnTerminationSignals();
 
     // Module start-up: a table error here shows its box and ends the program.
