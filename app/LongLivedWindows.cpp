@@ -1,9 +1,13 @@
 #include "app/LongLivedWindows.h"
 
+#include "app/CommandGuard.h"
 #include "app/ExceptionHandler.h"
 #include "app/HelpTopics.h"
+#include "app/MainForm.h"
 #include "app/ProgramOptionsStore.h"
 #include "app/ProgramOptionsWindow.h"
+#include "comm/DriveMatchCheck.h"
+#include "drive_model/DriveSelectionWindow.h"
 #include "drive_model/ProjectInfoWindows.h"
 
 namespace pemtra {
@@ -13,6 +17,20 @@ TPSetup *PSetup = nullptr;
 const std::vector<LongLivedWindow> &LongLivedWindows()
 {
     static const std::vector<LongLivedWindow> windows = {
+        {"TCTRLMETH",
+         [](QWidget *mainWindow) {
+             DriveSelectionHooks.SerialSetupClick = [] {
+                 if (MainForm) MainCommands::run(MainForm->command(QStringLiteral("SerialSetupClick")));
+             };
+             CTRLMETH = new TCTRLMETH(mainWindow);
+             DriveScanHooks.ScanDriveOnly = ScanDriveOnly;
+             if (MainForm)
+                 MainForm->wireCommand(QStringLiteral("ControllerSelectionClick"), [] {
+                     if (IsTransferBusy() || !CTRLMETH) return;
+                     CTRLMETH->exec();
+                     EndCommand();
+                 });
+         }},
         {"TUserInformation", [](QWidget *mainWindow) { UserInformation = new TUserInformation(mainWindow); },
          ProgramAbortedText},
         {"TPSetup",

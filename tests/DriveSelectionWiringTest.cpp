@@ -1,0 +1,76 @@
+// The drive selection window among the long-lived windows: made in its place
+// of the start-up order and opened by the main window's model selection command.
+
+#include "app/LongLivedWindows.h"
+#include "app/MainForm.h"
+#include "comm/DriveMatchCheck.h"
+#include "drive_model/DriveSelectionWindow.h"
+#include "drive_model/DriveTableBuild.h"
+#include "drive_model/ProgramState.h"
+#include "drive_model/ProjectInfoWindows.h"
+#include "platform/MessageLayer.h"
+#include "tests/ModalDriver.h"
+#include "tests/SettingsSandbox.h"
+
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace pemtra::test {
+namespace {
+
+TEST(DriveSelectionWiring, MadeBeforeTheProjectWindowsAndOpenedByTheModelCommand)
+{
+    const auto &windows = LongLivedWindows();
+    auto position = [&](const char *name) {
+        for (size_t i = 0; i < windows.size(); ++i)
+            if (std::strcmp(windows[i].ClassName, name) == 0) return static_cast<int>(i);
+        return -1;
+    };
+    ASSERT_GE(position("TCTRLMETH"), 0);
+    EXPECT_LT(position("TCTRLMETH"), position("TUserInformation"));
+
+    SettingsSandbox settings;
+    QTemporaryDir folder;
+    platform::ScriptedMessages messages;
+    BuildDriveTablesAtStartup();
+    ProgramPaths.ProgramPath = folder.path();
+    {
+        TMainForm form;
+        CreateLongLivedWindows(&form);
+        ASSERT_NE(CTRLMETH, nullptr);
+        EXPECT_TRUE(static_cast<bool>(DriveScanHooks.ScanDriveOnly));
+        QAction *command = form.command(QStringLiteral("ControllerSelectionClick"));
+        ASSERT_NE(command, nullptr);
+        EXPECT_TRUE(command->isEnabled());
+
+        DialogResults.SelectionCancelled = false;
+        QWidget *shown = nullptr;
+        ModalDriver driver([&](QWidget *modal) {
+            shown = modal;
+            modal->findChild<QPushButton *>(QStringLiteral("Cancel"))->click();
+        });
+        command->trigger();
+        EXPECT_EQ(shown, CTRLMETH);
+        EXPECT_TRUE(DialogResults.SelectionCancelled);
+
+        // Not while a parameter transfer runs.
+        TransferState.Busy = true;
+        shown = nullptr;
+        ModalDriver idle([&](QWidget *modal) { shown = modal; }, 300);
+        command->trigger();
+        EXPECT_EQ(shown, nullptr);
+        TransferState.Busy = false;
+    }
+    EXPECT_EQ(CTRLMETH, nullptr);
+    DriveScanHooks = {};
+    UserInformation = nullptr;
+    UserInformation2 = nullptr;
+    PSetup = nullptr;
+    BuildDriveTablesAtStartup();
+}
+
+} // namespace
+} // namespace pemtra::test
