@@ -62,6 +62,9 @@ bool OpenSerial(const CommSettingsForm &form)
     const QString com = QStringLiteral("COM") + QString::number(portNumber);
 
     LinkState.PortOpen = false;
+    // The register base follows the medium the link runs on, also when the
+    // settings were only loaded (at start) and the medium never chosen anew.
+    CommSettings.RegisterBase = 0;
     ClearStatusList(StatusList::Serial);
     if (link.IPPORT1.isConnected()) link.IPPORT1.disconnectFromHost();
     link.COMM1.close();
@@ -106,6 +109,7 @@ bool OpenTcp(const CommSettingsForm &form)
 {
     DriveLink &link = DriveLink::instance();
     LinkState.PortOpen = false;
+    CommSettings.RegisterBase = -1;
     if (link.COMM1.isOpen()) link.COMM1.close();
     ClearStatusList(StatusList::Ethernet);
     link.IPPORT1.disconnectFromHost();

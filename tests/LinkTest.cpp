@@ -471,6 +471,35 @@ TEST_F(LinkFixture, OpeningOnTheOtherMediumClosesTheFirstAndStaysOnline)
     EXPECT_EQ(value, DriveEmulator::DefaultSoftwareNumber);
 }
 
+TEST_F(LinkFixture, OpeningSetsTheRegisterBaseOfItsMedium)
+{
+    // Settings loaded at start name the medium but leave the base as it started.
+    ASSERT_TRUE(emulator_->startSerial());
+    MapComPort(kComPort, emulator_->serialDevicePath());
+    CommSettings.PortIndex = kComPort - 1;
+    UseTcp();
+    struct Case {
+        const char *name;
+        uint16_t medium;
+        int32_t staleBase;
+        int32_t base;
+    };
+    const Case cases[] = {{"Modbus/TCP after a start on base 0", 1, 0, -1}, {"serial after Modbus/TCP", 0, -1, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CommSettings.Medium = c.medium;
+        CommSettings.RegisterBase = c.staleBase;
+        emulator_->clearRequests();
+
+        ASSERT_TRUE(OpenCommChannel());
+
+        EXPECT_EQ(CommSettings.RegisterBase, c.base);
+        EXPECT_TRUE(LinkState.WritesAllowed);
+        ASSERT_EQ(sends(), 1u);
+        EXPECT_EQ(emulator_->requests()[0].reg, kSoftwareNumberRegister);
+    }
+}
+
 // ------------------------------------------------------------------ scan
 
 struct ScanCase {
