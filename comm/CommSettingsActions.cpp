@@ -116,8 +116,23 @@ AcceptResult AcceptCommSettings(const CommSettingsForm &form)
         linkSettingsTaken = true;
     }
 
-    // The link is not opened here; an open one must not go on with the old settings.
-    if (linkSettingsTaken && LinkState.PortOpen && CommLinkHooks.CloseCommChannel) CommLinkHooks.CloseCommChannel();
+    if (linkSettingsTaken) {
+        if (LinkState.PortOpen) {
+            if (CommLinkHooks.CloseCommChannel) CommLinkHooks.CloseCommChannel();
+            WaitDelay(20);
+        }
+        const bool opened = CommLinkHooks.OpenCommChannel && CommLinkHooks.OpenCommChannel();
+        if (!opened || !LinkState.PortOpen) {
+            const platform::ModalResult answer =
+                platform::showMessage(platform::MessageIcon::Error, QStringLiteral("Communication port not opened!, Ignore?"),
+                                      platform::ButtonYes | platform::ButtonNo);
+            if (answer != platform::ModalResult::Yes) {
+                result.KeepWindowOpen = true;
+                return result;
+            }
+            LogCommEvent(QStringLiteral("Communication OFFLINE, Invalid communication port selected"));
+        }
+    }
     if (LinkState.PortOpen) LogCommEvent(QStringLiteral("Communication ONLINE, Direct Link"));
 
     takeStationTexts(form);

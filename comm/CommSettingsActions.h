@@ -24,12 +24,16 @@ struct AcceptResult {
     // and the address field is to show `AddressText` (the address in force).
     bool AddressRejected = false;
     QString AddressText;
+    // The link did not open and the user would not go on offline: the window
+    // stays open and nothing was stored.
+    bool KeepWindowOpen = false;
 };
 
 // Accept (OKBTNClick) up to closing the window: medium, station and echo; for
 // the serial medium the address (refused outside 1..32 with a beep and a
 // warning), line settings and delays; for Modbus/TCP the station delays; the
-// watchdog interval; closes an open link; takes the station texts (checked
+// watchdog interval; reopens the link with the new settings (asking whether to
+// go on offline when it does not open); takes the station texts (checked
 // addresses only); stores everything and sets the stability level to 20.
 AcceptResult AcceptCommSettings(const CommSettingsForm &form);
 

@@ -312,6 +312,7 @@ void TSerialsetup::OKBTNClick()
 {
     const AcceptResult result = AcceptCommSettings(form());
     if (result.AddressRejected) setTextQuietly(Address, result.AddressText);
+    if (result.KeepWindowOpen) return;
     accept();
 }
 

@@ -60,6 +60,19 @@ protected:
         ResetCommLinkHooks();
     }
 
+    // A link that opens: what the settings window sees of a port that answers.
+    static void installOpeningLink()
+    {
+        CommLinkHooks.OpenCommChannel = [] {
+            LinkState.PortOpen = LinkState.Online = true;
+            return true;
+        };
+        CommLinkHooks.CloseCommChannel = [] {
+            LinkState.PortOpen = LinkState.Online = false;
+            return true;
+        };
+    }
+
     SettingsSandbox sandbox;
 };
 
@@ -394,6 +407,7 @@ CommSettingsForm serialForm()
 TEST_F(CommSettingsFixture, AcceptOnTheSerialLinkTakesAndStoresTheSerialFields)
 {
     platform::ScriptedMessages messages;
+    installOpeningLink();
     const CommSettingsForm form = serialForm();
     const AcceptResult result = AcceptCommSettings(form);
     EXPECT_FALSE(result.AddressRejected);
@@ -457,12 +471,14 @@ TEST_F(CommSettingsFixture, AcceptWithAnAddressOutOfRangeKeepsTheSerialSettingsB
     EXPECT_EQ(LinkState.StabilityLevel, 20);
 }
 
-TEST_F(CommSettingsFixture, AcceptContactsNothingAndClosesAnOpenLink)
+TEST_F(CommSettingsFixture, AcceptReopensTheLinkWithTheNewSettings)
 {
+    platform::ScriptedMessages messages;
     int opens = 0;
     int closes = 0;
     CommLinkHooks.OpenCommChannel = [&] {
         ++opens;
+        LinkState.PortOpen = LinkState.Online = true;
         return true;
     };
     CommLinkHooks.CloseCommChannel = [&] {
@@ -470,12 +486,41 @@ TEST_F(CommSettingsFixture, AcceptContactsNothingAndClosesAnOpenLink)
         LinkState.PortOpen = LinkState.Online = false;
         return true;
     };
-    AcceptCommSettings(serialForm());
+    EXPECT_FALSE(AcceptCommSettings(serialForm()).KeepWindowOpen);
     EXPECT_EQ(closes, 0);  // nothing was open
-    LinkState.PortOpen = LinkState.Online = true;
+    EXPECT_EQ(opens, 1);
     AcceptCommSettings(serialForm());
-    EXPECT_EQ(closes, 1);
-    EXPECT_EQ(opens, 0);
+    EXPECT_EQ(closes, 1);  // the open link goes down before it opens with the new settings
+    EXPECT_EQ(opens, 2);
+    EXPECT_TRUE(LinkState.Online);
+    EXPECT_TRUE(messages.shown().empty());
+
+    // A refused address takes no link settings and so reopens nothing.
+    CommSettingsForm refused = serialForm();
+    refused.Address = "21";
+    AcceptCommSettings(refused);
+    EXPECT_EQ(opens, 2);
+}
+
+TEST_F(CommSettingsFixture, AcceptWhenTheLinkDoesNotOpenAsksWhetherToGoOnOffline)
+{
+    platform::ScriptedMessages messages;
+    QStringList logged;
+    CommHooks.AddEventLogEntry = [&](const QString &text) { logged << text; };
+    // The stand-in link opening fails, as a port that does not open.
+    messages.answer(platform::ModalResult::No);
+    const AcceptResult kept = AcceptCommSettings(serialForm());
+    EXPECT_TRUE(kept.KeepWindowOpen);
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.last().text, "Communication port not opened!, Ignore?");
+    EXPECT_EQ(messages.last().icon, platform::MessageIcon::Error);
+    EXPECT_EQ(messages.last().buttons, platform::ButtonYes | platform::ButtonNo);
+    EXPECT_TRUE(SettingsSandbox::stored().allKeys().isEmpty());
+
+    messages.answer(platform::ModalResult::Yes);
+    EXPECT_FALSE(AcceptCommSettings(serialForm()).KeepWindowOpen);
+    EXPECT_EQ(stored("ADDRESS"), "10");
+    EXPECT_TRUE(logged.contains("Communication OFFLINE, Invalid communication port selected"));
     EXPECT_FALSE(LinkState.Online);
 }
 

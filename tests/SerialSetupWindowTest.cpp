@@ -335,6 +335,7 @@ TEST_F(SerialSetupWindow, AcceptOnEthernetWithStationThreeStoresAndSetsTheWatchd
     int opens = 0;
     CommLinkHooks.OpenCommChannel = [&] {
         ++opens;
+        LinkState.PortOpen = LinkState.Online = true;
         return true;
     };
     showWindow();
@@ -355,7 +356,7 @@ TEST_F(SerialSetupWindow, AcceptOnEthernetWithStationThreeStoresAndSetsTheWatchd
     EXPECT_EQ(stored("IP3"), "127.0.0.1");
     EXPECT_EQ(TickTimers::instance().watchdogInterval(), 640);
     EXPECT_EQ(LinkState.StabilityLevel, 20);
-    EXPECT_EQ(opens, 0);  // accepting contacts nothing
+    EXPECT_EQ(opens, 1);  // "Accept - Open Comm." opens the link with the new settings
 }
 
 TEST_F(SerialSetupWindow, AcceptOnTheSerialLinkStoresTheFields)
