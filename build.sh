@@ -29,4 +29,10 @@ fi
 
 # The start-up test under a virtual X display, then every test on the offscreen platform.
 xvfb-run -a env -u QT_QPA_PLATFORM build/tests/program_start_tests
-QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j"$(nproc)"
+QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j"$(nproc)" 2>&1 | tee build/ctest-output.txt
+# One closing line with the counts; ctest's own summary is followed by its list of skipped tests.
+summary=$(grep -E '^[0-9]+% tests passed' build/ctest-output.txt | tail -n 1)
+total=${summary##*out of }
+failed=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$summary")
+skipped=$(grep -c '\*\*\*Skipped' build/ctest-output.txt || true)
+echo "tests: $((total - failed - skipped)) passed, $failed failed, $skipped skipped"
