@@ -112,7 +112,9 @@ void TStatusWin::FormDeactivate()
                                              QStringLiteral("Abort Data Transfer?"),
                                              platform::ButtonYes | platform::ButtonNo) == platform::ModalResult::Yes;
     m_asking = false;
-    if (!abort) return;
+    // The transfer may have ended while the question was open; then there is
+    // nothing left to stop, and a stale flag must not stop the next one.
+    if (!abort || m_hiddenByProgram) return;
     TransferAborted = true;
     HideStatusWindow();
     m_hiddenByProgram = false;

@@ -142,6 +142,19 @@ TEST_F(TransferProgressWindow, SwitchingToAnotherWindowAsksAndNoKeepsTheTransfer
     EXPECT_FALSE(window_.isVisible());
 }
 
+TEST_F(TransferProgressWindow, YesAfterTheTransferEndedLeavesNoAbortForTheNextOne)
+{
+    platform::ScriptedMessages messages;
+    messages.answerWith([this](const platform::MessageBoxRequest &) {
+        window_.HideStatusWindow();  // the transfer ends while the question is open
+        return ModalResult::Yes;
+    });
+    ShowAndActivate();
+    ActivateOtherWindow();
+    ASSERT_TRUE(WaitFor([&] { return AbortQuestions(messages) == 1; }));
+    EXPECT_FALSE(TransferAborted);
+}
+
 TEST_F(TransferProgressWindow, ModalWindowsThatTheProgramOpensDuringTheTransferDoNotAsk)
 {
     platform::ScriptedMessages messages;
