@@ -278,10 +278,15 @@ TEST_P(TransferLink, WriteAllSendsP103FirstEnterAfterStoreAfterWriteAndStoreLast
     for (uint16_t reg : {kA101, kP103, kB101, kD201, kE103, kE201, kE202, kC101, kP923}) emulator_->setRegister(reg, 0);
     platform::ScriptedMessages messages;
     RecordingProgress progress;
+    // Chosen by a drive match check made for this transfer: gone when it ends.
+    TransferState.NonKvaOnly = true;
+    TransferState.SameVoltageClass = true;
 
     EXPECT_TRUE(TransmitAllParameters(ParameterTable, 0, TransmitEverything));
 
     EXPECT_EQ(wire(), WholeSetTransmit(kGroupPassWrites));
+    EXPECT_FALSE(TransferState.NonKvaOnly);
+    EXPECT_FALSE(TransferState.SameVoltageClass);
     EXPECT_TRUE(messages.shown().empty());
     EXPECT_EQ(LastTransmitReport().Written, 10);  // P1-03 twice
     EXPECT_TRUE(LastTransmitReport().NotWritten.empty());
