@@ -6,13 +6,34 @@
 #include "app/MainForm.h"
 #include "app/ProgramOptionsStore.h"
 #include "app/ProgramOptionsWindow.h"
+#include "comm/CommErrorWindow.h"
+#include "comm/ConnectedWindow.h"
 #include "comm/DriveMatchCheck.h"
+#include "comm/ScanResultWindow.h"
+#include "comm/SerialSetupWindow.h"
+#include "comm/TransferProgressWindow.h"
 #include "drive_model/DriveSelectionWindow.h"
 #include "drive_model/ProjectInfoWindows.h"
 
 namespace pemtra {
 
 TPSetup *PSetup = nullptr;
+TSerialsetup *Serialsetup = nullptr;
+
+namespace {
+
+// Keeps the window in its variable for as long as it lives, so nothing reaches
+// a destroyed window through it.
+template <typename Window>
+void Keep(Window *&variable, Window *window)
+{
+    variable = window;
+    QObject::connect(window, &QObject::destroyed, [&variable, window] {
+        if (variable == window) variable = nullptr;
+    });
+}
+
+} // namespace
 
 const std::vector<LongLivedWindow> &LongLivedWindows()
 {
@@ -22,7 +43,7 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
              DriveSelectionHooks.SerialSetupClick = [] {
                  if (MainForm) MainCommands::run(MainForm->command(QStringLiteral("SerialSetupClick")));
              };
-             CTRLMETH = new TCTRLMETH(mainWindow);
+             Keep(CTRLMETH, new TCTRLMETH(mainWindow));
              DriveScanHooks.ScanDriveOnly = ScanDriveOnly;
              if (MainForm)
                  MainForm->wireCommand(QStringLiteral("ControllerSelectionClick"), [] {
@@ -31,14 +52,20 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
                      EndCommand();
                  });
          }},
-        {"TUserInformation", [](QWidget *mainWindow) { UserInformation = new TUserInformation(mainWindow); },
+        {"TStatusWin", [](QWidget *mainWindow) { Keep(StatusWin, new TStatusWin(mainWindow)); }},
+        {"TWinV", [](QWidget *mainWindow) { Keep(WinV, new TWinV(mainWindow)); }, ProgramAbortedText},
+        {"TERRFORM", [](QWidget *mainWindow) { Keep(ERRFORM, new TERRFORM(mainWindow)); }, ProgramAbortedText},
+        {"TSerialsetup", [](QWidget *mainWindow) { Keep(Serialsetup, new TSerialsetup(mainWindow)); }},
+        {"TUserInformation", [](QWidget *mainWindow) { Keep(UserInformation, new TUserInformation(mainWindow)); },
          ProgramAbortedText},
         {"TPSetup",
          [](QWidget *mainWindow) {
              PSetupHooks.GetHelp = [](const QString &topic) { GetHelp(topic); };
-             PSetup = new TPSetup(mainWindow);
+             Keep(PSetup, new TPSetup(mainWindow));
          }},
-        {"TUserInformation2", [](QWidget *mainWindow) { UserInformation2 = new TUserInformation2(mainWindow); },
+        {"TUserInformation2", [](QWidget *mainWindow) { Keep(UserInformation2, new TUserInformation2(mainWindow)); },
+         ProgramAbortedText},
+        {"TConnectedWindow", [](QWidget *mainWindow) { Keep(ConnectedWindow, new TConnectedWindow(mainWindow)); },
          ProgramAbortedText},
     };
     return windows;

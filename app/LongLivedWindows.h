@@ -13,6 +13,7 @@ class QWidget;
 namespace pemtra {
 
 class TPSetup;
+class TSerialsetup;
 
 struct LongLivedWindow {
     const char *ClassName;
@@ -41,5 +42,7 @@ void CreateLongLivedWindows(QWidget *mainWindow);
 
 // "Program Properties".
 extern TPSetup *PSetup;
+// "Communications Setup"; the medium buttons SER1/SER2 are read while it exists.
+extern TSerialsetup *Serialsetup;
 
 } // namespace pemtra

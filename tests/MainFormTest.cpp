@@ -5,6 +5,12 @@
 #include "app/ExceptionHandler.h"
 #include "app/HelpTopics.h"
 #include "app/LongLivedWindows.h"
+#include "drive_model/DriveSelectionWindow.h"
+#include "comm/TransferProgressWindow.h"
+#include "comm/SerialSetupWindow.h"
+#include "comm/ScanResultWindow.h"
+#include "comm/ConnectedWindow.h"
+#include "comm/CommErrorWindow.h"
 #include "app/MainForm.h"
 #include "app/MainStartup.h"
 #include "app/MainWindowHooks.h"
@@ -26,6 +32,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include <stdexcept>
 
@@ -468,6 +477,10 @@ TEST_F(MainWindow, LongLivedWindowsLoadTheOptionsAndReachTheHelp)
         CreateLongLivedWindows(&form);
         EXPECT_NE(UserInformation, nullptr);
         EXPECT_NE(UserInformation2, nullptr);
+        for (const void *window : {static_cast<const void *>(StatusWin), static_cast<const void *>(WinV),
+                                   static_cast<const void *>(ERRFORM), static_cast<const void *>(Serialsetup),
+                                   static_cast<const void *>(ConnectedWindow), static_cast<const void *>(CTRLMETH)})
+            EXPECT_NE(window, nullptr);
         ASSERT_NE(PSetup, nullptr);
         EXPECT_TRUE(ProgramOptions.AutoScanOnConnect);
         EXPECT_EQ(InstalledExceptionEnding(), QStringLiteral(" Program Aborted!"));
@@ -479,9 +492,31 @@ TEST_F(MainWindow, LongLivedWindowsLoadTheOptionsAndReachTheHelp)
         ResetHelpRouter();
         EXPECT_EQ(asked, QStringLiteral("Program_Setup"));
     }
-    UserInformation = nullptr;
-    UserInformation2 = nullptr;
-    PSetup = nullptr;
+    // Gone with the main window, and so out of reach.
+    for (const void *window : {static_cast<const void *>(UserInformation), static_cast<const void *>(PSetup),
+                               static_cast<const void *>(StatusWin), static_cast<const void *>(ERRFORM),
+                               static_cast<const void *>(Serialsetup)})
+        EXPECT_EQ(window, nullptr);
+}
+
+TEST(LongLivedWindowList, FollowsTheProgramsCreationOrder)
+{
+    const char *order[] = {"TTrender", "TREVHIS1", "TCTRLMETH", "TStatusWin", "TMoni", "TPRMVIEW1", "TWinV",
+                           "TERRFORM", "TSerialsetup", "TUserInformation", "TTRG", "TSCALE", "TPSetup",
+                           "TSETMONI", "TSIGCOLOR", "TINITMODE", "TLoadTrendWindow", "TSearchIt",
+                           "TUserInformation2", "TSMP", "TNWT", "TOSCTRANSFER", "TWinV2", "TQSetupSelection",
+                           "TSimulator", "TWExample", "TWExample2", "TWExample3", "TWExample4", "TWExample5",
+                           "TWExample6", "TWExample7", "TShowMessageVK", "TGroupPRM", "TWarning", "TOPERATOR",
+                           "TConnectedWindow"};
+    int last = -1;
+    for (const LongLivedWindow &window : LongLivedWindows()) {
+        const auto at = std::find_if(std::begin(order), std::end(order),
+                                     [&](const char *name) { return std::strcmp(name, window.ClassName) == 0; });
+        ASSERT_NE(at, std::end(order)) << window.ClassName;
+        const int position = static_cast<int>(at - std::begin(order));
+        EXPECT_GT(position, last) << window.ClassName;
+        last = position;
+    }
 }
 
 TEST(UnhandledException, EndsTheProgramWithTheTextOfTheHandlerInForce)
