@@ -1,4 +1,5 @@
 #include "tests/DriveEmulator.h"
+#include "tests/EmulatorLink.h"
 
 #include "comm/ModbusFrames.h"
 #include "comm/ReplyChecks.h"
@@ -109,15 +110,10 @@ protected:
         table_ = SmallTable();
         emulator_ = std::make_unique<DriveEmulator>(*table_);
         ASSERT_TRUE(emulator_->startSerial());
-        MapPort(kComPort, emulator_->serialDevicePath());
+        MapComPort(kComPort, emulator_->serialDevicePath());
         QObject::connect(&port_, &SerialPortLayer::commError, [this](int) { ++errors_; });
         QObject::connect(&port_, &SerialPortLayer::closed, [this] { ++closes_; });
         ASSERT_TRUE(port_.open(kComPort, SerialLineSettings{})) << port_.errorText().toStdString();
-    }
-
-    static void MapPort(int portNumber, const QString &device)
-    {
-        QSettings().setValue(QStringLiteral("SOFTWARE/Tolvane/Pemtra/COM/SETTINGS/DEVICE%1").arg(portNumber), device);
     }
 
     // Sends a request and returns what is waiting once `waitCount` bytes are
@@ -330,7 +326,7 @@ TEST_F(SerialLink, CloseEventAndClosedPortRefusesToSend)
 
 TEST_F(SerialLink, MissingDeviceDoesNotOpen)
 {
-    MapPort(9, settingsDir_.filePath(QStringLiteral("no-such-tty")));
+    MapComPort(9, settingsDir_.filePath(QStringLiteral("no-such-tty")));
     SerialPortLayer other;
     int otherErrors = 0;
     QObject::connect(&other, &SerialPortLayer::commError, [&otherErrors](int) { ++otherErrors; });

@@ -14,6 +14,7 @@
 #include "platform/MessageLayer.h"
 #include "platform/ProgramStop.h"
 #include "tests/DriveEmulator.h"
+#include "tests/EmulatorLink.h"
 #include "tests/ModalDriver.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
@@ -436,8 +437,7 @@ protected:
         TickTimers::instance().setWatchdogInterval(15);
         if (serial()) {
             ASSERT_TRUE(emulator->startSerial());
-            QSettings().setValue(QStringLiteral("SOFTWARE/Tolvane/Pemtra/COM/SETTINGS/DEVICE%1").arg(kComPort),
-                                 emulator->serialDevicePath());
+            MapComPort(kComPort, emulator->serialDevicePath());
             ASSERT_TRUE(link().COMM1.open(kComPort, {})) << link().COMM1.errorText().toStdString();
         } else {
             ASSERT_TRUE(emulator->startTcp());

@@ -22,6 +22,7 @@
 #include "platform/MessageLayer.h"
 #include "platform/ProgramStop.h"
 #include "tests/DriveEmulator.h"
+#include "tests/EmulatorLink.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
 
@@ -51,11 +52,6 @@ constexpr int kResponseDelayMs = 150;
 constexpr int kWatchdogMs = 15;
 constexpr uint16_t kParameterRegister = 0x0180;
 constexpr uint16_t kStatusRegister = 0x0020;
-
-void MapComPort(int portNumber, const QString &device)
-{
-    QSettings().setValue(QStringLiteral("SOFTWARE/Tolvane/Pemtra/COM/SETTINGS/DEVICE%1").arg(portNumber), device);
-}
 
 // Every record the link reads or writes, back to its start values, and every
 // station pointed at this machine so that no test can reach another host.

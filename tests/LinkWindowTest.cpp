@@ -20,6 +20,7 @@
 #include "platform/ProgramStop.h"
 #include "platform/Reg.h"
 #include "tests/DriveEmulator.h"
+#include "tests/EmulatorLink.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
 
@@ -64,8 +65,7 @@ protected:
         emulator_ = std::make_unique<DriveEmulator>(ParameterTable);
         ASSERT_TRUE(emulator_->startSerial());
         ASSERT_TRUE(emulator_->startTcp());
-        QSettings().setValue(QStringLiteral("SOFTWARE/Tolvane/Pemtra/COM/SETTINGS/DEVICE%1").arg(kComPort),
-                             emulator_->serialDevicePath());
+        MapComPort(kComPort, emulator_->serialDevicePath());
         // What the window loads when it is shown: COM3, station 2 at the emulator.
         Store(QStringLiteral("PORT"), QString::number(kComPort - 1));
         Store(QStringLiteral("IP"), QStringLiteral("127.0.0.1"));

@@ -14,6 +14,7 @@
 #include "platform/MessageLayer.h"
 #include "platform/ProgramStop.h"
 #include "tests/DriveEmulator.h"
+#include "tests/EmulatorLink.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
 
@@ -127,35 +128,14 @@ protected:
     void SetUp() override
     {
         ResetLinkRecords();
-        CommSettings.TransmitDelay = 0;
-        CommSettings.TransmitDelayIp.fill(0);
-        CommSettings.ResponseDelay = kResponseDelayMs;
-        TickTimers::instance().setWatchdogInterval(kWatchdogMs);
         emulator_ = std::make_unique<DriveEmulator>(ParameterTable);
-        if (serial()) {
-            ASSERT_TRUE(emulator_->startSerial());
-            QSettings().setValue(QStringLiteral("SOFTWARE/Tolvane/Pemtra/COM/SETTINGS/DEVICE%1").arg(kComPort),
-                                 emulator_->serialDevicePath());
-            ASSERT_TRUE(link().COMM1.open(kComPort, {})) << link().COMM1.errorText().toStdString();
-            CommSettings.Medium = 0;
-            CommSettings.RegisterBase = 0;
-        } else {
-            ASSERT_TRUE(emulator_->startTcp());
-            ASSERT_TRUE(link().IPPORT1.connectAndWait(QStringLiteral("127.0.0.1"), emulator_->tcpPort(), 10000));
-            CommSettings.Medium = 1;
-            CommSettings.RegisterBase = -1;
-        }
-        LinkState.Online = true;
-        LinkState.PortOpen = true;
-        LinkState.WritesAllowed = true;
+        ConnectDriveLink(*emulator_, GetParam(), kComPort, kResponseDelayMs, kWatchdogMs);
     }
 
     void TearDown() override
     {
-        link().COMM1.close();
-        link().IPPORT1.disconnectFromHost();
+        DisconnectDriveLink();
         ResetLinkRecords();
-        TickTimers::instance().setWatchdogInterval(25);
     }
 
     static DriveLink &link() { return DriveLink::instance(); }

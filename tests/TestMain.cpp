@@ -1,3 +1,5 @@
+#include "tests/SettingsSandbox.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -7,6 +9,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Tolvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Pemtra"));
+    // Settings of a test that sets up no sandbox of its own still never reach the user's configuration.
+    pemtra::test::SettingsSandbox settings;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,48 @@
+#include "tests/EmulatorLink.h"
+
+#include "comm/DriveLink.h"
+#include "drive_model/ProgramState.h"
+#include "drive_model/Waits.h"
+
+#include <QSettings>
+#include <gtest/gtest.h>
+
+namespace pemtra::test {
+
+void MapComPort(int portNumber, const QString &device)
+{
+    QSettings().setValue(QStringLiteral("SOFTWARE/Tolvane/Pemtra/COM/SETTINGS/DEVICE%1").arg(portNumber), device);
+}
+
+void ConnectDriveLink(DriveEmulator &emulator, LinkMedium medium, int comPort, int responseDelayMs, int watchdogMs)
+{
+    CommSettings.TransmitDelay = 0;
+    CommSettings.TransmitDelayIp.fill(0);
+    CommSettings.ResponseDelay = responseDelayMs;
+    TickTimers::instance().setWatchdogInterval(watchdogMs);
+    DriveLink &link = DriveLink::instance();
+    if (medium == LinkMedium::Serial) {
+        ASSERT_TRUE(emulator.startSerial());
+        MapComPort(comPort, emulator.serialDevicePath());
+        ASSERT_TRUE(link.COMM1.open(comPort, {})) << link.COMM1.errorText().toStdString();
+        CommSettings.Medium = 0;
+        CommSettings.RegisterBase = 0;
+    } else {
+        ASSERT_TRUE(emulator.startTcp());
+        ASSERT_TRUE(link.IPPORT1.connectAndWait(QStringLiteral("127.0.0.1"), emulator.tcpPort(), 10000));
+        CommSettings.Medium = 1;
+        CommSettings.RegisterBase = -1;
+    }
+    LinkState.Online = true;
+    LinkState.PortOpen = true;
+    LinkState.WritesAllowed = true;
+}
+
+void DisconnectDriveLink()
+{
+    DriveLink::instance().COMM1.close();
+    DriveLink::instance().IPPORT1.disconnectFromHost();
+    TickTimers::instance().setWatchdogInterval(25);
+}
+
+} // namespace pemtra::test
