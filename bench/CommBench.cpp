@@ -10,6 +10,7 @@
 #include "drive_model/DriveTables.h"
 #include "drive_model/ProgramState.h"
 #include "drive_model/Waits.h"
+#include "bench/BenchEmulator.h"
 #include "tests/DriveEmulator.h"
 
 #include <QCoreApplication>
@@ -33,48 +34,7 @@ constexpr int kRegisterCount = 350;
 constexpr int kComPort = 9;
 constexpr uint8_t kStation = DriveEmulator::DefaultStation;
 
-// The drive answers from a thread of its own, as a real one would from its
-// own box: a blocking client (libmodbus) would otherwise wait for itself.
-class EmulatorThread {
-public:
-    EmulatorThread()
-    {
-        emulator_ = new DriveEmulator(pemtra::ParameterTable);
-        emulator_->moveToThread(&thread_);
-        thread_.start();
-        QMetaObject::invokeMethod(
-            emulator_, [this] { started_ = emulator_->startSerial() && emulator_->startTcp(); },
-            Qt::BlockingQueuedConnection);
-        QMetaObject::invokeMethod(
-            emulator_,
-            [this] {
-                serialPath_ = emulator_->serialDevicePath();
-                tcpPort_ = emulator_->tcpPort();
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~EmulatorThread()
-    {
-        QMetaObject::invokeMethod(emulator_, [this] { delete emulator_; }, Qt::BlockingQueuedConnection);
-        thread_.quit();
-        thread_.wait();
-    }
-
-    bool started() const { return started_; }
-    QString serialPath() const { return serialPath_; }
-    quint16 tcpPort() const { return tcpPort_; }
-
-private:
-    QThread thread_;
-    DriveEmulator *emulator_ = nullptr;
-    bool started_ = false;
-    QString serialPath_;
-    quint16 tcpPort_ = 0;
-};
-
-EmulatorThread *g_emulator = nullptr;  // made and ended by main
-
-EmulatorThread &Emulator() { return *g_emulator; }
+using pemtra::bench::Emulator;
 
 // The drive registers of the first 350 parameters, as a parameter receive reads them.
 const std::vector<uint16_t> &Registers()
@@ -209,20 +169,4 @@ BENCHMARK(BM_LibmodbusRtu)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tolvane"));
-    QCoreApplication::setApplicationName(QStringLiteral("Pemtra"));
-    // The port mapping goes to a settings folder of the run's own.
-    QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    pemtra::BuildDriveTablesAtStartup();
-    auto emulator = std::make_unique<EmulatorThread>();
-    g_emulator = emulator.get();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_emulator = nullptr;
-    return 0;
-}
+int main(int argc, char **argv) { return pemtra::bench::RunDriveBenchmarks(argc, argv); }

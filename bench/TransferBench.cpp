@@ -18,6 +18,7 @@
 #include "drive_model/DriveTables.h"
 #include "drive_model/ProgramState.h"
 #include "drive_model/Waits.h"
+#include "bench/BenchEmulator.h"
 #include "tests/DriveEmulator.h"
 
 #include <QCoreApplication>
@@ -38,57 +39,7 @@ using pemtra::test::EmulatorRequest;
 constexpr int kComPort = 10;
 constexpr uint8_t kStation = DriveEmulator::DefaultStation;
 
-// The drive answers from a thread of its own, as a real one would.
-class EmulatorThread {
-public:
-    EmulatorThread()
-    {
-        emulator_ = new DriveEmulator(pemtra::ParameterTable);
-        emulator_->moveToThread(&thread_);
-        thread_.start();
-        Run([this] {
-            started_ = emulator_->startSerial() && emulator_->startTcp();
-            serialPath_ = emulator_->serialDevicePath();
-            tcpPort_ = emulator_->tcpPort();
-        });
-    }
-    ~EmulatorThread()
-    {
-        Run([this] { delete emulator_; });
-        thread_.quit();
-        thread_.wait();
-    }
-
-    bool started() const { return started_; }
-    QString serialPath() const { return serialPath_; }
-    quint16 tcpPort() const { return tcpPort_; }
-
-    void ClearRequests()
-    {
-        Run([this] { emulator_->clearRequests(); });
-    }
-    std::vector<EmulatorRequest> Requests()
-    {
-        std::vector<EmulatorRequest> copy;
-        Run([&] { copy = emulator_->requests(); });
-        return copy;
-    }
-
-private:
-    template <typename F>
-    void Run(F f)
-    {
-        QMetaObject::invokeMethod(emulator_, f, Qt::BlockingQueuedConnection);
-    }
-
-    QThread thread_;
-    DriveEmulator *emulator_ = nullptr;
-    bool started_ = false;
-    QString serialPath_;
-    quint16 tcpPort_ = 0;
-};
-
-EmulatorThread *g_emulator = nullptr;  // made and ended by main
+using pemtra::bench::Emulator;
 
 // The window's share of the work without a screen: it keeps the texts.
 class HeadlessProgress : public pemtra::TransferProgress {
@@ -119,14 +70,14 @@ bool OpenLink(benchmark::State &state, Medium medium)
     pemtra::ProgramOptions = {};
     pemtra::ProgramOptions.ConfirmDriveChange = false;
     pemtra::DriveLink &link = pemtra::DriveLink::instance();
-    bool open = g_emulator->started();
+    bool open = Emulator().started();
     if (medium == Medium::Tcp) {
-        open = open && link.IPPORT1.connectAndWait(QStringLiteral("127.0.0.1"), g_emulator->tcpPort(), 5000);
+        open = open && link.IPPORT1.connectAndWait(QStringLiteral("127.0.0.1"), Emulator().tcpPort(), 5000);
         pemtra::CommSettings.Medium = 1;
         pemtra::CommSettings.RegisterBase = -1;
     } else {
         QSettings().setValue(QStringLiteral("SOFTWARE/Tolvane/Pemtra/COM/SETTINGS/DEVICE%1").arg(kComPort),
-                             g_emulator->serialPath());
+                             Emulator().serialPath());
         open = open && link.COMM1.open(kComPort, {});
         pemtra::CommSettings.Medium = 0;
         pemtra::CommSettings.RegisterBase = 0;
@@ -148,9 +99,9 @@ void CloseLink()
 // What one transfer sends, taken from the emulator's log of a first run.
 std::vector<EmulatorRequest> RecordedRequests(const std::function<bool()> &transfer)
 {
-    g_emulator->ClearRequests();
+    Emulator().ClearRequests();
     if (!transfer()) return {};
-    return g_emulator->Requests();
+    return Emulator().Requests();
 }
 
 // The same requests one by one: reads as the receive reads, writes with the
@@ -285,20 +236,4 @@ BENCHMARK(BM_BareWritesRtu)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tolvane"));
-    QCoreApplication::setApplicationName(QStringLiteral("Pemtra"));
-    // The port mapping goes to a settings folder of the run's own.
-    QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    pemtra::BuildDriveTablesAtStartup();
-    auto emulator = std::make_unique<EmulatorThread>();
-    g_emulator = emulator.get();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_emulator = nullptr;
-    return 0;
-}
+int main(int argc, char **argv) { return pemtra::bench::RunDriveBenchmarks(argc, argv); }

@@ -1,0 +1,51 @@
+#pragma once
+// The drive emulator of the tests, answering from a thread of its own as a
+// real drive would from its own box (a blocking client would otherwise wait
+// for itself), and the main routine the drive benchmarks share.
+
+#include "tests/DriveEmulator.h"
+
+#include <QMetaObject>
+#include <QString>
+#include <QThread>
+#include <vector>
+
+namespace pemtra::bench {
+
+class EmulatorThread {
+public:
+    EmulatorThread();
+    ~EmulatorThread();
+    EmulatorThread(const EmulatorThread &) = delete;
+    EmulatorThread &operator=(const EmulatorThread &) = delete;
+
+    bool started() const { return started_; }
+    QString serialPath() const { return serialPath_; }
+    quint16 tcpPort() const { return tcpPort_; }
+
+    void ClearRequests();
+    std::vector<test::EmulatorRequest> Requests();
+
+private:
+    template <typename F>
+    void Run(F f)
+    {
+        QMetaObject::invokeMethod(emulator_, f, Qt::BlockingQueuedConnection);
+    }
+
+    QThread thread_;
+    test::DriveEmulator *emulator_ = nullptr;
+    bool started_ = false;
+    QString serialPath_;
+    quint16 tcpPort_ = 0;
+};
+
+// The emulator of the running benchmark program (made by RunDriveBenchmarks).
+EmulatorThread &Emulator();
+
+// Builds the drive tables, starts the emulator on a pseudo-terminal and on
+// 127.0.0.1, keeps the port mapping in a settings folder of the run's own,
+// and runs the registered benchmarks.
+int RunDriveBenchmarks(int argc, char **argv);
+
+} // namespace pemtra::bench
