@@ -56,7 +56,17 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
         {"TWinV", [](QWidget *mainWindow) { Keep(WinV, new TWinV(mainWindow)); }, ProgramAbortedText},
         {"TERRFORM", [](QWidget *mainWindow) { Keep(ERRFORM, new TERRFORM(mainWindow)); }, ProgramAbortedText},
         {"TSerialsetup", [](QWidget *mainWindow) { Keep(Serialsetup, new TSerialsetup(mainWindow)); }},
-        {"TUserInformation", [](QWidget *mainWindow) { Keep(UserInformation, new TUserInformation(mainWindow)); },
+        {"TUserInformation",
+         [](QWidget *mainWindow) {
+             Keep(UserInformation, new TUserInformation(mainWindow));
+             if (MainForm)
+                 MainForm->wireCommand(QStringLiteral("UserInformation1Click"), [] {
+                     DialogResults.ProjectInfoViewOnly = false;
+                     if (IsTransferBusy() || !UserInformation) return;
+                     UserInformation->exec();
+                     EndCommand();
+                 });
+         },
          ProgramAbortedText},
         {"TPSetup",
          [](QWidget *mainWindow) {

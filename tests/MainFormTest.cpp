@@ -5,28 +5,30 @@
 #include "app/ExceptionHandler.h"
 #include "app/HelpTopics.h"
 #include "app/LongLivedWindows.h"
-#include "drive_model/DriveSelectionWindow.h"
-#include "comm/TransferProgressWindow.h"
-#include "comm/SerialSetupWindow.h"
-#include "comm/ScanResultWindow.h"
-#include "comm/ConnectedWindow.h"
-#include "comm/CommErrorWindow.h"
 #include "app/MainForm.h"
 #include "app/MainStartup.h"
 #include "app/MainWindowHooks.h"
 #include "app/ProgramOptionsWindow.h"
 #include "app/SplashWindow.h"
-#include "drive_model/ProjectInfoWindows.h"
+#include "comm/CommErrorWindow.h"
+#include "comm/ConnectedWindow.h"
+#include "comm/ScanResultWindow.h"
+#include "comm/SerialSetupWindow.h"
+#include "comm/TransferProgressWindow.h"
+#include "drive_model/DriveSelectionWindow.h"
 #include "drive_model/DriveTableBuild.h"
 #include "drive_model/ProgramState.h"
+#include "drive_model/ProjectInfoWindows.h"
 #include "platform/MessageLayer.h"
 #include "platform/ProgramStop.h"
+#include "tests/ModalDriver.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
 
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -497,6 +499,43 @@ TEST_F(MainWindow, LongLivedWindowsLoadTheOptionsAndReachTheHelp)
                                static_cast<const void *>(StatusWin), static_cast<const void *>(ERRFORM),
                                static_cast<const void *>(Serialsetup)})
         EXPECT_EQ(window, nullptr);
+}
+
+TEST_F(MainWindow, ProjectInformationCommandOpensTheWindowForEditing)
+{
+    TMainForm form;
+    CreateLongLivedWindows(&form);
+    QAction *command = form.command(QStringLiteral("UserInformation1Click"));
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->isEnabled());
+
+    ProjectInfo.ProjectName = QStringLiteral("Booster station");
+    DialogResults.ProjectInfoViewOnly = true;  // left over from a view-only showing
+    QWidget *shown = nullptr;
+    bool acceptShown = false;
+    {
+        test::ModalDriver driver([&](QWidget *modal) {
+            shown = modal;
+            acceptShown = modal->findChild<QWidget *>(QStringLiteral("F3OK"))->isVisible();
+            modal->findChild<QPushButton *>(QStringLiteral("ESCCANCEL"))->click();
+        });
+        command->trigger();
+    }
+    EXPECT_EQ(shown, UserInformation);
+    EXPECT_TRUE(acceptShown);
+    EXPECT_FALSE(DialogResults.ProjectInfoViewOnly);
+    EXPECT_TRUE(DialogResults.ProjectInfoCancelled);
+    EXPECT_EQ(ProjectInfo.ProjectName, QStringLiteral("Booster station"));
+
+    // Not while a parameter transfer runs.
+    TransferState.Busy = true;
+    shown = nullptr;
+    {
+        test::ModalDriver idle([&](QWidget *modal) { shown = modal; }, 300);
+        command->trigger();
+    }
+    EXPECT_EQ(shown, nullptr);
+    TransferState.Busy = false;
 }
 
 TEST(LongLivedWindowList, FollowsTheProgramsCreationOrder)
