@@ -55,7 +55,22 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
         {"TStatusWin", [](QWidget *mainWindow) { Keep(StatusWin, new TStatusWin(mainWindow)); }},
         {"TWinV", [](QWidget *mainWindow) { Keep(WinV, new TWinV(mainWindow)); }, ProgramAbortedText},
         {"TERRFORM", [](QWidget *mainWindow) { Keep(ERRFORM, new TERRFORM(mainWindow)); }, ProgramAbortedText},
-        {"TSerialsetup", [](QWidget *mainWindow) { Keep(Serialsetup, new TSerialsetup(mainWindow)); }},
+        {"TSerialsetup",
+         [](QWidget *mainWindow) {
+             Keep(Serialsetup, new TSerialsetup(mainWindow));
+             if (MainForm)
+                 MainForm->wireCommand(QStringLiteral("SerialSetupClick"), [] {
+                     if (IsTransferBusy() || !Serialsetup) return;
+                     Serialsetup->hide();
+                     Serialsetup->exec();
+                     EndCommand();
+                     // With automatic scanning the drive connected just now selects the tables.
+                     if (LinkState.Online && ProgramOptions.AutoScanOnConnect && CTRLMETH) {
+                         CTRLMETH->SCANDRIVEClick();
+                         CTRLMETH->CTRLOKClick();
+                     }
+                 });
+         }},
         {"TUserInformation",
          [](QWidget *mainWindow) {
              Keep(UserInformation, new TUserInformation(mainWindow));

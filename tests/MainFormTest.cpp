@@ -538,6 +538,25 @@ TEST_F(MainWindow, ProjectInformationCommandOpensTheWindowForEditing)
     TransferState.Busy = false;
 }
 
+TEST_F(MainWindow, CommunicationSetupCommandOpensTheSettingsWindow)
+{
+    TMainForm form;
+    CreateLongLivedWindows(&form);
+    QAction *command = form.command(QStringLiteral("SerialSetupClick"));
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->isEnabled());
+    QWidget *shown = nullptr;
+    {
+        test::ModalDriver driver([&](QWidget *modal) {
+            shown = modal;
+            modal->findChild<QPushButton *>(QStringLiteral("CANCEL"))->click();
+        });
+        command->trigger();
+    }
+    EXPECT_EQ(shown, Serialsetup);
+    EXPECT_FALSE(LinkState.Online);
+}
+
 TEST(LongLivedWindowList, FollowsTheProgramsCreationOrder)
 {
     const char *order[] = {"TTrender", "TREVHIS1", "TCTRLMETH", "TStatusWin", "TMoni", "TPRMVIEW1", "TWinV",
