@@ -12,6 +12,7 @@
 #include "drive_model/Waits.h"
 #include "platform/MessageLayer.h"
 #include "platform/Reg.h"
+#include "tests/EmulatorLink.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
 
@@ -49,16 +50,7 @@ protected:
         TickTimers::instance().WatchdogTimer.stop();
         TickTimers::instance().setWatchdogInterval(25);
     }
-    static void reset()
-    {
-        CommSettings = {};
-        EthernetStationTable = {};
-        LinkState = {};
-        CommHooks = {};
-        CommStatusLists.Serial.clear();
-        CommStatusLists.Ethernet.clear();
-        ResetCommLinkHooks();
-    }
+    static void reset() { test::ResetCommunicationRecords(); }
 
     // A link that opens: what the settings window sees of a port that answers.
     static void installOpeningLink()

@@ -1,6 +1,10 @@
 #include "tests/EmulatorLink.h"
 
+#include "comm/CommErrorReport.h"
+#include "comm/CommLinkHooks.h"
+#include "comm/CommStatusLists.h"
 #include "comm/DriveLink.h"
+#include "comm/RequestLayer.h"
 #include "drive_model/ProgramState.h"
 #include "drive_model/Waits.h"
 
@@ -43,6 +47,19 @@ void DisconnectDriveLink()
     DriveLink::instance().COMM1.close();
     DriveLink::instance().IPPORT1.disconnectFromHost();
     TickTimers::instance().setWatchdogInterval(25);
+}
+
+void ResetCommunicationRecords()
+{
+    LinkState = {};
+    CommSettings = {};
+    EthernetStationTable = {};
+    CommHooks = {};
+    CommErrorState = {};
+    CommStatusLists.Serial.clear();
+    CommStatusLists.Ethernet.clear();
+    ResetCommLinkHooks();
+    ClearReceiveBuffer();
 }
 
 } // namespace pemtra::test

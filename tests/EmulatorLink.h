@@ -21,4 +21,9 @@ void ConnectDriveLink(DriveEmulator &emulator, LinkMedium medium, int comPort, i
 // Closes both ports of the drive link and puts the watchdog interval back.
 void DisconnectDriveLink();
 
+// The records the communication reads and writes back to their start values:
+// link state, settings, station table, hooks, error state, status lists and
+// the receive buffer.
+void ResetCommunicationRecords();
+
 } // namespace pemtra::test

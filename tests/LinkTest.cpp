@@ -57,9 +57,7 @@ constexpr uint16_t kStatusRegister = 0x0020;
 // station pointed at this machine so that no test can reach another host.
 void ResetLinkRecords()
 {
-    LinkState = {};
-    CommSettings = {};
-    EthernetStationTable = {};
+    ResetCommunicationRecords();
     for (auto &row : EthernetStationTable.Rows) row.Host = kLoopback;
     ProgramOptions = {};
     TransferState = {};
@@ -67,13 +65,7 @@ void ResetLinkRecords()
     ControlRegisters = {};
     DriveScanResult = {};
     DialogResults = {};
-    CommHooks = {};
-    CommErrorState = {};
     CommSettingsWindowLink = {};
-    CommStatusLists.Serial.clear();
-    CommStatusLists.Ethernet.clear();
-    ResetCommLinkHooks();
-    ClearReceiveBuffer();
 }
 
 class LinkFixture : public ::testing::Test {

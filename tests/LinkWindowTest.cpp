@@ -88,17 +88,7 @@ protected:
         TickTimers::instance().setWatchdogInterval(25);
     }
 
-    static void Reset()
-    {
-        CommSettings = {};
-        EthernetStationTable = {};
-        LinkState = {};
-        CommHooks = {};
-        CommErrorState = {};
-        CommStatusLists.Serial.clear();
-        CommStatusLists.Ethernet.clear();
-        ResetCommLinkHooks();
-    }
+    static void Reset() { ResetCommunicationRecords(); }
 
     void ShowWindow(int medium)
     {

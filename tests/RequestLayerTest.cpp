@@ -107,12 +107,8 @@ std::string MediumName(const ::testing::TestParamInfo<LinkMedium> &info)
 // The program-wide state a request reads and writes, reset around each test.
 void ResetLinkRecords()
 {
-    LinkState = {};
-    CommSettings = {};
+    ResetCommunicationRecords();
     ProgramOptions = {};
-    CommHooks = {};
-    CommErrorState = {};
-    ClearReceiveBuffer();
 }
 
 // ------------------------------------------------------------------ fixture

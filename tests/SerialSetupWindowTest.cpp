@@ -23,6 +23,7 @@
 #include "platform/SerialPortLayer.h"
 #include "tests/DriveEmulator.h"
 #include "tests/ModalDriver.h"
+#include "tests/EmulatorLink.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
 
@@ -74,17 +75,7 @@ protected:
         TickTimers::instance().WatchdogTimer.stop();
         TickTimers::instance().setWatchdogInterval(25);
     }
-    static void reset()
-    {
-        CommSettings = {};
-        EthernetStationTable = {};
-        LinkState = {};
-        CommHooks = {};
-        CommErrorState = {};
-        CommStatusLists.Serial.clear();
-        CommStatusLists.Ethernet.clear();
-        ResetCommLinkHooks();
-    }
+    static void reset() { ResetCommunicationRecords(); }
 
     template <typename T>
     T *child(const QString &name) const
