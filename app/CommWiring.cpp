@@ -1,11 +1,11 @@
 #include "app/CommWiring.h"
 
-#include "app/ActionBoxes.h"
-#include "app/EventLog.h"
+#include "platform/windows/ActionBoxes.h"
+#include "platform/windows/EventLog.h"
 #include "app/MainWindowHooks.h"
 #include "comm/CommHooks.h"
 #include "comm/CommSettingsStore.h"
-#include "comm/CommWindowPresenters.h"
+#include "comm/windows/CommWindowPresenters.h"
 #include "comm/LinkOpening.h"
 
 namespace pemtra {

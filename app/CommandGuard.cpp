@@ -1,6 +1,6 @@
 #include "app/CommandGuard.h"
 
-#include "drive_model/ProgramState.h"
+#include "comm/TransferState.h"
 
 #include <QPointer>
 #include <QWidget>

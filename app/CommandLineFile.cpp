@@ -3,7 +3,8 @@
 #include "app/MainWindowHooks.h"
 #include "app/SingleInstance.h"
 #include "app/StartupLog.h"
-#include "drive_model/ProgramState.h"
+#include "platform/AppState.h"
+#include "platform/ProgramOptions.h"
 #include "platform/MessageLayer.h"
 
 #include <QFileInfo>

@@ -1,19 +1,21 @@
 #include "app/LongLivedWindows.h"
 
+#include "platform/DialogResults.h"
+
 #include "app/CommandGuard.h"
-#include "app/ExceptionHandler.h"
-#include "app/HelpTopics.h"
+#include "platform/windows/ExceptionHandler.h"
+#include "platform/windows/HelpTopics.h"
 #include "app/MainForm.h"
-#include "app/ProgramOptionsStore.h"
-#include "app/ProgramOptionsWindow.h"
-#include "comm/CommErrorWindow.h"
-#include "comm/ConnectedWindow.h"
+#include "platform/ProgramOptionsStore.h"
+#include "platform/windows/ProgramOptionsWindow.h"
+#include "comm/windows/CommErrorWindow.h"
+#include "comm/windows/ConnectedWindow.h"
 #include "comm/DriveMatchCheck.h"
-#include "comm/ScanResultWindow.h"
-#include "comm/SerialSetupWindow.h"
-#include "comm/TransferProgressWindow.h"
-#include "drive_model/DriveSelectionWindow.h"
-#include "drive_model/ProjectInfoWindows.h"
+#include "comm/windows/ScanResultWindow.h"
+#include "comm/windows/SerialSetupWindow.h"
+#include "comm/windows/TransferProgressWindow.h"
+#include "drive_model/windows/DriveSelectionWindow.h"
+#include "drive_model/windows/ProjectInfoWindows.h"
 
 namespace pemtra {
 

@@ -4,7 +4,10 @@
 #include "app/StartupLog.h"
 #include "drive_model/DependencyRules.h"
 #include "drive_model/DriveTableBuild.h"
-#include "drive_model/ProgramState.h"
+#include "drive_model/DriveState.h"
+#include "platform/AppState.h"
+#include "platform/DialogResults.h"
+#include "platform/ProgramOptions.h"
 #include "platform/Reg.h"
 
 #include <QUrl>

@@ -1,6 +1,6 @@
 #include "app/PemtraApplication.h"
 
-#include "app/ExceptionHandler.h"
+#include "platform/windows/ExceptionHandler.h"
 
 namespace pemtra {
 

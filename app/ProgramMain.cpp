@@ -2,6 +2,7 @@
 
 #include "app/CommWiring.h"
 #include "app/CommandLineFile.h"
+#include "app/InitGlobals.h"
 #include "app/LongLivedWindows.h"
 #include "app/MainForm.h"
 #include "app/PemtraApplication.h"
@@ -9,8 +10,8 @@
 #include "app/SplashWindow.h"
 #include "app/UnixSignals.h"
 #include "drive_model/DriveTableBuild.h"
-#include "drive_model/ProgramState.h"
-#include "platform/WidgetMessagePresenter.h"
+#include "platform/AppState.h"
+#include "platform/windows/WidgetMessagePresenter.h"
 
 namespace pemtra {
 
@@ -36,6 +37,7 @@ int PemtraMain(int argc, char *argv[])
     QuitOnTerminationSignals();
 
     // Module start-up: a table error here shows its box and ends the program.
+    InitGlobals();
     BuildDriveTablesAtStartup();
 
     // The application object took its own options out of the arguments.

@@ -1,6 +1,6 @@
 #include "app/SingleInstance.h"
 
-#include "drive_model/ProgramState.h"
+#include "platform/AppState.h"
 #include "platform/Reg.h"
 
 #include <QDebug>

@@ -8,8 +8,8 @@
 #include "comm/RequestLayer.h"
 #include "drive_model/DriveTableBuild.h"
 #include "drive_model/DriveTables.h"
-#include "drive_model/ProgramState.h"
-#include "drive_model/Waits.h"
+#include "comm/CommState.h"
+#include "platform/Waits.h"
 #include "bench/BenchEmulator.h"
 #include "tests/DriveEmulator.h"
 

@@ -1,7 +1,7 @@
 // Time of the module start-up (program-wide state and every drive table) and
 // of one in-place rebuild for a new drive selection. Goal: well under 50 ms.
 #include "drive_model/DriveTableBuild.h"
-#include "drive_model/ProgramState.h"
+#include "drive_model/DriveState.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>

@@ -16,8 +16,10 @@
 #include "comm/TransferSelection.h"
 #include "drive_model/DriveTableBuild.h"
 #include "drive_model/DriveTables.h"
-#include "drive_model/ProgramState.h"
-#include "drive_model/Waits.h"
+#include "comm/CommState.h"
+#include "comm/TransferState.h"
+#include "platform/ProgramOptions.h"
+#include "platform/Waits.h"
 #include "bench/BenchEmulator.h"
 #include "tests/DriveEmulator.h"
 

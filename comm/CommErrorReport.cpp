@@ -1,7 +1,7 @@
 #include "comm/CommErrorReport.h"
 
 #include "comm/CommHooks.h"
-#include "drive_model/ProgramState.h"
+#include "platform/ProgramOptions.h"
 #include "platform/MessageLayer.h"
 
 namespace pemtra {

@@ -1,6 +1,6 @@
 #include "comm/CommHooks.h"
 
-#include "drive_model/ProgramState.h"
+#include "comm/CommState.h"
 #include "platform/MessageLayer.h"
 
 namespace pemtra {

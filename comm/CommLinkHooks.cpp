@@ -2,7 +2,7 @@
 
 #include "comm/CommHooks.h"
 #include "comm/CommStatusLists.h"
-#include "drive_model/ProgramState.h"
+#include "comm/CommState.h"
 
 namespace pemtra {
 

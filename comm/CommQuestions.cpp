@@ -1,6 +1,6 @@
 #include "comm/CommQuestions.h"
 
-#include "drive_model/ProgramState.h"
+#include "platform/DialogResults.h"
 #include "platform/MessageLayer.h"
 
 namespace pemtra {

@@ -6,8 +6,9 @@
 #include "comm/CommSettingsStore.h"
 #include "comm/RequestLayer.h"
 #include "drive_model/DriveModelHooks.h"
-#include "drive_model/ProgramState.h"
-#include "drive_model/Waits.h"
+#include "comm/CommState.h"
+#include "platform/AppState.h"
+#include "platform/Waits.h"
 #include "platform/MessageLayer.h"
 
 namespace pemtra {

@@ -1,7 +1,7 @@
 #include "comm/CommSettingsChecks.h"
 
 #include "comm/CommSettingsStore.h"
-#include "drive_model/ProgramState.h"
+#include "comm/CommState.h"
 #include "platform/Reg.h"
 
 #include <QStringList>

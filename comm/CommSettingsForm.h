@@ -3,7 +3,7 @@
 // filling, accepting and testing run without a screen. The window maps its
 // controls to this and back.
 
-#include "drive_model/ProgramState.h"
+#include "comm/CommState.h"
 
 #include <QString>
 #include <array>

@@ -1,7 +1,8 @@
 #include "comm/CommSettingsStore.h"
 
 #include "comm/CommSettingsChecks.h"
-#include "drive_model/ProgramState.h"
+#include "comm/CommState.h"
+#include "platform/AppState.h"
 #include "platform/Reg.h"
 
 namespace pemtra {

@@ -3,7 +3,7 @@
 #include "comm/CommLinkHooks.h"
 #include "comm/CommHooks.h"
 #include "comm/DriveLink.h"
-#include "drive_model/ProgramState.h"
+#include "comm/CommState.h"
 
 namespace pemtra {
 

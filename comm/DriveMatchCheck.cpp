@@ -1,6 +1,8 @@
 #include "comm/DriveMatchCheck.h"
 
-#include "drive_model/ProgramState.h"
+#include "comm/TransferState.h"
+#include "drive_model/DriveState.h"
+#include "platform/ProgramOptions.h"
 #include "platform/MessageLayer.h"
 
 namespace pemtra {

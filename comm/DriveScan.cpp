@@ -4,9 +4,12 @@
 #include "comm/LinkOpening.h"
 #include "comm/RequestLayer.h"
 #include "drive_model/DriveTables.h"
-#include "drive_model/ProgramState.h"
+#include "comm/CommState.h"
+#include "comm/TransferState.h"
+#include "drive_model/DriveState.h"
+#include "platform/ProgramOptions.h"
 #include "drive_model/SoftwareVersions.h"
-#include "drive_model/Waits.h"
+#include "platform/Waits.h"
 #include "platform/MessageLayer.h"
 
 #include <QString>

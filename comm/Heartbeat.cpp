@@ -3,7 +3,11 @@
 #include "comm/CommHooks.h"
 #include "comm/LinkOpening.h"
 #include "comm/RequestLayer.h"
-#include "drive_model/ProgramState.h"
+#include "comm/CommState.h"
+#include "comm/PollingState.h"
+#include "comm/TransferState.h"
+#include "drive_model/DriveState.h"
+#include "platform/AppState.h"
 
 namespace pemtra {
 

@@ -1,7 +1,8 @@
 #include "comm/InitializeCommand.h"
 
 #include "comm/RequestLayer.h"
-#include "drive_model/ProgramState.h"
+#include "comm/CommState.h"
+#include "comm/TransferState.h"
 
 #include <array>
 

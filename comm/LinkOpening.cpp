@@ -10,8 +10,8 @@
 #include "comm/CommStatusLists.h"
 #include "comm/DriveLink.h"
 #include "comm/RequestLayer.h"
-#include "drive_model/ProgramState.h"
-#include "drive_model/Waits.h"
+#include "comm/CommState.h"
+#include "platform/Waits.h"
 #include "platform/MessageLayer.h"
 
 #include <algorithm>

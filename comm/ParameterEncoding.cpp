@@ -2,7 +2,9 @@
 
 #include "drive_model/DriveModelHooks.h"
 #include "drive_model/Formatting.h"
-#include "drive_model/ProgramState.h"
+#include "comm/TransferState.h"
+#include "platform/AppState.h"
+#include "platform/ProgramOptions.h"
 #include "platform/MessageLayer.h"
 
 #include <cmath>

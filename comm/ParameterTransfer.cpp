@@ -10,8 +10,11 @@
 #include "drive_model/DriveModelHooks.h"
 #include "drive_model/DriveTableBuild.h"
 #include "drive_model/Formatting.h"
-#include "drive_model/ProgramState.h"
-#include "drive_model/Waits.h"
+#include "comm/CommState.h"
+#include "comm/TransferState.h"
+#include "drive_model/DriveState.h"
+#include "platform/ProgramOptions.h"
+#include "platform/Waits.h"
 #include "platform/MessageLayer.h"
 
 namespace pemtra {

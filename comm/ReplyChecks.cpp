@@ -1,7 +1,7 @@
 #include "comm/ReplyChecks.h"
 
 #include "comm/ModbusFrames.h"
-#include "drive_model/ProgramState.h"
+#include "comm/CommState.h"
 
 #include <algorithm>
 #include <vector>

@@ -5,8 +5,9 @@
 #include "comm/DriveLink.h"
 #include "comm/ModbusFrames.h"
 #include "comm/ReplyChecks.h"
-#include "drive_model/ProgramState.h"
-#include "drive_model/Waits.h"
+#include "comm/CommState.h"
+#include "comm/ReplyWatchdog.h"
+#include "platform/Waits.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

@@ -1,6 +1,8 @@
 #include "comm/TransferSelection.h"
 
-#include "drive_model/ProgramState.h"
+#include "comm/TransferState.h"
+#include "drive_model/DriveState.h"
+#include "platform/AppState.h"
 
 namespace pemtra {
 

@@ -2,7 +2,8 @@
 
 #include "drive_model/DriveTables.h"
 #include "drive_model/Formatting.h"
-#include "drive_model/ProgramState.h"
+#include "drive_model/DriveState.h"
+#include "platform/AppState.h"
 #include "drive_model/UnitTexts.h"
 
 #include <optional>

@@ -3,7 +3,8 @@
 #include "drive_model/DependencyRules.h"
 #include "drive_model/DriveModelHooks.h"
 #include "drive_model/Formatting.h"
-#include "drive_model/ProgramState.h"
+#include "drive_model/DriveState.h"
+#include "platform/AppState.h"
 
 namespace pemtra {
 

@@ -5,7 +5,8 @@
 #include "drive_model/MonitorTable.h"
 #include "drive_model/OptionLists.h"
 #include "drive_model/ParameterTable.h"
-#include "drive_model/ProgramState.h"
+#include "drive_model/DriveState.h"
+#include "platform/AppState.h"
 #include "drive_model/SoftwareDefinitionFile.h"
 #include "drive_model/SoftwareVersions.h"
 #include "platform/MessageLayer.h"
@@ -14,7 +15,7 @@ namespace pemtra {
 
 void BuildDriveTablesAtStartup()
 {
-    InitGlobals();
+    ResetDriveModelState(StateReset::ProgramStart);
     LastParameterListNumber = 0;
     LastMonitorListNumber = 0;
     SetDriveDependentDefaults();

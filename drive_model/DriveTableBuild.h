@@ -4,7 +4,8 @@
 
 namespace pemtra {
 
-// Module start-up: the program-wide start values, then every drive table.
+// Module start-up: the drive model's start values, then every drive table.
+// The program sets the other records first (InitGlobals).
 void BuildDriveTablesAtStartup();
 
 // Rebuilds every table for DriveSelection: ratings, parameters, monitor

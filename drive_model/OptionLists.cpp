@@ -2,7 +2,7 @@
 
 #include "drive_model/DriveRatings.h"
 #include "drive_model/Formatting.h"
-#include "drive_model/ProgramState.h"
+#include "drive_model/DriveState.h"
 #include "platform/ProgramStop.h"
 
 #include <optional>

@@ -2,7 +2,9 @@
 
 #include "drive_model/DriveModelHooks.h"
 #include "drive_model/Formatting.h"
-#include "drive_model/ProgramState.h"
+#include "drive_model/DriveState.h"
+#include "drive_model/ProjectInformation.h"
+#include "platform/AppState.h"
 #include "drive_model/SoftwareVersions.h"
 #include "drive_model/TextFileMachinery.h"
 #include "platform/MessageLayer.h"

@@ -3,7 +3,7 @@
 #include "drive_model/DependencyRules.h"
 #include "drive_model/DriveTables.h"
 #include "drive_model/Formatting.h"
-#include "drive_model/ProgramState.h"
+#include "drive_model/DriveState.h"
 
 namespace pemtra {
 

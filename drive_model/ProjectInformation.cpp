@@ -1,8 +1,11 @@
 #include "drive_model/ProjectInformation.h"
 
-#include "drive_model/ProgramState.h"
+#include "platform/AppState.h"
 
 namespace pemtra {
+
+ProjectInfoRecord ProjectInfo;
+ReportInfoRecord ReportInfo;
 
 void ClearProjectInfo() { ProjectInfo = {}; }
 

@@ -3,9 +3,28 @@
 // parameter reports, with the limits every store applies.
 
 #include <QString>
+#include <array>
 #include <QStringList>
 
 namespace pemtra {
+
+struct ProjectInfoRecord {
+    static constexpr int NameLength = 60;
+    static constexpr int LineLength = 80;
+    static constexpr int LineCount = 20;
+    QString ProjectName;
+    QString UserName;
+    std::array<QString, LineCount + 1> InfoLines;  // [1..20] used
+};
+
+extern ProjectInfoRecord ProjectInfo;
+
+// The comment text of the "Report Information" window, put into monitor and
+// trend reports and files.
+struct ReportInfoRecord {
+    QString Text;
+};
+extern ReportInfoRecord ReportInfo;
 
 // Empties the project name, the user name and the 20 information lines.
 void ClearProjectInfo();

@@ -6,7 +6,8 @@
 // registers the trend recorder uses. It adds no records.
 
 #include "drive_model/DriveTables.h"
-#include "drive_model/ProgramState.h"
+#include "drive_model/DriveState.h"
+#include "platform/AppState.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "drive_model/UnitTexts.h"
 
-#include "drive_model/ProgramState.h"
+#include "drive_model/DriveState.h"
 
 #include <array>
 #include <initializer_list>

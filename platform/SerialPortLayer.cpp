@@ -1,6 +1,6 @@
 #include "platform/SerialPortLayer.h"
 
-#include "drive_model/Waits.h"
+#include "platform/Waits.h"
 #include "platform/Reg.h"
 #include "platform/TimedWait.h"
 

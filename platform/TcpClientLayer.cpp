@@ -1,6 +1,6 @@
 #include "platform/TcpClientLayer.h"
 
-#include "drive_model/Waits.h"
+#include "platform/Waits.h"
 #include "platform/TimedWait.h"
 
 namespace pemtra::platform {

@@ -1,6 +1,6 @@
 #include "platform/TimedWait.h"
 
-#include "drive_model/Waits.h"
+#include "platform/Waits.h"
 
 #include <QTimer>
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "app/ActionBoxes.h"
+#include "platform/windows/ActionBoxes.h"
 #include "platform/MessageLayer.h"
-#include "platform/WidgetMessagePresenter.h"
+#include "platform/windows/WidgetMessagePresenter.h"
 #include "tests/ModalDriver.h"
 #include "tests/TestSupport.h"
 

@@ -11,7 +11,7 @@
 #include "comm/DriveLink.h"
 #include "drive_model/DriveTableBuild.h"
 #include "drive_model/DriveTables.h"
-#include "drive_model/ProgramState.h"
+#include "comm/CommState.h"
 #include "platform/MessageLayer.h"
 #include "platform/ProgramStop.h"
 #include "platform/Reg.h"

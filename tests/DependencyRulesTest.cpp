@@ -1,6 +1,7 @@
 #include "drive_model/DependencyRules.h"
 #include "drive_model/DriveTables.h"
-#include "drive_model/ProgramState.h"
+#include "drive_model/DriveState.h"
+#include "platform/AppState.h"
 
 #include "tests/TestSupport.h"
 

@@ -2,7 +2,7 @@
 
 #include "comm/ModbusFrames.h"
 #include "drive_model/Formatting.h"
-#include "drive_model/ProgramState.h"
+#include "drive_model/DriveState.h"
 
 #include <QHostAddress>
 #include <QPointer>

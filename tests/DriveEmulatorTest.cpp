@@ -4,7 +4,6 @@
 #include "comm/ModbusFrames.h"
 #include "comm/ReplyChecks.h"
 #include "drive_model/DriveTableBuild.h"
-#include "drive_model/ProgramState.h"
 #include "platform/ProgramStop.h"
 #include "platform/SerialPortLayer.h"
 #include "platform/TcpClientLayer.h"

@@ -1,7 +1,8 @@
 #include "drive_model/DriveModelHooks.h"
 #include "drive_model/DriveRatings.h"
 #include "drive_model/DriveTables.h"
-#include "drive_model/ProgramState.h"
+#include "drive_model/DriveState.h"
+#include "platform/AppState.h"
 
 #include "tests/TestSupport.h"
 

@@ -1,5 +1,5 @@
 #include "drive_model/DriveTables.h"
-#include "drive_model/ProgramState.h"
+#include "drive_model/DriveState.h"
 #include "platform/MessageLayer.h"
 #include "platform/ProgramStop.h"
 

@@ -5,8 +5,8 @@
 #include "comm/CommStatusLists.h"
 #include "comm/DriveLink.h"
 #include "comm/RequestLayer.h"
-#include "drive_model/ProgramState.h"
-#include "drive_model/Waits.h"
+#include "comm/CommState.h"
+#include "platform/Waits.h"
 
 #include <QSettings>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Help topics by name and the PDF documents of the program folder. The help
 // router, the viewer check and the desktop opener are replaced: no viewer starts.
-#include "app/DesktopOpener.h"
-#include "app/HelpTopics.h"
+#include "platform/windows/DesktopOpener.h"
+#include "platform/windows/HelpTopics.h"
 #include "app/MainForm.h"
-#include "drive_model/ProgramState.h"
+#include "platform/AppState.h"
 #include "platform/MessageLayer.h"
 #include "tests/SettingsSandbox.h"
 

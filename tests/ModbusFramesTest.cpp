@@ -1,6 +1,6 @@
 #include "comm/ModbusFrames.h"
 #include "comm/ReplyChecks.h"
-#include "drive_model/ProgramState.h"
+#include "comm/CommState.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>

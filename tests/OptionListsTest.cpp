@@ -2,7 +2,7 @@
 #include "drive_model/DriveTables.h"
 #include "drive_model/OptionLists.h"
 #include "drive_model/ParameterTable.h"
-#include "drive_model/ProgramState.h"
+#include "drive_model/DriveState.h"
 #include "platform/MessageLayer.h"
 #include "platform/ProgramStop.h"
 

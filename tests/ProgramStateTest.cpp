@@ -1,6 +1,13 @@
 #include "drive_model/DriveRatings.h"
 #include "drive_model/DriveTables.h"
-#include "drive_model/ProgramState.h"
+#include "app/InitGlobals.h"
+#include "comm/CommState.h"
+#include "comm/PollingState.h"
+#include "drive_model/DriveState.h"
+#include "drive_model/ProjectInformation.h"
+#include "platform/AppState.h"
+#include "platform/ProgramOptions.h"
+#include "platform/Waits.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
-#include "drive_model/ProgramState.h"
-#include "drive_model/ProjectInfoWindows.h"
+#include "platform/DialogResults.h"
+#include "drive_model/windows/ProjectInfoWindows.h"
 #include "drive_model/ProjectInformation.h"
 
 #include <QLineEdit>

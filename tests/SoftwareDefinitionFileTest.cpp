@@ -1,6 +1,7 @@
 #include "drive_model/DriveTableBuild.h"
 #include "drive_model/DriveTables.h"
-#include "drive_model/ProgramState.h"
+#include "drive_model/DriveState.h"
+#include "platform/AppState.h"
 #include "drive_model/SoftwareDefinitionFile.h"
 #include "drive_model/TextFileMachinery.h"
 #include "platform/MessageLayer.h"

@@ -1,7 +1,6 @@
 #include "drive_model/DriveRatings.h"
 #include "drive_model/DriveTableBuild.h"
 #include "drive_model/DriveTables.h"
-#include "drive_model/ProgramState.h"
 #include "drive_model/SoftwareVersions.h"
 
 #include <QSet>

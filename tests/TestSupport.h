@@ -2,14 +2,26 @@
 // Helpers shared by the tests.
 
 #include "drive_model/DriveRatings.h"
-#include "drive_model/ProgramState.h"
+#include "drive_model/DriveState.h"
 
 #include <QString>
+#include <QTimer>
 #include <chrono>
 #include <functional>
 #include <ostream>
 
 namespace pemtra::test {
+
+// Counts the ticks of one timer while it lives.
+struct TickCount {
+    explicit TickCount(QTimer &timer)
+    {
+        connection = QObject::connect(&timer, &QTimer::timeout, [this] { ++ticks; });
+    }
+    ~TickCount() { QObject::disconnect(connection); }
+    int ticks = 0;
+    QMetaObject::Connection connection;
+};
 
 // Processes events until `condition` holds or the deadline passes; returns the condition.
 bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds deadline = std::chrono::seconds(10));

@@ -1,4 +1,4 @@
-#include "drive_model/ProgramState.h"
+#include "drive_model/DriveState.h"
 #include "drive_model/UnitTexts.h"
 
 #include "tests/TestSupport.h"

@@ -1,5 +1,4 @@
-#include "drive_model/ProgramState.h"
-#include "drive_model/Waits.h"
+#include "platform/Waits.h"
 #include "tests/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -7,21 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace pemtra;
-
-namespace {
-
-// Counts the ticks of one timer while a wait runs.
-struct TickCount {
-    explicit TickCount(QTimer &timer)
-    {
-        connection = QObject::connect(&timer, &QTimer::timeout, [this] { ++ticks; });
-    }
-    ~TickCount() { QObject::disconnect(connection); }
-    int ticks = 0;
-    QMetaObject::Connection connection;
-};
-
-} // namespace
+using pemtra::test::TickCount;
 
 TEST(Waits, WaitDelayEndsOnItsTick)
 {
@@ -109,32 +94,4 @@ TEST(Waits, WaitUntilReturnsOnTheEventNotTheNextTick)
     EXPECT_TRUE(arrived);
     EXPECT_FALSE(guardFired);
     timers.start();
-}
-
-TEST(Waits, WatchdogExpiresAfterTenTicks)
-{
-    TickTimers &timers = TickTimers::instance();
-    timers.WatchdogTimer.stop();  // ticked by hand
-    ArmReplyWatchdog();
-    timers.WatchdogTimer.stop();
-    for (int i = 0; i < 9; ++i) timers.WatchdogTimerTimer();
-    EXPECT_FALSE(LinkState.ReplyExpired);
-    EXPECT_EQ(LinkState.WatchdogTicks, 9);
-    timers.WatchdogTimerTimer();
-    EXPECT_TRUE(LinkState.ReplyExpired);
-    EXPECT_EQ(LinkState.WatchdogTicks, 0);
-    timers.WatchdogTimerTimer();  // expired: the tick does nothing
-    EXPECT_EQ(LinkState.WatchdogTicks, 0);
-    timers.start();
-}
-
-TEST(Waits, ReplyWaitEndsAtWatchdogExpiry)
-{
-    TickTimers &timers = TickTimers::instance();
-    timers.setWatchdogInterval(5);
-    TickCount count(timers.WatchdogTimer);
-    ArmReplyWatchdog();
-    WaitUntil([] { return LinkState.ReplyExpired; });
-    EXPECT_EQ(count.ticks, 10);
-    timers.setWatchdogInterval(25);
 }

@@ -1,7 +1,0 @@
-#include "app/EventLog.h"
-
-namespace pemtra {
-
-void AddEventLogEntry([[maybe_unused]] const QString &text) {}
-
-} // namespace pemtra

@@ -1,0 +1,79 @@
+#pragma once
+// "Selection": the drive selection window. The user picks the drive model and
+// software version by hand or scans the connected drive for them; Accept
+// rebuilds the drive tables for the choice. Created once at start-up and shown
+// modally; the main window also uses its scan (scan-only mode) to identify the
+// connected drive, and reads DialogResults.SelectionCancelled after it closes.
+
+#include "drive_model/windows/DriveSelectionLogic.h"
+
+#include <QDialog>
+#include <cstdint>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QShowEvent;
+
+namespace pemtra {
+
+class TCTRLMETH : public QDialog, private DriveSelectionControls {
+public:
+    explicit TCTRLMETH(QWidget *parent = nullptr);
+    ~TCTRLMETH() override;
+
+    void FormShow();
+    // Accept: applies the choice and closes, unless an answer keeps the window open.
+    void CTRLOKClick();
+    // Cancel: puts the remembered selection back and closes.
+    void CANCELClick();
+    void SCANDRIVEClick();
+    // Help topic "Selecting_Model".
+    void HELPClick();
+
+    void Update_Control_Table_and_Default_settings() { m_logic.Update_Control_Table_and_Default_settings(); }
+    void Transfer_ScanData_to_Table() { m_logic.Transfer_ScanData_to_Table(); }
+    // ScanInteractive or ScanOnly; true when the drive was identified.
+    bool scandriveprocedure(int mode) { return m_logic.scandriveprocedure(mode); }
+
+    const DriveSelectionLogic &logic() const { return m_logic; }
+
+    QComboBox *FLASHNO = nullptr;
+    QComboBox *DriveType = nullptr;
+    QPushButton *ScanDrive = nullptr;
+    QPushButton *CtrlOK = nullptr;
+    QPushButton *Cancel = nullptr;
+    QPushButton *Help = nullptr;
+
+    // Closing by Escape or the title bar counts as Cancel; not while a scan runs.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void FillVersions(const QStringList &texts) override;
+    int VersionIndex() const override;
+    void SetVersionIndex(int index) override;
+    void SetVersionEnabled(bool enabled) override;
+    void FillModels(const QStringList &texts) override;
+    int ModelIndex() const override;
+    void SetModelIndex(int index) override;
+    void SetModelEnabled(bool enabled) override;
+    void SetDropDownCounts(int versions, int models) override;
+    void SetActionButtonsEnabled(bool enabled) override;
+    void SetHelpEnabled(bool enabled) override;
+
+    DriveSelectionLogic m_logic;
+    bool m_scanning = false;
+};
+
+// The window of the running program; the start-up sequence creates it.
+extern TCTRLMETH *CTRLMETH;
+
+// The scan-only identification of the connected drive for the commands that
+// check it (DriveScanHooks.ScanDriveOnly): the program's window scans and the
+// numbers read come back. False, with -1 for both, while there is no window.
+bool ScanDriveOnly(int32_t &softwareNumber, int32_t &capacityCode);
+
+} // namespace pemtra

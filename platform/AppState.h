@@ -1,0 +1,50 @@
+#pragma once
+// Program-wide records of the running program itself: its state flags and
+// folders. Each record starts with its start values as member initializers.
+
+#include <QString>
+#include <array>
+
+namespace pemtra {
+
+struct AppStateRecord {
+    bool AppRunning = false;
+    bool DemoMode = false;
+    bool Modified = false;
+    bool TrendOffline = false;  // zero at load; InitGlobals leaves it alone
+    bool AdvancedAccess = false;
+    QString CommandLineFile;
+    bool CommandLineFileExists = false;
+    bool FirstStart = true;
+};
+
+struct ProgramPathsRecord {
+    QString ProgramPath;
+    QString TempDir;
+    QString ProjectFile;
+    std::array<QString, 5> FileHistory;  // [1..4] used
+};
+
+extern AppStateRecord AppState;
+extern ProgramPathsRecord ProgramPaths;
+
+// What a reset of the program's records is for: the start of the program
+// (InitGlobals, which leaves some records alone and empties the drive tables),
+// or the start of a test (every record to its start value; built tables stay).
+enum class StateReset { ProgramStart, BeforeTest };
+
+// The records of the platform: AppState, ProgramPaths, TimerWaits, ProgramOptions
+// (and DialogResults before a test); derives the program and temporary folders.
+void ResetPlatformState(StateReset kind);
+
+// The folder of the program file, never cut short.
+QString ProgramFolder();
+
+// The private per-user temporary folder below the system's, created with mode 0700.
+// Empty when it cannot be made private (the caller then has no temporary folder).
+QString PrivateTempFolder();
+
+// Cuts `text` to `maxLength` characters, as assignments to limited texts do.
+QString Limited(const QString &text, int maxLength);
+
+} // namespace pemtra

@@ -1,0 +1,27 @@
+#pragma once
+// Answers of modal dialogs, kept where the dialog's caller reads them.
+
+#include <QString>
+#include <cstdint>
+
+namespace pemtra {
+
+// Answers of modal dialogs, set by the dialog and read by its caller after it
+// closes. Not touched by InitGlobals; each dialog's owner adds its members.
+struct DialogResultsRecord {
+    bool PasswordAccepted = false;
+    QString SearchText;  // the last search text, kept in the registry between runs
+    bool ProjectInfoCancelled = false;
+    bool ProjectInfoViewOnly = false;
+    bool ReportInfoViewOnly = false;
+    // The drive-connected question: its two texts, and the answer (0 closed, 1 No, 2 Yes).
+    QString ConnectedQuestion;
+    QString ConnectedNote;
+    int32_t ConnectedAnswer = 0;
+    // The drive selection window: set when it is shown, cleared by Accept, set again by Cancel.
+    bool SelectionCancelled = false;
+};
+
+extern DialogResultsRecord DialogResults;
+
+} // namespace pemtra

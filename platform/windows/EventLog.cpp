@@ -1,0 +1,7 @@
+#include "platform/windows/EventLog.h"
+
+namespace pemtra {
+
+void AddEventLogEntry([[maybe_unused]] const QString &text) {}
+
+} // namespace pemtra

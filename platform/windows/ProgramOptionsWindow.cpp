@@ -1,0 +1,333 @@
+#include "platform/windows/ProgramOptionsWindow.h"
+
+#include "platform/windows/PasswordDialog.h"
+#include "platform/DialogResults.h"
+#include "platform/ProgramOptions.h"
+#include "platform/MessageLayer.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace pemtra {
+
+namespace {
+
+const char *const kPageCaptions[] = {
+    " Software / Scan ",
+    "Startup ",
+    "Dialog Boxes / Parameter Overview / User Information ",
+    "Digital Operator",
+    "Security",
+};
+
+QPushButton *button(QWidget *parent, const char *name, const char *caption, const char *hint)
+{
+    auto *b = new QPushButton(QString::fromLatin1(caption), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(QString::fromLatin1(hint));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLabel *plainLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+TPSetup::TPSetup(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("PSetup"));
+    setWindowTitle(QStringLiteral("Program Properties"));
+    buildPages();
+
+    // Creating the window loads the options that every other window reads.
+    m_tabs->setCurrentIndex(0);
+    LoadProgramOptions(REGIST);
+    QSignalBlocker block(m_scanNode);
+    m_scanNode->setText(QString::number(ProgramOptions.ScanNodeCount));
+}
+
+void TPSetup::buildPages()
+{
+    auto *outer = new QVBoxLayout(this);
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("SetupTabs"));
+    outer->addWidget(m_tabs, 1);
+
+    std::array<QWidget *, 5> pages{};
+    std::array<QVBoxLayout *, 5> layouts{};
+    for (int i = 0; i < 5; ++i) {
+        pages[i] = new QWidget(m_tabs);
+        layouts[i] = new QVBoxLayout(pages[i]);
+        m_tabs->addTab(pages[i], QString::fromLatin1(kPageCaptions[i]));
+    }
+
+    // Page 4 groups its options by the keypad command they confirm.
+    auto *sequence = new QGroupBox(QStringLiteral("Sequence Control"), pages[3]);
+    auto *reference = new QGroupBox(QStringLiteral("Reference Control"), pages[3]);
+    auto *program = new QGroupBox(QStringLiteral("Program Control"), pages[3]);
+    auto *sequenceLayout = new QVBoxLayout(sequence);
+    auto *referenceLayout = new QVBoxLayout(reference);
+    auto *programLayout = new QVBoxLayout(program);
+    auto layoutFor = [&](const ProgramOptionEntry &entry) -> QVBoxLayout * {
+        if (entry.page != 4) return layouts[entry.page - 1];
+        const QString control = QString::fromLatin1(entry.control);
+        if (control == QLatin1String("L19")) return referenceLayout;
+        if (control == QLatin1String("L21") || control == QLatin1String("L28")) return programLayout;
+        return sequenceLayout;
+    };
+
+    // Page 5 shows the password first.
+    auto *passwordRow = new QHBoxLayout;
+    passwordRow->addWidget(plainLabel(QStringLiteral("Program Properties Password:"), pages[4]));
+    m_password = new QLineEdit(pages[4]);
+    m_password->setObjectName(QStringLiteral("PasswordEdit"));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setMaxLength(20);  // what the password dialog accepts
+    passwordRow->addWidget(m_password);
+    m_passwordDisabled = plainLabel(QStringLiteral("Password disabled"), pages[4]);
+    m_passwordDisabled->setObjectName(QStringLiteral("PasswordDisabledLabel"));
+    passwordRow->addWidget(m_passwordDisabled);
+    passwordRow->addStretch();
+    layouts[4]->addLayout(passwordRow);
+    layouts[4]->addWidget(plainLabel(QStringLiteral("Password protected functions"), pages[4]));
+    m_removePassword = m_password->addAction(style()->standardIcon(QStyle::SP_LineEditClearButton),
+                                             QLineEdit::TrailingPosition);
+    m_removePassword->setObjectName(QStringLiteral("RemovePassword"));
+    m_removePassword->setToolTip(QStringLiteral("Remove password"));
+    connect(m_removePassword, &QAction::triggered, this, &TPSetup::RemovePassword);
+    connect(m_password, &QLineEdit::textEdited, this, &TPSetup::PasswordEditChange);
+
+    for (const auto &entry : ProgramOptionEntries()) {
+        QVBoxLayout *layout = layoutFor(entry);
+        QWidget *page = pages[entry.page - 1];
+        const QString control = QString::fromLatin1(entry.control);
+        if (control == QLatin1String("L24")) {
+            auto *motor = new QWidget(page);
+            auto *row = new QVBoxLayout(motor);
+            row->setContentsMargins(0, 0, 0, 0);
+            m_l24 = new QRadioButton(QString::fromLatin1(entry.caption), motor);
+            m_l24->setObjectName(QStringLiteral("L24"));
+            m_l25 = new QRadioButton(QStringLiteral("230V/460V (60Hz Motor)"), motor);
+            m_l25->setObjectName(QStringLiteral("L25"));
+            m_l25->setChecked(true);
+            row->addWidget(m_l24);
+            row->addWidget(m_l25);
+            motor->setVisible(entry.shown);
+            layout->addWidget(motor);
+            continue;
+        }
+        auto *box = new QCheckBox(QString::fromLatin1(entry.caption), page);
+        box->setObjectName(control);
+        box->setVisible(entry.shown);
+        layout->addWidget(box);
+        m_checks[control] = box;
+        if (control == QLatin1String("L15")) {
+            box->setToolTip(QStringLiteral("Allow upgrading Pemtra Drive"));
+            connect(box, &QCheckBox::clicked, this, &TPSetup::L15Click);
+        }
+    }
+
+    // Page 1: the node count of a network scan (kept, not shown).
+    auto *scanRow = new QWidget(pages[0]);
+    auto *scanLayout = new QHBoxLayout(scanRow);
+    scanLayout->setContentsMargins(0, 0, 0, 0);
+    scanLayout->addWidget(plainLabel(QStringLiteral("Maximum Number of Nodes to Scan:"), scanRow));
+    m_scanNode = new QLineEdit(scanRow);
+    m_scanNode->setObjectName(QStringLiteral("SCANNODE"));
+    m_scanNode->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.\\-]*")), m_scanNode));
+    connect(m_scanNode, &QLineEdit::editingFinished, this, &TPSetup::SCANNODEExit);
+    scanLayout->addWidget(m_scanNode);
+    scanRow->setVisible(false);
+    layouts[0]->addWidget(scanRow);
+
+    // Page 2: the update dialog's proxy page.
+    auto *proxy = new QLabel(QStringLiteral("<a href=\"proxy\">Use Proxy Server</a>"), pages[1]);
+    proxy->setObjectName(QStringLiteral("URL"));
+    proxy->setTextFormat(Qt::RichText);
+    proxy->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    proxy->setCursor(Qt::PointingHandCursor);
+    connect(proxy, &QLabel::linkActivated, this, [this](const QString &) { ProxyLinkClick(); });
+    layouts[1]->addWidget(proxy);
+
+    layouts[3]->addWidget(sequence);
+    layouts[3]->addWidget(reference);
+    layouts[3]->addWidget(program);
+    for (auto *layout : layouts) layout->addStretch();
+
+    auto *buttons = new QHBoxLayout;
+    auto *back = button(this, "BackStepButton", "&Page", "Go to previous page");
+    auto *next = button(this, "NextStepButton", "P&age", "Go to the next page");
+    auto *help = button(this, "HelpButton", "&Help", "Get Help!");
+    auto *ok = button(this, "CtrlOK", "&Accept", "Accept and save setup");
+    auto *cancel = button(this, "Cancel", "&Cancel", "Discard changes");
+    buttons->addWidget(back);
+    buttons->addWidget(next);
+    buttons->addStretch();
+    buttons->addWidget(help);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    outer->addLayout(buttons);
+    connect(back, &QPushButton::clicked, this, &TPSetup::BackStepButtonClick);
+    connect(next, &QPushButton::clicked, this, &TPSetup::NextStepButtonClick);
+    connect(help, &QPushButton::clicked, this, &TPSetup::HelpClick);
+    connect(ok, &QPushButton::clicked, this, &TPSetup::SaveClick);
+    connect(cancel, &QPushButton::clicked, this, &TPSetup::CancelClick);
+}
+
+void TPSetup::showEvent(QShowEvent *event)
+{
+    // Each showing starts from what is stored, so nothing cancelled survives.
+    if (!event->spontaneous()) FormShow();
+    QDialog::showEvent(event);
+}
+
+void TPSetup::FormShow()
+{
+    m_form = ShowProgramOptions(REGIST);
+    fillControls(m_form);
+    m_l1WhenShown = m_checks.at(QStringLiteral("L1"))->isChecked();
+}
+
+void TPSetup::fillControls(const ProgramOptionsForm &form)
+{
+    // Filling asks nothing: no handler runs, "Flash Mode" included.
+    for (auto &[control, box] : m_checks) {
+        QSignalBlocker block(box);
+        box->setChecked(form.checked(control.toLatin1().constData()));
+    }
+    {
+        QSignalBlocker block24(m_l24);
+        QSignalBlocker block25(m_l25);
+        (form.checked("L24") ? m_l24 : m_l25)->setChecked(true);
+    }
+    {
+        QSignalBlocker block(m_password);
+        m_password->clear();
+    }
+    {
+        QSignalBlocker block(m_scanNode);
+        m_scanNode->setText(form.scanNodeText);
+    }
+    showPasswordState();
+}
+
+void TPSetup::collectControls()
+{
+    for (const auto &[control, box] : m_checks) m_form.checks[control] = box->isChecked();
+    m_form.checks[QStringLiteral("L24")] = m_l24->isChecked();
+    m_form.scanNodeText = m_scanNode->text();
+}
+
+void TPSetup::showPasswordState()
+{
+    // The stored password is never shown; a set one is only announced.
+    const bool untouchedAndSet = !m_form.passwordEdited && !m_form.storedPassword.isEmpty();
+    m_password->setPlaceholderText(untouchedAndSet ? QStringLiteral("Password set") : QString());
+    m_removePassword->setVisible(untouchedAndSet);
+    m_passwordDisabled->setVisible(m_form.passwordDisabled());
+}
+
+void TPSetup::PasswordEditChange()
+{
+    m_form.passwordEdited = true;
+    m_form.passwordText = m_password->text();
+    showPasswordState();
+}
+
+void TPSetup::RemovePassword()
+{
+    {
+        QSignalBlocker block(m_password);
+        m_password->clear();
+    }
+    m_form.passwordEdited = true;
+    m_form.passwordText.clear();
+    showPasswordState();
+}
+
+void TPSetup::SaveClick()
+{
+    collectControls();
+    AcceptProgramOptions(REGIST, m_form);
+    {
+        QSignalBlocker block(m_checks.at(QStringLiteral("L50")));
+        m_checks.at(QStringLiteral("L50"))->setChecked(m_form.checked("L50"));
+    }
+    {
+        QSignalBlocker block(m_password);
+        m_password->clear();
+    }
+    showPasswordState();
+
+    if (m_checks.at(QStringLiteral("L1"))->isChecked() != m_l1WhenShown) {
+        const auto answer = platform::showMessage(
+            platform::MessageIcon::Warning,
+            QStringLiteral("Standard software setup has been changed, to activate this function select drive model. "
+                           "Proceed?"),
+            platform::ButtonYes | platform::ButtonNo);
+        if (answer == platform::ModalResult::Yes && PSetupHooks.ControllerSelectionClick)
+            PSetupHooks.ControllerSelectionClick();
+    }
+    accept();
+}
+
+void TPSetup::CancelClick() { reject(); }
+
+void TPSetup::HelpClick()
+{
+    if (PSetupHooks.GetHelp) PSetupHooks.GetHelp(QStringLiteral("Program_Setup"));
+}
+
+void TPSetup::BackStepButtonClick()
+{
+    const int count = m_tabs->count();
+    m_tabs->setCurrentIndex((m_tabs->currentIndex() + count - 1) % count);
+}
+
+void TPSetup::NextStepButtonClick() { m_tabs->setCurrentIndex((m_tabs->currentIndex() + 1) % m_tabs->count()); }
+
+void TPSetup::L15Click(bool checked)
+{
+    if (!checked) return;
+    ShowServiceCodeDialog();
+    if (DialogResults.PasswordAccepted) return;
+    QCheckBox *box = m_checks.at(QStringLiteral("L15"));
+    QSignalBlocker block(box);
+    box->setChecked(false);
+}
+
+void TPSetup::SCANNODEExit()
+{
+    const QString text = ScanNodeTextOnLeave(m_scanNode->text());
+    if (text == m_scanNode->text()) return;
+    QSignalBlocker block(m_scanNode);
+    m_scanNode->setText(text);
+}
+
+void TPSetup::ProxyLinkClick()
+{
+    if (PSetupHooks.ShowProxySettingDialog) PSetupHooks.ShowProxySettingDialog();
+    if (!PSetupHooks.UpdateNotification) return;
+    QCheckBox *box = m_checks.at(QStringLiteral("L50"));
+    QSignalBlocker block(box);
+    box->setChecked(PSetupHooks.UpdateNotification());
+}
+
+} // namespace pemtra

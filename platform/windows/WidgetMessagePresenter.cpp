@@ -1,0 +1,60 @@
+#include "platform/windows/WidgetMessagePresenter.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <array>
+#include <utility>
+
+namespace pemtra::platform {
+
+namespace {
+struct ButtonMap {
+    MessageButton ours;
+    QMessageBox::StandardButton qt;
+    ModalResult result;
+};
+constexpr std::array<ButtonMap, 8> kButtons{{
+    {ButtonOk, QMessageBox::Ok, ModalResult::Ok},
+    {ButtonYes, QMessageBox::Yes, ModalResult::Yes},
+    {ButtonNo, QMessageBox::No, ModalResult::No},
+    {ButtonCancel, QMessageBox::Cancel, ModalResult::Cancel},
+    {ButtonAbort, QMessageBox::Abort, ModalResult::Abort},
+    {ButtonRetry, QMessageBox::Retry, ModalResult::Retry},
+    {ButtonIgnore, QMessageBox::Ignore, ModalResult::Ignore},
+    {ButtonClose, QMessageBox::Close, ModalResult::Close},
+}};
+
+QMessageBox::Icon qtIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Warning: return QMessageBox::Warning;
+    case MessageIcon::Error: return QMessageBox::Critical;
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::Confirmation: return QMessageBox::Question;
+    case MessageIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+} // namespace
+
+ModalResult presentWithWidgets(const MessageBoxRequest &request)
+{
+    QMessageBox box(qtIcon(request.icon),
+                    request.caption.isEmpty() ? QApplication::applicationDisplayName() : request.caption,
+                    displayText(request.text), QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox::StandardButtons buttons;
+    for (const auto &b : kButtons)
+        if (request.buttons & b.ours) buttons |= b.qt;
+    if (!buttons) buttons = QMessageBox::Ok;
+    box.setStandardButtons(buttons);
+    const auto clicked = static_cast<QMessageBox::StandardButton>(box.exec());
+    for (const auto &b : kButtons)
+        if (b.qt == clicked) return b.result;
+    // Escape or the close box on a box without Cancel.
+    return ModalResult::Cancel;
+}
+
+void installWidgetMessagePresenter() { setMessagePresenter(presentWithWidgets); }
+
+} // namespace pemtra::platform
