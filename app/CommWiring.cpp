@@ -2,24 +2,22 @@
 
 #include "platform/windows/ActionBoxes.h"
 #include "platform/windows/EventLog.h"
-#include "app/MainWindowHooks.h"
-#include "comm/CommHooks.h"
+#include "comm/CommSettingsView.h"
 #include "comm/CommSettingsStore.h"
 #include "comm/windows/CommWindowPresenters.h"
 #include "comm/LinkOpening.h"
+#include "platform/ProgramEvents.h"
 
 namespace pemtra {
 
 void WireCommunication()
 {
-    CommHooks.AddEventLogEntry = AddEventLogEntry;
-    CommHooks.ShowMessageVK = ShowMessageVK;
+    QObject::connect(&ProgramEvents::instance(), &ProgramEvents::eventLogEntry, [](const QString &text) {
+        AddEventLogEntry(text);
+    });
+    // The drive link's notices show in the program's own notice window.
+    installActionBoxPresenter();
     installCommWindowPresenters();
-    InstallLinkOpening();
-
-    MainWindowHooks.LoadCommSettings = [] { LoadCommSettings(); };
-    MainWindowHooks.StoreCommSettings = [] { SaveCommSettings(); };
-    MainWindowHooks.CloseCommChannel = [] { CloseCommChannel(); };
 }
 
 } // namespace pemtra

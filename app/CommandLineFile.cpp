@@ -1,6 +1,6 @@
 #include "app/CommandLineFile.h"
 
-#include "app/MainWindowHooks.h"
+#include "app/MainWindowServices.h"
 #include "app/SingleInstance.h"
 #include "app/StartupLog.h"
 #include "platform/AppState.h"
@@ -49,7 +49,7 @@ void OpenProjectFromCommandLine(const QString &name)
 {
     if (!NamesExistingFile(name)) return;
     qCInfo(lcStartup).noquote() << "open project from command line:" << name;
-    MainWindowHooks.OpenFileByName(name);
+    Services().OpenFileByName(name);
 }
 
 void OpenCommandLineFileAtStart()
@@ -68,7 +68,7 @@ void ServeHandOver(TReg &reg)
                                                ButtonYes | ButtonNo | ButtonAbort);
         if (answer != ModalResult::Yes && answer != ModalResult::No) return;
         // A save that was cancelled or failed keeps the changes: opening would lose them.
-        if (answer == ModalResult::Yes && !MainWindowHooks.SaveFileClick()) return;
+        if (answer == ModalResult::Yes && !Services().SaveFileClick()) return;
     }
     OpenWithoutOverviews(mail.FileName);
 }

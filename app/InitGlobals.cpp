@@ -6,11 +6,13 @@
 
 namespace pemtra {
 
-void InitGlobals()
+void ResetProgramRecords(StateReset kind)
 {
-    ResetPlatformState(StateReset::ProgramStart);
-    ResetDriveModelState(StateReset::ProgramStart);
-    ResetCommState(StateReset::ProgramStart);
+    ResetPlatformState(kind);
+    ResetDriveModelState(kind);
+    ResetCommState(kind);
 }
+
+void InitGlobals() { ResetProgramRecords(StateReset::ProgramStart); }
 
 } // namespace pemtra

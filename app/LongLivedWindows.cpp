@@ -42,11 +42,7 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
     static const std::vector<LongLivedWindow> windows = {
         {"TCTRLMETH",
          [](QWidget *mainWindow) {
-             DriveSelectionHooks.SerialSetupClick = [] {
-                 if (MainForm) MainCommands::run(MainForm->command(QStringLiteral("SerialSetupClick")));
-             };
              Keep(CTRLMETH, new TCTRLMETH(mainWindow));
-             DriveScanHooks.ScanDriveOnly = ScanDriveOnly;
              if (MainForm)
                  MainForm->wireCommand(QStringLiteral("ControllerSelectionClick"), [] {
                      if (IsTransferBusy() || !CTRLMETH) return;
@@ -76,6 +72,9 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
         {"TUserInformation",
          [](QWidget *mainWindow) {
              Keep(UserInformation, new TUserInformation(mainWindow));
+             // The file writer asks for it before a save.
+             RegisterProjectInformationView(UserInformation);
+             QObject::connect(UserInformation, &QObject::destroyed, [] { RegisterProjectInformationView(nullptr); });
              if (MainForm)
                  MainForm->wireCommand(QStringLiteral("UserInformation1Click"), [] {
                      DialogResults.ProjectInfoViewOnly = false;
@@ -87,7 +86,6 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
          ProgramAbortedText},
         {"TPSetup",
          [](QWidget *mainWindow) {
-             PSetupHooks.GetHelp = [](const QString &topic) { GetHelp(topic); };
              Keep(PSetup, new TPSetup(mainWindow));
          }},
         {"TUserInformation2", [](QWidget *mainWindow) { Keep(UserInformation2, new TUserInformation2(mainWindow)); },

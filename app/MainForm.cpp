@@ -6,7 +6,13 @@
 #include "platform/windows/ExceptionHandler.h"
 #include "platform/windows/HelpTopics.h"
 #include "app/MainStartup.h"
-#include "app/MainWindowHooks.h"
+#include "app/MainWindowServices.h"
+#include "comm/CommSettingsStore.h"
+#include "comm/CommSettingsView.h"
+#include "comm/LinkOpening.h"
+#include "drive_model/DriveState.h"
+#include "drive_model/SoftwareVersions.h"
+#include "platform/ProgramEvents.h"
 #include "app/SplashWindow.h"
 #include "app/StartupLog.h"
 #include "drive_model/Formatting.h"
@@ -18,6 +24,7 @@
 #include "platform/MessageLayer.h"
 #include "platform/ProgramStop.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
@@ -79,6 +86,10 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), m_commands(this)
 
     wireOwnCommands();
     MainForm = this;
+    RegisterMainCommandRunner(this);
+    // The notices of the cores that this window answers.
+    connect(&ProgramEvents::instance(), &ProgramEvents::ratingsChanged, this, &TMainForm::UpdateStatusPanels);
+    connect(&ProgramEvents::instance(), &ProgramEvents::beep, this, [] { QApplication::beep(); });
     SetCommandWindow(this);
 
     // Window creation, in this order. The main window's unhandled-exception
@@ -96,6 +107,40 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), m_commands(this)
 TMainForm::~TMainForm()
 {
     if (MainForm == this) MainForm = nullptr;
+    RegisterMainCommandRunner(nullptr);
+}
+
+bool TMainForm::RunCommand(MainCommand command)
+{
+    QAction *action = m_commands.find(QString::fromLatin1(MainCommandHandler(command)));
+    if (!action || !action->isEnabled()) return false;
+    action->trigger();
+    return true;
+}
+
+void TMainForm::UpdateStatusPanels()
+{
+    QString text = LinkState.Online ? QStringLiteral("ONLINE ") : QStringLiteral("OFFLINE ");
+    if (LinkState.Online) {
+        const CommSettingsForm form = CurrentCommForm();
+        if (ActiveMedium() == LinkMedium::Serial) {
+            text = QStringLiteral("RS232/485 [%1]: ").arg(CommSettings.NodeAddress, 2, 16, QLatin1Char('0')).toUpper() + text;
+            Status.StatusPanel1->setToolTip(QStringLiteral("Serial Connection RS232/RS485, ONLINE"));
+        } else if (ActiveMedium() == LinkMedium::Tcp) {
+            const int station = form.StationIndex;
+            text = station == 0 ? QStringLiteral("Direct IP") : form.Names[static_cast<size_t>(station)];
+            const QString port = station == 0 ? QStringLiteral("502") : form.Ports[static_cast<size_t>(station)];
+            Status.StatusPanel1->setToolTip(QStringLiteral("IP ") + form.Hosts[static_cast<size_t>(station)] +
+                                            QStringLiteral(" : ") + port);
+        }
+    } else {
+        Status.StatusPanel1->setToolTip(QStringLiteral("Communication OFFLINE, click here to go ONLINE"));
+    }
+    Status.StatusPanel1->setText(QLatin1Char(' ') + text);
+    Status.StatusPanel2->setText(QLatin1Char(' ') + DriveCodeFromIndex(DriveSelection.CapacityCode));
+    Status.StatusPanel3->setText(DriveSelection.SoftwareNumber == 0
+                                     ? QStringLiteral(" SW: Pemtra (STD)")
+                                     : QStringLiteral(" SW: ") + QString::number(DriveSelection.SoftwareNumber));
 }
 
 bool TMainForm::wireCommand(const QString &handler, std::function<void()> run)
@@ -148,7 +193,7 @@ void TMainForm::FormShow()
     Pages.URL->setText(QString::fromLatin1(MakerWebSiteCaption));
     Pages.URL->Url = QUrl(QString::fromLatin1(MakerWebSite));
     Pages.FeedbackLink1->Url = FeedbackAddress();
-    MainWindowHooks.LoadCommSettings();
+    LoadCommSettings();
     Status.STATUSPANEL4->setText(QStringLiteral("Update Available"));
     const bool updateFound = RunStartupUpdateCheck(REGIST);
     Status.STATUSPANEL4->setVisible(updateFound);
@@ -161,7 +206,7 @@ void TMainForm::FormShow()
     AppState.CommandLineFileExists = NamesExistingFile(AppState.CommandLineFile);
     EndFirstStart(REGIST);
     OpenCommandLineFileAtStart();
-    MainWindowHooks.RebuildFileHistoryMenu();
+    Services().RebuildFileHistoryMenu();
     MultiFileTimer.start();
 }
 
@@ -274,17 +319,17 @@ bool TMainForm::FormCloseQuery()
     const ModalResult save = showMessage(MessageIcon::Confirmation,
                                          QStringLiteral("Save Pemtra active parameter settings?"), ButtonYes | ButtonNo);
     // A save that was cancelled or failed keeps the program open, so unsaved work is never lost silently.
-    if (save == ModalResult::Yes) return MainWindowHooks.SaveFileClick();
+    if (save == ModalResult::Yes) return Services().SaveFileClick();
     return true;
 }
 
 void TMainForm::FormClose()
 {
     MultiFileTimer.stop();
-    MainWindowHooks.StoreCommSettings();
+    SaveCommSettings();
     REGIST.WriteString(QStringLiteral("FILEHISTORY"), QStringLiteral("SF"), DialogResults.SearchText);
-    if (LinkState.PortOpen) MainWindowHooks.CloseCommChannel();
-    MainWindowHooks.EndProgram();
+    if (LinkState.PortOpen) CloseCommChannel();
+    Services().EndProgram();
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)

@@ -8,6 +8,7 @@
 #include "app/MainMenus.h"
 #include "app/MainPages.h"
 #include "app/MainStatusStrip.h"
+#include "platform/MainCommand.h"
 #include "platform/Reg.h"
 
 #include <QMainWindow>
@@ -16,7 +17,7 @@
 
 namespace pemtra {
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public MainCommandRunner {
 public:
     explicit TMainForm(QWidget *parent = nullptr);
     ~TMainForm() override;
@@ -25,6 +26,11 @@ public:
     QAction *command(const QString &handler) const { return m_commands.find(handler); }
     // Makes every control of the command run `run` and enables them.
     bool wireCommand(const QString &handler, std::function<void()> run);
+    // A command asked for by another window, as a click on it would run it.
+    bool RunCommand(MainCommand command) override;
+
+    // Refreshes the status strip: link, drive model and software version.
+    void UpdateStatusPanels();
 
     // Page selection.
     void HomeClick();

@@ -1,6 +1,6 @@
 #include "app/MainStartup.h"
 
-#include "app/MainWindowHooks.h"
+#include "app/MainWindowServices.h"
 #include "app/StartupLog.h"
 #include "drive_model/DependencyRules.h"
 #include "drive_model/DriveTableBuild.h"
@@ -41,8 +41,8 @@ bool RunStartupUpdateCheck(TReg &reg)
     settings.ApplicationName = QStringLiteral("Tolvane Pemtra Software");
     settings.UserId = reg.ReadString(subKey, QStringLiteral("USERID"), QString());
     settings.FirstStartId = QStringLiteral("PT1");
-    MainWindowHooks.InitAutoUpdate(settings);
-    return MainWindowHooks.CheckForUpdateAuto();
+    Services().InitAutoUpdate(settings);
+    return Services().CheckForUpdateAuto();
 }
 
 void ReadStartupSettings(TReg &reg)

@@ -1,6 +1,6 @@
 #include "comm/CommErrorReport.h"
 
-#include "comm/CommHooks.h"
+#include "comm/CommSettingsView.h"
 #include "platform/ProgramOptions.h"
 #include "platform/MessageLayer.h"
 

@@ -1,15 +1,15 @@
 #include "comm/CommSettingsActions.h"
 
-#include "comm/CommHooks.h"
-#include "comm/CommLinkHooks.h"
+#include "comm/CommSettingsView.h"
+#include "comm/LinkOpening.h"
 #include "comm/CommSettingsChecks.h"
 #include "comm/CommSettingsStore.h"
 #include "comm/RequestLayer.h"
-#include "drive_model/DriveModelHooks.h"
 #include "comm/CommState.h"
 #include "platform/AppState.h"
 #include "platform/Waits.h"
 #include "platform/MessageLayer.h"
+#include "platform/ProgramEvents.h"
 
 namespace pemtra {
 
@@ -92,7 +92,7 @@ AcceptResult AcceptCommSettings(const CommSettingsForm &form)
         s.RegisterBase = 0;
         const auto address = ParseNodeAddress(form.Address);
         if (!address || *address < kNodeAddressMin || *address > kNodeAddressMax) {
-            if (DriveModelHooks.Beep) DriveModelHooks.Beep();
+            Beep();
             platform::showMessage(platform::MessageIcon::Warning,
                                   QStringLiteral("Address ranges from 1 - MAX_INVERTER_NETWORK"), platform::ButtonOk);
             result.AddressRejected = true;
@@ -119,10 +119,10 @@ AcceptResult AcceptCommSettings(const CommSettingsForm &form)
 
     if (linkSettingsTaken) {
         if (LinkState.PortOpen) {
-            if (CommLinkHooks.CloseCommChannel) CommLinkHooks.CloseCommChannel();
+            CloseCommChannel();
             WaitDelay(20);
         }
-        const bool opened = CommLinkHooks.OpenCommChannel && CommLinkHooks.OpenCommChannel();
+        const bool opened = OpenCommChannel();
         if (!opened || !LinkState.PortOpen) {
             const platform::ModalResult answer =
                 platform::showMessage(platform::MessageIcon::Error, QStringLiteral("Communication port not opened!, Ignore?"),
@@ -155,8 +155,8 @@ void PrepareCommTest(const CommSettingsForm &form)
 
 int RunCommTest(const CommSettingsForm &form, const std::function<void(int percent)> &progress)
 {
-    if (CommLinkHooks.CloseCommChannel) CommLinkHooks.CloseCommChannel();
-    if (!CommLinkHooks.OpenCommChannel || !CommLinkHooks.OpenCommChannel()) return 0;
+    CloseCommChannel();
+    if (!OpenCommChannel()) return 0;
     const auto address = ParseNodeAddress(form.Address);
     // The field check keeps the address in range; should it not be, the address in force is used.
     const int station = address && *address >= kNodeAddressMin && *address <= kNodeAddressMax ? *address

@@ -1,7 +1,9 @@
 #include "comm/CommStatusLists.h"
 
-#include "comm/CommLinkHooks.h"
-#include "comm/CommHooks.h"
+#include "platform/ProgramEvents.h"
+
+#include "comm/LinkOpening.h"
+#include "comm/CommSettingsView.h"
 #include "comm/DriveLink.h"
 #include "comm/CommState.h"
 
@@ -18,7 +20,7 @@ QStringList &linesOf(StatusList list)
 
 void changed()
 {
-    if (CommStatusLists.Changed) CommStatusLists.Changed();
+    emit ProgramEvents::instance().commStatusChanged();
 }
 
 } // namespace
@@ -52,7 +54,7 @@ void IPPORT1Disconnected()
     AddStatusLine(StatusList::Ethernet, QStringLiteral("Disconnected"));
     LinkState.PortOpen = false;
     LinkState.Online = false;
-    if (CommLinkHooks.LogCommOffline) CommLinkHooks.LogCommOffline();
+    LogCommOffline();
 }
 
 void IPPORT1Error(const QString &description)

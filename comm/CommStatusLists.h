@@ -15,7 +15,6 @@ enum class StatusList { Serial, Ethernet };
 struct CommStatusListsRecord {
     QStringList Serial;    // ListStatusSer
     QStringList Ethernet;  // ListStatus
-    std::function<void()> Changed;
 };
 
 extern CommStatusListsRecord CommStatusLists;

@@ -1,13 +1,13 @@
 #include "comm/DriveMatchCheck.h"
 
+#include "comm/DriveIdentification.h"
+
 #include "comm/TransferState.h"
 #include "drive_model/DriveState.h"
 #include "platform/ProgramOptions.h"
 #include "platform/MessageLayer.h"
 
 namespace pemtra {
-
-DriveScanHooksRecord DriveScanHooks;
 
 namespace {
 
@@ -70,9 +70,13 @@ void ClearCapacityFilters()
 bool CheckDriveMatchesSelection()
 {
     ClearCapacityFilters();
-    int32_t softwareNumber = -1;
-    int32_t capacityCode = -1;
-    if (!DriveScanHooks.ScanDriveOnly || !DriveScanHooks.ScanDriveOnly(softwareNumber, capacityCode)) return false;
+    if (!IdentifyConnectedDrive().Identified()) return false;
+    return CheckScannedDriveMatchesSelection(DriveScanResult.SoftwareNumber, DriveScanResult.CapacityCode);
+}
+
+bool CheckScannedDriveMatchesSelection(int32_t softwareNumber, int32_t capacityCode)
+{
+    ClearCapacityFilters();
     const bool matches = SoftwareAccepted(softwareNumber) && ModelAccepted(capacityCode);
     // A refused check starts no transfer, so its filters must not wait for the next one.
     if (!matches) ClearCapacityFilters();

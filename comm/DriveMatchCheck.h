@@ -6,24 +6,17 @@
 // for: they are cleared when the check refuses and after that transmit.
 
 #include <cstdint>
-#include <functional>
 
 namespace pemtra {
 
-struct DriveScanHooksRecord {
-    // The drive scan in scan-only mode (the drive selection window's scan,
-    // which fills DriveScanResult): true when the connected drive's software
-    // version and model were identified, with the software number and the
-    // capacity code read. Unset: no drive can be identified, so the check refuses.
-    std::function<bool(int32_t &softwareNumber, int32_t &capacityCode)> ScanDriveOnly;
-};
-
-extern DriveScanHooksRecord DriveScanHooks;
-
-// True when the editor may transmit. Scans the connected drive, compares its
+// True when the editor may transmit. Identifies the connected drive (no
+// window needed), compares its
 // software number and capacity code with DriveSelection and asks the user on
 // a difference; sets the two capacity filters on a model difference.
 bool CheckDriveMatchesSelection();
+
+// The comparison of the check, for a drive already identified with these numbers.
+bool CheckScannedDriveMatchesSelection(int32_t softwareNumber, int32_t capacityCode);
 
 // Clears TransferState.NonKvaOnly and SameVoltageClass.
 void ClearCapacityFilters();

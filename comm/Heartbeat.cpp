@@ -1,6 +1,6 @@
 #include "comm/Heartbeat.h"
 
-#include "comm/CommHooks.h"
+#include "comm/CommSettingsView.h"
 #include "comm/LinkOpening.h"
 #include "comm/RequestLayer.h"
 #include "comm/CommState.h"

@@ -1,12 +1,12 @@
 #include "comm/LinkOpening.h"
 
-#include "comm/CommHooks.h"
-#include "comm/CommLinkHooks.h"
+#include "comm/CommSettingsView.h"
+#include "comm/LinkOpening.h"
 #include "comm/CommQuestions.h"
 #include "comm/CommSettingsChecks.h"
 #include "comm/CommSettingsForm.h"
 #include "comm/CommSettingsStore.h"
-#include "comm/CommSettingsWindowLink.h"
+#include "comm/CommSettingsView.h"
 #include "comm/CommStatusLists.h"
 #include "comm/DriveLink.h"
 #include "comm/RequestLayer.h"
@@ -202,13 +202,6 @@ bool CloseCommChannel()
 void LogCommOnline() { LogCommEvent(QStringLiteral("Communication ONLINE")); }
 
 void LogCommOffline() { LogCommEvent(QStringLiteral("Communication OFFLINE")); }
-
-void InstallLinkOpening()
-{
-    CommLinkHooks.OpenCommChannel = OpenCommChannel;
-    CommLinkHooks.CloseCommChannel = CloseCommChannel;
-    CommLinkHooks.LogCommOffline = LogCommOffline;
-}
 
 int AskDriveConnectedAndConfirm()
 {

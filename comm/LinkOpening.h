@@ -32,9 +32,6 @@ bool CloseCommChannel();
 void LogCommOnline();
 void LogCommOffline();
 
-// Puts the three above into CommLinkHooks, where the settings window calls them.
-void InstallLinkOpening();
-
 // Asks the drive-connected question (DialogResults.ConnectedQuestion and
 // ConnectedNote set by the caller) and gives its answer (0 closed, 1 No,
 // 2 Yes, also in DialogResults.ConnectedAnswer). Yes while the link is open is

@@ -1,11 +1,11 @@
 #include "comm/ParameterEncoding.h"
 
-#include "drive_model/DriveModelHooks.h"
 #include "drive_model/Formatting.h"
 #include "comm/TransferState.h"
 #include "platform/AppState.h"
 #include "platform/ProgramOptions.h"
 #include "platform/MessageLayer.h"
+#include "platform/ProgramEvents.h"
 
 #include <cmath>
 
@@ -14,11 +14,6 @@ namespace pemtra {
 namespace {
 
 using platform::MessageIcon;
-
-void Beep()
-{
-    if (DriveModelHooks.Beep) DriveModelHooks.Beep();
-}
 
 void Warn(const QString &text) { platform::showMessage(MessageIcon::Warning, text, platform::ButtonOk); }
 

@@ -7,7 +7,6 @@
 #include "comm/TransferProgress.h"
 #include "comm/TransmitReport.h"
 #include "drive_model/DependencyRules.h"
-#include "drive_model/DriveModelHooks.h"
 #include "drive_model/DriveTableBuild.h"
 #include "drive_model/Formatting.h"
 #include "comm/CommState.h"
@@ -16,6 +15,7 @@
 #include "platform/ProgramOptions.h"
 #include "platform/Waits.h"
 #include "platform/MessageLayer.h"
+#include "platform/ProgramEvents.h"
 
 namespace pemtra {
 
@@ -31,11 +31,6 @@ uint8_t Station() { return static_cast<uint8_t>(CommSettings.NodeAddress); }
 
 bool SendStoreCommand() { return WriteDriveRegisterQuiet(Station(), StoreCommandRegister, 0); }
 bool SendEnterCommand() { return WriteDriveRegisterQuiet(Station(), EnterCommandRegister, 0); }
-
-void Beep()
-{
-    if (DriveModelHooks.Beep) DriveModelHooks.Beep();
-}
 
 void WarnEmptySelection(const QString &text)
 {

@@ -1,7 +1,7 @@
 #include "comm/RequestLayer.h"
 
 #include "comm/CommErrorReport.h"
-#include "comm/CommHooks.h"
+#include "comm/CommSettingsView.h"
 #include "comm/DriveLink.h"
 #include "comm/ModbusFrames.h"
 #include "comm/ReplyChecks.h"

@@ -1,10 +1,10 @@
 #include "drive_model/DriveRatings.h"
 
 #include "drive_model/DependencyRules.h"
-#include "drive_model/DriveModelHooks.h"
 #include "drive_model/Formatting.h"
 #include "drive_model/DriveState.h"
 #include "platform/AppState.h"
+#include "platform/ProgramEvents.h"
 
 namespace pemtra {
 
@@ -96,7 +96,7 @@ void SetDriveDependentDefaults()
     }
     SetOutputVoltageDefaults(DriveSelection.CapacityCode);
 
-    if (AppState.AppRunning && DriveModelHooks.UpdateStatusPanels) DriveModelHooks.UpdateStatusPanels();
+    if (AppState.AppRunning) emit ProgramEvents::instance().ratingsChanged();
     UpdateAllDependencies();
 }
 

@@ -1,6 +1,5 @@
 #include "drive_model/ParameterFile.h"
 
-#include "drive_model/DriveModelHooks.h"
 #include "drive_model/Formatting.h"
 #include "drive_model/DriveState.h"
 #include "drive_model/ProjectInformation.h"
@@ -8,6 +7,7 @@
 #include "drive_model/SoftwareVersions.h"
 #include "drive_model/TextFileMachinery.h"
 #include "platform/MessageLayer.h"
+#include "platform/ProgramEvents.h"
 
 namespace pemtra {
 
@@ -15,11 +15,6 @@ namespace {
 
 using platform::MessageIcon;
 using platform::ModalResult;
-
-void Beep()
-{
-    if (DriveModelHooks.Beep) DriveModelHooks.Beep();
-}
 
 void SelectSection(TextSection section) { FileReaderState.Section = section; }
 
@@ -359,9 +354,8 @@ bool WriteParameterFile(const ParameterTableType &table, const QString &fileName
     if (platform::showMessage(MessageIcon::Confirmation,
                               QStringLiteral("Would you like to change or view the project information before "
                                              "saving this file?"),
-                              platform::ButtonYes | platform::ButtonNo) == ModalResult::Yes &&
-        DriveModelHooks.ShowProjectInformation)
-        DriveModelHooks.ShowProjectInformation();
+                              platform::ButtonYes | platform::ButtonNo) == ModalResult::Yes)
+        ShowProjectInformation();
 
     TextFileWriter file;
     if (!file.Open(fileName)) return false;

@@ -7,6 +7,17 @@ namespace pemtra {
 ProjectInfoRecord ProjectInfo;
 ReportInfoRecord ReportInfo;
 
+namespace {
+ProjectInformationView *g_projectInformationView = nullptr;
+}
+
+void RegisterProjectInformationView(ProjectInformationView *view) { g_projectInformationView = view; }
+
+void ShowProjectInformation()
+{
+    if (g_projectInformationView) g_projectInformationView->ShowProjectInformation();
+}
+
 void ClearProjectInfo() { ProjectInfo = {}; }
 
 QStringList ProjectInfoLines()

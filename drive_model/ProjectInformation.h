@@ -8,6 +8,20 @@
 
 namespace pemtra {
 
+// The "Project Information" window, as the drive model asks for it before a
+// parameter file is saved. The program registers the window at start.
+class ProjectInformationView {
+public:
+    virtual ~ProjectInformationView() = default;
+    // Shows the window modally; the user's changes are in ProjectInfo afterwards.
+    virtual void ShowProjectInformation() = 0;
+};
+
+// The window in force; nullptr takes it away.
+void RegisterProjectInformationView(ProjectInformationView *view);
+// Shows the registered window; without one there is nothing to show.
+void ShowProjectInformation();
+
 struct ProjectInfoRecord {
     static constexpr int NameLength = 60;
     static constexpr int LineLength = 80;

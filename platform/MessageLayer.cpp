@@ -77,6 +77,16 @@ ModalResult showMessageBox(const MessageBoxRequest &request)
     return unansweredResult(request);
 }
 
+void showNotice(const QString &text)
+{
+    MessageBoxRequest request;
+    request.kind = MessageKind::Notice;
+    request.icon = MessageIcon::Warning;
+    request.text = text;
+    request.buttons = ButtonClose;
+    showMessageBox(request);
+}
+
 ModalResult showMessage(MessageIcon icon, const QString &text, MessageButtons buttons)
 {
     MessageBoxRequest request;

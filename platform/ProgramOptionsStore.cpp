@@ -7,7 +7,12 @@ namespace pemtra {
 
 ProgramOptionsRecord ProgramOptions;
 
-ProgramOptionsHooks PSetupHooks;
+namespace {
+UpdateDialogView *g_updateDialog = nullptr;
+}
+
+void RegisterUpdateDialogView(UpdateDialogView *view) { g_updateDialog = view; }
+UpdateDialogView *RegisteredUpdateDialogView() { return g_updateDialog; }
 
 namespace {
 
@@ -153,7 +158,7 @@ void AcceptProgramOptions(TReg &reg, ProgramOptionsForm &form)
     for (const auto &entry : kEntries)
         reg.WriteBool(kProgramOptionsSubKey, name(entry.value), form.checked(entry.control));
 
-    if (PSetupHooks.SetUpdateNotification) PSetupHooks.SetUpdateNotification(form.checked("L50"));
+    if (g_updateDialog) g_updateDialog->SetUpdateNotification(form.checked("L50"));
 
     const QString password = form.passwordToStore();
     reg.WriteString(kProgramOptionsSubKey, kPasswordValue, password);
@@ -166,7 +171,7 @@ void AcceptProgramOptions(TReg &reg, ProgramOptionsForm &form)
 
     readOptions(reg);
 
-    if (PSetupHooks.UpdateNotification) form.checks[QStringLiteral("L50")] = PSetupHooks.UpdateNotification();
+    if (g_updateDialog) form.checks[QStringLiteral("L50")] = g_updateDialog->UpdateNotification();
     reg.CloseKey();
 }
 

@@ -7,7 +7,6 @@
 
 #include <QString>
 #include <array>
-#include <functional>
 #include <map>
 
 namespace pemtra {
@@ -31,20 +30,22 @@ struct ProgramOptionEntry {
 };
 const std::array<ProgramOptionEntry, 31> &ProgramOptionEntries();
 
-// Services of other windows that "Program Properties" calls. Each stays empty
-// until its owner sets it; an empty one does nothing.
-struct ProgramOptionsHooks {
-    // The update dialog's notification setting: store it, and tell it.
-    std::function<void(bool)> SetUpdateNotification;
-    std::function<bool()> UpdateNotification;
-    // The update dialog's proxy page on its own, modal.
-    std::function<void()> ShowProxySettingDialog;
-    // The main window's model selection command (drive selection window).
-    std::function<void()> ControllerSelectionClick;
-    // The main window's help entry point.
-    std::function<void(const QString &topic)> GetHelp;
+// The update dialog's notification setting and proxy page, as "Program
+// Properties" reaches them. The program registers the dialog when it has one;
+// until then the option is only stored.
+class UpdateDialogView {
+public:
+    virtual ~UpdateDialogView() = default;
+    virtual bool UpdateNotification() const = 0;
+    // Stores the setting, and tells the dialog.
+    virtual void SetUpdateNotification(bool on) = 0;
+    // The proxy page on its own, modal.
+    virtual void ShowProxySettingDialog() = 0;
 };
-extern ProgramOptionsHooks PSetupHooks;
+
+// The dialog in force, nullptr for none.
+void RegisterUpdateDialogView(UpdateDialogView *view);
+UpdateDialogView *RegisteredUpdateDialogView();
 
 // 1 to 32: above 32 gives 32, 0 or below gives 1.
 int32_t ClampScanNodeCount(int32_t count);

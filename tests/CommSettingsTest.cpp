@@ -1,17 +1,20 @@
 // The communication settings without a window: loading with its repairs,
 // storing, the field checks and key filters, and what Accept and Test take.
 
-#include "comm/CommHooks.h"
-#include "comm/CommLinkHooks.h"
+#include "comm/LinkOpening.h"
 #include "comm/CommSettingsActions.h"
 #include "comm/CommSettingsChecks.h"
 #include "comm/CommSettingsStore.h"
-#include "comm/CommSettingsWindowLink.h"
+#include "comm/CommSettingsView.h"
 #include "comm/CommStatusLists.h"
 #include "comm/CommState.h"
 #include "platform/Waits.h"
 #include "platform/MessageLayer.h"
 #include "platform/Reg.h"
+#include "drive_model/DriveTableBuild.h"
+#include "drive_model/DriveTables.h"
+#include "platform/ProgramStop.h"
+#include "tests/DriveEmulator.h"
 #include "tests/EmulatorLink.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
@@ -41,31 +44,37 @@ void store(const QString &name, const QString &text)
     reg.WriteString(kCommSettingsSubKey, name, text);
 }
 
+// The serial port of serialForm() below.
+constexpr int kFormPort = 5;  // PortIndex 4
+
 class CommSettingsFixture : public ::testing::Test {
 protected:
-    void SetUp() override { reset(); }
+    static void SetUpTestSuite()
+    {
+        platform::ThrowOnProgramStop stop;
+        BuildDriveTablesAtStartup();
+    }
+    // No port opens unless a test puts the drive on it.
+    void SetUp() override { test::MapComPortsAway(); }
     void TearDown() override
     {
-        reset();
+        CloseCommChannel();
         TickTimers::instance().WatchdogTimer.stop();
         TickTimers::instance().setWatchdogInterval(25);
     }
-    static void reset() { test::ResetCommunicationRecords(); }
 
-    // A link that opens: what the settings window sees of a port that answers.
-    static void installOpeningLink()
+    // A drive on the port of serialForm(): what the settings window sees of a port that answers.
+    void installOpeningLink()
     {
-        CommLinkHooks.OpenCommChannel = [] {
-            LinkState.PortOpen = LinkState.Online = true;
-            return true;
-        };
-        CommLinkHooks.CloseCommChannel = [] {
-            LinkState.PortOpen = LinkState.Online = false;
-            return true;
-        };
+        emulator = std::make_unique<test::DriveEmulator>(ParameterTable);
+        ASSERT_TRUE(emulator->startSerial());
+        test::MapComPort(kFormPort, emulator->serialDevicePath());
     }
 
+    static int count(const QStringList &lines, const char *line) { return static_cast<int>(lines.count(QLatin1String(line))); }
+
     SettingsSandbox sandbox;
+    std::unique_ptr<test::DriveEmulator> emulator;
 };
 
 } // namespace
@@ -98,7 +107,7 @@ TEST_F(CommSettingsFixture, NothingStoredLoadsTheDefaultsAndWritesNothing)
         EXPECT_EQ(EthernetStationTable.Rows[row].Port, "502");
         EXPECT_EQ(EthernetStationTable.Rows[row].Name, QStringLiteral("STATION %1").arg(row));
     }
-    EXPECT_TRUE(SettingsSandbox::stored().allKeys().isEmpty());
+    EXPECT_TRUE(test::StoredSettingsKeys().isEmpty());
 }
 
 // One stored value and what loading makes of it. Where a value outside its
@@ -466,24 +475,16 @@ TEST_F(CommSettingsFixture, AcceptWithAnAddressOutOfRangeKeepsTheSerialSettingsB
 TEST_F(CommSettingsFixture, AcceptReopensTheLinkWithTheNewSettings)
 {
     platform::ScriptedMessages messages;
-    int opens = 0;
-    int closes = 0;
-    CommLinkHooks.OpenCommChannel = [&] {
-        ++opens;
-        LinkState.PortOpen = LinkState.Online = true;
-        return true;
-    };
-    CommLinkHooks.CloseCommChannel = [&] {
-        ++closes;
-        LinkState.PortOpen = LinkState.Online = false;
-        return true;
-    };
+    installOpeningLink();
+    test::EventLogLines log;
+    const auto opens = [&] { return count(log.lines, "Communication ONLINE"); };
+    const auto closes = [&] { return count(log.lines, "Communication OFFLINE"); };
     EXPECT_FALSE(AcceptCommSettings(serialForm()).KeepWindowOpen);
-    EXPECT_EQ(closes, 0);  // nothing was open
-    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(closes(), 0);  // nothing was open
+    EXPECT_EQ(opens(), 1);
     AcceptCommSettings(serialForm());
-    EXPECT_EQ(closes, 1);  // the open link goes down before it opens with the new settings
-    EXPECT_EQ(opens, 2);
+    EXPECT_EQ(closes(), 1);  // the open link goes down before it opens with the new settings
+    EXPECT_EQ(opens(), 2);
     EXPECT_TRUE(LinkState.Online);
     EXPECT_TRUE(messages.shown().empty());
 
@@ -491,24 +492,27 @@ TEST_F(CommSettingsFixture, AcceptReopensTheLinkWithTheNewSettings)
     CommSettingsForm refused = serialForm();
     refused.Address = "21";
     AcceptCommSettings(refused);
-    EXPECT_EQ(opens, 2);
+    EXPECT_EQ(opens(), 2);
 }
 
 TEST_F(CommSettingsFixture, AcceptWhenTheLinkDoesNotOpenAsksWhetherToGoOnOffline)
 {
     platform::ScriptedMessages messages;
-    QStringList logged;
-    CommHooks.AddEventLogEntry = [&](const QString &text) { logged << text; };
-    // The stand-in link opening fails, as a port that does not open.
+    test::EventLogLines log;
+    const QStringList &logged = log.lines;
+    // No drive is on the port, and no device either: the opening says so first.
+    messages.answer(platform::ModalResult::Ok);
     messages.answer(platform::ModalResult::No);
     const AcceptResult kept = AcceptCommSettings(serialForm());
     EXPECT_TRUE(kept.KeepWindowOpen);
-    ASSERT_EQ(messages.shown().size(), 1u);
+    ASSERT_EQ(messages.shown().size(), 2u);
+    EXPECT_EQ(messages.shown()[0].text, "Unable to open the selected Communication port!");
     EXPECT_EQ(messages.last().text, "Communication port not opened!, Ignore?");
     EXPECT_EQ(messages.last().icon, platform::MessageIcon::Error);
     EXPECT_EQ(messages.last().buttons, platform::ButtonYes | platform::ButtonNo);
-    EXPECT_TRUE(SettingsSandbox::stored().allKeys().isEmpty());
+    EXPECT_TRUE(test::StoredSettingsKeys().isEmpty());
 
+    messages.answer(platform::ModalResult::Ok);
     messages.answer(platform::ModalResult::Yes);
     EXPECT_FALSE(AcceptCommSettings(serialForm()).KeepWindowOpen);
     EXPECT_EQ(stored("ADDRESS"), "10");
@@ -547,18 +551,17 @@ TEST_F(CommSettingsFixture, TestTakesTheTimingOfTheCheckedMediumAndStoresNothing
     PrepareCommTest(form);
     EXPECT_EQ(TickTimers::instance().watchdogInterval(), 80);
     EXPECT_EQ(CommSettings.ResponseDelayIp[2], 80);
-    EXPECT_TRUE(SettingsSandbox::stored().allKeys().isEmpty());
+    EXPECT_TRUE(test::StoredSettingsKeys().isEmpty());
 }
 
-TEST_F(CommSettingsFixture, TestWithoutTheLinkOpeningSaysSoAndReadsNothing)
+TEST_F(CommSettingsFixture, TestWhenTheLinkDoesNotOpenReadsNothing)
 {
-    CommHooks.SelectedMedium = [] { return 1; };
     std::vector<int> progress;
-    const int reads = RunCommTest(FormFromSettings(), [&](int percent) { progress.push_back(percent); });
+    const int reads = RunCommTest(serialForm(), [&](int percent) { progress.push_back(percent); });
     EXPECT_EQ(reads, 0);
     EXPECT_TRUE(progress.empty());
-    EXPECT_EQ(CommStatusLists.Ethernet, QStringList{kLinkOpeningNotAvailable});
-    EXPECT_TRUE(CommStatusLists.Serial.isEmpty());
+    EXPECT_FALSE(CommStatusLists.Serial.isEmpty());
+    EXPECT_TRUE(CommStatusLists.Ethernet.isEmpty());
     EXPECT_FALSE(LinkState.Online);
 }
 
@@ -581,8 +584,7 @@ TEST_F(CommSettingsFixture, WindowLessFormAndMediumComeFromTheStoredSettings)
 
 TEST_F(CommSettingsFixture, PortEventsWriteTheStatusListsAndTheLinkState)
 {
-    int offline = 0;
-    CommLinkHooks.LogCommOffline = [&] { ++offline; };
+    test::EventLogLines log;
     LinkState.PortOpen = LinkState.Online = true;
     IPPORT1Connected(true, "127.0.0.1");
     IPPORT1ReadyToSend();
@@ -595,7 +597,7 @@ TEST_F(CommSettingsFixture, PortEventsWriteTheStatusListsAndTheLinkState)
     IPPORT1Disconnected();
     EXPECT_FALSE(LinkState.PortOpen);
     EXPECT_FALSE(LinkState.Online);
-    EXPECT_EQ(offline, 1);
+    EXPECT_EQ(count(log.lines, "Communication OFFLINE"), 1);
     EXPECT_EQ(CommStatusLists.Ethernet,
               (QStringList{"Connected: 127.0.0.1", "Ready to send data.", "Connection failed: refused",
                            "Error: reset by peer", "Disconnected"}));

@@ -1,4 +1,3 @@
-#include "drive_model/DriveModelHooks.h"
 #include "drive_model/DriveRatings.h"
 #include "drive_model/DriveTables.h"
 #include "drive_model/DriveState.h"
@@ -148,16 +147,14 @@ TEST_F(DriveRatingsTest, ModelsOfBothClassesInEveryControlMode)
 
 TEST_F(DriveRatingsTest, StatusPanelsRefreshOnlyWhileRunning)
 {
-    int refreshed = 0;
-    DriveModelHooks.UpdateStatusPanels = [&] { ++refreshed; };
+    test::ProgramEventCount refreshed(&ProgramEvents::ratingsChanged);
     AppState.AppRunning = false;
     Ratings(0, 6);
-    EXPECT_EQ(refreshed, 0);
+    EXPECT_EQ(refreshed.count, 0);
     AppState.AppRunning = true;
     Ratings(0, 6);
-    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(refreshed.count, 1);
     AppState.AppRunning = false;
-    DriveModelHooks.UpdateStatusPanels = nullptr;
 }
 
 TEST_F(DriveRatingsTest, EveryRowGivesDefaultsInsideTheirLimits)

@@ -15,6 +15,7 @@
 #include "platform/DialogResults.h"
 #include "platform/ProgramOptions.h"
 #include "platform/Waits.h"
+#include "platform/MainCommand.h"
 #include "platform/MessageLayer.h"
 #include "platform/ProgramStop.h"
 #include "tests/DriveEmulator.h"
@@ -32,6 +33,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -186,7 +188,6 @@ protected:
 
     void TearDown() override
     {
-        DriveSelectionHooks = {};
         DriveScanResult = {};
         BuildDriveTablesAtStartup();
     }
@@ -676,7 +677,6 @@ protected:
     void TearDown() override
     {
         window.reset();
-        DriveScanHooks = {};
         ResetHelpRouter();
         DriveScan::TearDown();
     }
@@ -759,17 +759,9 @@ TEST_F(SelectionWindow, AcceptCancelAndEscapeWhenShownModally)
     EXPECT_TRUE(TableSignature() == expected);
 }
 
-TEST_F(SelectionWindow, ProgramWindowIdentifiesTheDriveForTheTransmitCheck)
+TEST_F(DriveScan, TransmitCheckIdentifiesTheDriveWithNoWindowOfTheProgram)
 {
-    int32_t number = 0;
-    int32_t code = 0;
-    EXPECT_FALSE(ScanDriveOnly(number, code));  // no window of the program yet
-    EXPECT_EQ(number, -1);
-    EXPECT_EQ(code, -1);
-    EXPECT_TRUE(emulator->requests().empty());
-
-    CTRLMETH = window.get();
-    DriveScanHooks.ScanDriveOnly = ScanDriveOnly;
+    ASSERT_EQ(CTRLMETH, nullptr);
     SelectAndBuild(kVersionOf30032, kModelOf34);
     EXPECT_TRUE(CheckDriveMatchesSelection());
     EXPECT_TRUE(messages.shown().empty());
@@ -779,7 +771,6 @@ TEST_F(SelectionWindow, ProgramWindowIdentifiesTheDriveForTheTransmitCheck)
     emulator->setRegister(DriveEmulator::CapacityCodeRegister, 18);  // a model the program does not know
     EXPECT_FALSE(CheckDriveMatchesSelection());
     EXPECT_EQ(Texts(messages), QStringList{QStringLiteral("DRIVE MODEL NOT SUPPORTED by PROGRAM!")});
-    CTRLMETH = nullptr;
 }
 
 TEST_F(SelectionWindow, HelpShowsTheSelectionTopic)
@@ -808,11 +799,20 @@ TEST_F(SelectionWindow, StandardSoftwareOnlyLocksTheVersionList)
 TEST_F(SelectionWindow, ScanButtonOffersTheSetupWhileOfflineAndLocksTheWindowDuringTheScan)
 {
     LinkState.Online = false;
-    int setups = 0;
-    DriveSelectionHooks.SerialSetupClick = [&] {
-        ++setups;
-        LinkState.Online = true;
-    };
+    // The main window's communication setup: it brings the link online.
+    struct MainWindowCommands : MainCommandRunner {
+        int setups = 0;
+        bool RunCommand(MainCommand command) override
+        {
+            if (command != MainCommand::SerialSetup) return false;
+            ++setups;
+            LinkState.Online = true;
+            return true;
+        }
+    } commands;
+    RegisterMainCommandRunner(&commands);
+    const auto unregister = qScopeGuard([] { RegisterMainCommandRunner(nullptr); });
+    const int &setups = commands.setups;
     window->show();
 
     // No: nothing is opened, nothing is asked of the drive.

@@ -3,7 +3,6 @@
 
 #include "app/LongLivedWindows.h"
 #include "app/MainForm.h"
-#include "comm/DriveMatchCheck.h"
 #include "drive_model/windows/DriveSelectionWindow.h"
 #include "drive_model/DriveTableBuild.h"
 #include "comm/TransferState.h"
@@ -43,7 +42,6 @@ TEST(DriveSelectionWiring, MadeBeforeTheProjectWindowsAndOpenedByTheModelCommand
         TMainForm form;
         CreateLongLivedWindows(&form);
         ASSERT_NE(CTRLMETH, nullptr);
-        EXPECT_TRUE(static_cast<bool>(DriveScanHooks.ScanDriveOnly));
         QAction *command = form.command(QStringLiteral("ControllerSelectionClick"));
         ASSERT_NE(command, nullptr);
         EXPECT_TRUE(command->isEnabled());
@@ -67,7 +65,6 @@ TEST(DriveSelectionWiring, MadeBeforeTheProjectWindowsAndOpenedByTheModelCommand
         TransferState.Busy = false;
     }
     EXPECT_EQ(CTRLMETH, nullptr);
-    DriveScanHooks = {};
     UserInformation = nullptr;
     UserInformation2 = nullptr;
     PSetup = nullptr;

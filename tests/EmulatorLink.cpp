@@ -1,7 +1,7 @@
 #include "tests/EmulatorLink.h"
 
 #include "comm/CommErrorReport.h"
-#include "comm/CommLinkHooks.h"
+#include "comm/LinkOpening.h"
 #include "comm/CommStatusLists.h"
 #include "comm/DriveLink.h"
 #include "comm/RequestLayer.h"
@@ -16,6 +16,19 @@ namespace pemtra::test {
 void MapComPort(int portNumber, const QString &device)
 {
     QSettings().setValue(QStringLiteral("SOFTWARE/Tolvane/Pemtra/COM/SETTINGS/DEVICE%1").arg(portNumber), device);
+}
+
+void MapComPortsAway()
+{
+    for (int port = 1; port <= 20; ++port)
+        MapComPort(port, QStringLiteral("/nonexistent-pemtra-test/ttyS%1").arg(port - 1));
+}
+
+QStringList StoredSettingsKeys()
+{
+    QStringList keys = QSettings().allKeys();
+    keys.removeIf([](const QString &key) { return key.startsWith(QLatin1String("SOFTWARE/Tolvane/Pemtra/COM/SETTINGS/DEVICE")); });
+    return keys;
 }
 
 void ConnectDriveLink(DriveEmulator &emulator, LinkMedium medium, int comPort, int responseDelayMs, int watchdogMs)
@@ -47,19 +60,6 @@ void DisconnectDriveLink()
     DriveLink::instance().COMM1.close();
     DriveLink::instance().IPPORT1.disconnectFromHost();
     TickTimers::instance().setWatchdogInterval(25);
-}
-
-void ResetCommunicationRecords()
-{
-    LinkState = {};
-    CommSettings = {};
-    EthernetStationTable = {};
-    CommHooks = {};
-    CommErrorState = {};
-    CommStatusLists.Serial.clear();
-    CommStatusLists.Ethernet.clear();
-    ResetCommLinkHooks();
-    ClearReceiveBuffer();
 }
 
 } // namespace pemtra::test

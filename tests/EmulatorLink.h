@@ -3,15 +3,39 @@
 // link would be: the serial port through the emulator's pseudo-terminal, or
 // Modbus/TCP on 127.0.0.1.
 
-#include "comm/CommHooks.h"
+#include "comm/CommSettingsView.h"
 #include "tests/DriveEmulator.h"
 
+#include "comm/CommState.h"
+
 #include <QString>
+#include <functional>
+#include <QStringList>
 
 namespace pemtra::test {
 
 // Points COM<portNumber> of the serial port layer at `device`.
 void MapComPort(int portNumber, const QString &device);
+// Points every serial port of the program at a device that cannot exist, so a
+// test that opens the link without an emulator never reaches a real port.
+void MapComPortsAway();
+
+// Stands in for the "Communications Setup" window while it lives: its medium
+// buttons (the stored medium unless the test says) and its fields.
+struct SettingsWindowStandIn : CommSettingsView {
+    SettingsWindowStandIn() { RegisterCommSettingsView(this); }
+    ~SettingsWindowStandIn() override { RegisterCommSettingsView(nullptr); }
+    SettingsWindowStandIn(const SettingsWindowStandIn &) = delete;
+    SettingsWindowStandIn &operator=(const SettingsWindowStandIn &) = delete;
+    int SelectedMedium() const override { return medium; }
+    CommSettingsForm Form() const override { return form ? form() : FormFromSettings(); }
+    void FormShow() override { LoadSettingsForShow(); }
+
+    int medium = CommSettings.Medium;
+    std::function<CommSettingsForm()> form;
+};
+// The settings keys a test stored, without the port map of the two above.
+QStringList StoredSettingsKeys();
 
 // Starts `emulator` on `medium` and opens the drive link to it, online and
 // allowed to write, with no transmission delays so a test runs at the speed
@@ -20,10 +44,5 @@ void ConnectDriveLink(DriveEmulator &emulator, LinkMedium medium, int comPort, i
 
 // Closes both ports of the drive link and puts the watchdog interval back.
 void DisconnectDriveLink();
-
-// The records the communication reads and writes back to their start values:
-// link state, settings, station table, hooks, error state, status lists and
-// the receive buffer.
-void ResetCommunicationRecords();
 
 } // namespace pemtra::test

@@ -3,10 +3,10 @@
 // (a pseudo-terminal) and the real TCP client (127.0.0.1 only).
 
 #include "comm/CommErrorReport.h"
-#include "comm/CommHooks.h"
-#include "comm/CommLinkHooks.h"
+#include "comm/CommSettingsView.h"
+#include "comm/LinkOpening.h"
 #include "comm/CommSettingsForm.h"
-#include "comm/CommSettingsWindowLink.h"
+#include "comm/CommSettingsView.h"
 #include "comm/CommStatusLists.h"
 #include "comm/DriveLink.h"
 #include "comm/DriveScan.h"
@@ -24,6 +24,7 @@
 #include "platform/DialogResults.h"
 #include "platform/ProgramOptions.h"
 #include "drive_model/SoftwareVersions.h"
+#include "platform/ProgramEvents.h"
 #include "platform/Waits.h"
 #include "platform/MessageLayer.h"
 #include "platform/ProgramStop.h"
@@ -59,19 +60,10 @@ constexpr int kWatchdogMs = 15;
 constexpr uint16_t kParameterRegister = 0x0180;
 constexpr uint16_t kStatusRegister = 0x0020;
 
-// Every record the link reads or writes, back to its start values, and every
-// station pointed at this machine so that no test can reach another host.
-void ResetLinkRecords()
+// Every station pointed at this machine, so that no test can reach another host.
+void PointStationsHere()
 {
-    ResetCommunicationRecords();
     for (auto &row : EthernetStationTable.Rows) row.Host = kLoopback;
-    ProgramOptions = {};
-    TransferState = {};
-    PollingState = {};
-    ControlRegisters = {};
-    DriveScanResult = {};
-    DialogResults = {};
-    CommSettingsWindowLink = {};
 }
 
 class LinkFixture : public ::testing::Test {
@@ -84,14 +76,14 @@ protected:
 
     void SetUp() override
     {
-        ResetLinkRecords();
+        PointStationsHere();
         AppState.AppRunning = true;
         CommSettings.TransmitDelay = 0;
         CommSettings.TransmitDelayIp.fill(0);
         CommSettings.ResponseDelay = kResponseDelayMs;
         TickTimers::instance().setWatchdogInterval(kWatchdogMs);
-        CommHooks.AddEventLogEntry = [this](const QString &text) { log_.push_back(text); };
-        InstallLinkOpening();
+        logConnection_ = QObject::connect(&ProgramEvents::instance(), &ProgramEvents::eventLogEntry,
+                                          [this](const QString &text) { log_.push_back(text); });
         emulator_ = std::make_unique<DriveEmulator>(ParameterTable);
     }
 
@@ -99,7 +91,7 @@ protected:
     {
         CloseCommChannel();
         AppState.AppRunning = false;
-        ResetLinkRecords();
+        QObject::disconnect(logConnection_);
         TickTimers::instance().setWatchdogInterval(25);
     }
 
@@ -128,6 +120,7 @@ protected:
     SettingsSandbox settings_;
     std::unique_ptr<DriveEmulator> emulator_;
     std::vector<QString> log_;
+    QMetaObject::Connection logConnection_;
 };
 
 // ------------------------------------------------------------------ both media
@@ -313,16 +306,14 @@ TEST_P(LinkOnMedium, ClosingTakesTheLinkOfflineAndEndsTraffic)
     EXPECT_FALSE(LinkState.Online);
 }
 
-TEST_P(LinkOnMedium, SettingsWindowOpensAndClosesThroughItsHooks)
+TEST_P(LinkOnMedium, OpensAndClosesAsTheSettingsWindowAsks)
 {
-    ResetCommLinkHooks();
-    InstallLinkOpening();
-    ASSERT_TRUE(CommLinkHooks.OpenCommChannel());
+    ASSERT_TRUE(OpenCommChannel());
     EXPECT_TRUE(LinkState.Online);
     EXPECT_EQ(lines().last(), QStringLiteral("Successfully ") +
                                   (serial() ? QStringLiteral("connected") : QStringLiteral("Connected")) +
                                   QStringLiteral(" to Pemtra") + where());
-    ASSERT_TRUE(CommLinkHooks.CloseCommChannel());
+    ASSERT_TRUE(CloseCommChannel());
     EXPECT_FALSE(LinkState.Online);
 }
 
@@ -352,7 +343,8 @@ TEST_F(LinkFixture, SerialAddressFieldIsReadAsHexadecimal)
     UseSerial();
     emulator_->setStation(32);
     // The stored address stays 31; the window's field says 20 (hexadecimal).
-    CommSettingsWindowLink.Form = [] {
+    SettingsWindowStandIn window;
+    window.form = [] {
         CommSettingsForm form = FormFromSettings();
         form.Address = QStringLiteral("20");
         return form;

@@ -4,10 +4,10 @@
 // on 127.0.0.1 only; every station address of the window points there.
 
 #include "comm/CommErrorReport.h"
-#include "comm/CommHooks.h"
-#include "comm/CommLinkHooks.h"
+#include "comm/CommSettingsView.h"
+#include "comm/LinkOpening.h"
 #include "comm/CommSettingsStore.h"
-#include "comm/CommSettingsWindowLink.h"
+#include "comm/CommSettingsView.h"
 #include "comm/CommStatusLists.h"
 #include "comm/DriveLink.h"
 #include "comm/LinkOpening.h"
@@ -60,8 +60,6 @@ protected:
 
     void SetUp() override
     {
-        Reset();
-        InstallLinkOpening();
         emulator_ = std::make_unique<DriveEmulator>(ParameterTable);
         ASSERT_TRUE(emulator_->startSerial());
         ASSERT_TRUE(emulator_->startTcp());
@@ -83,12 +81,10 @@ protected:
     {
         window_.reset();
         CloseCommChannel();
-        Reset();
         TickTimers::instance().WatchdogTimer.stop();
         TickTimers::instance().setWatchdogInterval(25);
     }
 
-    static void Reset() { ResetCommunicationRecords(); }
 
     void ShowWindow(int medium)
     {

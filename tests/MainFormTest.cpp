@@ -7,7 +7,8 @@
 #include "app/LongLivedWindows.h"
 #include "app/MainForm.h"
 #include "app/MainStartup.h"
-#include "app/MainWindowHooks.h"
+#include "app/MainWindowServices.h"
+#include "comm/CommSettingsStore.h"
 #include "platform/windows/ProgramOptionsWindow.h"
 #include "app/SplashWindow.h"
 #include "comm/windows/CommErrorWindow.h"
@@ -66,44 +67,45 @@ void storeSetup(const QString &subKey, const QString &name, const QString &value
 } // namespace
 
 // A main window whose neighbours' services are recorders, on an empty configuration.
-class MainWindow : public ::testing::Test {
+class MainWindow : public ::testing::Test, public MainWindowServices {
 protected:
+    void EndProgram() override { calls << QStringLiteral("EndProgram"); }
+    bool SaveFileClick() override
+    {
+        calls << QStringLiteral("SaveFileClick");
+        return saveSucceeds;
+    }
+    void OpenFileByName(const QString &name) override
+    {
+        calls << QStringLiteral("OpenFileByName ") + name;
+        overviewsWhenOpened = ProgramOptions.OverviewAfterRead || ProgramOptions.OverviewAfterLoad;
+        firstStartFlagWhenOpened = storedSetup(QStringLiteral("PRG"), QStringLiteral("PT1"));
+    }
+    void RebuildFileHistoryMenu() override
+    {
+        calls << QStringLiteral("RebuildFileHistoryMenu");
+        historyWhenRebuilt = ProgramPaths.FileHistory[1];
+        pollingWhenRebuilt = MainForm->MultiFileTimer.isActive();
+        commAddressWhenRebuilt = CommSettings.NodeAddress;
+    }
+    void InitAutoUpdate(const UpdateServerSettings &update) override
+    {
+        calls << QStringLiteral("InitAutoUpdate");
+        updateSettings = update;
+    }
+    bool CheckForUpdateAuto() override
+    {
+        calls << QStringLiteral("CheckForUpdateAuto");
+        return updateFound;
+    }
+
     void SetUp() override
     {
         BuildDriveTablesAtStartup();
         ProgramPaths.ProgramPath = folder.path();
-        ResetMainWindowHooks();
-        auto record = [this](const char *name) { return [this, name] { calls << QString::fromLatin1(name); }; };
-        MainWindowHooks.LoadCommSettings = [this] {
-            calls << QStringLiteral("LoadCommSettings");
-            captionWhenCommLoaded = MainForm->windowTitle();
-            versionWhenCommLoaded = storedSetup(QStringLiteral("PROGRAM"), QStringLiteral("VERSION"));
-        };
-        MainWindowHooks.StoreCommSettings = record("StoreCommSettings");
-        MainWindowHooks.CloseCommChannel = record("CloseCommChannel");
-        MainWindowHooks.EndProgram = record("EndProgram");
-        MainWindowHooks.SaveFileClick = [this] {
-            calls << QStringLiteral("SaveFileClick");
-            return saveSucceeds;
-        };
-        MainWindowHooks.OpenFileByName = [this](const QString &name) {
-            calls << QStringLiteral("OpenFileByName ") + name;
-            overviewsWhenOpened = ProgramOptions.OverviewAfterRead || ProgramOptions.OverviewAfterLoad;
-            firstStartFlagWhenOpened = storedSetup(QStringLiteral("PRG"), QStringLiteral("PT1"));
-        };
-        MainWindowHooks.RebuildFileHistoryMenu = [this] {
-            calls << QStringLiteral("RebuildFileHistoryMenu");
-            historyWhenRebuilt = ProgramPaths.FileHistory[1];
-            pollingWhenRebuilt = MainForm->MultiFileTimer.isActive();
-        };
-        MainWindowHooks.InitAutoUpdate = [this](const UpdateServerSettings &update) {
-            calls << QStringLiteral("InitAutoUpdate");
-            updateSettings = update;
-        };
-        MainWindowHooks.CheckForUpdateAuto = [this] {
-            calls << QStringLiteral("CheckForUpdateAuto");
-            return updateFound;
-        };
+        SetMainWindowServices(this);
+        // The stored communication settings, so that their loading shows.
+        TReg(kCommSettingsRegistryPath).WriteInteger(kCommSettingsSubKey, QStringLiteral("ADDRESS"), 9);
         previousOpener = SetUrlOpener([this](const QUrl &url) {
             opened << url;
             return true;
@@ -112,7 +114,7 @@ protected:
 
     void TearDown() override
     {
-        ResetMainWindowHooks();
+        SetMainWindowServices(nullptr);
         SetUrlOpener(previousOpener);
         AppState = {};
     }
@@ -133,8 +135,7 @@ protected:
     UrlOpener previousOpener;
     QStringList calls;
     QList<QUrl> opened;
-    QString captionWhenCommLoaded;
-    QString versionWhenCommLoaded;
+    int commAddressWhenRebuilt = 0;
     QString historyWhenRebuilt;
     QString firstStartFlagWhenOpened;
     bool pollingWhenRebuilt = true;
@@ -150,9 +151,9 @@ TEST_F(MainWindow, FirstStartOnAnAccountDoesNotOpenTheCommandLineFile)
     TMainForm form;
     form.show();
 
-    EXPECT_EQ(calls, (QStringList{QStringLiteral("LoadCommSettings"), QStringLiteral("RebuildFileHistoryMenu")}));
-    EXPECT_EQ(captionWhenCommLoaded, QStringLiteral("Tolvane Pemtra Software"));
-    EXPECT_EQ(versionWhenCommLoaded, QStringLiteral("<none>"));
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("RebuildFileHistoryMenu")}));
+    // The communication settings were loaded before the file history.
+    EXPECT_EQ(commAddressWhenRebuilt, 9);
     EXPECT_TRUE(AppState.FirstStart);
     EXPECT_TRUE(AppState.CommandLineFileExists);
     EXPECT_EQ(storedSetup(QStringLiteral("PRG"), QStringLiteral("PT1")), QStringLiteral("0"));
@@ -186,7 +187,7 @@ TEST_F(MainWindow, SecondStartOpensTheCommandLineFileWithStoredSettings)
     TMainForm form;
     form.show();
 
-    EXPECT_EQ(calls, (QStringList{QStringLiteral("LoadCommSettings"), QStringLiteral("OpenFileByName ") + project,
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("OpenFileByName ") + project,
                                   QStringLiteral("RebuildFileHistoryMenu")}));
     EXPECT_FALSE(AppState.FirstStart);
     EXPECT_FALSE(overviewsWhenOpened);
@@ -245,8 +246,7 @@ TEST_F(MainWindow, FoundUpdateShowsItsPanelAndToolButton)
     updateFound = true;
     TMainForm form;
     form.show();
-    EXPECT_EQ(calls.mid(0, 3), (QStringList{QStringLiteral("LoadCommSettings"), QStringLiteral("InitAutoUpdate"),
-                                            QStringLiteral("CheckForUpdateAuto")}));
+    EXPECT_EQ(calls.mid(0, 2), (QStringList{QStringLiteral("InitAutoUpdate"), QStringLiteral("CheckForUpdateAuto")}));
     EXPECT_FALSE(form.Status.STATUSPANEL4->isHidden());
     EXPECT_EQ(form.Status.STATUSPANEL4->text(), QStringLiteral("Update Available"));
     EXPECT_TRUE(form.Menus.UpdateAvailable->isVisible());
@@ -419,13 +419,12 @@ TEST_F(MainWindow, ShutDownQuestions)
         bool closes;
         QStringList calls;
     };
-    const QStringList ending = {QStringLiteral("StoreCommSettings"), QStringLiteral("EndProgram")};
+    const QStringList ending = {QStringLiteral("EndProgram")};
     const Case cases[] = {
         {"cancel", true, false, {ModalResult::Cancel}, false, false, {}},
         {"dismissed", false, false, {ModalResult::None}, false, false, {}},
         {"ok unmodified", false, false, {ModalResult::Ok}, false, true, ending},
-        {"ok with the link open", false, true, {ModalResult::Ok}, false, true,
-         {QStringLiteral("StoreCommSettings"), QStringLiteral("CloseCommChannel"), QStringLiteral("EndProgram")}},
+        {"ok with the link open", false, true, {ModalResult::Ok}, false, true, ending},
         {"no save", true, false, {ModalResult::Ok, ModalResult::No}, false, true, ending},
         {"saved", true, false, {ModalResult::Ok, ModalResult::Yes}, true, true,
          QStringList{QStringLiteral("SaveFileClick")} + ending},
@@ -443,9 +442,16 @@ TEST_F(MainWindow, ShutDownQuestions)
         LinkState.PortOpen = c.portOpen;
         DialogResults.SearchText = QStringLiteral("P1-01");
         saveSucceeds = c.saveSucceeds;
+        CommSettings.NodeAddress = 17;
+        test::EventLogLines log;
 
         EXPECT_EQ(form.close(), c.closes) << c.name;
         EXPECT_EQ(calls, c.calls) << c.name;
+        // Closing stores the communication settings and closes an open link.
+        EXPECT_EQ(TReg(kCommSettingsRegistryPath).ReadInteger(kCommSettingsSubKey, QStringLiteral("ADDRESS"), 0),
+                  c.closes ? 17 : 9)
+            << c.name;
+        EXPECT_EQ(log.lines.contains(QStringLiteral("Communication OFFLINE")), c.closes && c.portOpen) << c.name;
         ASSERT_EQ(script.shown().size(), c.answers.size()) << c.name;
         EXPECT_EQ(script.shown()[0].text, QStringLiteral("End Pemtra Software?"));
         EXPECT_EQ(script.shown()[0].icon, platform::MessageIcon::Confirmation);
@@ -459,6 +465,7 @@ TEST_F(MainWindow, ShutDownQuestions)
             << c.name;
         EXPECT_EQ(form.isVisible(), !c.closes) << c.name;
         test::SettingsSandbox::stored().remove(QStringLiteral("SOFTWARE/Tolvane/Pemtra/SETUP/FILEHISTORY/SF"));
+        TReg(kCommSettingsRegistryPath).WriteInteger(kCommSettingsSubKey, QStringLiteral("ADDRESS"), 9);
     }
     LinkState.PortOpen = false;
 }

@@ -1,4 +1,3 @@
-#include "drive_model/DriveModelHooks.h"
 #include "drive_model/DriveTableBuild.h"
 #include "drive_model/DriveTables.h"
 #include "drive_model/Formatting.h"
@@ -13,6 +12,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include "tests/TestSupport.h"
 
@@ -65,7 +65,6 @@ protected:
         DriveSelection.SoftwareNumber = 0;
         AppState.AdvancedAccess = false;
         ProjectInfo = {};
-        DriveModelHooks.ShowProjectInformation = nullptr;
 
         ParameterEntry p;
         p.letter = 'P';
@@ -125,7 +124,6 @@ protected:
     void TearDown() override
     {
         ProjectInfo = {};
-        DriveModelHooks.ShowProjectInformation = nullptr;
         QLocale::setDefault(QLocale::system());
     }
 
@@ -188,16 +186,23 @@ TEST_F(ParameterFileFixture, NumbersUseAPointInEveryLocale)
 TEST_F(ParameterFileFixture, ProjectInformationComesFromTheRecordNotTheWindow)
 {
     ProjectInfo.ProjectName = QStringLiteral("kept");
+    // A project window that only counts, then one whose user edits the name.
+    struct ProjectWindow : ProjectInformationView {
+        std::function<void()> show;
+        void ShowProjectInformation() override { show(); }
+    } window;
+    RegisterProjectInformationView(&window);
+    const auto unregister = qScopeGuard([] { RegisterProjectInformationView(nullptr); });
     int shown = 0;
     // The window's Cancel leaves ProjectInfo as it was; whatever its fields held is not written.
-    DriveModelHooks.ShowProjectInformation = [&] { ++shown; };
+    window.show = [&] { ++shown; };
     messages.answer(ModalResult::Yes);
     ASSERT_TRUE(WriteParameterFile(ParameterTable, path));
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(ReadBytes(path).contains("[PROJECT NAME]\r\nkept\r\n"));
 
     // Accepted edits are in ProjectInfo by the time the writer goes on.
-    DriveModelHooks.ShowProjectInformation = [] { ProjectInfo.ProjectName = QStringLiteral("edited"); };
+    window.show = [] { ProjectInfo.ProjectName = QStringLiteral("edited"); };
     messages.answer(ModalResult::Yes);
     ASSERT_TRUE(WriteParameterFile(ParameterTable, path));
     EXPECT_TRUE(ReadBytes(path).contains("[PROJECT NAME]\r\nedited\r\n"));
@@ -208,15 +213,13 @@ TEST_F(ParameterFileFixture, AFailedSaveKeepsThePreviousFile)
     WriteText(path, QStringLiteral("previous"));
     // No available option has the value's code: the write stops.
     ParameterTable[2].ActiveValue() = 2;  // "02-Serial Com" is not offered in control mode 0
-    int beeps = 0;
-    DriveModelHooks.Beep = [&] { ++beeps; };
+    test::ProgramEventCount beeps(&ProgramEvents::beep);
     EXPECT_FALSE(Write());
-    DriveModelHooks.Beep = nullptr;
     EXPECT_EQ(ReadBytes(path), QByteArray("previous"));
     EXPECT_EQ(Texts(messages).mid(1), QStringList({QStringLiteral("PARAMETER SETTING DISABLED : b1 NO. 2"),
                                                    QStringLiteral("PARAMETER SETTING NOT FOUND LIST NO 2 OPERTATION "
                                                                   "ABORTED!")}));
-    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(beeps.count, 2);
     EXPECT_FALSE(FileReaderState.FileOpen);
 
     // A folder that vanished, and a "folder" that is a plain file.
@@ -399,17 +402,15 @@ TEST_F(ParameterFileFixture, MalformedFilesShowTheirMessageAndChangeNothing)
 TEST_F(ParameterFileFixture, LineErrorsAnsweredOkAreSkipped)
 {
     WriteText(path, Identity() + QStringLiteral("P1-06=1.2.3;\r\nP1-06 =5;\r\nP1-02=4;\r\nP1-06=60.5;\r\n"));
-    int beeps = 0;
-    DriveModelHooks.Beep = [&] { ++beeps; };
+    test::ProgramEventCount beeps(&ProgramEvents::beep);
     EXPECT_TRUE(ReadParameterFile(path, ParameterTable, true));
-    DriveModelHooks.Beep = nullptr;
     EXPECT_EQ(Texts(messages), QStringList({QStringLiteral("Error in line : 15!"), QStringLiteral("Error in line : 16!"),
                                             QStringLiteral("Parameter P1-06 out of range!, parameter will be "
                                                            "skipped!")}));
     EXPECT_EQ(messages.shown()[0].icon, MessageIcon::Confirmation);
     EXPECT_EQ(messages.shown()[0].buttons, platform::ButtonOk | platform::ButtonCancel);
     EXPECT_EQ(messages.shown()[2].icon, MessageIcon::Warning);
-    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(beeps.count, 2);
     EXPECT_FLOAT_EQ(ParameterTable[3].StagedValue, 4);
     EXPECT_FLOAT_EQ(ParameterTable[1].StagedValue, 30);  // out of range: the program's value
 }

@@ -4,7 +4,9 @@
 #include "platform/windows/ProgramOptionsWindow.h"
 #include "platform/DialogResults.h"
 #include "platform/ProgramOptions.h"
+#include "platform/MainCommand.h"
 #include "platform/MessageLayer.h"
+#include "platform/windows/HelpTopics.h"
 #include "platform/Reg.h"
 #include "tests/ModalDriver.h"
 #include "tests/SettingsSandbox.h"
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 using namespace pemtra;
@@ -27,19 +30,28 @@ namespace {
 
 QString quickHash(const QString &password) { return HashPassword(password, QByteArray("test-salt-16byte"), 1000); }
 
+// Stands in for the update dialog while it lives.
+struct UpdateDialogStandIn : UpdateDialogView {
+    UpdateDialogStandIn() { RegisterUpdateDialogView(this); }
+    ~UpdateDialogStandIn() override { RegisterUpdateDialogView(nullptr); }
+    UpdateDialogStandIn(const UpdateDialogStandIn &) = delete;
+    UpdateDialogStandIn &operator=(const UpdateDialogStandIn &) = delete;
+    bool UpdateNotification() const override { return notification; }
+    void SetUpdateNotification(bool on) override
+    {
+        notified = true;
+        notifiedWith = on;
+    }
+    void ShowProxySettingDialog() override { ++proxyShown; }
+
+    bool notification = false;
+    bool notified = false;
+    bool notifiedWith = false;
+    int proxyShown = 0;
+};
+
 class ProgramOptionsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ProgramOptions = {};
-        PSetupHooks = {};
-        DialogResults = {};
-    }
-    void TearDown() override
-    {
-        ProgramOptions = {};
-        PSetupHooks = {};
-    }
 
     QString stored(const char *value) const
     {
@@ -150,13 +162,9 @@ TEST_F(ProgramOptionsTest, TransparentSoftwareIsAlwaysOffAndWrittenBackAsZero)
 
 TEST_F(ProgramOptionsTest, AcceptWritesEveryControlAndReadsTheOptionsBack)
 {
-    bool notified = false;
-    bool notifiedWith = false;
-    PSetupHooks.SetUpdateNotification = [&](bool on) {
-        notified = true;
-        notifiedWith = on;
-    };
-    PSetupHooks.UpdateNotification = [] { return false; };
+    UpdateDialogStandIn updateDialog;
+    const bool &notified = updateDialog.notified;
+    const bool &notifiedWith = updateDialog.notifiedWith;
 
     auto form = ShowProgramOptions(reg);
     for (auto &[control, on] : form.checks) on = !on;  // flip every box
@@ -303,8 +311,18 @@ TEST_F(ProgramOptionsWindowTest, ChangingStandardSoftwareAsksOnceAndSavesEitherW
 {
     for (auto answer : {platform::ModalResult::No, platform::ModalResult::Yes}) {
         SettingsSandbox fresh;
-        int selections = 0;
-        PSetupHooks.ControllerSelectionClick = [&] { ++selections; };
+        // The main window's model selection command.
+        struct MainWindowCommands : MainCommandRunner {
+            int selections = 0;
+            bool RunCommand(MainCommand command) override
+            {
+                selections += command == MainCommand::ControllerSelection ? 1 : 0;
+                return true;
+            }
+        } commands;
+        RegisterMainCommandRunner(&commands);
+        const auto unregister = qScopeGuard([] { RegisterMainCommandRunner(nullptr); });
+        const int &selections = commands.selections;
         platform::ScriptedMessages messages;
         messages.answer(answer);
         TPSetup window;
@@ -418,24 +436,25 @@ TEST_F(ProgramOptionsWindowTest, PasswordEditNeverShowsTheStoredPassword)
     EXPECT_EQ(stored("PW"), kept);
 }
 
-TEST_F(ProgramOptionsWindowTest, HooksAreCalledAndEmptyHooksDoNothing)
+TEST_F(ProgramOptionsWindowTest, HelpShowsItsTopicAndTheProxyLinkNeedsTheUpdateDialog)
 {
     TPSetup window;
     window.show();
-    click(window, "HelpButton");  // no hook: nothing happens
     auto *link = control<QLabel>(window, "URL");
-    emit link->linkActivated("proxy");
+    emit link->linkActivated("proxy");  // no update dialog: nothing happens
+    EXPECT_FALSE(control<QCheckBox>(window, "L50")->isChecked());
 
     QString topic;
-    int proxyShown = 0;
-    PSetupHooks.GetHelp = [&](const QString &t) { topic = t; };
-    PSetupHooks.ShowProxySettingDialog = [&] { ++proxyShown; };
-    PSetupHooks.UpdateNotification = [] { return true; };
+    HelpRouter().HtmlHelpAvailable = [] { return true; };
+    HelpRouter().ShowTopic = [&](const QString &, HelpType, const QString &t) { topic = t; };
+    const auto resetHelp = qScopeGuard([] { ResetHelpRouter(); });
+    UpdateDialogStandIn updateDialog;
+    updateDialog.notification = true;
     click(window, "HelpButton");
     EXPECT_EQ(topic, "Program_Setup");
     EXPECT_FALSE(control<QCheckBox>(window, "L50")->isChecked());
     emit link->linkActivated("proxy");
-    EXPECT_EQ(proxyShown, 1);
+    EXPECT_EQ(updateDialog.proxyShown, 1);
     EXPECT_TRUE(control<QCheckBox>(window, "L50")->isChecked());
     window.reject();
 }

@@ -124,14 +124,14 @@ TEST_F(ProjectInfoWindowTest, CancelAndTheCloseBoxStoreNothing)
 TEST_F(ProjectInfoWindowTest, CloseInViewOnlyModeStoresTheEdits)
 {
     DialogResults.ProjectInfoViewOnly = true;
-    UserInformation = &window;
+    RegisterProjectInformationView(&window);
     // The modal path the file writer takes; the button is pressed once the window is up.
     QTimer::singleShot(0, &window, [this] {
         Control<QPlainTextEdit>("USERBLOCK")->setPlainText(QStringLiteral("noted while viewing"));
         Control<QPushButton>("CloseB")->click();
     });
     ShowProjectInformation();
-    UserInformation = nullptr;
+    RegisterProjectInformationView(nullptr);
     EXPECT_FALSE(DialogResults.ProjectInfoCancelled);
     EXPECT_EQ(ProjectInfo.InfoLines[1], QStringLiteral("noted while viewing"));
     EXPECT_TRUE(ProjectInfo.InfoLines[2].isEmpty());

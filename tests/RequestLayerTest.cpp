@@ -2,7 +2,7 @@
 // port (a pseudo-terminal) and the real TCP client (127.0.0.1).
 
 #include "comm/CommErrorReport.h"
-#include "comm/CommHooks.h"
+#include "comm/CommSettingsView.h"
 #include "comm/DriveLink.h"
 #include "comm/ModbusFrames.h"
 #include "comm/ReplyChecks.h"
@@ -15,6 +15,7 @@
 #include "platform/MessageLayer.h"
 #include "platform/ProgramStop.h"
 #include "tests/DriveEmulator.h"
+#include "app/InitGlobals.h"
 #include "tests/EmulatorLink.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
@@ -105,12 +106,9 @@ std::string MediumName(const ::testing::TestParamInfo<LinkMedium> &info)
     return info.param == LinkMedium::Serial ? "Rtu" : "Tcp";
 }
 
-// The program-wide state a request reads and writes, reset around each test.
-void ResetLinkRecords()
-{
-    ResetCommunicationRecords();
-    ProgramOptions = {};
-}
+// The program-wide state a request reads and writes, back to its start values
+// (a test may run several links one after another).
+void ResetLinkRecords() { ResetProgramRecords(StateReset::BeforeTest); }
 
 // ------------------------------------------------------------------ fixture
 
@@ -548,7 +546,8 @@ TEST_P(RequestLayer, ClosedLinkFailsEverySendAtOnce)
 
 TEST_P(RequestLayer, NoMediumSelectedEndsTheRequest)
 {
-    CommHooks.SelectedMedium = [] { return 2; };
+    SettingsWindowStandIn window;
+    window.medium = 2;
     uint16_t value = 0;
     EXPECT_FALSE(ReadDriveRegisterQuiet(kStation, kParameterRegister, value));
     EXPECT_EQ(sends(), 0u);
@@ -559,7 +558,8 @@ TEST_P(RequestLayer, SettingsWindowChoosesTheMedium)
     // The stored medium says the other one; the window's choice wins.
     CommSettings.Medium = serial() ? 1 : 0;
     const int chosen = serial() ? 0 : 1;
-    CommHooks.SelectedMedium = [chosen] { return chosen; };
+    SettingsWindowStandIn window;
+    window.medium = chosen;
     uint16_t value = 0;
     EXPECT_TRUE(ReadDriveRegisterQuiet(kStation, kParameterRegister, value));
     ASSERT_EQ(sends(), 1u);
@@ -812,8 +812,8 @@ TEST(CommErrorReport, ClosedWindowIsAbortEvenAfterARetry)
 TEST(CommErrorReport, OptionAnswersIgnoreWithoutAWindowAndEveryReportIsLogged)
 {
     ResetLinkRecords();
-    std::vector<QString> log;
-    CommHooks.AddEventLogEntry = [&log](const QString &text) { log.push_back(text); };
+    test::EventLogLines eventLog;
+    const QStringList &log = eventLog.lines;
     ProgramOptions.IgnoreCommErrors = true;
     platform::ScriptedMessages messages;
 
@@ -824,7 +824,7 @@ TEST(CommErrorReport, OptionAnswersIgnoreWithoutAWindowAndEveryReportIsLogged)
     EXPECT_EQ(ReportCommError(QStringLiteral("z"), 0, 1), AnswerAbort);
     EXPECT_EQ(messages.shown().size(), 1u);
 
-    ASSERT_EQ(log.size(), 3u);
+    ASSERT_EQ(log.size(), 3);
     EXPECT_EQ(log[0], QStringLiteral("Communication Error: b1-01 Reference Source Refused  !"));
     ResetLinkRecords();
 }

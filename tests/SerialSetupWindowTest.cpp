@@ -4,10 +4,9 @@
 // drive emulator on 127.0.0.1 only.
 
 #include "comm/CommErrorReport.h"
-#include "comm/CommHooks.h"
-#include "comm/CommLinkHooks.h"
+#include "comm/LinkOpening.h"
 #include "comm/CommSettingsStore.h"
-#include "comm/CommSettingsWindowLink.h"
+#include "comm/CommSettingsView.h"
 #include "comm/CommStatusLists.h"
 #include "comm/DriveLink.h"
 #include "comm/RequestLayer.h"
@@ -64,18 +63,17 @@ class SerialSetupWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        reset();
+        // No port opens unless a test puts the drive on it.
+        MapComPortsAway();
         window = std::make_unique<TSerialsetup>();
     }
     void TearDown() override
     {
         window.reset();
-        DriveLink::instance().IPPORT1.disconnectFromHost();
-        reset();
+        CloseCommChannel();
         TickTimers::instance().WatchdogTimer.stop();
         TickTimers::instance().setWatchdogInterval(25);
     }
-    static void reset() { ResetCommunicationRecords(); }
 
     template <typename T>
     T *child(const QString &name) const
@@ -323,12 +321,9 @@ TEST_F(SerialSetupWindow, FieldsTakeOnlyTheirKeysAndTypingStopsAtTheLimit)
 
 TEST_F(SerialSetupWindow, AcceptOnEthernetWithStationThreeStoresAndSetsTheWatchdog)
 {
-    int opens = 0;
-    CommLinkHooks.OpenCommChannel = [&] {
-        ++opens;
-        LinkState.PortOpen = LinkState.Online = true;
-        return true;
-    };
+    DriveEmulator emulator(ParameterTable);
+    ASSERT_TRUE(emulator.startTcp());
+    EventLogLines log;
     showWindow();
     child<QTabWidget>("CommunicationPage")->setCurrentIndex(1);
     child<QPushButton>("Advanced")->click();
@@ -336,6 +331,7 @@ TEST_F(SerialSetupWindow, AcceptOnEthernetWithStationThreeStoresAndSetsTheWatchd
     retype(edit("RESPONSE_DELAY_IP3"), "640");
     retype(edit("Station3"), "Lift station");
     retype(edit("IP3"), "127.0.0.1");
+    edit("Port3")->setText(QString::number(emulator.tcpPort()));
     child<QPushButton>("OkBtn")->click();
 
     EXPECT_EQ(window->result(), QDialog::Accepted);
@@ -347,7 +343,9 @@ TEST_F(SerialSetupWindow, AcceptOnEthernetWithStationThreeStoresAndSetsTheWatchd
     EXPECT_EQ(stored("IP3"), "127.0.0.1");
     EXPECT_EQ(TickTimers::instance().watchdogInterval(), 640);
     EXPECT_EQ(LinkState.StabilityLevel, 20);
-    EXPECT_EQ(opens, 1);  // "Accept - Open Comm." opens the link with the new settings
+    // "Accept - Open Comm." opens the link with the new settings.
+    EXPECT_EQ(log.lines.count(QStringLiteral("Communication ONLINE")), 1);
+    EXPECT_TRUE(LinkState.Online);
 }
 
 TEST_F(SerialSetupWindow, AcceptOnTheSerialLinkStoresTheFields)
@@ -373,19 +371,15 @@ TEST_F(SerialSetupWindow, AcceptOnTheSerialLinkStoresTheFields)
 
 TEST_F(SerialSetupWindow, CancelStoresNothingAndClosesTheLink)
 {
-    int closes = 0;
-    CommLinkHooks.CloseCommChannel = [&] {
-        ++closes;
-        return true;
-    };
+    EventLogLines log;
     showWindow();
     child<QTabWidget>("CommunicationPage")->setCurrentIndex(1);
     retype(edit("IPADDR"), "127.0.0.1");
     retype(edit("RESPONSE_DELAY_IP"), "900");
     child<QPushButton>("CANCEL")->click();
     EXPECT_EQ(window->result(), QDialog::Rejected);
-    EXPECT_EQ(closes, 1);
-    EXPECT_TRUE(SettingsSandbox::stored().allKeys().isEmpty());
+    EXPECT_EQ(log.lines.count(QStringLiteral("Communication OFFLINE")), 1);
+    EXPECT_TRUE(test::StoredSettingsKeys().isEmpty());
     EXPECT_EQ(EthernetStationTable.Rows[0].Host, "192.168.1.20");
     // Shown again, the window shows what is stored.
     showWindow();
@@ -409,22 +403,20 @@ TEST_F(SerialSetupWindow, ActivatingFillsTheStatusListsOnce)
     EXPECT_EQ(child<QListWidget>("ListStatusSer")->count(), 2);
 }
 
-TEST_F(SerialSetupWindow, TestWithoutTheLinkOpeningSaysItIsNotAvailable)
+TEST_F(SerialSetupWindow, TestWhenThePortDoesNotOpenSaysSoAndReadsNothing)
 {
     showWindow();
     child<QPushButton>("TestCom")->click();
     auto *list = child<QListWidget>("ListStatusSer");
     ASSERT_GE(list->count(), 1);
-    EXPECT_EQ(list->item(list->count() - 1)->text(), kLinkOpeningNotAvailable);
-    EXPECT_EQ(child<QListWidget>("ListStatus")->findItems(kLinkOpeningNotAvailable, Qt::MatchExactly).size(), 0);
+    EXPECT_FALSE(list->item(list->count() - 1)->text().startsWith(QStringLiteral("Successfully")));
+    EXPECT_FALSE(LinkState.Online);
     EXPECT_EQ(child<QProgressBar>("PBAR1")->value(), 0);
     for (const char *name : {"OkBtn", "CANCEL", "HELP", "TestCom"}) EXPECT_TRUE(child<QPushButton>(name)->isEnabled());
-    EXPECT_TRUE(SettingsSandbox::stored().allKeys().isEmpty());
+    EXPECT_TRUE(test::StoredSettingsKeys().isEmpty());
 }
 
-// Test against a drive on 127.0.0.1, reached through a station row; the link
-// opening (not part of this window) is stood in for by a plain connect to the
-// row's address and port.
+// Test against a drive on 127.0.0.1, reached through a station row.
 class SerialSetupWindowDrive : public SerialSetupWindow {
 protected:
     static void SetUpTestSuite()
@@ -437,20 +429,6 @@ protected:
         SerialSetupWindow::SetUp();
         emulator = std::make_unique<DriveEmulator>(ParameterTable);
         ASSERT_TRUE(emulator->startTcp());
-        CommLinkHooks.OpenCommChannel = [this] {
-            const CommSettingsForm form = CurrentCommForm();
-            const int row = form.StationIndex;
-            openedHost = form.Hosts[row];
-            if (openedHost != QLatin1String("127.0.0.1")) return false;  // never anywhere else
-            if (!DriveLink::instance().IPPORT1.connectAndWait(openedHost, form.Ports[row].toUShort())) return false;
-            LinkState.PortOpen = LinkState.Online = true;
-            return true;
-        };
-        CommLinkHooks.CloseCommChannel = [] {
-            DriveLink::instance().IPPORT1.disconnectFromHost();
-            LinkState.PortOpen = LinkState.Online = false;
-            return true;
-        };
         showWindow();
         child<QTabWidget>("CommunicationPage")->setCurrentIndex(1);
         child<QPushButton>("Advanced")->click();
@@ -461,23 +439,28 @@ protected:
         retype(edit("TRANSMIT_DELAY_IP2"), "0");
     }
 
+    // The status reads of the test, after the link opening's identity read.
+    std::vector<EmulatorRequest> statusReads() const
+    {
+        std::vector<EmulatorRequest> reads;
+        for (const EmulatorRequest &r : emulator->requests())
+            if (r.reg == DriveEmulator::StatusRegister) reads.push_back(r);
+        return reads;
+    }
+
     std::unique_ptr<DriveEmulator> emulator;
-    QString openedHost;
 };
 
 TEST_F(SerialSetupWindowDrive, TenStatusReadsFillTheBar)
 {
     child<QPushButton>("TestCom")->click();
-    EXPECT_EQ(openedHost, "127.0.0.1");
     EXPECT_EQ(child<QProgressBar>("PBAR1")->value(), 100);
-    ASSERT_EQ(emulator->requests().size(), 10u);
-    for (const EmulatorRequest &r : emulator->requests()) {
-        EXPECT_EQ(r.function, 3);
-        EXPECT_EQ(r.reg, DriveEmulator::StatusRegister);
-    }
+    const std::vector<EmulatorRequest> reads = statusReads();
+    ASSERT_EQ(reads.size(), 10u);
+    for (const EmulatorRequest &r : reads) EXPECT_EQ(r.function, 3);
     EXPECT_EQ(TickTimers::instance().watchdogInterval(), 5);
     EXPECT_EQ(CommSettings.StationIndex, 2);
-    EXPECT_TRUE(SettingsSandbox::stored().allKeys().isEmpty());
+    EXPECT_TRUE(test::StoredSettingsKeys().isEmpty());
     EXPECT_TRUE(child<QPushButton>("OkBtn")->isEnabled());
 }
 
@@ -485,10 +468,13 @@ TEST_F(SerialSetupWindowDrive, TestStopsAtTheFirstFailedRead)
 {
     platform::ScriptedMessages messages;  // the error window, answered Abort
     messages.answer(platform::ModalResult::Abort);
-    emulator->setFaults(EmulatorFaults{.silent = true});
+    // The link opens; the first status read gets no answer.
+    QObject::connect(emulator.get(), &DriveEmulator::requestReceived, [this](const EmulatorRequest &r) {
+        if (r.reg == DriveEmulator::StatusRegister) emulator->setFaults(EmulatorFaults{.silent = true});
+    });
     child<QPushButton>("TestCom")->click();
     EXPECT_EQ(child<QProgressBar>("PBAR1")->value(), 0);
-    EXPECT_EQ(emulator->requests().size(), 1u);
+    EXPECT_EQ(statusReads().size(), 1u);
     EXPECT_EQ(messages.shown().size(), 1u);
     EXPECT_TRUE(child<QPushButton>("TestCom")->isEnabled());
 }

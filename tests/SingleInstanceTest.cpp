@@ -2,7 +2,7 @@
 // second start and the running program, and the running program's poll.
 #include "app/CommandLineFile.h"
 #include "app/MainForm.h"
-#include "app/MainWindowHooks.h"
+#include "app/MainWindowServices.h"
 #include "app/SingleInstance.h"
 #include "drive_model/DriveTableBuild.h"
 #include "platform/AppState.h"
@@ -98,22 +98,25 @@ TEST(HandOverMailbox, SecondStartWritesWhatThePollTakes)
 }
 
 // The running program's poll, with the file commands replaced by a recorder.
-class HandOverPoll : public ::testing::Test {
+class HandOverPoll : public ::testing::Test, public MainWindowServices {
 protected:
+    void OpenFileByName(const QString &name) override
+    {
+        calls << QStringLiteral("open ") + name;
+        overviewsWhenOpened = ProgramOptions.OverviewAfterRead || ProgramOptions.OverviewAfterLoad;
+        if (throwOnOpen) throw std::runtime_error("file error");
+    }
+    bool SaveFileClick() override
+    {
+        calls << QStringLiteral("save");
+        return saveSucceeds;
+    }
+    void EndProgram() override {}
+
     void SetUp() override
     {
         BuildDriveTablesAtStartup();
-        ResetMainWindowHooks();
-        MainWindowHooks.OpenFileByName = [this](const QString &name) {
-            calls << QStringLiteral("open ") + name;
-            overviewsWhenOpened = ProgramOptions.OverviewAfterRead || ProgramOptions.OverviewAfterLoad;
-            if (throwOnOpen) throw std::runtime_error("file error");
-        };
-        MainWindowHooks.SaveFileClick = [this] {
-            calls << QStringLiteral("save");
-            return saveSucceeds;
-        };
-        MainWindowHooks.EndProgram = [] {};
+        SetMainWindowServices(this);
         file = folder.filePath(QStringLiteral("My Projects.PTProj"));
         QFile project(file);
         ASSERT_TRUE(project.open(QIODevice::WriteOnly));
@@ -121,7 +124,7 @@ protected:
         ProgramOptions.OverviewAfterRead = true;
         ProgramOptions.OverviewAfterLoad = true;
     }
-    void TearDown() override { ResetMainWindowHooks(); }
+    void TearDown() override { SetMainWindowServices(nullptr); }
 
     void handOver(const QString &active, const QString &name)
     {

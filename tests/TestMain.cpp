@@ -1,7 +1,17 @@
+#include "app/InitGlobals.h"
 #include "tests/SettingsSandbox.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
+
+namespace {
+
+// Every test starts from the program's start values, whatever the test before it changed.
+class ProgramRecordsReset : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo &) override { pemtra::ResetProgramRecords(pemtra::StateReset::BeforeTest); }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -12,5 +22,6 @@ int main(int argc, char **argv)
     // Settings of a test that sets up no sandbox of its own still never reach the user's configuration.
     pemtra::test::SettingsSandbox settings;
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ProgramRecordsReset);
     return RUN_ALL_TESTS();
 }

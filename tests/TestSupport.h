@@ -4,7 +4,10 @@
 #include "drive_model/DriveRatings.h"
 #include "drive_model/DriveState.h"
 
+#include "platform/ProgramEvents.h"
+
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <chrono>
 #include <functional>
@@ -20,6 +23,33 @@ struct TickCount {
     }
     ~TickCount() { QObject::disconnect(connection); }
     int ticks = 0;
+    QMetaObject::Connection connection;
+};
+
+// Records the lines the program hands to its event log while it lives.
+struct EventLogLines {
+    EventLogLines()
+    {
+        connection = QObject::connect(&ProgramEvents::instance(), &ProgramEvents::eventLogEntry,
+                                      [this](const QString &text) { lines << text; });
+    }
+    ~EventLogLines() { QObject::disconnect(connection); }
+    EventLogLines(const EventLogLines &) = delete;
+    EventLogLines &operator=(const EventLogLines &) = delete;
+    QStringList lines;
+    QMetaObject::Connection connection;
+};
+
+// Counts the emissions of one program event while it lives.
+struct ProgramEventCount {
+    explicit ProgramEventCount(void (ProgramEvents::*signal)())
+    {
+        connection = QObject::connect(&ProgramEvents::instance(), signal, [this] { ++count; });
+    }
+    ~ProgramEventCount() { QObject::disconnect(connection); }
+    ProgramEventCount(const ProgramEventCount &) = delete;
+    ProgramEventCount &operator=(const ProgramEventCount &) = delete;
+    int count = 0;
     QMetaObject::Connection connection;
 };
 

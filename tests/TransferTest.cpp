@@ -3,9 +3,11 @@
 // port (a pseudo-terminal) and the real TCP client (127.0.0.1).
 
 #include "comm/CommErrorReport.h"
-#include "comm/CommHooks.h"
+#include "comm/CommSettingsView.h"
 #include "comm/DriveLink.h"
+#include "app/InitGlobals.h"
 #include "comm/DriveMatchCheck.h"
+#include "platform/ProgramEvents.h"
 #include "comm/ModbusFrames.h"
 #include "comm/ParameterEncoding.h"
 #include "comm/ParameterTransfer.h"
@@ -13,7 +15,6 @@
 #include "comm/TransferProgress.h"
 #include "comm/TransferSelection.h"
 #include "comm/TransmitReport.h"
-#include "drive_model/DriveModelHooks.h"
 #include "drive_model/DriveTableBuild.h"
 #include "drive_model/DriveTables.h"
 #include "drive_model/Formatting.h"
@@ -31,6 +32,7 @@
 #include "tests/TestSupport.h"
 
 #include <QSettings>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -166,17 +168,8 @@ constexpr int kWatchdogMs = 15;
 
 void ResetTransferRecords()
 {
-    LinkState = {};
-    CommSettings = {};
-    ProgramOptions = {};
+    ResetProgramRecords(StateReset::BeforeTest);
     ProgramOptions.ConfirmDriveChange = false;
-    CommHooks = {};
-    CommErrorState = {};
-    TransferState = {};
-    TransferAborted = false;
-    DriveScanHooks = {};
-    AppState.AdvancedAccess = false;
-    ClearReceiveBuffer();
 }
 
 // A link to the emulator over the medium of the test, with the table the
@@ -688,12 +681,10 @@ TEST_F(ReceivedValues, OutOfRangeValuesAreReportedAndKeepTheProgramsValueWhenLim
         {true, 0xFC17, -1.5f, "Parameter Setting out of range: d2-001  Name d2-01\rParameter skipped."},
         {false, 1001, 100.1f, nullptr},
     };
-    int beeps = 0;
-    DriveModelHooks.Beep = [&beeps] { ++beeps; };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.raw);
         messages_.clear();
-        beeps = 0;
+        test::ProgramEventCount beeps(&ProgramEvents::beep);
         ProgramOptions.VerifyLimitsOnRead = c.verify;
         DecodeReceivedValue(IndexOf("d2-01"), c.raw, 0);
         EXPECT_FLOAT_EQ(Record("d2-01").StagedValue, c.staged);
@@ -701,12 +692,11 @@ TEST_F(ReceivedValues, OutOfRangeValuesAreReportedAndKeepTheProgramsValueWhenLim
             ASSERT_EQ(messages_.shown().size(), 1u);
             EXPECT_EQ(messages_.last().text, QString::fromLatin1(c.message));
             EXPECT_EQ(messages_.last().icon, MessageIcon::Warning);
-            EXPECT_EQ(beeps, 1);
+            EXPECT_EQ(beeps.count, 1);
         } else {
             EXPECT_TRUE(messages_.shown().empty());
         }
     }
-    DriveModelHooks.Beep = nullptr;
 }
 
 TEST_F(ReceivedValues, ListCodesNeedAnOptionAvailableInTheColumn)
@@ -861,16 +851,15 @@ TEST(DriveMatchCheck, ComparesTheScannedDriveAndSetsTheCapacityFiltersOnlyForIts
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ResetTransferRecords();
-        DriveScanHooks.ScanDriveOnly = [&c](int32_t &software, int32_t &capacity) {
-            software = c.software;
-            capacity = c.capacity;
-            return c.scanned;
-        };
+        DriveSelection.SoftwareNumber = 30040;
+        DriveSelection.CapacityCode = 34;
         platform::ScriptedMessages messages;
         for (ModalResult answer : c.answers) messages.answer(answer);
         {
-            DriveMatchScope check;
-            EXPECT_EQ(check.Matches(), c.result);
+            // The scope's own identification is tested against the emulator with the drive selection.
+            const bool matches = c.scanned && CheckScannedDriveMatchesSelection(c.software, c.capacity);
+            const auto scopeEnd = qScopeGuard([] { ClearCapacityFilters(); });
+            EXPECT_EQ(matches, c.result);
             EXPECT_EQ(messages.shown().size(), c.boxes);
             EXPECT_EQ(TransferState.NonKvaOnly, c.nonKva);
             EXPECT_EQ(TransferState.SameVoltageClass, c.sameVoltage);

@@ -2,18 +2,18 @@
 
 #include "platform/windows/ExceptionHandler.h"
 #include "platform/windows/HelpTopics.h"
-#include "comm/CommHooks.h"
-#include "comm/CommLinkHooks.h"
-#include "comm/CommSettingsWindowLink.h"
+#include "comm/CommSettingsView.h"
+#include "comm/LinkOpening.h"
+#include "comm/CommSettingsView.h"
 #include "comm/CommSettingsActions.h"
 #include "comm/CommSettingsChecks.h"
 #include "comm/CommStatusLists.h"
 #include "comm/DriveLink.h"
 #include "comm/RequestLayer.h"
 #include "comm/windows/UsbSetupWindow.h"
-#include "drive_model/DriveModelHooks.h"
 #include "comm/CommState.h"
 #include "platform/MessageLayer.h"
+#include "platform/ProgramEvents.h"
 #include "platform/SerialPortLayer.h"
 
 #include <QButtonGroup>
@@ -173,19 +173,15 @@ TSerialsetup::TSerialsetup(QWidget *parent) : QDialog(parent)
 
     InitTransactionId();
     ConnectPortStatusEvents();
-    CommHooks.SelectedMedium = [this] { return checkedMedium(); };
-    CommSettingsWindowLink.Form = [this] { return form(); };
-    CommSettingsWindowLink.FormShow = [this] { FormShow(); };
-    CommStatusLists.Changed = [this] { refreshStatusLists(); };
+    RegisterCommSettingsView(this);
+    connect(&ProgramEvents::instance(), &ProgramEvents::commStatusChanged, this, &TSerialsetup::refreshStatusLists);
     refreshStatusLists();
     setForm(FormFromSettings());
 }
 
 TSerialsetup::~TSerialsetup()
 {
-    CommHooks.SelectedMedium = nullptr;
-    CommSettingsWindowLink = {};
-    CommStatusLists.Changed = nullptr;
+    RegisterCommSettingsView(nullptr);
 }
 
 int TSerialsetup::checkedMedium() const { return m_media->checkedId(); }
@@ -318,7 +314,7 @@ void TSerialsetup::OKBTNClick()
 
 void TSerialsetup::CANCELClick()
 {
-    if (CommLinkHooks.CloseCommChannel) CommLinkHooks.CloseCommChannel();
+    CloseCommChannel();
     reject();
 }
 
@@ -387,7 +383,7 @@ void TSerialsetup::runFieldCheck(QLineEdit *edit)
         return;
     setTextQuietly(edit, result.Text);
     if (!result.refused()) return;
-    if (result.Beep && DriveModelHooks.Beep) DriveModelHooks.Beep();
+    if (result.Beep) Beep();
     platform::showMessage(platform::MessageIcon::Warning, result.Message, platform::ButtonOk);
 }
 

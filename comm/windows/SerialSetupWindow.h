@@ -5,7 +5,7 @@
 // and SER2 tell every other part which medium is in use. The settings logic is
 // in CommSettingsActions.h; this window maps it to its controls.
 
-#include "comm/CommSettingsForm.h"
+#include "comm/CommSettingsView.h"
 
 #include <QDialog>
 #include <array>
@@ -26,7 +26,7 @@ class QWidget;
 
 namespace pemtra {
 
-class TSerialsetup : public QDialog {
+class TSerialsetup : public QDialog, public CommSettingsView {
     Q_OBJECT
 
 public:
@@ -35,7 +35,7 @@ public:
 
     // Loads the stored settings into the window; runs when it is shown and is
     // called by commands that open the link with the stored settings.
-    void FormShow();
+    void FormShow() override;
     // Refills the line and timing fields from CommSettings and the status
     // lists from the ports; runs when the window is first activated after
     // being shown.
@@ -58,6 +58,10 @@ public:
 
     // 0 SER1, 1 SER2, 2 SER3, 3 SER4, -1 none.
     int checkedMedium() const;
+
+    // What the drive link reads of the window while it exists.
+    int SelectedMedium() const override { return checkedMedium(); }
+    CommSettingsForm Form() const override { return form(); }
 
     // Shows the USB help window modally; tests replace it.
     std::function<void(QWidget *parent)> ShowUsbSetup;

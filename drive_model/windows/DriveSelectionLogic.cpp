@@ -1,11 +1,12 @@
 #include "drive_model/windows/DriveSelectionLogic.h"
 
-#include "comm/DriveScan.h"
+#include "comm/DriveIdentification.h"
 #include "drive_model/DriveTableBuild.h"
 #include "drive_model/DriveTables.h"
 #include "comm/CommState.h"
 #include "drive_model/DriveState.h"
 #include "platform/DialogResults.h"
+#include "platform/MainCommand.h"
 #include "platform/ProgramOptions.h"
 #include "drive_model/SoftwareDefinitionFile.h"
 #include "platform/MessageLayer.h"
@@ -14,8 +15,6 @@
 #include <algorithm>
 
 namespace pemtra {
-
-DriveSelectionHooksRecord DriveSelectionHooks;
 
 namespace {
 
@@ -34,22 +33,6 @@ void Warn(const QString &text)
 }
 
 int32_t VersionNumberAt(int index) { return SoftwareVersionList[index + 1].SoftwareNumber; }
-
-// 0-based index of the first software version with `number`, -1 for none.
-int FirstVersionWithNumber(int32_t number)
-{
-    for (int i = 1; i <= SoftwareVersionList.Count; ++i)
-        if (SoftwareVersionList[i].SoftwareNumber == number) return i - 1;
-    return -1;
-}
-
-// 0-based index of the last model with `capacityCode`, -1 for none.
-int LastModelWithCode(int32_t capacityCode)
-{
-    for (int i = ModelList.Count; i >= 1; --i)
-        if (ModelList[i].CapacityCode == capacityCode) return i - 1;
-    return -1;
-}
 
 // The buttons stay disabled while a scan runs and come back on every way out.
 class ScanButtonsOff {
@@ -208,67 +191,19 @@ void DriveSelectionLogic::Transfer_ScanData_to_Table()
     Update_Control_Table_and_Default_settings();
 }
 
-bool DriveSelectionLogic::SoftwareVersionStep(int mode, int32_t softwareNumber)
-{
-    if (ProgramOptions.StandardSoftwareOnly) {
-        DriveScanResult.SoftwareNumber = 0;
-        DriveScanResult.SoftwareVersionIndex = 0;
-        m_controls.SetVersionIndex(0);
-        return true;
-    }
-    const int found = FirstVersionWithNumber(softwareNumber);
-    if (found >= 0) {
-        DriveScanResult.SoftwareVersionIndex = static_cast<uint16_t>(found);
-        if (mode == ScanInteractive) m_controls.SetVersionIndex(found);
-        return true;
-    }
-
-    if (platform::showMessage(MessageIcon::Warning,
-                              QStringLiteral("The Pemtra software version is not supported by this program!, "
-                                             "Create software support file?"),
-                              platform::ButtonYes | platform::ButtonNo) != ModalResult::Yes)
-        return false;
-    const auto number = static_cast<uint16_t>(softwareNumber);
-    if (!CreateFlashFileSkeleton(number)) {
-        // Without the file the version cannot be described: the scan has not
-        // identified it.
-        Warn(QStringLiteral("Unable to make flash file!"));
-        return false;
-    }
-    AddSoftwareVersion(static_cast<uint16_t>(SoftwareVersionList.Count + 1), number,
-                       QStringLiteral("%1 Firmware").arg(softwareNumber, 5, 10, QLatin1Char('0')));
-    m_controls.FillVersions(VersionTexts());
-    m_controls.SetVersionIndex(SoftwareVersionList.Count - 1);
-    Warn(QStringLiteral("Flash file created!\rNOTICE : Program only supports standard parameter settings of the "
-                        "special software file!\rContact us for a customized Flash File."));
-    const int added = FirstVersionWithNumber(softwareNumber);
-    DriveScanResult.SoftwareVersionIndex = static_cast<uint16_t>(added);
-    if (mode == ScanInteractive) m_controls.SetVersionIndex(added);
-    return true;
-}
-
 bool DriveSelectionLogic::scandriveprocedure(int mode)
 {
     const ScanButtonsOff buttonsOff(m_controls);
-    DriveScanResult.SoftwareNumber = -1;
-    DriveScanResult.CapacityCode = -1;
-    int32_t softwareNumber = -1;
-    int32_t capacityCode = -1;
-    ScanConnectedDrive(softwareNumber, capacityCode);
-    DriveScanResult.SoftwareNumber = softwareNumber;
-    DriveScanResult.CapacityCode = capacityCode;
-    if (softwareNumber < 0 || capacityCode < 0) return false;
-
-    if (!SoftwareVersionStep(mode, softwareNumber)) return false;
-
-    const int model = LastModelWithCode(capacityCode);
-    if (model < 0) {
-        Warn(QStringLiteral("DRIVE MODEL NOT SUPPORTED by PROGRAM!"));
-        return false;
+    const DriveIdentity identity = IdentifyConnectedDrive();
+    if (identity.VersionAdded) {
+        m_controls.FillVersions(VersionTexts());
+        m_controls.SetVersionIndex(SoftwareVersionList.Count - 1);
     }
-    DriveScanResult.ModelIndex = static_cast<uint16_t>(model);
-    if (mode == ScanInteractive) m_controls.SetModelIndex(model);
-    return true;
+    // The standard-only option shows the standard software however the scan ends.
+    if (identity.VersionIndex >= 0 && (mode == ScanInteractive || ProgramOptions.StandardSoftwareOnly))
+        m_controls.SetVersionIndex(identity.VersionIndex);
+    if (identity.ModelIndex >= 0 && mode == ScanInteractive) m_controls.SetModelIndex(identity.ModelIndex);
+    return identity.Identified();
 }
 
 void DriveSelectionLogic::SCANDRIVEClick()
@@ -279,7 +214,7 @@ void DriveSelectionLogic::SCANDRIVEClick()
                                                  "setup and establish communication with the Pemtra?"),
                                   platform::ButtonYes | platform::ButtonNo) != ModalResult::Yes)
             return;
-        if (DriveSelectionHooks.SerialSetupClick) DriveSelectionHooks.SerialSetupClick();
+        RunMainCommand(MainCommand::SerialSetup);
     }
     m_controls.SetActionButtonsEnabled(false);
     m_controls.SetHelpEnabled(false);

@@ -33,15 +33,6 @@ public:
     virtual void SetHelpEnabled(bool enabled) = 0;
 };
 
-// What the selection needs of the windows above it.
-struct DriveSelectionHooksRecord {
-    // The main window's communication setup command (the scan offers it while
-    // the link is offline). Unset: nothing is opened and the scan goes on.
-    std::function<void()> SerialSetupClick;
-};
-
-extern DriveSelectionHooksRecord DriveSelectionHooks;
-
 // Scan modes of scandriveprocedure.
 enum ScanMode : int { ScanInteractive = 0, ScanOnly = 1 };
 
@@ -82,7 +73,6 @@ private:
     static QStringList VersionTexts();
     void Remember(int versionIndex, int modelIndex);
     void Rebuild();
-    bool SoftwareVersionStep(int mode, int32_t softwareNumber);
 
     DriveSelectionControls &m_controls;
     int m_rememberedVersion = 0;

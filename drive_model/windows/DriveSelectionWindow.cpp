@@ -188,15 +188,4 @@ void TCTRLMETH::SetActionButtonsEnabled(bool enabled)
 
 void TCTRLMETH::SetHelpEnabled(bool enabled) { Help->setEnabled(enabled); }
 
-bool ScanDriveOnly(int32_t &softwareNumber, int32_t &capacityCode)
-{
-    softwareNumber = -1;
-    capacityCode = -1;
-    if (!CTRLMETH) return false;
-    const bool identified = CTRLMETH->scandriveprocedure(ScanOnly);
-    softwareNumber = DriveScanResult.SoftwareNumber;
-    capacityCode = DriveScanResult.CapacityCode;
-    return identified;
-}
-
 } // namespace pemtra

@@ -71,9 +71,5 @@ private:
 // The window of the running program; the start-up sequence creates it.
 extern TCTRLMETH *CTRLMETH;
 
-// The scan-only identification of the connected drive for the commands that
-// check it (DriveScanHooks.ScanDriveOnly): the program's window scans and the
-// numbers read come back. False, with -1 for both, while there is no window.
-bool ScanDriveOnly(int32_t &softwareNumber, int32_t &capacityCode);
 
 } // namespace pemtra

@@ -188,9 +188,4 @@ void FillProjectInfoForm()
     if (UserInformation) UserInformation->FillProjectInfoForm();
 }
 
-void ShowProjectInformation()
-{
-    if (UserInformation) UserInformation->exec();
-}
-
 } // namespace pemtra

@@ -5,6 +5,8 @@
 // start-up and shown modally; callers set the view-only flags in DialogResults
 // before showing and read DialogResults.ProjectInfoCancelled afterwards.
 
+#include "drive_model/ProjectInformation.h"
+
 #include <QDialog>
 
 class QLineEdit;
@@ -13,8 +15,10 @@ class QPushButton;
 
 namespace pemtra {
 
-class TUserInformation : public QDialog {
+class TUserInformation : public QDialog, public ProjectInformationView {
 public:
+    // Modal, as the file writer asks for it before a save.
+    void ShowProjectInformation() override { exec(); }
     explicit TUserInformation(QWidget *parent = nullptr);
 
     // The memo gets the 20 information lines (empty ones included) with the
@@ -67,7 +71,5 @@ extern TUserInformation2 *UserInformation2;
 
 // Fills the Project Information window from ProjectInfo (after a file was read).
 void FillProjectInfoForm();
-// Shows the Project Information window modally (the hook the file writer asks).
-void ShowProjectInformation();
 
 } // namespace pemtra

@@ -65,12 +65,7 @@ QString ActionBox4Comment()
 void ShowMessageVK(const QString &text)
 {
     ensurePresenter();
-    MessageBoxRequest request;
-    request.kind = MessageKind::Notice;
-    request.icon = platform::MessageIcon::Warning;
-    request.text = text;
-    request.buttons = platform::ButtonClose;
-    platform::showMessageBox(request);
+    platform::showNotice(text);
 }
 
 ModalResult TShowMessageVK2::Execute(const QString &comment, const QString &title, ActionBoxMode mode)

@@ -1,6 +1,8 @@
 #include "platform/windows/ProgramOptionsWindow.h"
 
+#include "platform/windows/HelpTopics.h"
 #include "platform/windows/PasswordDialog.h"
+#include "platform/MainCommand.h"
 #include "platform/DialogResults.h"
 #include "platform/ProgramOptions.h"
 #include "platform/MessageLayer.h"
@@ -282,8 +284,7 @@ void TPSetup::SaveClick()
             QStringLiteral("Standard software setup has been changed, to activate this function select drive model. "
                            "Proceed?"),
             platform::ButtonYes | platform::ButtonNo);
-        if (answer == platform::ModalResult::Yes && PSetupHooks.ControllerSelectionClick)
-            PSetupHooks.ControllerSelectionClick();
+        if (answer == platform::ModalResult::Yes) RunMainCommand(MainCommand::ControllerSelection);
     }
     accept();
 }
@@ -292,7 +293,7 @@ void TPSetup::CancelClick() { reject(); }
 
 void TPSetup::HelpClick()
 {
-    if (PSetupHooks.GetHelp) PSetupHooks.GetHelp(QStringLiteral("Program_Setup"));
+    GetHelp(QStringLiteral("Program_Setup"));
 }
 
 void TPSetup::BackStepButtonClick()
@@ -323,11 +324,12 @@ void TPSetup::SCANNODEExit()
 
 void TPSetup::ProxyLinkClick()
 {
-    if (PSetupHooks.ShowProxySettingDialog) PSetupHooks.ShowProxySettingDialog();
-    if (!PSetupHooks.UpdateNotification) return;
+    UpdateDialogView *updateDialog = RegisteredUpdateDialogView();
+    if (!updateDialog) return;
+    updateDialog->ShowProxySettingDialog();
     QCheckBox *box = m_checks.at(QStringLiteral("L50"));
     QSignalBlocker block(box);
-    box->setChecked(PSetupHooks.UpdateNotification());
+    box->setChecked(updateDialog->UpdateNotification());
 }
 
 } // namespace pemtra

@@ -2,7 +2,7 @@
 // "Program Properties": the program options on five pages. Created once at
 // start-up, which loads ProgramOptions; shown modally by the main window. The
 // settings logic is in ProgramOptionsStore.h; this window only maps it to its
-// controls. Services of other windows are reached through PSetupHooks.
+// controls. The drive selection is opened through the main window's command.
 
 #include "platform/ProgramOptionsStore.h"
 #include "platform/Reg.h"

@@ -1,0 +1,23 @@
+#include "app/MainWindowServices.h"
+
+#include <QCoreApplication>
+
+namespace pemtra {
+
+bool MainWindowServices::SaveFileClick() { return false; }
+void MainWindowServices::OpenFileByName(const QString &) {}
+void MainWindowServices::RebuildFileHistoryMenu() {}
+void MainWindowServices::InitAutoUpdate(const UpdateServerSettings &) {}
+bool MainWindowServices::CheckForUpdateAuto() { return false; }
+void MainWindowServices::EndProgram() { QCoreApplication::exit(0); }
+
+namespace {
+MainWindowServices g_builtIn;
+MainWindowServices *g_services = &g_builtIn;
+} // namespace
+
+MainWindowServices &Services() { return *g_services; }
+
+void SetMainWindowServices(MainWindowServices *services) { g_services = services ? services : &g_builtIn; }
+
+} // namespace pemtra

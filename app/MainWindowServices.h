@@ -1,0 +1,44 @@
+#pragma once
+// Services that the main window's start-up, hand-over and shut-down call and
+// whose windows come later (the file commands, the update dialog), with the
+// end of the program. The built-in set does what the program can do today:
+// no file is saved or opened, no update is looked for, and ending quits the
+// message loop. Tests put a set of their own in place.
+
+#include <QString>
+
+namespace pemtra {
+
+// What the start-up update check is given: the host is a setting, so without
+// one nothing is ever contacted. The update password stays with the update
+// dialog (in the desktop keyring), never in plain settings.
+struct UpdateServerSettings {
+    QString RegistryPath;
+    QString ApplicationName;
+    QString UserId;
+    QString ControlFileUrl;
+    QString FirstStartId;
+};
+
+class MainWindowServices {
+public:
+    virtual ~MainWindowServices() = default;
+    // Saves the parameter set; true only when it was saved (false also when
+    // the user cancelled the save dialog).
+    virtual bool SaveFileClick();
+    // Opens a project file by name without a dialog.
+    virtual void OpenFileByName(const QString &fileName);
+    // Shows the file history in the "&File" menu.
+    virtual void RebuildFileHistoryMenu();
+    // Configures the update dialog and runs the start-up check; true when an update was found.
+    virtual void InitAutoUpdate(const UpdateServerSettings &settings);
+    virtual bool CheckForUpdateAuto();
+    // Ends the program after the main window closed.
+    virtual void EndProgram();
+};
+
+// The set in force; SetMainWindowServices(nullptr) puts the built-in set back.
+MainWindowServices &Services();
+void SetMainWindowServices(MainWindowServices *services);
+
+} // namespace pemtra

@@ -1,7 +1,0 @@
-#include "drive_model/DriveModelHooks.h"
-
-namespace pemtra {
-
-DriveModelHooksRecord DriveModelHooks;
-
-} // namespace pemtra

@@ -1,0 +1,38 @@
+#pragma once
+// The notices that travel up from the cores to the windows: a core emits, the
+// program's start connects the windows that answer. A notice nobody connected
+// is simply dropped, so the cores work (and are tested) without any window.
+
+#include <QMetaMethod>
+#include <QObject>
+#include <QString>
+
+namespace pemtra {
+
+class ProgramEvents : public QObject {
+    Q_OBJECT
+public:
+    static ProgramEvents &instance();
+
+    // Whether a window answers the notice `signal` (a signal of this class).
+    bool answered(const QMetaMethod &signal) const { return isSignalConnected(signal); }
+
+signals:
+    // A line for the program's event log ("Communication OFFLINE", ...).
+    void eventLogEntry(const QString &text);
+    // New drive ratings: the main window's status panels show them.
+    void ratingsChanged();
+    // The drive link's status lists changed ("Communications Setup" shows them).
+    void commStatusChanged();
+    // The system beep that goes with some warnings.
+    void beep();
+
+private:
+    ProgramEvents() = default;
+};
+
+// Shorthands for the cores.
+void LogEvent(const QString &text);
+void Beep();
+
+} // namespace pemtra

@@ -1,0 +1,191 @@
+// What the program's start connects: the drive link's lines reach the event
+// log, and the notices and requests that go up from the cores reach the real
+// windows (the status strip after new ratings, the beep, the project
+// information before a save, the communication setup from the drive
+// selection). Only 127.0.0.1.
+
+#include "app/CommWiring.h"
+#include "app/LongLivedWindows.h"
+#include "app/MainForm.h"
+#include "comm/CommSettingsStore.h"
+#include "comm/CommState.h"
+#include "comm/CommStatusLists.h"
+#include "comm/DriveLink.h"
+#include "comm/LinkOpening.h"
+#include "comm/windows/SerialSetupWindow.h"
+#include "drive_model/DriveRatings.h"
+#include "drive_model/DriveState.h"
+#include "drive_model/DriveTableBuild.h"
+#include "drive_model/DriveTables.h"
+#include "drive_model/ParameterFile.h"
+#include "drive_model/ProjectInformation.h"
+#include "drive_model/SoftwareVersions.h"
+#include "drive_model/windows/DriveSelectionWindow.h"
+#include "drive_model/windows/ProjectInfoWindows.h"
+#include "platform/AppState.h"
+#include "platform/MainCommand.h"
+#include "platform/MessageLayer.h"
+#include "platform/ProgramEvents.h"
+#include "platform/ProgramStop.h"
+#include "platform/Reg.h"
+#include "tests/DriveEmulator.h"
+#include "tests/ModalDriver.h"
+#include "tests/SettingsSandbox.h"
+#include "tests/TestSupport.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaMethod>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace pemtra::test {
+namespace {
+
+class ProgramWiring : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        platform::ThrowOnProgramStop stop;
+        BuildDriveTablesAtStartup();
+    }
+
+    void SetUp() override
+    {
+        for (auto &row : EthernetStationTable.Rows) row.Host = QStringLiteral("127.0.0.1");
+        WireCommunication();
+    }
+
+    void TearDown() override
+    {
+        CloseCommChannel();
+        for (auto kind : {platform::MessageKind::CommError, platform::MessageKind::ScanResults,
+                          platform::MessageKind::DriveConnected, platform::MessageKind::Notice,
+                          platform::MessageKind::ActionBox})
+            platform::setOwnWindowPresenter(kind, nullptr);
+    }
+
+    SettingsSandbox settings_;
+};
+
+// The main window with every long-lived window, as the program starts them.
+class RunningProgram {
+public:
+    RunningProgram()
+    {
+        ProgramPaths.ProgramPath = folder.path();
+        CreateLongLivedWindows(&form);
+    }
+    ~RunningProgram()
+    {
+        // The windows go with the main window; their variables must not outlive them.
+        UserInformation = nullptr;
+        UserInformation2 = nullptr;
+        PSetup = nullptr;
+        Serialsetup = nullptr;
+    }
+    RunningProgram(const RunningProgram &) = delete;
+    RunningProgram &operator=(const RunningProgram &) = delete;
+
+    QTemporaryDir folder;
+    TMainForm form;
+};
+
+TEST_F(ProgramWiring, SettingsOpenTheLinkAndItsLinesReachTheEventLog)
+{
+    DriveEmulator emulator(ParameterTable);
+    ASSERT_TRUE(emulator.startTcp());
+    CommSettings.Medium = 1;
+    CommSettings.RegisterBase = -1;
+    CommSettings.StationIndex = 1;
+    EthernetStationTable.Rows[1].Port = QString::number(emulator.tcpPort());
+    platform::ScriptedMessages messages;
+    EventLogLines log;
+
+    ASSERT_TRUE(OpenCommChannel());
+    EXPECT_TRUE(LinkState.Online);
+    EXPECT_TRUE(LinkState.WritesAllowed);
+    EXPECT_TRUE(CommStatusLists.Ethernet.last().startsWith(QStringLiteral("Successfully Connected to Pemtra")));
+
+    CloseCommChannel();
+    EXPECT_FALSE(LinkState.Online);
+    EXPECT_FALSE(LinkState.PortOpen);
+    EXPECT_FALSE(DriveLink::instance().IPPORT1.isConnected());
+    EXPECT_TRUE(messages.shown().empty());
+    ASSERT_FALSE(log.lines.isEmpty());
+    EXPECT_EQ(log.lines.first(), QStringLiteral("Communication ONLINE"));
+    EXPECT_EQ(log.lines.last(), QStringLiteral("Communication OFFLINE"));
+    // The program's own event log is connected to the same lines.
+    EXPECT_TRUE(ProgramEvents::instance().answered(QMetaMethod::fromSignal(&ProgramEvents::eventLogEntry)));
+}
+
+TEST_F(ProgramWiring, StartUpLoadsAndShutDownStoresTheCommunicationSettings)
+{
+    TReg(kCommSettingsRegistryPath).WriteInteger(kCommSettingsSubKey, QStringLiteral("ADDRESS"), 5);
+
+    LoadCommSettings();
+    EXPECT_EQ(CommSettings.NodeAddress, 5);
+
+    CommSettings.NodeAddress = 7;
+    SaveCommSettings();
+    CommSettings.NodeAddress = 1;
+    LoadCommSettings();
+    EXPECT_EQ(CommSettings.NodeAddress, 7);
+}
+
+TEST_F(ProgramWiring, NewRatingsRefreshTheStatusStripAndWarningsBeep)
+{
+    RunningProgram program;
+    AppState.AppRunning = true;
+    const int32_t capacityCode = ModelList[3].CapacityCode;
+    DriveSelection.CapacityCode = capacityCode;
+    DriveSelection.SoftwareNumber = 0;
+    SetDriveDependentDefaults();
+    auto *panel = program.form.findChild<QLabel *>(QStringLiteral("StatusPanel2"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->text(), QLatin1Char(' ') + DriveCodeFromIndex(capacityCode));
+    EXPECT_EQ(program.form.findChild<QLabel *>(QStringLiteral("StatusPanel3"))->text(), " SW: Pemtra (STD)");
+
+    // The beep of the cores sounds through the main window.
+    EXPECT_TRUE(ProgramEvents::instance().answered(QMetaMethod::fromSignal(&ProgramEvents::beep)));
+    AppState.AppRunning = false;
+}
+
+TEST_F(ProgramWiring, SavingAFileOpensTheRealProjectInformationWhenAsked)
+{
+    RunningProgram program;
+    ASSERT_NE(UserInformation, nullptr);
+    platform::ScriptedMessages messages;
+    messages.answer(platform::ModalResult::Yes);
+    QWidget *shown = nullptr;
+    ModalDriver driver([&](QWidget *modal) {
+        shown = modal;
+        modal->findChild<QLineEdit *>(QStringLiteral("ProjectName"))->setText(QStringLiteral("Pump house"));
+        modal->findChild<QPushButton *>(QStringLiteral("F3OK"))->click();
+    });
+    ASSERT_TRUE(WriteParameterFile(ParameterTable, program.folder.filePath(QStringLiteral("p.PTProj"))));
+    EXPECT_EQ(shown, UserInformation);
+    EXPECT_EQ(ProjectInfo.ProjectName, "Pump house");
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.last().text,
+              "Would you like to change or view the project information before saving this file?");
+}
+
+TEST_F(ProgramWiring, TheDriveSelectionRunsTheCommunicationSetupOfTheMainWindow)
+{
+    RunningProgram program;
+    ASSERT_NE(Serialsetup, nullptr);
+    QWidget *shown = nullptr;
+    ModalDriver driver([&](QWidget *modal) {
+        shown = modal;
+        qobject_cast<QDialog *>(modal)->reject();
+    });
+    EXPECT_TRUE(RunMainCommand(MainCommand::SerialSetup));
+    EXPECT_EQ(shown, Serialsetup);
+    // A command no window carries out yet stays refused.
+    EXPECT_FALSE(RunMainCommand(MainCommand::TrendRecorder));
+}
+
+} // namespace
+} // namespace pemtra::test
