@@ -7,7 +7,13 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace pemtra::test {
 
@@ -39,6 +45,24 @@ void DriveTableSandbox::ResetTables()
     RunningListNumber = 0;
     LastParameterListNumber = 0;
     LastMonitorListNumber = 0;
+}
+
+int ExitCodeWithFileSizeLimit(long long bytes, const std::function<int()> &body)
+{
+    std::fflush(nullptr);  // nothing buffered is written twice
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+        // _exit: the child must not run the parent's exit handlers.
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+        _exit(body());
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 QString StopMessage(const std::function<void()> &action)
