@@ -225,8 +225,10 @@ TEST_F(ParameterFileFixture, AFailedSaveKeepsThePreviousFile)
     const QString saved = path;
     const QString fifo = dir.filePath(QStringLiteral("fifo.PTProj"));
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString device = test::NullDeviceIn(dir.path());
+    ASSERT_FALSE(device.isEmpty());
     for (const QString &target : {dir.filePath(QStringLiteral("gone/x.PTProj")), saved + QStringLiteral("/x.PTProj"),
-                                  fifo, QStringLiteral("/dev/null")}) {
+                                  fifo, device}) {
         SCOPED_TRACE(target.toStdString());
         path = target;
         messages.clear();
@@ -235,6 +237,7 @@ TEST_F(ParameterFileFixture, AFailedSaveKeepsThePreviousFile)
     }
     EXPECT_EQ(ReadBytes(saved), QByteArray("previous"));
     EXPECT_FALSE(QFileInfo(fifo).isFile());
+    EXPECT_FALSE(QFileInfo(device).isFile());
 }
 
 TEST_F(ParameterFileFixture, ASaveOnAFullDiskFailsAndKeepsThePreviousProject)

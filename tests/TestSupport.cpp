@@ -6,12 +6,15 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QThread>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,6 +66,14 @@ int ExitCodeWithFileSizeLimit(long long bytes, const std::function<int()> &body)
     while (waitpid(child, &status, 0) < 0)
         if (errno != EINTR) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+QString NullDeviceIn(const QString &folder)
+{
+    if (geteuid() != 0) return QStringLiteral("/dev/null");
+    const QString path = folder + QStringLiteral("/null");
+    if (mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0) return {};
+    return path;
 }
 
 QString StopMessage(const std::function<void()> &action)

@@ -196,9 +196,11 @@ TEST(TextFileMachinery, WriterWithNoFileToReplaceShowsFileError)
     // A save renames over its target: a FIFO or a device must not become a plain file.
     const QString fifo = dir.filePath(QStringLiteral("fifo"));
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString device = test::NullDeviceIn(dir.path());
+    ASSERT_FALSE(device.isEmpty());
     platform::ScriptedMessages messages;
     for (const QString &path : {dir.filePath(QStringLiteral("gone/out.txt")), plainFile + QStringLiteral("/out.txt"),
-                                fifo, QStringLiteral("/dev/null"), dir.path()}) {
+                                fifo, device, dir.path()}) {
         SCOPED_TRACE(path.toStdString());
         messages.clear();
         TextFileWriter writer;
@@ -208,8 +210,9 @@ TEST(TextFileMachinery, WriterWithNoFileToReplaceShowsFileError)
         EXPECT_FALSE(FileReaderState.FileOpen);
     }
     EXPECT_FALSE(QFileInfo(fifo).isFile());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System),
-              QStringList({QStringLiteral("fifo"), QStringLiteral("plain")}));
+    EXPECT_FALSE(QFileInfo(device).isFile());
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.*")}, QDir::Files | QDir::System), QStringList())
+        << "no temporary file is left";
 }
 
 TEST(TextFileMachinery, WriteThatOutgrowsTheDiskFailsAndKeepsThePreviousFile)
