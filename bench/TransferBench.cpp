@@ -137,8 +137,11 @@ int64_t ParameterCount(const std::vector<EmulatorRequest> &requests)
     return n;
 }
 
-bool ReceiveAll() { return pemtra::ReceiveAllParameters(pemtra::ParameterTable, 0); }
-bool TransmitAll() { return pemtra::TransmitAllParameters(pemtra::ParameterTable, 0, pemtra::TransmitEverything); }
+bool ReceiveAll() { return pemtra::ReceiveAllParameters(pemtra::ParameterTable, 0).Succeeded; }
+bool TransmitAll()
+{
+    return pemtra::TransmitAllParameters(pemtra::ParameterTable, 0, pemtra::TransmitEverything).Succeeded;
+}
 
 // The tick waits the transfers make besides their requests.
 std::vector<uint16_t> ReceiveWaits() { return {1}; }

@@ -63,15 +63,25 @@ QString ValueText(const ParameterDef &def, float value)
     return FormatValueByScale(value, def.Scale) + QLatin1Char(' ') + def.Unit;
 }
 
-// Writes one parameter; false when the write failed (the caller ends the transfer).
-bool WriteParameter(int index, const ParameterDef &def, uint16_t column, WriteResult &result)
+// Writes one parameter and counts what became of it; false when the write
+// failed or was not sent (the caller ends the transfer).
+bool WriteParameter(int index, const ParameterDef &def, uint16_t column, WriteResult &result, TransferResult &counts)
 {
-    const bool ok = WriteDriveRegister(Station(), def.Register, EncodeRawValue(def, ColumnValue(def, column)), result);
-    if (!ok) return false;
-    if (result == WriteResult::Written)
-        NoteParameterWritten();
-    else
+    if (!WriteDriveRegister(Station(), def.Register, EncodeRawValue(def, ColumnValue(def, column)), result)) {
+        // Held back on a link that is up: the device never identified itself
+        // as the drive. A link that went down meanwhile is a failure.
+        if (result == WriteResult::NotSent && LinkState.Online && !LinkState.WritesAllowed)
+            ++counts.NotSent;
+        else
+            ++counts.Failed;
+        return false;
+    }
+    if (result == WriteResult::Written) {
+        ++counts.Written;
+    } else {
+        ++counts.Refused;
         NoteParameterNotWritten(index, def, NotWrittenReason::Refused);
+    }
     return true;
 }
 
@@ -89,10 +99,11 @@ void LimitP923(ParameterTableType &table, uint16_t column)
     }
 }
 
-bool TransmitBothPasses(ParameterTableType &table, uint16_t column, int kind)
+TransferResult TransmitBothPasses(ParameterTableType &table, uint16_t column, int kind)
 {
+    TransferResult result;
     bool running = false;
-    if (!IsDriveRunning(running)) return false;
+    if (!IsDriveRunning(running)) return result;
     bool proceed = true;
     if (running)
         proceed = platform::showMessage(MessageIcon::Confirmation,
@@ -101,28 +112,44 @@ bool TransmitBothPasses(ParameterTableType &table, uint16_t column, int kind)
     LimitP923(table, column);
     if (!proceed) {
         SendStoreCommand();
-        return false;
+        return result;
     }
     // The feedback scaling first: the drive checks other values against it.
-    if (!TransmitParameterSet(table, Chars({'P'}), Chars({'1'}), 3, 3, column, TransferState.NonKvaOnly,
-                              TransferState.SameVoltageClass, true))
-        return false;
-    if (!TransmitParameterSet(table, AllGroupLetters(), CharRange('1', '9'), 0, 999, column,
-                              kind == TransmitWithoutExclusion1, kind == TransmitWithoutExclusion2, false))
-        return false;
-    return SendStoreCommand();
+    const TransferResult feedback = TransmitParameterSet(table, Chars({'P'}), Chars({'1'}), 3, 3, column,
+                                                         TransferState.NonKvaOnly, TransferState.SameVoltageClass, true);
+    result.AddCounts(feedback);
+    if (!feedback.Succeeded) return result;
+    const TransferResult groups = TransmitParameterSet(table, AllGroupLetters(), CharRange('1', '9'), 0, 999, column,
+                                                       kind == TransmitWithoutExclusion1,
+                                                       kind == TransmitWithoutExclusion2, false);
+    result.AddCounts(groups);
+    if (!groups.Succeeded) return result;
+    result.Succeeded = SendStoreCommand();
+    return result;
 }
 
 } // namespace
 
-bool TransmitParameterSet(ParameterTableType &table, const CharSet &letters, const CharSet &digits, uint16_t minNumber,
-                          uint16_t maxNumber, uint16_t column, bool excludeFirst, bool excludeSecond, bool storeAfter)
+void TransferResult::AddCounts(const TransferResult &part)
+{
+    Written += part.Written;
+    Refused += part.Refused;
+    NotSent += part.NotSent;
+    Received += part.Received;
+    Ignored += part.Ignored;
+    Failed += part.Failed;
+}
+
+TransferResult TransmitParameterSet(ParameterTableType &table, const CharSet &letters, const CharSet &digits,
+                                    uint16_t minNumber, uint16_t maxNumber, uint16_t column, bool excludeFirst,
+                                    bool excludeSecond, bool storeAfter)
 {
     TransmitReportScope report;
-    if (!ValidColumn(column)) return false;
-    if (!UserConfirmsChange(QStringLiteral("Change drive parameter values?"))) return false;
+    TransferResult result;
+    if (!ValidColumn(column)) return result;
+    if (!UserConfirmsChange(QStringLiteral("Change drive parameter values?"))) return result;
     bool running = false;
-    if (!IsDriveRunning(running)) return false;
+    if (!IsDriveRunning(running)) return result;
 
     SelectionCriteria criteria;
     criteria.Letters = letters;
@@ -138,7 +165,8 @@ bool TransmitParameterSet(ParameterTableType &table, const CharSet &letters, con
         WarnEmptySelection(running ? QStringLiteral("This group/page contains no active parameters that can be "
                                                     "changed during running.")
                                    : QStringLiteral("This page contains no active parameters."));
-        return true;
+        result.Succeeded = true;
+        return result;
     }
 
     StartProgress(count, TransmitDescription);
@@ -152,16 +180,16 @@ bool TransmitParameterSet(ParameterTableType &table, const CharSet &letters, con
         if (TransferAborted) {
             SendStoreCommand();
             HideStatusWindow();
-            return false;
+            return result;
         }
-        WriteResult result = WriteResult::Failed;
-        if (!WriteParameter(index, def, column, result)) {
+        WriteResult written = WriteResult::Failed;
+        if (!WriteParameter(index, def, column, written, result)) {
             SendStoreCommand();
             TransferAborted = true;
             HideStatusWindow();
-            return false;
+            return result;
         }
-        bool shown = result == WriteResult::Written;
+        bool shown = written == WriteResult::Written;
         if (def.StoreAfterWrite) {
             WaitDelay(1);
             if (!SendEnterCommand()) {
@@ -175,16 +203,18 @@ bool TransmitParameterSet(ParameterTableType &table, const CharSet &letters, con
     if (storeAfter) SendStoreCommand();
     WaitDelay(10);
     HideStatusWindow();
-    return true;
+    result.Succeeded = true;
+    return result;
 }
 
-bool TransmitSingleParameter(ParameterTableType &table, int index, uint16_t column)
+TransferResult TransmitSingleParameter(ParameterTableType &table, int index, uint16_t column)
 {
     TransmitReportScope report;
-    if (!ValidColumn(column) || index < 1 || index > table.Count) return false;
-    if (!UserConfirmsChange(QStringLiteral("Change drive parameter value?"))) return false;
+    TransferResult result;
+    if (!ValidColumn(column) || index < 1 || index > table.Count) return result;
+    if (!UserConfirmsChange(QStringLiteral("Change drive parameter value?"))) return result;
     bool running = false;
-    if (!IsDriveRunning(running)) return false;
+    if (!IsDriveRunning(running)) return result;
 
     const ParameterDef &def = table[index];
     SelectionCriteria criteria;
@@ -193,7 +223,8 @@ bool TransmitSingleParameter(ParameterTableType &table, int index, uint16_t colu
     if (!IsSelectedForTransfer(def, TransferOperation::SingleTransmit, criteria)) {
         WarnEmptySelection(running ? QStringLiteral("This parameter cannot be changed during running")
                                    : QStringLiteral("This parameter is currently not active"));
-        return true;
+        result.Succeeded = true;
+        return result;
     }
 
     StartProgress(1, TransmitDescription);
@@ -201,36 +232,36 @@ bool TransmitSingleParameter(ParameterTableType &table, int index, uint16_t colu
         // Nothing was written yet, so an abort needs no store command.
         if (TransferAborted) {
             HideStatusWindow();
-            return false;
+            return result;
         }
-        WriteResult result = WriteResult::Failed;
-        if (!WriteParameter(index, def, column, result)) {
+        WriteResult written = WriteResult::Failed;
+        if (!WriteParameter(index, def, column, written, result)) {
             // The drive may have taken the value without its reply arriving;
             // the store command keeps what it holds, as after any failed write.
             SendStoreCommand();
             TransferAborted = true;
             HideStatusWindow();
-            return false;
+            return result;
         }
-        if (result == WriteResult::Written) SetBar(1, def.Name, ValueText(def, ColumnValue(def, column)));
+        if (written == WriteResult::Written) SetBar(1, def.Name, ValueText(def, ColumnValue(def, column)));
     } else {
         NoteParameterNotWritten(index, def, NotWrittenReason::Skipped);
     }
     WaitDelay(1);
-    const bool stored = SendStoreCommand();
+    result.Succeeded = SendStoreCommand();
     WaitDelay(10);
     HideStatusWindow();
-    return stored;
+    return result;
 }
 
-bool TransmitAllParameters(ParameterTableType &table, uint16_t column, int kind)
+TransferResult TransmitAllParameters(ParameterTableType &table, uint16_t column, int kind)
 {
     TransmitReportScope report;
     TransferState.Busy = true;
     TransferState.ReportEmptySelection = false;
     TransferAborted = false;
     ClearSerialInputBuffers();
-    const bool result = ValidColumn(column) && TransmitBothPasses(table, column, kind);
+    const TransferResult result = ValidColumn(column) ? TransmitBothPasses(table, column, kind) : TransferResult{};
     HideStatusWindow();
     TransferState.ReportEmptySelection = true;
     TransferState.Busy = false;
@@ -238,9 +269,11 @@ bool TransmitAllParameters(ParameterTableType &table, uint16_t column, int kind)
     return result;
 }
 
-bool ReceiveParameterSet(ParameterTableType &table, const CharSet &letters, const CharSet &digits, uint16_t column)
+TransferResult ReceiveParameterSet(ParameterTableType &table, const CharSet &letters, const CharSet &digits,
+                                   uint16_t column)
 {
-    if (!ValidColumn(column)) return false;
+    TransferResult result;
+    if (!ValidColumn(column)) return result;
     SelectionCriteria criteria;
     criteria.Letters = letters;
     criteria.Digits = digits;
@@ -248,7 +281,8 @@ bool ReceiveParameterSet(ParameterTableType &table, const CharSet &letters, cons
     const int count = SelectParameters(table, TransferOperation::Receive, criteria);
     if (count == 0) {
         WarnEmptySelection(QStringLiteral("This page contains no active parameters."));
-        return true;
+        result.Succeeded = true;
+        return result;
     }
 
     StartProgress(count, ReceiveDescription);
@@ -258,31 +292,37 @@ bool ReceiveParameterSet(ParameterTableType &table, const CharSet &letters, cons
         if (!PassesTransferRecheck(def, TransferOperation::Receive, criteria)) continue;
         if (TransferAborted) {
             HideStatusWindow();
-            return false;
+            return result;
         }
         uint16_t raw = 0;
         bool ignored = false;
         if (!ReadDriveRegisterLogged(Station(), def.Register, raw, ignored)) {
+            ++result.Failed;
             TransferAborted = true;
             HideStatusWindow();
-            return false;
+            return result;
         }
-        if (ignored) continue;
+        if (ignored) {
+            ++result.Ignored;
+            continue;
+        }
+        ++result.Received;
         DecodeReceivedValue(def, raw, column);
         SetBar(static_cast<uint16_t>(position), def.Name, ValueText(def, def.StagedValue));
     }
     WaitDelay(1);
     HideStatusWindow();
-    return true;
+    result.Succeeded = true;
+    return result;
 }
 
-bool ReceiveAllParameters(ParameterTableType &table, uint16_t column)
+TransferResult ReceiveAllParameters(ParameterTableType &table, uint16_t column)
 {
     TransferState.Busy = true;
     ClearSerialInputBuffers();
     TransferState.ReportEmptySelection = false;
     TransferAborted = false;
-    const bool result = ReceiveParameterSet(table, AllGroupLetters(), CharRange('0', '9'), column);
+    const TransferResult result = ReceiveParameterSet(table, AllGroupLetters(), CharRange('0', '9'), column);
     TransferState.Busy = false;
     TransferState.ReportEmptySelection = true;
     HideStatusWindow();
@@ -299,13 +339,14 @@ void ApplyStagedParameterValues()
     TransferState.ValuesApplied = true;
 }
 
-bool ReceiveAndApplyAllParameters(uint16_t column)
+TransferResult ReceiveAndApplyAllParameters(uint16_t column)
 {
     CopyActiveToStaged();
-    if (!ReceiveAllParameters(ParameterTable, column)) return false;
+    const TransferResult result = ReceiveAllParameters(ParameterTable, column);
+    if (!result.Succeeded) return result;
     ApplyStagedParameterValues();
     UpdateAllDependencies();
-    return true;
+    return result;
 }
 
 } // namespace pemtra

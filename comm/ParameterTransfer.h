@@ -28,27 +28,48 @@ enum TransmitKind : int {
     TransmitWithoutExclusion2 = 5,  // leaves out TransferExclusion2 records (same voltage class)
 };
 
-// The parameters of `letters` x `digits` numbered minNumber..maxNumber. True
-// on success or an empty selection; false when the user cancelled, the run
-// state could not be read, or the transfer was aborted or a write failed.
-bool TransmitParameterSet(ParameterTableType &table, const CharSet &letters, const CharSet &digits, uint16_t minNumber,
-                          uint16_t maxNumber, uint16_t column, bool excludeFirst, bool excludeSecond, bool storeAfter);
+// What a transfer did, for the command that started it: with nothing written
+// it can tell the user why. The transmits count written, refused, not sent and
+// failed; the receives count received, ignored and failed.
+struct TransferResult {
+    int Written = 0;   // values the drive confirmed
+    int Refused = 0;   // values the drive refused or did not confirm, passed on with Ignore: not in the drive
+    int NotSent = 0;   // writes held back because the device is not confirmed as the drive
+                       // (LinkState.WritesAllowed clear); the transmit ends at the first
+    int Received = 0;  // registers read (a value the receive checks reject keeps the program's value)
+    int Ignored = 0;   // reads whose error was passed on with Ignore: the staged value stays
+    int Failed = 0;    // writes or reads that failed for good; the transfer ends at the first
+    // The transfer as a whole did what it was asked (an empty selection included).
+    bool Succeeded = false;
 
-// One parameter and the store command. True when both were written, or when
-// the parameter cannot be sent now (the user is told why).
-bool TransmitSingleParameter(ParameterTableType &table, int index, uint16_t column);
+    // Adds the counts of a part of this transfer; Succeeded is left to the whole.
+    void AddCounts(const TransferResult &part);
+};
+
+// The parameters of `letters` x `digits` numbered minNumber..maxNumber.
+// Succeeded on success or an empty selection; not when the user cancelled,
+// the run state could not be read, or the transfer was aborted or a write
+// failed or was not sent.
+TransferResult TransmitParameterSet(ParameterTableType &table, const CharSet &letters, const CharSet &digits,
+                                    uint16_t minNumber, uint16_t maxNumber, uint16_t column, bool excludeFirst,
+                                    bool excludeSecond, bool storeAfter);
+
+// One parameter and the store command. Succeeded when both were written, or
+// when the parameter cannot be sent now (the user is told why).
+TransferResult TransmitSingleParameter(ParameterTableType &table, int index, uint16_t column);
 
 // The whole set: P1-03 alone first, then every group, then the store command;
-// true only when all of it succeeded. Keeps the main window's commands and the
-// heartbeat out (TransferState.Busy) while it runs. The capacity filters that
-// a drive match check set for it are cleared when it ends.
-bool TransmitAllParameters(ParameterTableType &table, uint16_t column, int kind);
+// succeeded only when all of it succeeded. Keeps the main window's commands
+// and the heartbeat out (TransferState.Busy) while it runs. The capacity
+// filters that a drive match check set for it are cleared when it ends.
+TransferResult TransmitAllParameters(ParameterTableType &table, uint16_t column, int kind);
 
-// Reads the selected registers into the staged values. True when every one
-// was read or ignored, or nothing was selected.
-bool ReceiveParameterSet(ParameterTableType &table, const CharSet &letters, const CharSet &digits, uint16_t column);
+// Reads the selected registers into the staged values. Succeeded when every
+// one was read or ignored, or nothing was selected.
+TransferResult ReceiveParameterSet(ParameterTableType &table, const CharSet &letters, const CharSet &digits,
+                                   uint16_t column);
 // Every group, with TransferState.Busy set while it runs.
-bool ReceiveAllParameters(ParameterTableType &table, uint16_t column);
+TransferResult ReceiveAllParameters(ParameterTableType &table, uint16_t column);
 
 // Staged values into the active column, for every existing, enabled record;
 // sets TransferState.ValuesApplied.
@@ -58,7 +79,7 @@ void ApplyStagedParameterValues();
 // program's values (so a parameter whose read was ignored keeps its value),
 // then the whole set is received, and only when it all arrived applied and
 // the dependency rules run. An aborted or failed receive changes none of the
-// program's values. True when the values were applied.
-bool ReceiveAndApplyAllParameters(uint16_t column);
+// program's values. Succeeded when the values were applied.
+TransferResult ReceiveAndApplyAllParameters(uint16_t column);
 
 } // namespace pemtra

@@ -34,8 +34,6 @@ TransmitReportScope::~TransmitReportScope()
     platform::showMessage(platform::MessageIcon::Warning, NotWrittenMessage(g_report), platform::ButtonOk);
 }
 
-void NoteParameterWritten() { ++g_report.Written; }
-
 void NoteParameterNotWritten(int index, const ParameterDef &def, NotWrittenReason reason)
 {
     g_report.NotWritten.push_back({index, def.NumberText(), def.Name, reason});

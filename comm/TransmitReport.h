@@ -26,7 +26,6 @@ struct NotWrittenParameter {
 };
 
 struct TransmitReportRecord {
-    int Written = 0;  // values the drive confirmed
     std::vector<NotWrittenParameter> NotWritten;
 };
 
@@ -46,7 +45,6 @@ public:
 };
 
 // Recorded by the transmits.
-void NoteParameterWritten();
 void NoteParameterNotWritten(int index, const ParameterDef &def, NotWrittenReason reason);
 
 // The text of the closing warning: one line per parameter, at most

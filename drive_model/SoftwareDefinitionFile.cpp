@@ -650,7 +650,11 @@ FlashSplitResult SplitFlashLine(const QString &line, int count, QStringList &fie
 
 bool LoadFlashFile(const QString &fileName, ParameterTableType &table, int mode)
 {
+    // Both serial limits start at 0 for a load: a file that gives only one of
+    // them is checked against 0, not against the maximum of 400 that the
+    // record holds from program start.
     FlashDefinitionInfo = {};
+    FlashDefinitionInfo.SerialMaximum = 0;
     FileDriveInfo.SoftwareNumber = 0;
     FileDriveInfo.ControlMode = 99;
     FileReaderState.ResetForRead();

@@ -4,10 +4,12 @@
 #include "platform/Reg.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <cmath>
+#include <unistd.h>
 
 namespace pemtra {
 
@@ -183,8 +185,12 @@ bool TextFileWriter::Open(const QString &path)
         CheckFileError(1);
         return false;
     }
+    // A save renames its temporary file over the target: that would put a
+    // plain file in place of a FIFO or a device, so only a regular file (or
+    // none yet) may be replaced.
+    const QFileInfo target(path);
     auto file = std::make_unique<QSaveFile>(path);
-    if (path.isEmpty() || !file->open(QIODevice::WriteOnly)) {
+    if (path.isEmpty() || (target.exists() && !target.isFile()) || !file->open(QIODevice::WriteOnly)) {
         CheckFileError(1);
         return false;
     }
@@ -219,7 +225,11 @@ bool TextFileWriter::Commit()
         CheckFileError(1);
         return false;
     }
-    const bool ok = m_file->error() == QFileDevice::NoError && m_file->commit();
+    // The commit renames even when the last buffered data could not be
+    // written (a full disk, a quota, a file-size limit) and ignores a failed
+    // sync, so both happen and are checked here, before the target is replaced.
+    const bool ok = m_file->flush() && m_file->error() == QFileDevice::NoError && ::fsync(m_file->handle()) == 0 &&
+                    m_file->commit();
     Release();
     return !CheckFileError(ok ? 0 : 1);
 }

@@ -125,8 +125,9 @@ private:
 };
 
 // Writes one text file with CR LF line ends into a temporary file beside the
-// target; only Commit replaces the target, so a failed or abandoned write
-// leaves the previous file as it was. Text is written as UTF-8.
+// target; only Commit replaces the target, and only when every byte reached
+// the disk, so a failed or abandoned write leaves the previous file as it was.
+// Text is written as UTF-8.
 class TextFileWriter {
 public:
     TextFileWriter();
@@ -134,7 +135,8 @@ public:
     TextFileWriter(const TextFileWriter &) = delete;
     TextFileWriter &operator=(const TextFileWriter &) = delete;
 
-    // False after "FILE ERROR!" (also while another text file is open).
+    // False after "FILE ERROR!" (also while another text file is open, and
+    // when the target is there but no regular file: a FIFO, a device, a folder).
     bool Open(const QString &path);
     void Write(const QString &text);
     void WriteLine(const QString &text = QString());

@@ -10,13 +10,16 @@
 #include "platform/MessageLayer.h"
 #include "platform/ProgramStop.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace pemtra;
 using platform::MessageIcon;
@@ -222,10 +225,15 @@ TEST_F(ParameterFileFixture, AFailedSaveKeepsThePreviousFile)
     EXPECT_EQ(beeps.count, 2);
     EXPECT_FALSE(FileReaderState.FileOpen);
 
-    // A folder that vanished, and a "folder" that is a plain file.
+    // A folder that vanished, a "folder" that is a plain file, and targets that are no files.
     ParameterTable[2].ActiveValue() = 1;
     const QString saved = path;
-    for (const QString &target : {dir.filePath(QStringLiteral("gone/x.PTProj")), saved + QStringLiteral("/x.PTProj")}) {
+    const QString fifo = dir.filePath(QStringLiteral("fifo.PTProj"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString device = test::NullDeviceIn(dir.path());
+    ASSERT_FALSE(device.isEmpty());
+    for (const QString &target : {dir.filePath(QStringLiteral("gone/x.PTProj")), saved + QStringLiteral("/x.PTProj"),
+                                  fifo, device}) {
         SCOPED_TRACE(target.toStdString());
         path = target;
         messages.clear();
@@ -233,6 +241,34 @@ TEST_F(ParameterFileFixture, AFailedSaveKeepsThePreviousFile)
         EXPECT_EQ(Texts(messages).last(), QStringLiteral("FILE ERROR!"));
     }
     EXPECT_EQ(ReadBytes(saved), QByteArray("previous"));
+    EXPECT_FALSE(QFileInfo(fifo).isFile());
+    EXPECT_FALSE(QFileInfo(device).isFile());
+}
+
+TEST_F(ParameterFileFixture, ASaveOnAFullDiskFailsAndKeepsThePreviousProject)
+{
+    // What the save in the child reports by its exit code.
+    constexpr int kSaved = 1, kFileErrorShown = 2, kModifiedKept = 4;
+    ParameterTable[1].ActiveValue() = 12.5f;
+    ASSERT_TRUE(Write());
+    const QByteArray previous = ReadBytes(path);
+    ParameterTable[1].ActiveValue() = 48.5f;
+    AppState.Modified = true;
+
+    // The new file is as long as the previous one: only its last data would not fit.
+    const int reported = test::ExitCodeWithFileSizeLimit(previous.size() - 10, [this] {
+        messages.clear();
+        const bool saved = Write();
+        const bool fileError = Texts(messages).mid(1) == QStringList({QStringLiteral("FILE ERROR!")});
+        return (saved ? kSaved : 0) | (fileError ? kFileErrorShown : 0) | (AppState.Modified ? kModifiedKept : 0);
+    });
+    AppState.Modified = false;
+
+    EXPECT_EQ(reported, kFileErrorShown | kModifiedKept);
+    EXPECT_EQ(ReadBytes(path), previous);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({QStringLiteral("project.PTProj")}));
+    ASSERT_TRUE(ReadParameterFile(path, ParameterTable, true));
+    EXPECT_FLOAT_EQ(ParameterTable[1].StagedValue, 12.5f);
 }
 
 TEST_F(ParameterFileFixture, TwoPassesGiveIdentityThenValues)

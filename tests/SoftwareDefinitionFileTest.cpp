@@ -383,6 +383,9 @@ TEST_F(DefinitionFileFixture, EveryBrokenFileLeavesTheTablesAsTheyWere)
         {"default line unknown", "[DEFAULT PARAMETERS]\nX1-01, 5, 6, 7, 8\n",
          Msg(" Unknown Parameter line : 8, flash file not loaded!")},
         {"serial max below min", "[SERIAL ADDRESS]\nH5\nL10\n", Msg(" Serial max < Serial min! flash file not loaded!")},
+        // The maximum starts at 0 for a load, not at the 400 of program start.
+        {"serial min without max", "[SERIAL ADDRESS]\nL300\n",
+         Msg(" Serial max < Serial min! flash file not loaded!")},
         {"serial step 0", "[SERIAL ADDRESS]\nP0\n", Msg(" Serial ref. step = 0! flash file not loaded!")},
         {"serial step 5", "[SERIAL ADDRESS]\nP5\n",
          Msg(" Serial ref. step wrong 1,10,100,1000,10000! flash file not loaded!")},

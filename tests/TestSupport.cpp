@@ -6,8 +6,17 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QThread>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace pemtra::test {
 
@@ -39,6 +48,32 @@ void DriveTableSandbox::ResetTables()
     RunningListNumber = 0;
     LastParameterListNumber = 0;
     LastMonitorListNumber = 0;
+}
+
+int ExitCodeWithFileSizeLimit(long long bytes, const std::function<int()> &body)
+{
+    std::fflush(nullptr);  // nothing buffered is written twice
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+        // _exit: the child must not run the parent's exit handlers.
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+        _exit(body());
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+QString NullDeviceIn(const QString &folder)
+{
+    if (geteuid() != 0) return QStringLiteral("/dev/null");
+    const QString path = folder + QStringLiteral("/null");
+    if (mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0) return {};
+    return path;
 }
 
 QString StopMessage(const std::function<void()> &action)

@@ -73,6 +73,17 @@ private:
     DriveRatingsRecord m_ratings;
 };
 
+// Runs `body` in a child process whose files may not grow beyond `bytes`: a
+// write past the limit fails as on a full disk (SIGXFSZ is ignored). Gives
+// the child's exit code, which is what `body` returned, or -1 when the child
+// did not end normally. Nothing `body` changes reaches this process.
+int ExitCodeWithFileSizeLimit(long long bytes, const std::function<int()> &body);
+
+// A device to name as the file to save to: when the test runs as root (who
+// could replace the system's /dev/null by mistake) the null device made in
+// `folder`, otherwise /dev/null itself.
+QString NullDeviceIn(const QString &folder);
+
 // Runs `action` and gives the text of the error box that stopped the program,
 // empty when it did not stop (then no box may have been shown either).
 QString StopMessage(const std::function<void()> &action);

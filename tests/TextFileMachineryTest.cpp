@@ -3,10 +3,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace pemtra;
 
@@ -186,13 +188,19 @@ TEST(TextFileMachinery, WriterUsesCrLfAndReplacesOnlyOnCommit)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({QStringLiteral("out.txt")}));
 }
 
-TEST(TextFileMachinery, WriterIntoAMissingFolderShowsFileError)
+TEST(TextFileMachinery, WriterWithNoFileToReplaceShowsFileError)
 {
     QTemporaryDir dir;
     const QString plainFile = dir.filePath(QStringLiteral("plain"));
     WriteBytes(plainFile, "x");
+    // A save renames over its target: a FIFO or a device must not become a plain file.
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString device = test::NullDeviceIn(dir.path());
+    ASSERT_FALSE(device.isEmpty());
     platform::ScriptedMessages messages;
-    for (const QString &path : {dir.filePath(QStringLiteral("gone/out.txt")), plainFile + QStringLiteral("/out.txt")}) {
+    for (const QString &path : {dir.filePath(QStringLiteral("gone/out.txt")), plainFile + QStringLiteral("/out.txt"),
+                                fifo, device, dir.path()}) {
         SCOPED_TRACE(path.toStdString());
         messages.clear();
         TextFileWriter writer;
@@ -200,6 +208,42 @@ TEST(TextFileMachinery, WriterIntoAMissingFolderShowsFileError)
         ASSERT_EQ(messages.shown().size(), 1u);
         EXPECT_EQ(messages.last().text, QStringLiteral("FILE ERROR!"));
         EXPECT_FALSE(FileReaderState.FileOpen);
+    }
+    EXPECT_FALSE(QFileInfo(fifo).isFile());
+    EXPECT_FALSE(QFileInfo(device).isFile());
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.*")}, QDir::Files | QDir::System), QStringList())
+        << "no temporary file is left";
+}
+
+TEST(TextFileMachinery, WriteThatOutgrowsTheDiskFailsAndKeepsThePreviousFile)
+{
+    // What the writer in the child reports by its exit code.
+    constexpr int kCommitted = 1, kFileErrorShown = 2;
+    struct Case {
+        const char *what;
+        int lines;
+    } cases[] = {
+        {"the last buffered data fails", 10},  // all of it still buffered when the commit comes
+        {"a write on the way fails", 2000},    // more than the buffer holds
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.txt"));
+    const QByteArray previous = "previous\r\n";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(path, previous);
+        const int reported = test::ExitCodeWithFileSizeLimit(64, [&] {
+            platform::ScriptedMessages messages;
+            TextFileWriter writer;
+            if (!writer.Open(path)) return 100;
+            for (int k = 0; k < c.lines; ++k) writer.WriteLine(QStringLiteral("line %1 of the new file").arg(k));
+            const bool committed = writer.Commit();
+            const bool fileError = messages.shown().size() == 1 && messages.last().text == QStringLiteral("FILE ERROR!");
+            return (committed ? kCommitted : 0) | (fileError ? kFileErrorShown : 0);
+        });
+        EXPECT_EQ(reported, kFileErrorShown);
+        EXPECT_EQ(ReadBytes(path), previous);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({QStringLiteral("out.txt")}));
     }
 }
 

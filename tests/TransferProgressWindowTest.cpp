@@ -278,7 +278,7 @@ TEST_F(TransferWithProgressWindow, AbortButtonDuringATransmitStopsItWithTheStore
         if (++writes == 3) window_.Cancel->click();
     });
 
-    EXPECT_FALSE(TransmitAllParameters(ParameterTable, 0, TransmitEverything));
+    EXPECT_FALSE(TransmitAllParameters(ParameterTable, 0, TransmitEverything).Succeeded);
 
     EXPECT_EQ(writes, 3);
     // The bar before each write: 0, then 1 and 2 of 6.
@@ -310,7 +310,7 @@ TEST_F(TransferWithProgressWindow, ErrorWindowDuringATransmitDoesNotAskToAbort)
         return ModalResult::Ignore;
     });
 
-    EXPECT_TRUE(TransmitAllParameters(ParameterTable, 0, TransmitEverything));
+    EXPECT_TRUE(TransmitAllParameters(ParameterTable, 0, TransmitEverything).Succeeded);
 
     EXPECT_TRUE(errorWindowHadFocus);
     EXPECT_FALSE(TransferAborted);

@@ -259,13 +259,15 @@ TEST_P(TransferLink, WriteAllSendsP103FirstEnterAfterStoreAfterWriteAndStoreLast
     TransferState.NonKvaOnly = true;
     TransferState.SameVoltageClass = true;
 
-    EXPECT_TRUE(TransmitAllParameters(ParameterTable, 0, TransmitEverything));
+    const TransferResult result = TransmitAllParameters(ParameterTable, 0, TransmitEverything);
 
+    EXPECT_TRUE(result.Succeeded);
     EXPECT_EQ(wire(), WholeSetTransmit(kGroupPassWrites));
     EXPECT_FALSE(TransferState.NonKvaOnly);
     EXPECT_FALSE(TransferState.SameVoltageClass);
     EXPECT_TRUE(messages.shown().empty());
-    EXPECT_EQ(LastTransmitReport().Written, 10);  // P1-03 twice
+    EXPECT_EQ(result.Written, 10);  // P1-03 twice
+    EXPECT_EQ(result.Refused + result.NotSent + result.Failed + result.Received + result.Ignored, 0);
     EXPECT_TRUE(LastTransmitReport().NotWritten.empty());
     EXPECT_FALSE(TransferState.Busy);
     EXPECT_TRUE(TransferState.ReportEmptySelection);
@@ -292,7 +294,7 @@ TEST_P(TransferLink, KindsLeaveOutTheirExclusionRecords)
         std::vector<Wire> group;
         for (const Wire &w : kGroupPassWrites)
             if (w.reg != c.leftOut) group.push_back(w);
-        EXPECT_TRUE(TransmitAllParameters(ParameterTable, 0, c.kind));
+        EXPECT_TRUE(TransmitAllParameters(ParameterTable, 0, c.kind).Succeeded);
         EXPECT_EQ(wire(), WholeSetTransmit(group));
     }
 }
@@ -303,7 +305,7 @@ TEST_P(TransferLink, RunningDriveSendsOnlyWhatMayChangeWhileRunningAndNoStillSto
     {
         platform::ScriptedMessages messages;
         messages.answer(ModalResult::Yes);
-        EXPECT_TRUE(TransmitAllParameters(ParameterTable, 0, TransmitEverything));
+        EXPECT_TRUE(TransmitAllParameters(ParameterTable, 0, TransmitEverything).Succeeded);
         ASSERT_EQ(messages.shown().size(), 1u);  // no empty-selection warning for the P1-03 pass
         EXPECT_EQ(messages.last().text, QStringLiteral("Motor is running, proceed transmitting only enabled parameters?"));
         EXPECT_EQ(messages.last().icon, MessageIcon::Confirmation);
@@ -313,7 +315,9 @@ TEST_P(TransferLink, RunningDriveSendsOnlyWhatMayChangeWhileRunningAndNoStillSto
     emulator_->clearRequests();
     platform::ScriptedMessages messages;
     messages.answer(ModalResult::No);
-    EXPECT_FALSE(TransmitAllParameters(ParameterTable, 0, TransmitEverything));
+    const TransferResult declined = TransmitAllParameters(ParameterTable, 0, TransmitEverything);
+    EXPECT_FALSE(declined.Succeeded);
+    EXPECT_EQ(declined.Written, 0);
     EXPECT_EQ(wire(), (std::vector<Wire>{Read(kRunState), Write(kStore, 0)}));
     EXPECT_FALSE(TransferState.Busy);
     EXPECT_TRUE(TransferState.ReportEmptySelection);
@@ -325,13 +329,16 @@ TEST_P(TransferLink, AbortInTheMiddleOfATransmitStillSendsTheStoreCommand)
     // The user aborts while the third parameter of the group pass is on its way.
     OnNthRequest(6, 4, [] { TransferAborted = true; });
 
-    EXPECT_FALSE(TransmitAllParameters(ParameterTable, 0, TransmitEverything));
+    const TransferResult result = TransmitAllParameters(ParameterTable, 0, TransmitEverything);
 
     std::vector<Wire> expected{Read(kRunState),  Read(kRunState),  Write(kP103, 145), Write(kStore, 0),
                                Read(kRunState),  Write(kA101, 5),  Write(kP103, 145), Write(kB101, 1),
                                Write(kStore, 0)};
     EXPECT_EQ(wire(), expected);
     EXPECT_TRUE(TransferAborted);
+    EXPECT_FALSE(result.Succeeded);
+    EXPECT_EQ(result.Written, 4);  // b1-01 was on its way when the user aborted
+    EXPECT_EQ(result.Failed, 0);
     EXPECT_FALSE(TransferState.Busy);
     EXPECT_EQ(progress.calls.back(), "hide");
 }
@@ -348,13 +355,15 @@ TEST_P(TransferLink, RefusedWriteAnsweredIgnoreIsListedAndNotCountedAsWritten)
         if (answer == Answer::Script) messages.answer(ModalResult::Ignore);
         RefuseWritesTo(kD201);
 
-        EXPECT_TRUE(TransmitAllParameters(ParameterTable, 0, TransmitEverything));
+        const TransferResult result = TransmitAllParameters(ParameterTable, 0, TransmitEverything);
         QObject::disconnect(emulator_.get(), &DriveEmulator::requestReceived, nullptr, nullptr);
 
+        EXPECT_TRUE(result.Succeeded);
         EXPECT_EQ(wire(), WholeSetTransmit(kGroupPassWrites));  // refused at once, no resend
         EXPECT_EQ(emulator_->registerValue(kD201), 0);
+        EXPECT_EQ(result.Written, 9);
+        EXPECT_EQ(result.Refused, 1);
         const TransmitReportRecord &report = LastTransmitReport();
-        EXPECT_EQ(report.Written, 9);
         ASSERT_EQ(report.NotWritten.size(), 1u);
         EXPECT_EQ(report.NotWritten[0].NumberText, QStringLiteral("d2-01"));
         EXPECT_EQ(report.NotWritten[0].Reason, NotWrittenReason::Refused);
@@ -373,15 +382,53 @@ TEST_P(TransferLink, FailedWriteSendsTheStoreCommandAndEndsTheTransfer)
     messages.answer(ModalResult::Abort);
     RefuseWritesTo(kB101);
 
-    EXPECT_FALSE(TransmitAllParameters(ParameterTable, 0, TransmitEverything));
+    const TransferResult result = TransmitAllParameters(ParameterTable, 0, TransmitEverything);
 
     const std::vector<Wire> expected{Read(kRunState), Read(kRunState),  Write(kP103, 145), Write(kStore, 0),
                                      Read(kRunState), Write(kA101, 5),   Write(kP103, 145), Write(kB101, 1),
                                      Write(kStore, 0)};
     EXPECT_EQ(wire(), expected);
     EXPECT_TRUE(TransferAborted);
+    EXPECT_FALSE(result.Succeeded);
+    EXPECT_EQ(result.Written, 3);
+    EXPECT_EQ(result.Failed, 1);
+    EXPECT_EQ(result.NotSent, 0);
     ASSERT_EQ(messages.shown().size(), 1u);
     EXPECT_EQ(messages.last().kind, platform::MessageKind::CommError);
+}
+
+TEST_P(TransferLink, NothingIsWrittenToADeviceNotConfirmedAsTheDrive)
+{
+    LinkState.WritesAllowed = false;
+    platform::ScriptedMessages messages;
+    struct Case {
+        const char *what;
+        std::function<TransferResult()> transmit;
+    };
+    const std::vector<Case> cases{
+        {"whole set", [] { return TransmitAllParameters(ParameterTable, 0, TransmitEverything); }},
+        {"group",
+         [] { return TransmitParameterSet(ParameterTable, Chars({'E'}), Chars({'2'}), 1, 2, 0, false, false, true); }},
+        {"single", [] { return TransmitSingleParameter(ParameterTable, IndexOf("d2-01"), 0); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        emulator_->clearRequests();
+        TransferAborted = false;
+        const TransferResult result = c.transmit();
+        EXPECT_FALSE(result.Succeeded);
+        EXPECT_EQ(result.NotSent, 1);
+        EXPECT_EQ(result.Written + result.Refused + result.Failed, 0);
+        for (const Wire &w : wire()) EXPECT_EQ(w.function, 3) << "only the run state is read";
+        EXPECT_FALSE(TransferState.Busy);
+    }
+
+    // Reading from it is allowed.
+    emulator_->clearRequests();
+    TransferAborted = false;
+    const TransferResult received = ReceiveAllParameters(ParameterTable, 0);
+    EXPECT_TRUE(received.Succeeded);
+    EXPECT_EQ(received.Received, 10);
 }
 
 TEST_P(TransferLink, P923AboveEightIsLoweredForNewerSoftwareAndStays)
@@ -395,7 +442,7 @@ TEST_P(TransferLink, P923AboveEightIsLoweredForNewerSoftwareAndStays)
         SCOPED_TRACE(c.versionIndex);
         DriveSelection.SoftwareVersionIndex = c.versionIndex;
         Record("P9-23").Values[0] = c.value;
-        EXPECT_TRUE(TransmitAllParameters(ParameterTable, 0, TransmitEverything));
+        EXPECT_TRUE(TransmitAllParameters(ParameterTable, 0, TransmitEverything).Succeeded);
         EXPECT_FLOAT_EQ(Record("P9-23").Values[0], c.sent);
         EXPECT_EQ(emulator_->registerValue(kP923), static_cast<uint16_t>(RoundHalfEven(c.sent)));
     }
@@ -408,14 +455,14 @@ TEST_P(TransferLink, GroupTransmitAsksFirstAndReportsAnEmptyGroupOnlyOnItsOwn)
     ProgramOptions.ConfirmDriveChange = true;
     platform::ScriptedMessages messages;
     messages.answer(ModalResult::Cancel);
-    EXPECT_FALSE(TransmitParameterSet(ParameterTable, Chars({'H'}), Chars({'1'}), 1, 99, 0, false, false, true));
+    EXPECT_FALSE(TransmitParameterSet(ParameterTable, Chars({'H'}), Chars({'1'}), 1, 99, 0, false, false, true).Succeeded);
     EXPECT_TRUE(emulator_->requests().empty());
     EXPECT_EQ(messages.last().text, QStringLiteral("Change drive parameter values?"));
 
     // H1 holds only records that may not be sent.
     messages.clear();
     messages.answer(ModalResult::Yes);
-    EXPECT_TRUE(TransmitParameterSet(ParameterTable, Chars({'H'}), Chars({'1'}), 1, 99, 0, false, false, true));
+    EXPECT_TRUE(TransmitParameterSet(ParameterTable, Chars({'H'}), Chars({'1'}), 1, 99, 0, false, false, true).Succeeded);
     EXPECT_EQ(wire(), std::vector<Wire>{Read(kRunState)});
     ASSERT_EQ(messages.shown().size(), 2u);
     EXPECT_EQ(messages.last().text, QStringLiteral("This page contains no active parameters."));
@@ -423,24 +470,26 @@ TEST_P(TransferLink, GroupTransmitAsksFirstAndReportsAnEmptyGroupOnlyOnItsOwn)
     messages.clear();
     TransferState.ReportEmptySelection = false;
     messages.answer(ModalResult::Yes);
-    EXPECT_TRUE(TransmitParameterSet(ParameterTable, Chars({'H'}), Chars({'1'}), 1, 99, 0, false, false, true));
+    EXPECT_TRUE(TransmitParameterSet(ParameterTable, Chars({'H'}), Chars({'1'}), 1, 99, 0, false, false, true).Succeeded);
     EXPECT_EQ(messages.shown().size(), 1u);
 }
 
 TEST_P(TransferLink, GroupTransmitSendsTheEnterCommandAfterStoreAfterWriteParameters)
 {
-    EXPECT_TRUE(TransmitParameterSet(ParameterTable, Chars({'E'}), Chars({'1', '2'}), 1, 2, 0, false, false, true));
+    EXPECT_TRUE(TransmitParameterSet(ParameterTable, Chars({'E'}), Chars({'1', '2'}), 1, 2, 0, false, false, true).Succeeded);
     EXPECT_EQ(wire(), (std::vector<Wire>{Read(kRunState), Write(kE201, 70), Write(kE202, 2), Write(kStore, 0)}));
 
     emulator_->clearRequests();
-    EXPECT_TRUE(TransmitParameterSet(ParameterTable, Chars({'E'}), Chars({'1'}), 3, 3, 0, false, false, false));
+    EXPECT_TRUE(TransmitParameterSet(ParameterTable, Chars({'E'}), Chars({'1'}), 3, 3, 0, false, false, false).Succeeded);
     EXPECT_EQ(wire(), (std::vector<Wire>{Read(kRunState), Write(kE103, 15), Write(kEnter, 0)}));
 }
 
 TEST_P(TransferLink, SingleTransmitWritesTheValueAndTheStoreCommand)
 {
     RecordingProgress progress;
-    EXPECT_TRUE(TransmitSingleParameter(ParameterTable, IndexOf("d2-01"), 0));
+    const TransferResult result = TransmitSingleParameter(ParameterTable, IndexOf("d2-01"), 0);
+    EXPECT_TRUE(result.Succeeded);
+    EXPECT_EQ(result.Written, 1);
     EXPECT_EQ(wire(), (std::vector<Wire>{Read(kRunState), Write(kD201, 0xFFF1), Write(kStore, 0)}));
     EXPECT_EQ(progress.calls, (std::vector<std::string>{"bar 0  = ", "show", "max 1",
                                                         "info Transferring Data to the Pemtra",
@@ -449,17 +498,17 @@ TEST_P(TransferLink, SingleTransmitWritesTheValueAndTheStoreCommand)
     // Aborted before its write: nothing was sent, so nothing is stored.
     emulator_->clearRequests();
     TransferAborted = true;
-    EXPECT_FALSE(TransmitSingleParameter(ParameterTable, IndexOf("d2-01"), 0));
+    EXPECT_FALSE(TransmitSingleParameter(ParameterTable, IndexOf("d2-01"), 0).Succeeded);
     EXPECT_EQ(wire(), std::vector<Wire>{Read(kRunState)});
     TransferAborted = false;
 
     // A parameter that cannot be sent now says why.
     emulator_->clearRequests();
     platform::ScriptedMessages messages;
-    EXPECT_TRUE(TransmitSingleParameter(ParameterTable, IndexOf("H1-05"), 0));
+    EXPECT_TRUE(TransmitSingleParameter(ParameterTable, IndexOf("H1-05"), 0).Succeeded);
     EXPECT_EQ(messages.last().text, QStringLiteral("This parameter is currently not active"));
     emulator_->setRegister(kRunState, 1);
-    EXPECT_TRUE(TransmitSingleParameter(ParameterTable, IndexOf("d2-01"), 0));
+    EXPECT_TRUE(TransmitSingleParameter(ParameterTable, IndexOf("d2-01"), 0).Succeeded);
     EXPECT_EQ(messages.last().text, QStringLiteral("This parameter cannot be changed during running"));
     EXPECT_EQ(wire(), (std::vector<Wire>{Read(kRunState), Read(kRunState)}));
 }
@@ -469,7 +518,9 @@ TEST_P(TransferLink, SingleTransmitThatFailsStillSendsTheStoreCommand)
     platform::ScriptedMessages messages;
     messages.answer(ModalResult::Abort);
     RefuseWritesTo(kD201);
-    EXPECT_FALSE(TransmitSingleParameter(ParameterTable, IndexOf("d2-01"), 0));
+    const TransferResult result = TransmitSingleParameter(ParameterTable, IndexOf("d2-01"), 0);
+    EXPECT_FALSE(result.Succeeded);
+    EXPECT_EQ(result.Failed, 1);
     EXPECT_EQ(wire(), (std::vector<Wire>{Read(kRunState), Write(kD201, 0xFFF1), Write(kStore, 0)}));
     EXPECT_TRUE(TransferAborted);
 }
@@ -486,8 +537,11 @@ TEST_P(TransferLink, ReadAllReadsEveryActiveRegisterAndAppliesTheSet)
     platform::ScriptedMessages messages;
     RecordingProgress progress;
 
-    EXPECT_TRUE(ReceiveAndApplyAllParameters(0));
+    const TransferResult result = ReceiveAndApplyAllParameters(0);
 
+    EXPECT_TRUE(result.Succeeded);
+    EXPECT_EQ(result.Received, 10);
+    EXPECT_EQ(result.Written + result.Refused + result.NotSent + result.Ignored + result.Failed, 0);
     EXPECT_EQ(wire(), (std::vector<Wire>{Read(kA101), Read(kP103), Read(kB101), Read(kD201), Read(kE103), Read(kE201),
                                          Read(kE202), Read(kT001), Read(kC101), Read(kP923)}));
     EXPECT_TRUE(messages.shown().empty());
@@ -509,7 +563,10 @@ TEST_P(TransferLink, AbortedOrFailedReceiveLeavesTheProgramsValues)
     emulator_->setRegister(kP103, 200);
     emulator_->setRegister(kB101, 0);
     OnNthRequest(3, 2, [] { TransferAborted = true; });
-    EXPECT_FALSE(ReceiveAndApplyAllParameters(0));
+    const TransferResult aborted = ReceiveAndApplyAllParameters(0);
+    EXPECT_FALSE(aborted.Succeeded);
+    EXPECT_EQ(aborted.Received, 2);
+    EXPECT_EQ(aborted.Failed, 0);
     EXPECT_EQ(emulator_->requests().size(), 2u);
     EXPECT_FLOAT_EQ(Record("A1-01").Values[0], 5);
     EXPECT_FLOAT_EQ(Record("P1-03").Values[0], 145);
@@ -523,7 +580,10 @@ TEST_P(TransferLink, AbortedOrFailedReceiveLeavesTheProgramsValues)
     platform::ScriptedMessages messages;
     messages.answer(ModalResult::Abort);
     emulator_->setFaults(EmulatorFaults{.exceptionCode = 2});
-    EXPECT_FALSE(ReceiveAndApplyAllParameters(0));
+    const TransferResult failed = ReceiveAndApplyAllParameters(0);
+    EXPECT_FALSE(failed.Succeeded);
+    EXPECT_EQ(failed.Received, 0);
+    EXPECT_EQ(failed.Failed, 1);
     EXPECT_TRUE(TransferAborted);
     EXPECT_FLOAT_EQ(Record("A1-01").Values[0], 5);
     EXPECT_FALSE(TransferState.ValuesApplied);
@@ -538,7 +598,10 @@ TEST_P(TransferLink, IgnoredReadKeepsTheProgramsValueOfThatParameter)
     ProgramOptions.IgnoreCommErrors = true;
     OnNthRequest(3, 2, [this] { emulator_->setFaults(EmulatorFaults{.silent = true}, 5); });
 
-    EXPECT_TRUE(ReceiveAndApplyAllParameters(0));
+    const TransferResult result = ReceiveAndApplyAllParameters(0);
+    EXPECT_TRUE(result.Succeeded);
+    EXPECT_EQ(result.Ignored, 1);
+    EXPECT_EQ(result.Received, 9);
     EXPECT_FLOAT_EQ(Record("A1-01").Values[0], 7);
     EXPECT_FLOAT_EQ(Record("P1-03").Values[0], 145);
 }
@@ -563,12 +626,12 @@ TEST_P(TransferLink, BuiltInTableRoundTrip)
     ASSERT_GT(reads.size(), 250u);
     platform::ScriptedMessages messages;
 
-    EXPECT_TRUE(ReceiveAndApplyAllParameters(0));
+    EXPECT_TRUE(ReceiveAndApplyAllParameters(0).Succeeded);
     EXPECT_EQ(wire(), reads);
     EXPECT_TRUE(messages.shown().empty());
 
     emulator_->clearRequests();
-    EXPECT_TRUE(TransmitAllParameters(ParameterTable, 0, TransmitEverything));
+    EXPECT_TRUE(TransmitAllParameters(ParameterTable, 0, TransmitEverything).Succeeded);
     const std::vector<Wire> sent = wire();
     EXPECT_EQ(sent.at(2), Write(0x0602, EncodeParameterValue(FindParameterIndex(QStringLiteral("P1-03")), 0)));
     EXPECT_EQ(sent.back(), Write(kStore, 0));
