@@ -6,8 +6,11 @@
 
 #include <QString>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <functional>
 #include <ostream>
+
+class QLabel;
 
 namespace pemtra::test {
 
@@ -30,6 +33,10 @@ private:
     DriveSelectionRecord m_selection;
     DriveRatingsRecord m_ratings;
 };
+
+// Whether the label shows every line of its text, inside its window, and the
+// window fits a screen of 1366 by 768.
+::testing::AssertionResult ShowsAllOfItsText(const QLabel *label);
 
 // Runs `action` and gives the text of the error box that stopped the program,
 // empty when it did not stop (then no box may have been shown either).
