@@ -14,6 +14,7 @@
 #include "comm/TransferProgressWindow.h"
 #include "drive_model/DriveSelectionWindow.h"
 #include "drive_model/ProjectInfoWindows.h"
+#include "platform/BusyIndicator.h"
 
 namespace pemtra {
 
@@ -66,6 +67,8 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
                      EndCommand();
                      // With automatic scanning the drive connected just now selects the tables.
                      if (LinkState.Online && ProgramOptions.AutoScanOnConnect && CTRLMETH) {
+                         // The selection window stays hidden: the main window shows the wait.
+                         const platform::BusyIndicator busy(MainForm, nullptr, QString::fromLatin1(ScanStatusText));
                          CTRLMETH->SCANDRIVEClick();
                          CTRLMETH->CTRLOKClick();
                      }

@@ -28,6 +28,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QAbstractItemView>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -843,6 +845,62 @@ TEST_F(SelectionWindow, ScanButtonOffersTheSetupWhileOfflineAndLocksTheWindowDur
     EXPECT_EQ(control<QComboBox>("FLASHNO")->currentIndex(), 9);
     EXPECT_EQ(control<QComboBox>("DriveType")->currentIndex(), kModelOf34);
     EXPECT_EQ(Current(), Named(6, kModel3));
+    window->hide();
+}
+
+TEST_F(SelectionWindow, ScanShowsThatItWaitsForTheDriveAndTheWindowKeepsWorking)
+{
+    window->show();
+    auto *status = control<QLabel>("StatusText");
+    ASSERT_NE(status, nullptr);
+    struct Moment {
+        Qt::CursorShape cursor;
+        QString status;
+    };
+    std::vector<Moment> atRequests;
+    QObject::connect(emulator.get(), &DriveEmulator::requestReceived, window.get(), [&] {
+        atRequests.push_back({window->cursor().shape(), status->isVisible() ? status->text() : QString()});
+    });
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start();
+    emulator->setFaults(EmulatorFaults{.lateByMs = 40});
+
+    control<QPushButton>("ScanDrive")->click();
+
+    ASSERT_EQ(atRequests.size(), 2u);  // software number and capacity code
+    for (const Moment &moment : atRequests) {
+        EXPECT_EQ(moment.cursor, Qt::BusyCursor);
+        EXPECT_EQ(moment.status, QStringLiteral("Scanning Pemtra, Please wait..."));
+    }
+    EXPECT_GE(ticks, 8);  // timers ran while the replies were awaited
+    EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(status->text().isEmpty());
+    EXPECT_EQ(control<QComboBox>("DriveType")->currentIndex(), kModelOf34);
+    window->hide();
+}
+
+TEST_F(SelectionWindow, DropDownsShowAtMostEightVersionsAndTwelveModels)
+{
+    window->show();
+    const struct {
+        const char *name;
+        int rows;
+    } lists[] = {{"FLASHNO", 8}, {"DriveType", 12}};
+    for (const auto &list : lists) {
+        SCOPED_TRACE(list.name);
+        auto *box = control<QComboBox>(list.name);
+        ASSERT_GT(box->count(), list.rows);
+        box->showPopup();
+        QAbstractItemView *view = box->view();
+        ASSERT_TRUE(WaitFor([&] { return view->isVisible(); }));
+        const int rowHeight = view->sizeHintForRow(0);
+        EXPECT_LE(view->viewport()->height(), list.rows * rowHeight);
+        EXPECT_GE(view->viewport()->height(), (list.rows - 1) * rowHeight);
+        box->hidePopup();
+    }
     window->hide();
 }
 
