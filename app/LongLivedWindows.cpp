@@ -4,6 +4,7 @@
 #include "app/ExceptionHandler.h"
 #include "app/HelpTopics.h"
 #include "app/MainForm.h"
+#include "app/PasswordDialog.h"
 #include "app/ProgramOptionsStore.h"
 #include "app/ProgramOptionsWindow.h"
 #include "comm/CommErrorWindow.h"
@@ -22,6 +23,20 @@ TPSetup *PSetup = nullptr;
 TSerialsetup *Serialsetup = nullptr;
 
 namespace {
+
+// "Program Properties", also the click on every padlock: the settings password
+// first whenever one is set (no option switches this guard off), no transfer
+// guard.
+void Programsetup1Click()
+{
+    if (!PSetup) return;
+    if (!ProgramOptions.SettingsPassword.isEmpty()) {
+        ShowPasswordDialog();
+        if (!DialogResults.PasswordAccepted) return;
+    }
+    PSetup->exec();
+    if (MainForm) MainForm->UpdatePasswordIcons();
+}
 
 // Keeps the window in its variable for as long as it lives, so nothing reaches
 // a destroyed window through it.
@@ -89,7 +104,11 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
         {"TPSetup",
          [](QWidget *mainWindow) {
              PSetupHooks.GetHelp = [](const QString &topic) { GetHelp(topic); };
+             PSetupHooks.ControllerSelectionClick = [] {
+                 if (MainForm) MainCommands::run(MainForm->command(QStringLiteral("ControllerSelectionClick")));
+             };
              Keep(PSetup, new TPSetup(mainWindow));
+             if (MainForm) MainForm->wireCommand(QStringLiteral("Programsetup1Click"), Programsetup1Click);
          }},
         {"TUserInformation2", [](QWidget *mainWindow) { Keep(UserInformation2, new TUserInformation2(mainWindow)); },
          ProgramAbortedText},
