@@ -3,12 +3,15 @@
 // the stored settings. Only 127.0.0.1.
 
 #include "app/CommWiring.h"
+#include "app/LongLivedWindows.h"
+#include "app/MainForm.h"
 #include "app/MainWindowHooks.h"
 #include "comm/CommHooks.h"
 #include "comm/CommLinkHooks.h"
 #include "comm/CommSettingsStore.h"
 #include "comm/CommStatusLists.h"
 #include "comm/DriveLink.h"
+#include "comm/SerialSetupWindow.h"
 #include "drive_model/DriveTableBuild.h"
 #include "drive_model/DriveTables.h"
 #include "drive_model/ProgramState.h"
@@ -16,10 +19,15 @@
 #include "platform/ProgramStop.h"
 #include "platform/Reg.h"
 #include "tests/DriveEmulator.h"
+#include "tests/ModalDriver.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
 
+#include <QPushButton>
+#include <QStatusBar>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace pemtra::test {
 namespace {
@@ -97,6 +105,60 @@ TEST_F(CommWiring, StartUpLoadsAndShutDownStoresTheCommunicationSettings)
     CommSettings.NodeAddress = 1;
     MainWindowHooks.LoadCommSettings();
     EXPECT_EQ(CommSettings.NodeAddress, 7);
+}
+
+TEST_F(CommWiring, ScanAfterTheSettingsWindowShowsItsWaitOnTheMainWindow)
+{
+    DriveEmulator emulator(ParameterTable);
+    ASSERT_TRUE(emulator.startTcp());
+    emulator.setRegister(DriveEmulator::SoftwareNumberRegister, 30032);
+    emulator.setRegister(DriveEmulator::CapacityCodeRegister, 34);
+    const TReg comm(kCommSettingsRegistryPath);
+    auto store = [&comm](const char *name, const QString &text) {
+        TReg(comm).WriteString(kCommSettingsSubKey, QString::fromLatin1(name), text);
+    };
+    store("MEDIUM", QStringLiteral("1"));
+    store("IP", QStringLiteral("127.0.0.1"));
+    for (int row = 1; row <= EthernetStationTableRecord::StationCount; ++row)
+        store(QStringLiteral("IP%1").arg(row).toLatin1().constData(), QStringLiteral("127.0.0.1"));
+    store("PORT2", QString::number(emulator.tcpPort()));
+    store("IP_SELECT", QStringLiteral("2"));
+    store("RESPONSE_DELAY2", QStringLiteral("150"));
+    platform::ScriptedMessages messages;
+
+    TMainForm form;
+    CreateLongLivedWindows(&form);  // loads the program options
+    ProgramOptions.AutoScanOnConnect = true;
+    ProgramOptions.ShowScanInfo = false;
+    struct Moment {
+        bool settingsShown;
+        Qt::CursorShape cursor;
+        QString status;
+    };
+    std::vector<Moment> atRequests;
+    QObject::connect(&emulator, &DriveEmulator::requestReceived, &form, [&] {
+        atRequests.push_back({Serialsetup->isVisible(), form.cursor().shape(), form.statusBar()->currentMessage()});
+    });
+    {
+        ModalDriver accept([](QWidget *window) { window->findChild<QPushButton *>(QStringLiteral("OkBtn"))->click(); });
+        form.command(QStringLiteral("SerialSetupClick"))->trigger();
+    }
+    ProgramOptions = {};
+
+    // The identity read while the settings window opens the link, then the scan's two reads.
+    ASSERT_EQ(atRequests.size(), 3u);
+    EXPECT_TRUE(atRequests[0].settingsShown);
+    EXPECT_EQ(atRequests[0].cursor, Qt::ArrowCursor);
+    for (size_t i = 1; i < atRequests.size(); ++i) {
+        EXPECT_FALSE(atRequests[i].settingsShown);
+        EXPECT_EQ(atRequests[i].cursor, Qt::BusyCursor);
+        EXPECT_EQ(atRequests[i].status, QStringLiteral("Scanning Pemtra, Please wait..."));
+    }
+    EXPECT_EQ(form.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(form.statusBar()->currentMessage().isEmpty());
+    EXPECT_EQ(DriveSelection.CapacityCode, 34);
+    // The scan selected another drive: the start-up tables for the next test.
+    BuildDriveTablesAtStartup();
 }
 
 } // namespace
