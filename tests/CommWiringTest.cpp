@@ -19,6 +19,7 @@
 #include "platform/ProgramStop.h"
 #include "platform/Reg.h"
 #include "tests/DriveEmulator.h"
+#include "tests/EmulatorLink.h"
 #include "tests/ModalDriver.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
@@ -26,8 +27,6 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <gtest/gtest.h>
-
-#include <vector>
 
 namespace pemtra::test {
 namespace {
@@ -113,9 +112,9 @@ TEST_F(CommWiring, ScanAfterTheSettingsWindowShowsItsWaitOnTheMainWindow)
     ASSERT_TRUE(emulator.startTcp());
     emulator.setRegister(DriveEmulator::SoftwareNumberRegister, 30032);
     emulator.setRegister(DriveEmulator::CapacityCodeRegister, 34);
-    const TReg comm(kCommSettingsRegistryPath);
+    TReg comm(kCommSettingsRegistryPath);
     auto store = [&comm](const char *name, const QString &text) {
-        TReg(comm).WriteString(kCommSettingsSubKey, QString::fromLatin1(name), text);
+        comm.WriteString(kCommSettingsSubKey, QString::fromLatin1(name), text);
     };
     store("MEDIUM", QStringLiteral("1"));
     store("IP", QStringLiteral("127.0.0.1"));
@@ -130,14 +129,11 @@ TEST_F(CommWiring, ScanAfterTheSettingsWindowShowsItsWaitOnTheMainWindow)
     CreateLongLivedWindows(&form);  // loads the program options
     ProgramOptions.AutoScanOnConnect = true;
     ProgramOptions.ShowScanInfo = false;
-    struct Moment {
-        bool settingsShown;
-        Qt::CursorShape cursor;
-        QString status;
-    };
-    std::vector<Moment> atRequests;
-    QObject::connect(&emulator, &DriveEmulator::requestReceived, &form, [&] {
-        atRequests.push_back({Serialsetup->isVisible(), form.cursor().shape(), form.statusBar()->currentMessage()});
+    RequestWatch watch(emulator, [&] {
+        return QStringList{Serialsetup->isVisible() ? "settings window" : "main window",
+                           form.cursor().shape() == Qt::BusyCursor ? "busy" : "idle",
+                           form.statusBar()->currentMessage()}
+            .join(QStringLiteral(" | "));
     });
     {
         ModalDriver accept([](QWidget *window) { window->findChild<QPushButton *>(QStringLiteral("OkBtn"))->click(); });
@@ -146,14 +142,8 @@ TEST_F(CommWiring, ScanAfterTheSettingsWindowShowsItsWaitOnTheMainWindow)
     ProgramOptions = {};
 
     // The identity read while the settings window opens the link, then the scan's two reads.
-    ASSERT_EQ(atRequests.size(), 3u);
-    EXPECT_TRUE(atRequests[0].settingsShown);
-    EXPECT_EQ(atRequests[0].cursor, Qt::ArrowCursor);
-    for (size_t i = 1; i < atRequests.size(); ++i) {
-        EXPECT_FALSE(atRequests[i].settingsShown);
-        EXPECT_EQ(atRequests[i].cursor, Qt::BusyCursor);
-        EXPECT_EQ(atRequests[i].status, QStringLiteral("Scanning Pemtra, Please wait..."));
-    }
+    const QString scanning = QStringLiteral("main window | busy | Scanning Pemtra, Please wait...");
+    EXPECT_EQ(watch.seen, (QStringList{QStringLiteral("settings window | idle | "), scanning, scanning}));
     EXPECT_EQ(form.cursor().shape(), Qt::ArrowCursor);
     EXPECT_TRUE(form.statusBar()->currentMessage().isEmpty());
     EXPECT_EQ(DriveSelection.CapacityCode, 34);

@@ -28,7 +28,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QAbstractItemView>
 #include <gtest/gtest.h>
 
@@ -853,31 +852,20 @@ TEST_F(SelectionWindow, ScanShowsThatItWaitsForTheDriveAndTheWindowKeepsWorking)
     window->show();
     auto *status = control<QLabel>("StatusText");
     ASSERT_NE(status, nullptr);
-    struct Moment {
-        Qt::CursorShape cursor;
-        QString status;
+    auto look = [&] {
+        return QStringList{window->cursor().shape() == Qt::BusyCursor ? "busy" : "idle",
+                           status->isVisible() ? status->text() : QString()}
+            .join(QStringLiteral(" | "));
     };
-    std::vector<Moment> atRequests;
-    QObject::connect(emulator.get(), &DriveEmulator::requestReceived, window.get(), [&] {
-        atRequests.push_back({window->cursor().shape(), status->isVisible() ? status->text() : QString()});
-    });
-    int ticks = 0;
-    QTimer ticker;
-    ticker.setInterval(5);
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-    ticker.start();
     emulator->setFaults(EmulatorFaults{.lateByMs = 40});
 
+    RequestWatch watch(*emulator, look);
     control<QPushButton>("ScanDrive")->click();
 
-    ASSERT_EQ(atRequests.size(), 2u);  // software number and capacity code
-    for (const Moment &moment : atRequests) {
-        EXPECT_EQ(moment.cursor, Qt::BusyCursor);
-        EXPECT_EQ(moment.status, QStringLiteral("Scanning Pemtra, Please wait..."));
-    }
-    EXPECT_GE(ticks, 8);  // timers ran while the replies were awaited
-    EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
-    EXPECT_TRUE(status->text().isEmpty());
+    // The software number and the capacity code.
+    EXPECT_EQ(watch.seen, QStringList(2, QStringLiteral("busy | Scanning Pemtra, Please wait...")));
+    EXPECT_GE(watch.ticks, 8);
+    EXPECT_EQ(look(), QStringLiteral("idle | "));
     EXPECT_EQ(control<QComboBox>("DriveType")->currentIndex(), kModelOf34);
     window->hide();
 }

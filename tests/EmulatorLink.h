@@ -7,6 +7,9 @@
 #include "tests/DriveEmulator.h"
 
 #include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
 
 namespace pemtra::test {
 
@@ -20,6 +23,24 @@ void ConnectDriveLink(DriveEmulator &emulator, LinkMedium medium, int comPort, i
 
 // Closes both ports of the drive link and puts the watchdog interval back.
 void DisconnectDriveLink();
+
+// Looks at the program whenever the emulator receives a request (`look` says
+// what it sees) and counts the ticks of a 5 ms timer meanwhile: what a window
+// shows while it waits for the drive, and that its event loop keeps running.
+class RequestWatch {
+public:
+    RequestWatch(DriveEmulator &emulator, std::function<QString()> look);
+    ~RequestWatch();
+    RequestWatch(const RequestWatch &) = delete;
+    RequestWatch &operator=(const RequestWatch &) = delete;
+
+    QStringList seen;
+    int ticks = 0;
+
+private:
+    QTimer m_ticker;
+    QMetaObject::Connection m_request;
+};
 
 // The records the communication reads and writes back to their start values:
 // link state, settings, station table, hooks, error state, status lists and

@@ -30,11 +30,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <vector>
 
 namespace pemtra::test {
 namespace {
@@ -169,45 +167,33 @@ TEST_F(LinkWindow, OpeningAndTestingTheLinkShowTheWaitWhileTheWindowKeepsWorking
     ShowWindow(0);
     platform::ScriptedMessages messages;
     auto *status = Child<QLabel>("StatusText");
-    struct Moment {
-        Qt::CursorShape cursor;
-        QString status;
-        bool buttonsEnabled;
+    auto *accept = Child<QPushButton>("OkBtn");
+    auto *test = Child<QPushButton>("TestCom");
+    auto look = [&] {
+        return QStringList{window_->cursor().shape() == Qt::BusyCursor ? "busy" : "idle",
+                           status->isVisible() ? status->text() : QString(),
+                           accept->isEnabled() || test->isEnabled() ? "buttons on" : "buttons off"}
+            .join(QStringLiteral(" | "));
     };
-    std::vector<Moment> atRequests;
-    QObject::connect(emulator_.get(), &DriveEmulator::requestReceived, window_.get(), [&] {
-        atRequests.push_back({window_->cursor().shape(), status->isVisible() ? status->text() : QString(),
-                              Child<QPushButton>("OkBtn")->isEnabled() || Child<QPushButton>("TestCom")->isEnabled()});
-    });
-    int ticks = 0;
-    QTimer ticker;
-    ticker.setInterval(5);
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-    ticker.start();
     // Each reply comes late, so the waits are long enough to see.
     emulator_->setFaults(EmulatorFaults{.lateByMs = 30});
 
     const struct {
-        const char *button;
+        QPushButton *button;
         const char *status;
     } waits[] = {
-        {"TestCom", "Testing communication, Please wait..."},
-        {"OkBtn", "Opening communication, Please wait..."},
+        {test, "Testing communication, Please wait..."},
+        {accept, "Opening communication, Please wait..."},
     };
     for (const auto &wait : waits) {
-        SCOPED_TRACE(wait.button);
-        atRequests.clear();
-        ticks = 0;
-        Child<QPushButton>(wait.button)->click();
-        ASSERT_FALSE(atRequests.empty());
-        for (const Moment &moment : atRequests) {
-            EXPECT_EQ(moment.cursor, Qt::BusyCursor);
-            EXPECT_EQ(moment.status, QString::fromLatin1(wait.status));
-            EXPECT_FALSE(moment.buttonsEnabled);
-        }
-        EXPECT_GE(ticks, 5);
-        EXPECT_EQ(window_->cursor().shape(), Qt::ArrowCursor);
-        EXPECT_TRUE(status->text().isEmpty());
+        SCOPED_TRACE(wait.status);
+        RequestWatch watch(*emulator_, look);
+        wait.button->click();
+        ASSERT_FALSE(watch.seen.isEmpty());
+        for (const QString &seen : watch.seen)
+            EXPECT_EQ(seen, QStringLiteral("busy | %1 | buttons off").arg(QLatin1String(wait.status)));
+        EXPECT_GE(watch.ticks, 5);
+        EXPECT_EQ(look(), QStringLiteral("idle |  | buttons on"));
     }
     EXPECT_TRUE(LinkState.Online);
     EXPECT_TRUE(messages.shown().empty());
