@@ -16,6 +16,8 @@
 #include "comm/windows/TransferProgressWindow.h"
 #include "drive_model/windows/DriveSelectionWindow.h"
 #include "drive_model/windows/ProjectInfoWindows.h"
+#include "platform/windows/BusyIndicator.h"
+#include "platform/windows/PasswordDialog.h"
 
 namespace pemtra {
 
@@ -23,6 +25,20 @@ TPSetup *PSetup = nullptr;
 TSerialsetup *Serialsetup = nullptr;
 
 namespace {
+
+// "Program Properties", also the click on every padlock: the settings password
+// first whenever one is set (no option switches this guard off), no transfer
+// guard.
+void Programsetup1Click()
+{
+    if (!PSetup) return;
+    if (!ProgramOptions.SettingsPassword.isEmpty()) {
+        ShowPasswordDialog();
+        if (!DialogResults.PasswordAccepted) return;
+    }
+    PSetup->exec();
+    if (MainForm) MainForm->UpdatePasswordIcons();
+}
 
 // Keeps the window in its variable for as long as it lives, so nothing reaches
 // a destroyed window through it.
@@ -64,6 +80,8 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
                      EndCommand();
                      // With automatic scanning the drive connected just now selects the tables.
                      if (LinkState.Online && ProgramOptions.AutoScanOnConnect && CTRLMETH) {
+                         // The selection window stays hidden: the main window shows the wait.
+                         const platform::BusyIndicator busy(MainForm, nullptr, QString::fromLatin1(ScanStatusText));
                          CTRLMETH->SCANDRIVEClick();
                          CTRLMETH->CTRLOKClick();
                      }
@@ -87,6 +105,7 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
         {"TPSetup",
          [](QWidget *mainWindow) {
              Keep(PSetup, new TPSetup(mainWindow));
+             if (MainForm) MainForm->wireCommand(QStringLiteral("Programsetup1Click"), Programsetup1Click);
          }},
         {"TUserInformation2", [](QWidget *mainWindow) { Keep(UserInformation2, new TUserInformation2(mainWindow)); },
          ProgramAbortedText},

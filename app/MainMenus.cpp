@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
 #include <QSizePolicy>
 #include <QStyle>
 #include <QToolBar>
@@ -81,6 +83,25 @@ const std::vector<GroupSubMenu> &GroupSubMenus()
 }
 
 namespace {
+
+// A tool-strip picture that visibly fades while its command is disabled: many
+// of the style's pictures are grey already, and its own disabled form of them
+// hardly differs.
+QIcon fadingIcon(QStyle::StandardPixmap which, const QSize &size)
+{
+    const QIcon base = QApplication::style()->standardIcon(which);
+    QPixmap faded(base.pixmap(size, QIcon::Disabled).size());
+    faded.fill(Qt::transparent);
+    {
+        QPainter painter(&faded);
+        painter.setOpacity(0.3);
+        painter.drawPixmap(0, 0, base.pixmap(size, QIcon::Disabled));
+    }
+    QIcon icon;
+    icon.addPixmap(base.pixmap(size), QIcon::Normal);
+    icon.addPixmap(faded, QIcon::Disabled);
+    return icon;
+}
 
 QAction *addItem(QMenu *menu, MainCommands &commands, const char *caption, const char *handler)
 {
@@ -215,7 +236,6 @@ QToolBar *BuildToolStrip(QWidget *parent, MainCommands &commands, MainMenuContro
     strip->setObjectName(QStringLiteral("ToolStrip"));
     strip->setMovable(false);
     strip->setFloatable(false);
-    QStyle *style = QApplication::style();
     struct Tool {
         QStyle::StandardPixmap Icon;
         const char *Hint;
@@ -238,7 +258,7 @@ QToolBar *BuildToolStrip(QWidget *parent, MainCommands &commands, MainMenuContro
     for (const Tool &tool : tools) {
         QAction *item = commands.mirror(QString::fromLatin1(tool.Handler), QString::fromLatin1(tool.Hint), strip);
         item->setObjectName(QStringLiteral("Tool") + QString::fromLatin1(tool.Handler));
-        item->setIcon(style->standardIcon(tool.Icon));
+        item->setIcon(fadingIcon(tool.Icon, strip->iconSize()));
         item->setToolTip(QString::fromLatin1(tool.Hint));
         strip->addAction(item);
     }
@@ -248,7 +268,7 @@ QToolBar *BuildToolStrip(QWidget *parent, MainCommands &commands, MainMenuContro
     controls.UpdateAvailable =
         commands.mirror(QStringLiteral("CheckforUpdatesClick"), QStringLiteral("Click here to download update."), strip);
     controls.UpdateAvailable->setObjectName(QStringLiteral("UpdateAvailable"));
-    controls.UpdateAvailable->setIcon(style->standardIcon(QStyle::SP_BrowserReload));
+    controls.UpdateAvailable->setIcon(fadingIcon(QStyle::SP_BrowserReload, strip->iconSize()));
     controls.UpdateAvailable->setToolTip(QStringLiteral("Click here to download update."));
     controls.UpdateAvailable->setVisible(false);
     strip->addAction(controls.UpdateAvailable);

@@ -76,12 +76,15 @@ QPixmap homePicture()
     return pixmap;
 }
 
-ClickLabel *passwordIcon(QWidget *parent, const char *name, const char *hint)
+// A padlock, hidden until a settings password is set; a click opens "Program Properties".
+ClickLabel *passwordIcon(QWidget *parent, MainCommands &commands, const char *name, const char *hint)
 {
     auto *icon = new ClickLabel(QString(), parent);
     icon->setObjectName(QString::fromLatin1(name));
     icon->setPixmap(padlockPixmap());
     icon->setToolTip(QString::fromLatin1(hint));
+    icon->setCursor(Qt::PointingHandCursor);
+    icon->bind(commands, QStringLiteral("Programsetup1Click"), false);
     icon->setVisible(false);
     return icon;
 }
@@ -134,9 +137,8 @@ QWidget *linkPage(const std::vector<PageRow> &rows, MainCommands &commands, Main
         grid->addWidget(icon, line, 0);
         grid->addWidget(link, line, 1);
         if (row.PasswordIcon) {
-            ClickLabel *lock = passwordIcon(page, passwordIconName(row.PasswordIcon),
+            ClickLabel *lock = passwordIcon(page, commands, passwordIconName(row.PasswordIcon),
                                             "This feature is password protected.");
-            lock->bind(commands, QStringLiteral("Programsetup1Click"), false);
             controls.*(row.PasswordIcon) = lock;
             grid->addWidget(lock, line, 2);
         }
@@ -184,7 +186,8 @@ QWidget *homePage(MainCommands &commands, MainPageControls &controls)
         spot->setIconSize(QSize(32, 32));
         spot->setText(QString::fromLatin1(uses[i].Caption));
         spot->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        spot->setFixedSize(110, 60);
+        // Wide enough for the whole caption ("Online and Startup").
+        spot->setFixedSize(spot->sizeHint().expandedTo(QSize(110, 60)));
         commands.bind(spot, QString::fromLatin1(uses[i].Handler));
         controls.HotSpots[i] = spot;
     }
@@ -233,7 +236,7 @@ QWidget *BuildHeaderBand(QWidget *parent, MainCommands &commands, MainPageContro
     layout->addWidget(controls.URL);
     layout->addStretch(1);
 
-    controls.PasswordIconMain = passwordIcon(band, "PasswordIconMain", "Password protection active");
+    controls.PasswordIconMain = passwordIcon(band, commands, "PasswordIconMain", "Password protection active");
     layout->addWidget(controls.PasswordIconMain);
 
     QToolButton *help = iconButton(band, QStyle::SP_DialogHelpButton, QStringLiteral("Program Help"));

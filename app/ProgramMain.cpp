@@ -45,8 +45,6 @@ int PemtraMain(int argc, char *argv[])
     LOADING = new TLOADING;
     LOADING->show();
 
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tolvane Pemtra SCADA"));
-
     TMainForm mainForm;
     if (LOADING) LOADING->repaint();
     CreateLongLivedWindows(&mainForm);

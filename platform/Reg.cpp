@@ -1,5 +1,8 @@
 #include "platform/Reg.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
 #include <QVariant>
@@ -32,6 +35,26 @@ struct Settings {
     }
     QSettings s;
 };
+
+// The user's settings hold password hashes, so only the user may read the
+// file. A new file is made private before the first value goes into it, and
+// one whose mode was widened is narrowed again; the atomic rewrite of every
+// write keeps the mode of the file it replaces.
+void keepPrivate(const QString &fileName)
+{
+    constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    constexpr QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QFileInfo info(fileName);
+    if (!info.exists()) {
+        QDir().mkpath(info.absolutePath());
+        QFile file(fileName);
+        file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly);
+        return;
+    }
+    if (info.isFile() && (info.permissions() & others)) QFile::setPermissions(fileName, ownerOnly);
+}
 
 void appendSegments(QStringList &segments, const QString &path)
 {
@@ -136,6 +159,7 @@ bool TCustomRegistry::ReadBool(const QString &subKey, const QString &name, bool 
 void TCustomRegistry::WriteString(const QString &subKey, const QString &name, const QString &value)
 {
     Settings settings(FRoot);
+    if (FRoot == rHKEY_CURRENT_USER) keepPrivate(settings.s.fileName());
     const QString key = SettingsKey(FPath, subKey, name);
     const QVariant previous = settings.s.value(key);
     settings.s.setValue(key, value);

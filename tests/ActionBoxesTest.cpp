@@ -52,6 +52,15 @@ ModalResult layerResultOf(const char *button)
     return ModalResult::Close;
 }
 
+ModalResult executeBoxWithTexts(int box, const QString &comment, const QString &title)
+{
+    switch (box) {
+    case 2: return TShowMessageVK2::Execute(comment, title, 0);
+    case 3: return TShowMessageVK3::Execute(comment, title, 0);
+    default: return TShowMessageVK4::Execute(comment, title, 0);
+    }
+}
+
 ModalResult executeBox(int box, ActionBoxMode mode)
 {
     switch (box) {
@@ -210,6 +219,31 @@ TEST_F(ActionBoxWindowTest, WindowsShowTitleCommentNodeAndCaptions)
     }
     EXPECT_EQ(commentText, platform::displayText(ActionBox4Comment()));
     EXPECT_EQ(yesCaption, "&yes");
+}
+
+TEST_F(ActionBoxWindowTest, EveryTextOfEachBoxIsShownInFull)
+{
+    const QString comment = QStringLiteral("Parameter Transfer to the Pemtra 7 controller failed.\rUnplug cable from "
+                                           "the Pemtra controller, insert the digital operator and turn-off power to "
+                                           "the Pemtra Controller.");
+    const QString title = QStringLiteral("To complete setup, power up all Pemtra controllers in the system.");
+    for (int box = 1; box <= 5; ++box) {
+        SCOPED_TRACE(box);
+        std::vector<::testing::AssertionResult> shown;
+        ModalDriver driver([&](QWidget *window) {
+            for (const QLabel *label : window->findChildren<QLabel *>())
+                if (!label->text().isEmpty()) shown.push_back(pemtra::test::ShowsAllOfItsText(label));
+            window->close();
+        });
+        if (box == 1)
+            ShowMessageVK(comment);
+        else if (box == 5)
+            TShowMessageVK5::Execute(comment, title, 7, 0);
+        else
+            executeBoxWithTexts(box, comment, title);
+        ASSERT_FALSE(shown.empty());
+        for (const auto &result : shown) EXPECT_TRUE(result);
+    }
 }
 
 TEST_F(ActionBoxWindowTest, NoticeWindowShowsTheTextAndCloses)

@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace pemtra::test {
 namespace {
 
@@ -130,6 +132,36 @@ TEST_F(CommWindows, LongLivedErrorWindowIsTheOneShown)
     EXPECT_EQ(form.ERRCAUSE->text(), platform::displayText(CommErrorCauses(3)));
 }
 
+TEST_F(CommWindows, ErrorWindowShowsEveryLineOfItsTextsAtEachShowing)
+{
+    // One window shown again and again, with texts shorter and longer than the last time.
+    TERRFORM form;
+    ERRFORM = &form;
+    const struct {
+        const char *message;
+        int type;
+    } cases[] = {
+        {"Time-Out", 5},
+        {"Communication Time-Out\rRegister 0x004D\rNo reply after 5 tries", 1},
+        {"Refused", 3},
+        {"Communication Time-Out\rRegister 0x0508", 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        ::testing::AssertionResult message = ::testing::AssertionFailure() << "not shown";
+        ::testing::AssertionResult causes = ::testing::AssertionFailure() << "not shown";
+        ModalDriver driver([&](QWidget *window) {
+            message = ShowsAllOfItsText(child<QLabel>(window, "ERRMES2"));
+            causes = ShowsAllOfItsText(child<QLabel>(window, "ERRCAUSE"));
+            child<QPushButton>(window, "AbortB")->click();
+        });
+        ReportCommError(QString::fromLatin1(c.message), 0, c.type);
+        EXPECT_TRUE(message);
+        EXPECT_TRUE(causes);
+    }
+    ERRFORM = nullptr;
+}
+
 // ------------------------------------------------------------------ Scan Results
 
 TEST_F(CommWindows, ScanResultsShowTheFindingsAndHideDialogTurnsOptionL12Off)
@@ -207,6 +239,37 @@ TEST_F(CommWindows, ConnectedQuestionShowsItsTextsAndGivesTheAnswer)
         EXPECT_EQ(yesHint, QStringLiteral("Continue, scan drive"));
         EXPECT_EQ(answerWhileShown, 0);
     }
+}
+
+TEST_F(CommWindows, ScanResultsAndConnectedQuestionShowAllOfTheirTexts)
+{
+    TWinV scanResults;
+    TConnectedWindow connected;
+    WinV = &scanResults;
+    ConnectedWindow = &connected;
+    std::vector<::testing::AssertionResult> shown;
+    auto closeAfterLooking = [&](std::vector<const char *> labels) {
+        return [&shown, labels](QWidget *window) {
+            for (const char *name : labels) shown.push_back(ShowsAllOfItsText(child<QLabel>(window, name)));
+            window->close();
+        };
+    };
+    for (const char *model : {"A4004", "UNKNOWN MODEL OF A SOFTWARE NOT IN THE LIST OF THIS PROGRAM"}) {
+        ModalDriver driver(closeAfterLooking({"DTLABEL", "FVLABEL"}));
+        ShowScanResults(QStringLiteral("30031"), QString::fromLatin1(model));
+    }
+    for (const char *question : {"Connected?", "Is your Pemtra connected to this computer and turned on?\r\rThe "
+                                               "program will scan the drive for its model and software version "
+                                               "when you click Yes.\rClick No to select the model yourself."}) {
+        DialogResults.ConnectedQuestion = QString::fromLatin1(question);
+        DialogResults.ConnectedNote = QStringLiteral("Check the cable.\rCycle the power.");
+        ModalDriver driver(closeAfterLooking({"Comment", "Comment2"}));
+        AskDriveConnected();
+    }
+    WinV = nullptr;
+    ConnectedWindow = nullptr;
+    ASSERT_EQ(shown.size(), 8u);
+    for (const auto &result : shown) EXPECT_TRUE(result);
 }
 
 TEST(CommQuestionsScripted, AnswersComeFromTheScript)

@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QAbstractItemView>
 #include <QScopeGuard>
 #include <gtest/gtest.h>
 
@@ -847,6 +848,51 @@ TEST_F(SelectionWindow, ScanButtonOffersTheSetupWhileOfflineAndLocksTheWindowDur
     EXPECT_EQ(control<QComboBox>("FLASHNO")->currentIndex(), 9);
     EXPECT_EQ(control<QComboBox>("DriveType")->currentIndex(), kModelOf34);
     EXPECT_EQ(Current(), Named(6, kModel3));
+    window->hide();
+}
+
+TEST_F(SelectionWindow, ScanShowsThatItWaitsForTheDriveAndTheWindowKeepsWorking)
+{
+    window->show();
+    auto *status = control<QLabel>("StatusText");
+    ASSERT_NE(status, nullptr);
+    auto look = [&] {
+        return QStringList{window->cursor().shape() == Qt::BusyCursor ? "busy" : "idle",
+                           status->isVisible() ? status->text() : QString()}
+            .join(QStringLiteral(" | "));
+    };
+    emulator->setFaults(EmulatorFaults{.lateByMs = 40});
+
+    RequestWatch watch(*emulator, look);
+    control<QPushButton>("ScanDrive")->click();
+
+    // The software number and the capacity code.
+    EXPECT_EQ(watch.seen, QStringList(2, QStringLiteral("busy | Scanning Pemtra, Please wait...")));
+    EXPECT_GT(watch.ticks, 0);  // the window's timers ran while it waited
+    EXPECT_EQ(look(), QStringLiteral("idle | "));
+    EXPECT_EQ(control<QComboBox>("DriveType")->currentIndex(), kModelOf34);
+    window->hide();
+}
+
+TEST_F(SelectionWindow, DropDownsShowAtMostEightVersionsAndTwelveModels)
+{
+    window->show();
+    const struct {
+        const char *name;
+        int rows;
+    } lists[] = {{"FLASHNO", 8}, {"DriveType", 12}};
+    for (const auto &list : lists) {
+        SCOPED_TRACE(list.name);
+        auto *box = control<QComboBox>(list.name);
+        ASSERT_GT(box->count(), list.rows);
+        box->showPopup();
+        QAbstractItemView *view = box->view();
+        ASSERT_TRUE(WaitFor([&] { return view->isVisible(); }));
+        const int rowHeight = view->sizeHintForRow(0);
+        EXPECT_LE(view->viewport()->height(), list.rows * rowHeight);
+        EXPECT_GE(view->viewport()->height(), (list.rows - 1) * rowHeight);
+        box->hidePopup();
+    }
     window->hide();
 }
 

@@ -13,6 +13,17 @@
 
 namespace pemtra::test {
 
+RequestWatch::RequestWatch(DriveEmulator &emulator, std::function<QString()> look)
+{
+    m_request = QObject::connect(&emulator, &DriveEmulator::requestReceived,
+                                 [this, look = std::move(look)] { seen << look(); });
+    m_ticker.setInterval(5);
+    QObject::connect(&m_ticker, &QTimer::timeout, [this] { ++ticks; });
+    m_ticker.start();
+}
+
+RequestWatch::~RequestWatch() { QObject::disconnect(m_request); }
+
 void MapComPort(int portNumber, const QString &device)
 {
     QSettings().setValue(QStringLiteral("SOFTWARE/Tolvane/Pemtra/COM/SETTINGS/DEVICE%1").arg(portNumber), device);

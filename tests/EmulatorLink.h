@@ -9,8 +9,9 @@
 #include "comm/CommState.h"
 
 #include <QString>
-#include <functional>
 #include <QStringList>
+#include <QTimer>
+#include <functional>
 
 namespace pemtra::test {
 
@@ -44,5 +45,23 @@ void ConnectDriveLink(DriveEmulator &emulator, LinkMedium medium, int comPort, i
 
 // Closes both ports of the drive link and puts the watchdog interval back.
 void DisconnectDriveLink();
+
+// Looks at the program whenever the emulator receives a request (`look` says
+// what it sees) and counts the ticks of a 5 ms timer meanwhile: what a window
+// shows while it waits for the drive, and that its event loop keeps running.
+class RequestWatch {
+public:
+    RequestWatch(DriveEmulator &emulator, std::function<QString()> look);
+    ~RequestWatch();
+    RequestWatch(const RequestWatch &) = delete;
+    RequestWatch &operator=(const RequestWatch &) = delete;
+
+    QStringList seen;
+    int ticks = 0;
+
+private:
+    QTimer m_ticker;
+    QMetaObject::Connection m_request;
+};
 
 } // namespace pemtra::test

@@ -186,3 +186,47 @@ TEST_F(HelpAndManuals, EachManualCommandOpensItsDocument)
     }
     EXPECT_TRUE(boxes.shown().empty());
 }
+
+TEST_F(HelpAndManuals, ProgramHelpSaysWhyTheHelpCannotBeShown)
+{
+    struct Case {
+        const char *name;
+        QStringList viewers;  // the types the desktop can show
+        const char *fileThere;
+        const char *opened;  // nullptr: a box instead
+        platform::MessageIcon icon;
+        QString text;
+    };
+    const QString noViewer = QStringLiteral("This option requires a help viewer to be installed on your PC.");
+    const QString notFound = QStringLiteral("Help File not found!");
+    const QString html = QStringLiteral("application/vnd.ms-htmlhelp");
+    const QString winHelp = QStringLiteral("application/winhlp");
+    const Case cases[] = {
+        {"no viewer at all", {}, "Pemtra.chm", nullptr, platform::MessageIcon::Information, noViewer},
+        {"html help without its file", {html}, nullptr, nullptr, platform::MessageIcon::Error, notFound},
+        {"html help", {html}, "Pemtra.chm", "Pemtra.chm", platform::MessageIcon::None, {}},
+        {"only the older help", {winHelp}, "Pemtra.hlp", "Pemtra.hlp", platform::MessageIcon::None, {}},
+        {"older help without its file", {winHelp}, "Pemtra.chm", nullptr, platform::MessageIcon::Error, notFound},
+    };
+    ResetHelpRouter();
+    TMainForm form;
+    for (const Case &c : cases) {
+        QTemporaryDir own;
+        ProgramPaths.ProgramPath = own.path();
+        if (c.fileThere) placeDocument(c.fileThere);
+        SetViewerCheck([&c](const QString &mime) { return c.viewers.contains(mime); });
+        boxes.clear();
+        opened.clear();
+        form.command(QStringLiteral("HelpClick"))->trigger();
+        if (c.opened) {
+            EXPECT_TRUE(boxes.shown().empty()) << c.name;
+            ASSERT_EQ(opened.size(), 1) << c.name;
+            EXPECT_EQ(opened[0].toLocalFile(), own.filePath(QString::fromLatin1(c.opened))) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(opened.isEmpty()) << c.name;
+        ASSERT_EQ(boxes.shown().size(), 1u) << c.name;
+        EXPECT_EQ(boxes.last().text, c.text) << c.name;
+        EXPECT_EQ(boxes.last().icon, c.icon) << c.name;
+    }
+}

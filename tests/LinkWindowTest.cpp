@@ -25,6 +25,7 @@
 #include "tests/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -155,6 +156,43 @@ TEST_F(LinkWindow, TestOnTheEthernetTabConnectsToTheCheckedStation)
     Child<QPushButton>("CANCEL")->click();
     EXPECT_FALSE(LinkState.Online);
     EXPECT_FALSE(DriveLink::instance().IPPORT1.isConnected());
+}
+
+TEST_F(LinkWindow, OpeningAndTestingTheLinkShowTheWaitWhileTheWindowKeepsWorking)
+{
+    ShowWindow(0);
+    platform::ScriptedMessages messages;
+    auto *status = Child<QLabel>("StatusText");
+    auto *accept = Child<QPushButton>("OkBtn");
+    auto *test = Child<QPushButton>("TestCom");
+    auto look = [&] {
+        return QStringList{window_->cursor().shape() == Qt::BusyCursor ? "busy" : "idle",
+                           status->isVisible() ? status->text() : QString(),
+                           accept->isEnabled() || test->isEnabled() ? "buttons on" : "buttons off"}
+            .join(QStringLiteral(" | "));
+    };
+    // Each reply comes late, so the waits are long enough to see.
+    emulator_->setFaults(EmulatorFaults{.lateByMs = 50});
+
+    const struct {
+        QPushButton *button;
+        const char *status;
+    } waits[] = {
+        {test, "Testing communication, Please wait..."},
+        {accept, "Opening communication, Please wait..."},
+    };
+    for (const auto &wait : waits) {
+        SCOPED_TRACE(wait.status);
+        RequestWatch watch(*emulator_, look);
+        wait.button->click();
+        ASSERT_FALSE(watch.seen.isEmpty());
+        for (const QString &seen : watch.seen)
+            EXPECT_EQ(seen, QStringLiteral("busy | %1 | buttons off").arg(QLatin1String(wait.status)));
+        EXPECT_GT(watch.ticks, 0);  // the window's timers ran while it waited
+        EXPECT_EQ(look(), QStringLiteral("idle |  | buttons on"));
+    }
+    EXPECT_TRUE(LinkState.Online);
+    EXPECT_TRUE(messages.shown().empty());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "app/MainWindowServices.h"
 #include "comm/CommSettingsStore.h"
 #include "platform/windows/ProgramOptionsWindow.h"
+#include "platform/PasswordHash.h"
 #include "app/SplashWindow.h"
 #include "comm/windows/CommErrorWindow.h"
 #include "comm/windows/ConnectedWindow.h"
@@ -32,18 +33,26 @@
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
 
+#include <QDialog>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include <stdexcept>
 
@@ -63,6 +72,35 @@ void storeSetup(const QString &subKey, const QString &name, const QString &value
 {
     TReg(QString::fromLatin1(SetupPath)).WriteString(subKey, name, value);
 }
+
+// Acts on each modal window the program opens, in turn, and records which
+// opened; one that opens beyond the planned actions is closed at once.
+class ModalWindows {
+public:
+    explicit ModalWindows(std::vector<std::function<void(QWidget *)>> actions) : m_actions(std::move(actions))
+    {
+        m_poll.setInterval(5);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible() || modal == m_current) return;
+            m_current = modal;
+            opened << modal->objectName();
+            if (m_next < m_actions.size())
+                m_actions[m_next++](modal);
+            else if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+        });
+        m_poll.start();
+    }
+
+    QStringList opened;
+
+private:
+    std::vector<std::function<void(QWidget *)>> m_actions;
+    size_t m_next = 0;
+    QPointer<QWidget> m_current;
+    QTimer m_poll;
+};
 
 } // namespace
 
@@ -289,6 +327,43 @@ TEST_F(MainWindow, PagesAndPageNavigation)
     EXPECT_EQ(tabs->currentIndex(), 5);
     form.findChild<QToolButton *>(QStringLiteral("HomeIcon"))->click();
     EXPECT_EQ(tabs->currentIndex(), 0);
+}
+
+TEST_F(MainWindow, FitsASmallScreenWithEveryCaptionWholeAndDisabledToolsFaded)
+{
+    TMainForm form;
+    form.show();
+    // Room for the title bar and a panel on a 1366 by 768 screen.
+    EXPECT_LE(form.minimumSizeHint().width(), 1366);
+    EXPECT_LE(form.minimumSizeHint().height(), 700);
+    EXPECT_LE(form.frameGeometry().height(), 700);
+    for (const QToolButton *spot : form.Pages.HotSpots)
+        EXPECT_GE(spot->width(), spot->sizeHint().width()) << spot->text().toStdString();
+    QTabBar *tabs = form.Pages.ParameterTabs->tabBar();
+    for (int i = 0; i < tabs->count(); ++i)
+        EXPECT_GE(tabs->tabRect(i).width(), tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)));
+
+    // How far the darkest or brightest point of a tool button stands out from its corner.
+    auto contrast = [](QWidget *button) {
+        const QImage image = button->grab().toImage();
+        const int ground = qGray(image.pixel(1, 1));
+        int most = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) most = std::max(most, std::abs(qGray(image.pixel(x, y)) - ground));
+        return most;
+    };
+    for (QAction *tool : form.Menus.ToolStrip->actions()) {
+        QWidget *button = form.Menus.ToolStrip->widgetForAction(tool);
+        if (!qobject_cast<QToolButton *>(button) || !tool->isVisible()) continue;
+        SCOPED_TRACE(tool->toolTip().toStdString());
+        const bool wasEnabled = tool->isEnabled();
+        tool->setEnabled(true);
+        const int enabled = contrast(button);
+        tool->setEnabled(false);
+        const int disabled = contrast(button);
+        tool->setEnabled(wasEnabled);
+        EXPECT_LE(disabled * 2, enabled);
+    }
 }
 
 TEST_F(MainWindow, HotSpotsFollowTheCentredHomePicture)
@@ -568,6 +643,64 @@ TEST_F(MainWindow, CommunicationSetupCommandOpensTheSettingsWindow)
     }
     EXPECT_EQ(shown, Serialsetup);
     EXPECT_FALSE(LinkState.Online);
+}
+
+TEST_F(MainWindow, ProgramPropertiesOpensThroughTheSettingsPassword)
+{
+    const QString secret = HashPassword(QStringLiteral("Secret1"), QByteArray("test-salt-16byte"), 1000);
+    storeSetup(QStringLiteral("PRG"), QStringLiteral("PW"), secret);
+    storeSetup(QStringLiteral("PRG"), QStringLiteral("L52"), QStringLiteral("1"));
+    TMainForm form;
+    CreateLongLivedWindows(&form);
+    form.UpdatePasswordIcons();
+    ASSERT_EQ(ProgramOptions.SettingsPassword, secret);
+
+    // Offered on the File page, the Help page and in the "&File" menu, all enabled now.
+    const QList<QWidget *> links = form.findChildren<QWidget *>(QStringLiteral("Programsetup1ClickLink"));
+    EXPECT_EQ(links.size(), 2);
+    for (const QWidget *link : links) EXPECT_TRUE(link->isEnabled());
+    QAction *command = form.command(QStringLiteral("Programsetup1Click"));
+    ASSERT_NE(command, nullptr);
+    EXPECT_TRUE(command->isEnabled());
+
+    auto typePassword = [](const char *typed) {
+        return [typed](QWidget *dialog) {
+            dialog->findChild<QLineEdit *>(QStringLiteral("Password"))->setText(QString::fromLatin1(typed));
+            dialog->findChild<QPushButton *>(QStringLiteral("OkButton"))->click();
+        };
+    };
+    auto cancel = [](const char *button) {
+        return [button](QWidget *window) { window->findChild<QPushButton *>(QString::fromLatin1(button))->click(); };
+    };
+
+    // Refused: nothing opens. The padlock beside "Program Properties" runs the same command.
+    ASSERT_FALSE(form.Pages.PasswordIconSetup->isHidden());
+    {
+        ModalWindows windows({cancel("CancelButton")});
+        form.Pages.PasswordIconSetup->OnClick();
+        EXPECT_EQ(windows.opened, QStringList{QStringLiteral("PasswordDlg")});
+    }
+
+    // Accepted: the window opens; removing the password there hides every padlock.
+    {
+        ModalWindows windows({typePassword("Secret1"), [](QWidget *window) {
+                                  window->findChild<QAction *>(QStringLiteral("RemovePassword"))->trigger();
+                                  window->findChild<QPushButton *>(QStringLiteral("CtrlOK"))->click();
+                              }});
+        form.Pages.PasswordIconMain->OnClick();
+        EXPECT_EQ(windows.opened, (QStringList{QStringLiteral("PasswordDlg"), QStringLiteral("PSetup")}));
+    }
+    EXPECT_TRUE(ProgramOptions.SettingsPassword.isEmpty());
+    EXPECT_TRUE(form.Pages.PasswordIconMain->isHidden());
+    EXPECT_TRUE(form.Pages.PasswordIcon->isHidden());
+
+    // No password: straight to the window.
+    {
+        ModalWindows windows({cancel("Cancel")});
+        command->trigger();
+        EXPECT_EQ(windows.opened, QStringList{QStringLiteral("PSetup")});
+    }
+    ProgramOptions = {};
 }
 
 TEST(LongLivedWindowList, FollowsTheProgramsCreationOrder)

@@ -18,9 +18,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QScopeGuard>
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace pemtra;
 using pemtra::test::ModalDriver;
@@ -283,6 +286,40 @@ TEST_F(ProgramOptionsWindowTest, PageButtonsWrapAround)
     EXPECT_EQ(tabs->currentIndex(), 0);
     click(window, "NextStepButton");
     EXPECT_EQ(tabs->currentIndex(), 1);
+}
+
+TEST_F(ProgramOptionsWindowTest, EveryPageCaptionAndButtonCanBeReadAndReachedAtFirstShowing)
+{
+    TPSetup window;
+    window.show();
+    EXPECT_LE(window.width(), 1366);
+    EXPECT_LE(window.height(), 768);
+    // Every caption whole, every tab inside the bar: no page behind scroll arrows.
+    QTabBar *bar = control<QTabWidget>(window, "SetupTabs")->tabBar();
+    for (int i = 0; i < bar->count(); ++i) {
+        SCOPED_TRACE(bar->tabText(i).toStdString());
+        EXPECT_GE(bar->tabRect(i).width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i)));
+        EXPECT_TRUE(bar->rect().contains(bar->tabRect(i)));
+    }
+    // The two "Page" buttons keep their captions and differ by their arrows.
+    auto *back = control<QPushButton>(window, "BackStepButton");
+    auto *next = control<QPushButton>(window, "NextStepButton");
+    EXPECT_EQ(back->text(), "&Page");
+    EXPECT_EQ(next->text(), "P&age");
+    EXPECT_FALSE(back->icon().isNull());
+    EXPECT_FALSE(next->icon().isNull());
+    EXPECT_NE(back->icon().pixmap(16).toImage(), next->icon().pixmap(16).toImage());
+    // Each key belongs to one button; Alt+A is Accept's.
+    std::map<QString, QString> owners;
+    for (const QAbstractButton *button : window.findChildren<QAbstractButton *>()) {
+        const QString key = button->shortcut().toString();
+        if (key.isEmpty()) continue;
+        EXPECT_TRUE(owners.emplace(key, button->objectName()).second)
+            << key.toStdString() << " taken by " << owners[key].toStdString() << " and "
+            << button->objectName().toStdString();
+    }
+    EXPECT_EQ(owners[QKeySequence(Qt::ALT | Qt::Key_A).toString()], "CtrlOK");
+    window.reject();
 }
 
 TEST_F(ProgramOptionsWindowTest, ShowingRefillsAndCancelKeepsEverything)

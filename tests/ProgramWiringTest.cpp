@@ -26,9 +26,11 @@
 #include "platform/MainCommand.h"
 #include "platform/MessageLayer.h"
 #include "platform/ProgramEvents.h"
+#include "platform/ProgramOptions.h"
 #include "platform/ProgramStop.h"
 #include "platform/Reg.h"
 #include "tests/DriveEmulator.h"
+#include "tests/EmulatorLink.h"
 #include "tests/ModalDriver.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
@@ -37,6 +39,7 @@
 #include <QLineEdit>
 #include <QMetaMethod>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -185,6 +188,50 @@ TEST_F(ProgramWiring, TheDriveSelectionRunsTheCommunicationSetupOfTheMainWindow)
     EXPECT_EQ(shown, Serialsetup);
     // A command no window carries out yet stays refused.
     EXPECT_FALSE(RunMainCommand(MainCommand::TrendRecorder));
+}
+
+TEST_F(ProgramWiring, ScanAfterTheSettingsWindowShowsItsWaitOnTheMainWindow)
+{
+    DriveEmulator emulator(ParameterTable);
+    ASSERT_TRUE(emulator.startTcp());
+    emulator.setRegister(DriveEmulator::SoftwareNumberRegister, 30032);
+    emulator.setRegister(DriveEmulator::CapacityCodeRegister, 34);
+    TReg comm(kCommSettingsRegistryPath);
+    auto store = [&comm](const char *name, const QString &text) {
+        comm.WriteString(kCommSettingsSubKey, QString::fromLatin1(name), text);
+    };
+    store("MEDIUM", QStringLiteral("1"));
+    store("IP", QStringLiteral("127.0.0.1"));
+    for (int row = 1; row <= EthernetStationTableRecord::StationCount; ++row)
+        store(QStringLiteral("IP%1").arg(row).toLatin1().constData(), QStringLiteral("127.0.0.1"));
+    store("PORT2", QString::number(emulator.tcpPort()));
+    store("IP_SELECT", QStringLiteral("2"));
+    store("RESPONSE_DELAY2", QStringLiteral("150"));
+    platform::ScriptedMessages messages;
+
+    RunningProgram program;  // loads the program options
+    TMainForm &form = program.form;
+    ProgramOptions.AutoScanOnConnect = true;
+    ProgramOptions.ShowScanInfo = false;
+    RequestWatch watch(emulator, [&] {
+        return QStringList{Serialsetup->isVisible() ? "settings window" : "main window",
+                           form.cursor().shape() == Qt::BusyCursor ? "busy" : "idle",
+                           form.statusBar()->currentMessage()}
+            .join(QStringLiteral(" | "));
+    });
+    {
+        ModalDriver accept([](QWidget *window) { window->findChild<QPushButton *>(QStringLiteral("OkBtn"))->click(); });
+        form.command(QStringLiteral("SerialSetupClick"))->trigger();
+    }
+
+    // The identity read while the settings window opens the link, then the scan's two reads.
+    const QString scanning = QStringLiteral("main window | busy | Scanning Pemtra, Please wait...");
+    EXPECT_EQ(watch.seen, (QStringList{QStringLiteral("settings window | idle | "), scanning, scanning}));
+    EXPECT_EQ(form.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(form.statusBar()->currentMessage().isEmpty());
+    EXPECT_EQ(DriveSelection.CapacityCode, 34);
+    // The scan selected another drive: the start-up tables for the next test.
+    BuildDriveTablesAtStartup();
 }
 
 } // namespace

@@ -3,11 +3,14 @@
 #include "tests/TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QSettings>
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <optional>
+#include <sys/stat.h>
 
 using namespace pemtra;
 using pemtra::test::SettingsSandbox;
@@ -15,6 +18,9 @@ using pemtra::test::SettingsSandbox;
 namespace {
 
 const QString kPath = QStringLiteral("SOFTWARE\\Tolvane\\Pemtra\\SETUP");
+constexpr QFileDevice::Permissions kAnyoneElse = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                 QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                 QFileDevice::WriteOther | QFileDevice::ExeOther;
 
 struct ConversionCase {
     const char *text;
@@ -176,4 +182,25 @@ TEST_F(RegTest, AFailedWriteChangesNothing)
     EXPECT_EQ(machine.ReadString("PRG", "A", "d"), "d");
     EXPECT_EQ(machine.ReadInteger("PRG", "A", 5), 5);
     EXPECT_FALSE(machine.ValueExists("PRG", "A"));
+}
+
+TEST_F(RegTest, SettingsFileIsPrivateToTheUser)
+{
+    // With no mask at all, only the component's own care keeps others out.
+    const mode_t previousMask = ::umask(0);
+    const auto restoreMask = qScopeGuard([previousMask] { ::umask(previousMask); });
+    const QString file = SettingsSandbox::stored().fileName();
+    const auto privateMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+    reg.WriteString("PRG", "PW", "hash");
+    ASSERT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(QFile::permissions(file) & kAnyoneElse, QFileDevice::Permissions());
+    reg.WriteString("PRG", "L1B", "1");
+    EXPECT_EQ(QFile::permissions(file) & kAnyoneElse, QFileDevice::Permissions());
+
+    // A mode widened from outside is narrowed again by the next write.
+    ASSERT_TRUE(QFile::setPermissions(file, privateMode | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    reg.WriteString("PRG", "L3", "0");
+    EXPECT_EQ(QFile::permissions(file) & kAnyoneElse, QFileDevice::Permissions());
+    EXPECT_EQ(reg.ReadString("PRG", "PW", "d"), "hash");
 }

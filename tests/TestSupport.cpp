@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QLabel>
 #include <QThread>
 #include <cerrno>
 #include <csignal>
@@ -30,6 +31,22 @@ bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds d
         QThread::msleep(1);
     }
     return true;
+}
+
+::testing::AssertionResult ShowsAllOfItsText(const QLabel *label)
+{
+    const QWidget *window = label->window();
+    const int lines = static_cast<int>(label->text().count(QLatin1Char('\n'))) + 1;
+    const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+    const QRect inWindow(label->mapTo(window, QPoint(0, 0)), label->size());
+    if (label->height() < needed || label->height() < lines * label->fontMetrics().lineSpacing())
+        return ::testing::AssertionFailure() << label->objectName().toStdString() << " is " << label->height()
+                                             << " high for " << lines << " lines that need " << needed;
+    if (!label->wordWrap() && label->width() < label->sizeHint().width())
+        return ::testing::AssertionFailure() << label->objectName().toStdString() << " is cut at the right";
+    if (!window->rect().contains(inWindow)) return ::testing::AssertionFailure() << "outside its window";
+    if (window->width() > 1366 || window->height() > 768) return ::testing::AssertionFailure() << "window too big";
+    return ::testing::AssertionSuccess();
 }
 
 DriveTableSandbox::DriveTableSandbox() : m_selection(DriveSelection), m_ratings(DriveRatings) { ResetTables(); }

@@ -10,8 +10,11 @@
 #include <QStringList>
 #include <QTimer>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <functional>
 #include <ostream>
+
+class QLabel;
 
 namespace pemtra::test {
 
@@ -83,6 +86,10 @@ int ExitCodeWithFileSizeLimit(long long bytes, const std::function<int()> &body)
 // could replace the system's /dev/null by mistake) the null device made in
 // `folder`, otherwise /dev/null itself.
 QString NullDeviceIn(const QString &folder);
+
+// Whether the label shows every line of its text, inside its window, and the
+// window fits a screen of 1366 by 768.
+::testing::AssertionResult ShowsAllOfItsText(const QLabel *label);
 
 // Runs `action` and gives the text of the error box that stopped the program,
 // empty when it did not stop (then no box may have been shown either).

@@ -104,6 +104,23 @@ TEST_F(TransferProgressWindow, BarShowsPercentOnlyOnceAMaximumIsSet)
     EXPECT_EQ(window_.PV->text(), QStringLiteral("3.0 Hz"));
 }
 
+TEST_F(TransferProgressWindow, LongestTextsAreShownInFullWhileTheWindowIsUp)
+{
+    ShowAndActivate();
+    const QSize first = window_.size();
+    // A parameter name of the longest kind (55 characters) with its number, and a long value.
+    window_.SetBar(1, QStringLiteral("P4-13 ") + QString(55, QLatin1Char('W')),
+                   QStringLiteral("-32768.0000 kWh/m3"));
+    window_.SetInfo(QStringLiteral("Transferring Data to the Pemtra, Please wait until the transfer has ended"));
+    for (const QLabel *label : {window_.PINF, window_.PV, window_.Transfer_Label})
+        EXPECT_TRUE(ShowsAllOfItsText(label));
+    // It grows for a long text and does not shrink back for a short one, so it never jumps about.
+    const QSize grown = window_.size();
+    EXPECT_GT(grown.width(), first.width());
+    window_.SetBar(2, QStringLiteral("A1-01 Access"), QStringLiteral("2"));
+    EXPECT_EQ(window_.size(), grown);
+}
+
 TEST_F(TransferProgressWindow, AbortButtonStopsTheTransfer)
 {
     ShowAndActivate();

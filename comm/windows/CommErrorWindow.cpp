@@ -2,6 +2,7 @@
 
 #include "comm/CommErrorReport.h"
 #include "platform/MessageLayer.h"
+#include "platform/windows/WindowFit.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -102,6 +103,8 @@ void TERRFORM::FormShow() { ERRCAUSE->setText(platform::displayText(CommErrorCau
 void TERRFORM::showEvent(QShowEvent *event)
 {
     FormShow();
+    // Measured with this showing's texts, before the dialog centres itself.
+    platform::FitWindowToText(this);
     QDialog::showEvent(event);
 }
 

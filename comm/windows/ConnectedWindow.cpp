@@ -2,6 +2,7 @@
 
 #include "platform/DialogResults.h"
 #include "platform/MessageLayer.h"
+#include "platform/windows/WindowFit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,6 +63,7 @@ void TConnectedWindow::FormShow()
 void TConnectedWindow::showEvent(QShowEvent *event)
 {
     FormShow();
+    platform::FitWindowToText(this);
     QDialog::showEvent(event);
 }
 

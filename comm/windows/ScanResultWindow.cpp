@@ -1,6 +1,7 @@
 #include "comm/windows/ScanResultWindow.h"
 
 #include "platform/ProgramOptions.h"
+#include "platform/windows/WindowFit.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -45,6 +46,13 @@ TWinV::TWinV(QWidget *parent) : QDialog(parent), REGIST(QStringLiteral("SOFTWARE
     layout->addWidget(new QLabel(QStringLiteral("Automatic Scanning Results:"), this));
     layout->addLayout(grid);
     layout->addLayout(buttons);
+}
+
+void TWinV::showEvent(QShowEvent *event)
+{
+    // The findings are filled in just before the window shows.
+    platform::FitWindowToText(this);
+    QDialog::showEvent(event);
 }
 
 void TWinV::CloseBClick()

@@ -25,6 +25,9 @@ public:
     QCheckBox *ShowDialog = nullptr;
     QPushButton *CloseB = nullptr;
     TReg REGIST;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 };
 
 extern TWinV *WinV;

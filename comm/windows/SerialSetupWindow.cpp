@@ -12,6 +12,7 @@
 #include "comm/RequestLayer.h"
 #include "comm/windows/UsbSetupWindow.h"
 #include "comm/CommState.h"
+#include "platform/windows/BusyIndicator.h"
 #include "platform/MessageLayer.h"
 #include "platform/ProgramEvents.h"
 #include "platform/SerialPortLayer.h"
@@ -139,6 +140,11 @@ TSerialsetup::TSerialsetup(QWidget *parent) : QDialog(parent)
     testPanel->addWidget(PBAR1, 1);
     testPanel->addWidget(new QLabel(QStringLiteral("100%"), this));
     layout->addLayout(testPanel);
+
+    StatusText = new QLabel(this);
+    StatusText->setObjectName(QStringLiteral("StatusText"));
+    StatusText->setMinimumHeight(StatusText->fontMetrics().height());
+    layout->addWidget(StatusText);
 
     auto *buttons = new QHBoxLayout;
     OkBtn = new QPushButton(QStringLiteral("&Accept - Open Comm."), this);
@@ -306,7 +312,14 @@ void TSerialsetup::setAdvancedPanelShown(bool shown)
 
 void TSerialsetup::OKBTNClick()
 {
-    const AcceptResult result = AcceptCommSettings(form());
+    AcceptResult result;
+    {
+        // Opening the link tries the drive up to five times the response delay.
+        setWaiting(true);
+        const platform::BusyIndicator busy(this, StatusText, QStringLiteral("Opening communication, Please wait..."));
+        result = AcceptCommSettings(form());
+        setWaiting(false);
+    }
     if (result.AddressRejected) setTextQuietly(Address, result.AddressText);
     if (result.KeepWindowOpen) return;
     accept();
@@ -320,21 +333,22 @@ void TSerialsetup::CANCELClick()
 
 void TSerialsetup::HELPClick() { GetHelp(QLatin1String(HelpTopic::EstablishCommunication)); }
 
-void TSerialsetup::setTestRunning(bool running)
+void TSerialsetup::setWaiting(bool waiting)
 {
     for (QWidget *control : std::initializer_list<QWidget *>{SER1, SER2, OkBtn, CANCEL, HELP, TestCom})
-        control->setEnabled(!running);
-    CommunicationPage->tabBar()->setEnabled(!running);
+        control->setEnabled(!waiting);
+    CommunicationPage->tabBar()->setEnabled(!waiting);
 }
 
 void TSerialsetup::TestComClick()
 {
-    setTestRunning(true);
+    setWaiting(true);
+    const platform::BusyIndicator busy(this, StatusText, QStringLiteral("Testing communication, Please wait..."));
     PBAR1->setValue(0);
     const CommSettingsForm f = form();
     PrepareCommTest(f);
     RunCommTest(f, [this](int percent) { PBAR1->setValue(percent); });
-    setTestRunning(false);
+    setWaiting(false);
 }
 
 void TSerialsetup::CommunicationPageChange(int index)

@@ -15,6 +15,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QProgressBar;
@@ -78,7 +79,8 @@ private:
     void fillLineFields(const CommSettingsForm &form);
     void showMediumTab();
     void setAdvancedPanelShown(bool shown);
-    void setTestRunning(bool running);
+    // The controls that would start another wait or close the window are off while one runs.
+    void setWaiting(bool waiting);
     void refreshStatusLists();
     void runFieldCheck(QLineEdit *edit);
 
@@ -93,6 +95,7 @@ private:
     QPushButton *HELP = nullptr;
     QPushButton *TestCom = nullptr;
     QProgressBar *PBAR1 = nullptr;
+    QLabel *StatusText = nullptr;  // says that the link is being opened or tested
 
     QRadioButton *RS232L = nullptr;
     QCheckBox *ECHOB = nullptr;

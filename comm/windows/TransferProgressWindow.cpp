@@ -3,6 +3,7 @@
 #include "platform/windows/ExceptionHandler.h"
 #include "comm/TransferState.h"
 #include "platform/MessageLayer.h"
+#include "platform/windows/WindowFit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -73,12 +74,14 @@ void TStatusWin::SetBar(uint16_t position, const QString &parameterText, const Q
     ProgressBar1->setValue(std::clamp(m_state.Percent, 0, 100));
     PINF->setText(m_state.ParameterText);
     PV->setText(m_state.ValueText);
+    platform::FitWindowToText(this);
 }
 
 void TStatusWin::SetInfo(const QString &text)
 {
     m_state.Description = text;
     Transfer_Label->setText(text);
+    platform::FitWindowToText(this);
 }
 
 void TStatusWin::ShowStatusWindow()

@@ -41,6 +41,10 @@ QComboBox *MakeList(QWidget *parent, const char *name)
     auto *list = new QComboBox(parent);
     list->setObjectName(QString::fromLatin1(name));
     list->setEditable(false);
+    // A list below the box that shows at most its set number of items and
+    // scrolls, instead of the style's popup over the box that ignores that
+    // number and takes the whole height of the screen.
+    list->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     return list;
 }
 
@@ -103,6 +107,10 @@ TCTRLMETH::TCTRLMETH(QWidget *parent) : QDialog(parent), m_logic(*this)
     scanRow->addWidget(ScanDrive);
     automaticLayout->addLayout(scanRow);
 
+    StatusText = new QLabel(this);
+    StatusText->setObjectName(QStringLiteral("StatusText"));
+    StatusText->setMinimumHeight(StatusText->fontMetrics().height());
+
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(Help);
     buttons->addStretch(1);
@@ -113,6 +121,7 @@ TCTRLMETH::TCTRLMETH(QWidget *parent) : QDialog(parent), m_logic(*this)
     layout->addWidget(title);
     layout->addWidget(manual);
     layout->addWidget(automatic);
+    layout->addWidget(StatusText);
     layout->addLayout(buttons);
     resize(460, 380);
 
@@ -184,6 +193,11 @@ void TCTRLMETH::SetActionButtonsEnabled(bool enabled)
     CtrlOK->setEnabled(enabled);
     Cancel->setEnabled(enabled);
     ScanDrive->setEnabled(enabled);
+    // The buttons are off exactly while a scan waits for the drive.
+    if (enabled)
+        m_busy.reset();
+    else if (!m_busy)
+        m_busy.emplace(this, StatusText, QString::fromLatin1(ScanStatusText));
 }
 
 void TCTRLMETH::SetHelpEnabled(bool enabled) { Help->setEnabled(enabled); }

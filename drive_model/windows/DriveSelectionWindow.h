@@ -6,9 +6,11 @@
 // connected drive, and reads DialogResults.SelectionCancelled after it closes.
 
 #include "drive_model/windows/DriveSelectionLogic.h"
+#include "platform/windows/BusyIndicator.h"
 
 #include <QDialog>
 #include <cstdint>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -16,6 +18,9 @@ class QPushButton;
 class QShowEvent;
 
 namespace pemtra {
+
+// What the window (or, while it is hidden, the command that scans) shows while a scan waits for the drive.
+inline constexpr char ScanStatusText[] = "Scanning Pemtra, Please wait...";
 
 class TCTRLMETH : public QDialog, private DriveSelectionControls {
 public:
@@ -44,6 +49,7 @@ public:
     QPushButton *CtrlOK = nullptr;
     QPushButton *Cancel = nullptr;
     QPushButton *Help = nullptr;
+    QLabel *StatusText = nullptr;  // says that a scan goes on
 
     // Closing by Escape or the title bar counts as Cancel; not while a scan runs.
     void reject() override;
@@ -66,6 +72,7 @@ private:
 
     DriveSelectionLogic m_logic;
     bool m_scanning = false;
+    std::optional<platform::BusyIndicator> m_busy;
 };
 
 // The window of the running program; the start-up sequence creates it.

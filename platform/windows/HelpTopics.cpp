@@ -12,11 +12,37 @@ namespace pemtra {
 
 namespace {
 
+const QString kHtmlHelpType = QStringLiteral("application/vnd.ms-htmlhelp");
+const QString kWinHelpType = QStringLiteral("application/winhlp");
+
+// Whether a document can be handed to the desktop; if not, says why: no viewer
+// for its type (the file is not even looked for then), or no such file.
+bool DocumentCanBeShown(const QString &mimeType, const QString &path, const QString &noViewerText,
+                        const QString &notFoundText)
+{
+    using namespace platform;
+    if (!DesktopHasViewerFor(mimeType)) {
+        showMessage(MessageIcon::Information, noViewerText, ButtonOk);
+        return false;
+    }
+    if (!QFileInfo(path).isFile()) {
+        showMessage(MessageIcon::Error, notFoundText, ButtonOk);
+        return false;
+    }
+    return true;
+}
+
+// The desktop as the help system: it reports a help file it cannot show, as
+// the manuals do, so "Program Help" never does nothing without a word.
 HelpRouterRecord DesktopHelpRouter()
 {
     HelpRouterRecord router;
-    router.HtmlHelpAvailable = [] { return DesktopHasViewerFor(QStringLiteral("application/vnd.ms-htmlhelp")); };
-    router.ShowTopic = [](const QString &helpFile, HelpType, const QString &) {
+    router.HtmlHelpAvailable = [] { return DesktopHasViewerFor(kHtmlHelpType); };
+    router.ShowTopic = [](const QString &helpFile, HelpType type, const QString &) {
+        if (!DocumentCanBeShown(type == HelpType::HtmlHelp ? kHtmlHelpType : kWinHelpType, helpFile,
+                                QStringLiteral("This option requires a help viewer to be installed on your PC."),
+                                QStringLiteral("Help File not found!")))
+            return;
         OpenWithDesktop(QUrl::fromLocalFile(helpFile));
     };
     return router;
@@ -47,17 +73,11 @@ void GetHelp(const QString &topic)
 
 void OpenPdfDocument(const QString &fileName)
 {
-    using namespace platform;
-    if (!DesktopHasViewerFor(QStringLiteral("application/pdf"))) {
-        showMessage(MessageIcon::Information,
-                    QStringLiteral("This option requires a PDF viewer to be installed on your PC."), ButtonOk);
-        return;
-    }
     const QString path = ProgramPaths.ProgramPath + QLatin1Char('/') + fileName;
-    if (!QFileInfo(path).isFile()) {
-        showMessage(MessageIcon::Error, QStringLiteral("PDF File not found!"), ButtonOk);
+    if (!DocumentCanBeShown(QStringLiteral("application/pdf"), path,
+                            QStringLiteral("This option requires a PDF viewer to be installed on your PC."),
+                            QStringLiteral("PDF File not found!")))
         return;
-    }
     // A viewer that fails to start reports that itself.
     OpenWithDesktop(QUrl::fromLocalFile(path));
     AddEventLogEntry(QStringLiteral("PDF File opened: ") + path);

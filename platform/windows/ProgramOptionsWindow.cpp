@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -70,6 +71,9 @@ void TPSetup::buildPages()
     auto *outer = new QVBoxLayout(this);
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("SetupTabs"));
+    // Every caption in full and every page in sight: the window is as wide as its tabs.
+    m_tabs->setElideMode(Qt::ElideNone);
+    m_tabs->setUsesScrollButtons(false);
     outer->addWidget(m_tabs, 1);
 
     std::array<QWidget *, 5> pages{};
@@ -179,6 +183,13 @@ void TPSetup::buildPages()
     auto *help = button(this, "HelpButton", "&Help", "Get Help!");
     auto *ok = button(this, "CtrlOK", "&Accept", "Accept and save setup");
     auto *cancel = button(this, "Cancel", "&Cancel", "Discard changes");
+    // The two "Page" buttons are told apart by their arrows.
+    back->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    next->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
+    next->setLayoutDirection(Qt::RightToLeft);
+    // Alt+A belongs to Accept: two buttons sharing it would each only take the
+    // focus in turn, and neither would ever run.
+    next->setShortcut(QKeySequence());
     buttons->addWidget(back);
     buttons->addWidget(next);
     buttons->addStretch();

@@ -36,13 +36,27 @@ QMessageBox::Icon qtIcon(MessageIcon icon)
     }
     return QMessageBox::NoIcon;
 }
+
+// A standard box is captioned by its type, a box without one by the
+// application title; window titles carry nothing else.
+QString caption(const MessageBoxRequest &request)
+{
+    if (!request.caption.isEmpty()) return request.caption;
+    switch (request.icon) {
+    case MessageIcon::Warning: return QStringLiteral("Warning");
+    case MessageIcon::Error: return QStringLiteral("Error");
+    case MessageIcon::Information: return QStringLiteral("Information");
+    case MessageIcon::Confirmation: return QStringLiteral("Confirm");
+    case MessageIcon::None: break;
+    }
+    return QString::fromLatin1(ApplicationTitle);
+}
 } // namespace
 
 ModalResult presentWithWidgets(const MessageBoxRequest &request)
 {
-    QMessageBox box(qtIcon(request.icon),
-                    request.caption.isEmpty() ? QApplication::applicationDisplayName() : request.caption,
-                    displayText(request.text), QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(qtIcon(request.icon), caption(request), displayText(request.text), QMessageBox::NoButton,
+                    QApplication::activeWindow());
     QMessageBox::StandardButtons buttons;
     for (const auto &b : kButtons)
         if (request.buttons & b.ours) buttons |= b.qt;
