@@ -68,8 +68,12 @@ void RestartResponseWatchdog();
 // configured transmission delay; false when the link is closed or the serial
 // port fails (the link is then offline).
 bool SendFrame(const QByteArray &frame);
-// The TCP client's data event: appends to the receive buffer.
+// The TCP client's data event: appends to the receive buffer, and keeps the
+// bytes for the Modbus/TCP requests, which take out their own reply by its
+// transaction identifier and drop the replies of earlier requests.
 void IPPORT1DataIn(const QByteArray &bytes);
+// A new Modbus/TCP connection: nothing of an earlier one is still to come.
+void ResetTcpReplyStream();
 
 // Drive state reads at CommSettings.NodeAddress.
 // True when the run state (register 0x0010) could be read; `running` is its bit 0.
