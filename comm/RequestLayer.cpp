@@ -176,7 +176,7 @@ public:
         bool dropped = false;
         while (!m_pending.isEmpty()) {
             if (!m_frontAbandoned) {
-                if (m_pending.size() < 2 || !IsEarlierTransaction(WordAt(0), id)) break;
+                if (m_pending.size() < 2 || !IsEarlierTransaction(wordAt(0), id)) break;
                 m_frontAbandoned = true;
             }
             if (!dropFront()) break;
@@ -192,7 +192,7 @@ public:
     {
         if (!replyStarted()) return false;
         if (m_pending.size() >= expectedLength) return true;
-        return m_pending.size() >= TcpExceptionReplyLength && (ByteAt(7) & ExceptionFlag) != 0;
+        return m_pending.size() >= TcpExceptionReplyLength && (byteAt(7) & ExceptionFlag) != 0;
     }
 
     // Takes the reply at the front out for the checks. A complete one leaves
@@ -201,7 +201,7 @@ public:
     QByteArray takeReply(int expectedLength)
     {
         if (!replyStarted()) return {};
-        const int length = TcpFrameLength(bytes());
+        const int length = frontLength();
         if (!replyComplete(expectedLength)) {
             const QByteArray reply = m_pending;
             if (length < 0)
@@ -223,15 +223,24 @@ private:
     {
         return {reinterpret_cast<const uint8_t *>(m_pending.constData()), static_cast<size_t>(m_pending.size())};
     }
-    uint8_t ByteAt(int index) const { return static_cast<uint8_t>(m_pending.at(index)); }
-    uint16_t WordAt(int index) const { return static_cast<uint16_t>(ByteAt(index) * 256 + ByteAt(index + 1)); }
+    uint8_t byteAt(int index) const { return static_cast<uint8_t>(m_pending.at(index)); }
+    uint16_t wordAt(int index) const { return static_cast<uint16_t>(byteAt(index) * 256 + byteAt(index + 1)); }
+
+    // The length of the reply at the front, as TcpFrameLength gives it. A
+    // header longer than any reply to a one-register request is taken for no
+    // header, so a garbled length never swallows the replies behind it.
+    int frontLength() const
+    {
+        const int length = TcpFrameLength(bytes());
+        return length > TcpWriteReplyLength ? -1 : length;
+    }
 
     // Drops the abandoned reply at the front once all of it is there; false
     // while its rest is still to come. Bytes with no Modbus/TCP header give no
     // reply boundary, so they all go.
     bool dropFront()
     {
-        const int length = TcpFrameLength(bytes());
+        const int length = frontLength();
         if (length == 0 || m_pending.size() < length) return false;
         if (length < 0)
             m_pending.clear();

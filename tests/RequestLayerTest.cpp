@@ -380,7 +380,7 @@ TEST_P(RequestLayer, LateReplyIsTakenWhileTheWaitRunsAndMissedAfterIt)
     EXPECT_TRUE(messages.shown().empty());
     if (!serial()) {
         // The late answer arrives after the request gave up; the next request
-        // starts from a cleared buffer.
+        // drops it as an earlier request's and takes its own.
         ASSERT_TRUE(WaitFor([&] { return ReceiveBuffer.Received; }));
         value = 0;
         EXPECT_TRUE(ReadDriveRegisterOnce(kStation, kParameterRegister, value));
