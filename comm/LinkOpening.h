@@ -18,11 +18,11 @@ namespace pemtra {
 // port of the window's fields, or the Modbus/TCP connection to the station of
 // CommSettings.StationIndex. Like accepting the settings, it starts the
 // transaction identifier afresh and sets the reply watchdog's interval to the
-// response delay of that medium (or station). True when the port was opened or the connection
-// made, whatever the identity read gave; the link is then online. False (with
-// its status line and warning) when the port cannot be opened, the station
-// does not answer within 2000 ms or its address or port text is not valid;
-// the link is then offline.
+// response delay of that medium (or station). True when the port was opened
+// or the connection made, whatever the identity read gave; the link is then
+// online. False (with its status line and warning) when the port cannot be
+// opened, the station does not answer within 2000 ms or its address or port
+// text is not valid; the link is then offline.
 bool OpenCommChannel();
 
 // Closes whatever is open. Afterwards the link is offline and writes are
