@@ -534,6 +534,21 @@ TEST_P(RequestLayer, TcpReplyInPiecesTooFarApartCostsOnlyItsOwnRequest)
     EXPECT_LE(messages.shown().size(), 1u);
 }
 
+TEST_P(RequestLayer, NewTcpConnectionOwesNoRestOfAReplyOfTheOldOne)
+{
+    if (serial()) GTEST_SKIP() << "only a Modbus/TCP connection is made again";
+    emulator_->setRegister(kParameterRegister, 6);
+    // Half a reply, and the station closes before the rest comes.
+    emulator_->setFaults(EmulatorFaults{.splitAfter = 7, .splitGapMs = 60000}, 1);
+    uint16_t value = 0;
+    EXPECT_FALSE(ReadDriveRegisterQuiet(kStation, kParameterRegister, value));
+    link().IPPORT1.disconnectFromHost();
+
+    // The request connects again; the first reply there is its own.
+    EXPECT_TRUE(ReadDriveRegisterQuiet(kStation, kParameterRegister, value));
+    EXPECT_EQ(value, 6);
+}
+
 TEST_P(RequestLayer, GarbledReplyIsResentThenReported)
 {
     EmulatorFaults garbled;
