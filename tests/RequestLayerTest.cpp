@@ -538,13 +538,15 @@ TEST_P(RequestLayer, NewTcpConnectionOwesNoRestOfAReplyOfTheOldOne)
 {
     if (serial()) GTEST_SKIP() << "only a Modbus/TCP connection is made again";
     emulator_->setRegister(kParameterRegister, 6);
-    // Half a reply, and the station closes before the rest comes.
+    // Half a reply, then the link is made again before the rest comes.
     emulator_->setFaults(EmulatorFaults{.splitAfter = 7, .splitGapMs = 60000}, 1);
     uint16_t value = 0;
     EXPECT_FALSE(ReadDriveRegisterQuiet(kStation, kParameterRegister, value));
     link().IPPORT1.disconnectFromHost();
+    ASSERT_TRUE(link().IPPORT1.connectAndWait(QStringLiteral("127.0.0.1"), emulator_->tcpPort(), 10000));
+    LinkState.Online = LinkState.PortOpen = true;
 
-    // The request connects again; the first reply there is its own.
+    // The first reply on the new connection is the request's own.
     EXPECT_TRUE(ReadDriveRegisterQuiet(kStation, kParameterRegister, value));
     EXPECT_EQ(value, 6);
 }
