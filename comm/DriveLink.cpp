@@ -17,6 +17,9 @@ DriveLink &DriveLink::instance()
 DriveLink::DriveLink()
 {
     connect(&IPPORT1, &platform::TcpClientLayer::dataIn, this, [](const QByteArray &bytes) { IPPORT1DataIn(bytes); });
+    connect(&IPPORT1, &platform::TcpClientLayer::connected, this, [](bool succeeded, const QString &) {
+        if (succeeded) ResetTcpReplyStream();
+    });
 }
 
 void ClearSerialInputBuffers()

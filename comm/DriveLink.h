@@ -2,7 +2,8 @@
 // The one drive link of the program: the serial port and the Modbus/TCP client
 // that every request goes through. Opening and closing the link, and the
 // settings window's status lines, work on these two objects; the link itself
-// only routes the client's received data into the receive buffer.
+// only routes the client's received data, and the news of a new connection,
+// to the request layer.
 
 #include "platform/SerialPortLayer.h"
 #include "platform/TcpClientLayer.h"

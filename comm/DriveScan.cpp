@@ -74,7 +74,7 @@ void ScanConnectedDrive(int32_t &softwareNumber, int32_t &capacityCode)
     };
 
     int32_t number = ReadSoftwareNumber();
-    if (!IsProductSoftwareNumber(number)) {
+    if (!ConfirmDriveIdentity(number)) {
         if (number > 0)
             platform::showMessage(platform::MessageIcon::Warning,
                                   QStringLiteral("The drive connected is not an Pemtra!\r\rThis software can only be "
@@ -86,8 +86,6 @@ void ScanConnectedDrive(int32_t &softwareNumber, int32_t &capacityCode)
         finish(-1, -1);
         return;
     }
-    if (LinkState.Online && LinkState.PortOpen) LinkState.WritesAllowed = true;
-
     const int32_t code = ReadCapacityCode(Station());
     if (code < 0) {
         finish(-1, -1);

@@ -29,10 +29,12 @@ bool PollDriveHeartbeat(uint8_t station)
     LinkState.RetryCount = 0;
     uint16_t value = 0;
     if (medium == LinkMedium::Serial) {
-        if (ReadDriveRegisterOnce(station, kSoftwareNumberRegister, value))
+        if (ReadDriveRegisterOnce(station, kSoftwareNumberRegister, value)) {
             LinkState.FailedCount = 0;
-        else
+            ConfirmDriveIdentity(value);
+        } else {
             ++LinkState.FailedCount;
+        }
     } else {
         const uint16_t reg = ControlRegisters.OperationRegister;
         if (ReadDriveRegisterOnce(station, reg, value) && LinkState.WritesAllowed &&

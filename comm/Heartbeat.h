@@ -16,7 +16,9 @@ bool HeartbeatMayRun();
 // One heartbeat exchange with `station` (the caller passes
 // CommSettings.NodeAddress); false, with nothing sent, when HeartbeatMayRun()
 // is false or no medium is selected. Serial link: reads the identity register
-// once; a failure counts twice in FailedCount, a success clears it. Modbus/TCP:
+// once; a failure counts twice in FailedCount, a success clears it, and the
+// drive's software number confirms a device that was not known as the drive
+// (writes are allowed from then on). Modbus/TCP:
 // reads ControlRegisters.OperationRegister once and writes the value back,
 // counting a failed write-back twice; a device not yet known as the drive
 // gets the read only.

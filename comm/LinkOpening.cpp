@@ -3,6 +3,7 @@
 #include "comm/CommSettingsView.h"
 #include "comm/LinkOpening.h"
 #include "comm/CommQuestions.h"
+#include "comm/CommSettingsActions.h"
 #include "comm/CommSettingsChecks.h"
 #include "comm/CommSettingsForm.h"
 #include "comm/CommSettingsStore.h"
@@ -40,9 +41,17 @@ Identity CheckIdentity(uint8_t station)
 {
     uint16_t value = 0;
     if (!ReadDriveRegisterQuiet(station, kSoftwareNumberRegister, value)) return Identity::NoAnswer;
-    if (!IsProductSoftwareNumber(value)) return Identity::OtherDevice;
-    LinkState.WritesAllowed = true;
-    return Identity::Drive;
+    return ConfirmDriveIdentity(value) ? Identity::Drive : Identity::OtherDevice;
+}
+
+// What the settings window sets when its settings are accepted, set here too,
+// because the link is also opened from the stored settings without that
+// window: a fresh transaction identifier, and the reply watchdog at the
+// response delay of the medium being opened.
+void PrepareExchanges(LinkMedium medium)
+{
+    InitTransactionId();
+    ApplyWatchdogInterval(medium == LinkMedium::Serial ? 0 : 1, CommSettings.StationIndex);
 }
 
 // The station of the window's address field (hexadecimal); the field check
@@ -165,6 +174,13 @@ bool IsProductSoftwareNumber(int32_t softwareNumber)
     return softwareNumber >= kFirstProductSoftwareNumber && softwareNumber <= kLastProductSoftwareNumber;
 }
 
+bool ConfirmDriveIdentity(int32_t softwareNumber)
+{
+    if (!IsProductSoftwareNumber(softwareNumber)) return false;
+    if (LinkState.Online && LinkState.PortOpen) LinkState.WritesAllowed = true;
+    return true;
+}
+
 bool OpenCommChannel()
 {
     ConnectPortStatusEvents();
@@ -172,7 +188,9 @@ bool OpenCommChannel()
     LinkState.WritesAllowed = false;
     const CommSettingsForm form = CurrentCommForm();
     bool opened = false;
-    switch (ActiveMedium()) {
+    const LinkMedium medium = ActiveMedium();
+    if (medium != LinkMedium::None) PrepareExchanges(medium);
+    switch (medium) {
     case LinkMedium::Serial: opened = OpenSerial(form); break;
     case LinkMedium::Tcp: opened = OpenTcp(form); break;
     case LinkMedium::None: TakeLinkOffline(); break;

@@ -16,11 +16,13 @@ namespace pemtra {
 
 // Opens the link on the medium checked in the settings window: the serial
 // port of the window's fields, or the Modbus/TCP connection to the station of
-// CommSettings.StationIndex. True when the port was opened or the connection
-// made, whatever the identity read gave; the link is then online. False (with
-// its status line and warning) when the port cannot be opened, the station
-// does not answer within 2000 ms or its address or port text is not valid;
-// the link is then offline.
+// CommSettings.StationIndex. Like accepting the settings, it starts the
+// transaction identifier afresh and sets the reply watchdog's interval to the
+// response delay of that medium (or station). True when the port was opened
+// or the connection made, whatever the identity read gave; the link is then
+// online. False (with its status line and warning) when the port cannot be
+// opened, the station does not answer within 2000 ms or its address or port
+// text is not valid; the link is then offline.
 bool OpenCommChannel();
 
 // Closes whatever is open. Afterwards the link is offline and writes are
@@ -45,5 +47,11 @@ inline constexpr uint16_t kSoftwareNumberRegister = 0x004D;
 inline constexpr int32_t kFirstProductSoftwareNumber = 30030;
 inline constexpr int32_t kLastProductSoftwareNumber = 30069;
 bool IsProductSoftwareNumber(int32_t softwareNumber);
+
+// What every identity read (the opening's, the heartbeat's, the scan's) does
+// with the software number it found: a number of the product family confirms
+// the device as the drive, and while the link is open writes to it are
+// allowed from then on. True for a number of the family.
+bool ConfirmDriveIdentity(int32_t softwareNumber);
 
 } // namespace pemtra

@@ -9,6 +9,7 @@
 #include "comm/ReplyWatchdog.h"
 #include "platform/Waits.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <algorithm>
@@ -77,6 +78,185 @@ struct RequestResult {
 
 bool g_inRequest = false;
 
+// A serial request that needed another try, or got no good reply at all, may
+// still have answers on their way: a read reply names no register, so one
+// arriving during the next request would pass for that request's value.
+struct SerialLineState {
+    bool unsettled = false;
+    QElapsedTimer since;  // the end of the request that left it so
+};
+SerialLineState g_serialLine;
+
+// The line counts as settled once nothing has come for this long: two
+// response delays and the transmission delay, so the answer to a resend,
+// sent one response delay after the try before it, still falls inside.
+int StaleReplyWindowMs()
+{
+    const int delayTicks = std::max(CommSettings.TransmitDelay, 0);
+    return 2 * std::max(CommSettings.ResponseDelay, 0) + delayTicks * TickTimers::instance().Delay.interval();
+}
+
+// A line that keeps chattering is given up on after this many windows; the
+// checks then judge what comes.
+constexpr int kMaxSettleWindows = 5;
+
+// Before the first try of a request after an unsettled one: drops what still
+// comes in answer to the earlier request until the line has been quiet for
+// one window. Bytes that came in the meantime show it was not quiet, so the
+// window starts again from them.
+void SettleSerialLine()
+{
+    if (!g_serialLine.unsettled) return;
+    g_serialLine.unsettled = false;
+    platform::SerialPortLayer &port = DriveLink::instance().COMM1;
+    const int window = StaleReplyWindowMs();
+    QDeadlineTimer quiet(std::max<qint64>(0, window - g_serialLine.since.elapsed()), Qt::PreciseTimer);
+    const QDeadlineTimer limit(static_cast<qint64>(kMaxSettleWindows) * window, Qt::PreciseTimer);
+    while (port.isOpen()) {
+        if (const int waiting = port.bytesWaiting(); waiting > 0) {
+            port.read(waiting);
+            quiet.setRemainingTime(window, Qt::PreciseTimer);
+        }
+        if (quiet.hasExpired() || limit.hasExpired()) break;
+        port.waitForBytes(1, static_cast<int>(std::min(quiet.remainingTime(), limit.remainingTime())));
+    }
+}
+
+void MarkSerialLineUnsettled()
+{
+    g_serialLine.unsettled = true;
+    g_serialLine.since.start();
+}
+
+// Transaction identifiers this far behind the current one are those of
+// earlier requests; a reply with any other identifier is the request's own
+// to judge (and to fail when it is not its own).
+constexpr uint16_t kEarlierTransactions = 256;
+
+bool IsEarlierTransaction(uint16_t replyId, uint16_t requestId)
+{
+    const auto back = static_cast<uint16_t>(requestId - replyId);
+    return back >= 1 && back <= kEarlierTransactions;
+}
+
+// Every byte the Modbus/TCP station sends, from the first byte of a reply
+// on, until a request takes its reply out or the reply is recognised as an
+// earlier request's and dropped. Replies are told apart by their headers, so
+// the rest of a reply that came too late for its request is dropped when it
+// comes, instead of running into the next request's reply.
+class TcpReplyStream {
+public:
+    void reset()
+    {
+        m_pending.clear();
+        m_frontAbandoned = false;
+    }
+
+    void append(const QByteArray &bytes)
+    {
+        m_pending.append(bytes);
+        // Bytes nobody takes pile up only on a connection out of step; none
+        // of them could be matched to a request any more.
+        if (m_pending.size() > kMaxPending) reset();
+    }
+
+    // Before a request goes out, everything received answers earlier
+    // requests: complete replies go now, an incomplete one when its rest has come.
+    void abandonAll()
+    {
+        while (!m_pending.isEmpty()) {
+            m_frontAbandoned = true;
+            if (!dropFront()) return;
+        }
+    }
+
+    // Drops the abandoned reply and whole replies with an earlier
+    // transaction identifier from the front; true when a reply went.
+    bool dropEarlier(uint16_t id)
+    {
+        bool dropped = false;
+        while (!m_pending.isEmpty()) {
+            if (!m_frontAbandoned) {
+                if (m_pending.size() < 2 || !IsEarlierTransaction(wordAt(0), id)) break;
+                m_frontAbandoned = true;
+            }
+            if (!dropFront()) break;
+            dropped = true;
+        }
+        return dropped;
+    }
+
+    bool replyStarted() const { return !m_frontAbandoned && !m_pending.isEmpty(); }
+
+    // The reply has the expected length, or is a whole exception reply.
+    bool replyComplete(int expectedLength) const
+    {
+        if (!replyStarted()) return false;
+        if (m_pending.size() >= expectedLength) return true;
+        return m_pending.size() >= TcpExceptionReplyLength && (byteAt(7) & ExceptionFlag) != 0;
+    }
+
+    // Takes the reply at the front out for the checks. A complete one leaves
+    // what follows it; of an incomplete one the checks get what came, and the
+    // rest is dropped when it comes.
+    QByteArray takeReply(int expectedLength)
+    {
+        if (!replyStarted()) return {};
+        const int length = frontLength();
+        if (!replyComplete(expectedLength)) {
+            const QByteArray reply = m_pending;
+            if (length < 0)
+                m_pending.clear();
+            else
+                m_frontAbandoned = true;
+            return reply;
+        }
+        const qsizetype taken = length > 0 && length <= m_pending.size() ? length : m_pending.size();
+        const QByteArray reply = m_pending.left(taken);
+        m_pending.remove(0, taken);
+        return reply;
+    }
+
+private:
+    static constexpr qsizetype kMaxPending = 4096;
+
+    std::span<const uint8_t> bytes() const
+    {
+        return {reinterpret_cast<const uint8_t *>(m_pending.constData()), static_cast<size_t>(m_pending.size())};
+    }
+    uint8_t byteAt(int index) const { return static_cast<uint8_t>(m_pending.at(index)); }
+    uint16_t wordAt(int index) const { return static_cast<uint16_t>(byteAt(index) * 256 + byteAt(index + 1)); }
+
+    // The length of the reply at the front, as TcpFrameLength gives it. A
+    // header longer than any reply to a one-register request is taken for no
+    // header, so a garbled length never swallows the replies behind it.
+    int frontLength() const
+    {
+        const int length = TcpFrameLength(bytes());
+        return length > TcpWriteReplyLength ? -1 : length;
+    }
+
+    // Drops the abandoned reply at the front once all of it is there; false
+    // while its rest is still to come. Bytes with no Modbus/TCP header give no
+    // reply boundary, so they all go.
+    bool dropFront()
+    {
+        const int length = frontLength();
+        if (length == 0 || m_pending.size() < length) return false;
+        if (length < 0)
+            m_pending.clear();
+        else
+            m_pending.remove(0, length);
+        m_frontAbandoned = false;
+        return true;
+    }
+
+    QByteArray m_pending;
+    bool m_frontAbandoned = false;  // the reply at the front belongs to an earlier request
+};
+
+TcpReplyStream g_tcpReplies;
+
 void Apply(Count change, const Variant &variant, LinkMedium medium)
 {
     if (variant.tcpUncounted && medium == LinkMedium::Tcp) return;
@@ -107,12 +287,6 @@ bool RtuExceptionComplete(int offset)
     if ((reply[1] & ExceptionFlag) == 0) return false;
     const uint16_t crc = CalcModbusCrc(std::span<const uint8_t>(reply, 3));
     return reply[3] == (crc & 0xFF) && reply[4] == (crc >> 8);
-}
-
-bool TcpReplyComplete(int expectedLength)
-{
-    if (ReceiveBuffer.Count >= expectedLength) return true;
-    return ReceiveBuffer.Count >= TcpExceptionReplyLength && (ReceiveBuffer.Bytes[7] & ExceptionFlag) != 0;
 }
 
 bool SendOn(LinkMedium medium, const QByteArray &frame)
@@ -233,14 +407,29 @@ TryOutcome TcpTry(const Variant &variant, uint16_t wireRegister, uint16_t value)
     const QByteArray frame = variant.write ? BuildWriteRequestTcp(TransactionId, wireRegister, value)
                                            : BuildReadRequestTcp(TransactionId, wireRegister);
     ClearReceiveBuffer();
+    g_tcpReplies.abandonAll();
     if (!SendOn(LinkMedium::Tcp, frame)) return TryOutcome::SendFailed;
     const int expected = variant.write ? TcpWriteReplyLength : TcpReadReplyLength;
+    const uint16_t id = TransactionId;
+    // A reply of an earlier request shows the station answering in turn: it
+    // is dropped, and the wait goes on afresh for the request's own.
+    const auto dropEarlier = [id] {
+        if (g_tcpReplies.dropEarlier(id)) RestartResponseWatchdog();
+    };
     RestartResponseWatchdog();
-    WaitUntil([] { return ReceiveBuffer.Received || LinkState.ReplyExpired; });
-    if (ReceiveBuffer.Received) {
+    WaitUntil([&] {
+        dropEarlier();
+        return g_tcpReplies.replyStarted() || LinkState.ReplyExpired;
+    });
+    if (g_tcpReplies.replyStarted()) {
         RestartResponseWatchdog();
-        WaitUntil([expected] { return TcpReplyComplete(expected) || LinkState.ReplyExpired; });
+        WaitUntil([&] {
+            dropEarlier();
+            return g_tcpReplies.replyComplete(expected) || LinkState.ReplyExpired;
+        });
     }
+    ClearReceiveBuffer();
+    AppendReceived(g_tcpReplies.takeReply(expected));
 
     const auto bytes = Received();
     const int count = ReceiveBuffer.Count;
@@ -281,12 +470,16 @@ RequestResult RunRequest(const Variant &variant, uint8_t station, uint16_t reg, 
     LinkState.RequestBusy = true;
     LinkState.RetryCount = 0;
     const uint16_t wireRegister = WireRegister(reg, CommSettings.RegisterBase);
+    if (ActiveMedium() == LinkMedium::Serial) SettleSerialLine();
+    // Only a request whose first try got its reply in time leaves the line settled.
+    bool serialSettled = true;
 
     for (;;) {
         const LinkMedium medium = ActiveMedium();
         TryOutcome outcome = TryOutcome::SendFailed;
         if (medium == LinkMedium::Serial) {
             outcome = SerialTry(variant, station, wireRegister, value);
+            if (outcome != TryOutcome::Accepted) serialSettled = false;
         } else if (medium == LinkMedium::Tcp) {
             outcome = TcpTry(variant, wireRegister, value);
         }
@@ -321,6 +514,7 @@ RequestResult RunRequest(const Variant &variant, uint8_t station, uint16_t reg, 
         if (result.ok && variant.write && medium == LinkMedium::Tcp) WaitDelay(0);
         break;
     }
+    if (!serialSettled) MarkSerialLineUnsettled();
     LinkState.RequestBusy = false;
     g_inRequest = false;
     return result;
@@ -421,6 +615,7 @@ bool SendFrame(const QByteArray &frame) { return SendOn(ActiveMedium(), frame); 
 
 void IPPORT1DataIn(const QByteArray &bytes)
 {
+    g_tcpReplies.append(bytes);
     if (ReceiveBuffer.Count < 1000) {
         for (const char byte : bytes) {
             ReceiveBuffer.Bytes[static_cast<size_t>(ReceiveBuffer.Count)] = static_cast<uint8_t>(byte);
@@ -433,6 +628,8 @@ void IPPORT1DataIn(const QByteArray &bytes)
     }
     ReceiveBuffer.Received = true;
 }
+
+void ResetTcpReplyStream() { g_tcpReplies.reset(); }
 
 bool IsDriveRunning(bool &running)
 {

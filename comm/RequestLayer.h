@@ -3,6 +3,12 @@
 // written (function 6) per request, over the medium in use, with the reply
 // checks, silent resends, error reports and the link counters. A request
 // blocks its caller, but its waits keep the program running.
+//
+// A reply counts only for its own request. On the serial link, where a read
+// reply names no register, a request that follows one whose first try was not
+// answered in time first waits for the line to go quiet, dropping the late
+// answers; a request whose reply came in time costs the next one nothing.
+// Over Modbus/TCP a reply is matched by its transaction identifier.
 
 #include <QByteArray>
 #include <QString>
@@ -22,7 +28,8 @@ extern ReceiveBufferRecord ReceiveBuffer;
 
 // Carried by every Modbus/TCP request, resends included, increased before each.
 extern uint16_t TransactionId;
-// A random start from 0 to 59999, set once when the link's settings window is made.
+// A random start from 0 to 59999, set when the link's settings window is made
+// and whenever the link is opened.
 void InitTransactionId();
 
 // What became of a write.
@@ -68,8 +75,12 @@ void RestartResponseWatchdog();
 // configured transmission delay; false when the link is closed or the serial
 // port fails (the link is then offline).
 bool SendFrame(const QByteArray &frame);
-// The TCP client's data event: appends to the receive buffer.
+// The TCP client's data event: appends to the receive buffer, and keeps the
+// bytes for the Modbus/TCP requests, which take out their own reply by its
+// transaction identifier and drop the replies of earlier requests.
 void IPPORT1DataIn(const QByteArray &bytes);
+// A new Modbus/TCP connection: nothing of an earlier one is still to come.
+void ResetTcpReplyStream();
 
 // Drive state reads at CommSettings.NodeAddress.
 // True when the run state (register 0x0010) could be read; `running` is its bit 0.

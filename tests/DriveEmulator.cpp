@@ -5,7 +5,6 @@
 #include "drive_model/DriveState.h"
 
 #include <QHostAddress>
-#include <QPointer>
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -67,6 +66,7 @@ uint16_t RawDefault(const ParameterDef &def)
 
 DriveEmulator::DriveEmulator(const ParameterTableType &table, QObject *parent) : QObject(parent)
 {
+    Clock.start();
     // Entries of other control modes or software versions first, so that where
     // two share a register the one that exists for the selection wins.
     for (int pass = 0; pass < 2; ++pass)
@@ -251,18 +251,56 @@ void DriveEmulator::parseSerial()
 void DriveEmulator::onNewTcpConnection()
 {
     while (QTcpSocket *socket = Server->nextPendingConnection()) {
-        TcpInput[socket];
+        TcpConnection &connection = TcpConnections[socket];
+        connection.timer = new QTimer(socket);
+        connection.timer->setSingleShot(true);
+        connection.timer->setTimerType(Qt::PreciseTimer);
+        connect(connection.timer, &QTimer::timeout, this, [this, socket] { sendDueTcpPieces(socket); });
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onTcpReadable(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            TcpInput.erase(socket);
+            TcpConnections.erase(socket);
             socket->deleteLater();
         });
     }
 }
 
+// A station answers one request after the other: an answer that is late or
+// sent in pieces holds back the answers behind it, so the bytes on the
+// connection stay in order.
+void DriveEmulator::sendTcpAnswer(QTcpSocket *socket, const QByteArray &answer, const EmulatorFaults &faults)
+{
+    TcpConnection &connection = TcpConnections[socket];
+    const qint64 first = std::max(Clock.elapsed() + faults.lateByMs, connection.freeAtMs);
+    const qsizetype split = faults.splitAfter > 0 && faults.splitAfter < answer.size() ? faults.splitAfter : answer.size();
+    connection.output.push_back({first, answer.left(split)});
+    connection.freeAtMs = first;
+    if (split < answer.size()) {
+        connection.freeAtMs = first + std::max(faults.splitGapMs, 0);
+        connection.output.push_back({connection.freeAtMs, answer.mid(split)});
+    }
+    sendDueTcpPieces(socket);
+}
+
+void DriveEmulator::sendDueTcpPieces(QTcpSocket *socket)
+{
+    const auto it = TcpConnections.find(socket);
+    if (it == TcpConnections.end()) return;
+    TcpConnection &connection = it->second;
+    while (!connection.output.empty() && connection.output.front().dueMs <= Clock.elapsed()) {
+        if (socket->state() == QAbstractSocket::ConnectedState) {
+            socket->write(connection.output.front().bytes);
+            // Each piece leaves on its own, not merged with the next.
+            socket->flush();
+        }
+        connection.output.pop_front();
+    }
+    if (!connection.output.empty())
+        connection.timer->start(static_cast<int>(std::max<qint64>(connection.output.front().dueMs - Clock.elapsed(), 0)));
+}
+
 void DriveEmulator::onTcpReadable(QTcpSocket *socket)
 {
-    QByteArray &input = TcpInput[socket];
+    QByteArray &input = TcpConnections[socket].input;
     input.append(socket->readAll());
     while (input.size() >= 7) {
         const uint16_t length = WordAt(input, 4);
@@ -301,10 +339,7 @@ void DriveEmulator::onTcpReadable(QTcpSocket *socket)
         reply.append(static_cast<char>(faults.wrongUnitId ? request.station + 1 : request.station));
         reply.append(pdu);
         if (faults.shortBy > 0) reply.chop(std::min<qsizetype>(faults.shortBy, reply.size() - 1));
-        QPointer<QTcpSocket> target(socket);
-        sendLater(faults.lateByMs, [target, reply] {
-            if (target && target->state() == QAbstractSocket::ConnectedState) target->write(reply);
-        });
+        sendTcpAnswer(socket, reply, faults);
     }
 }
 

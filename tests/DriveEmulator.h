@@ -7,9 +7,11 @@
 #include "drive_model/DriveTables.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -18,6 +20,7 @@
 class QSocketNotifier;
 class QTcpServer;
 class QTcpSocket;
+class QTimer;
 
 namespace pemtra::test {
 
@@ -41,11 +44,14 @@ struct EmulatorFaults {
     bool dropConnection = false;    // Modbus/TCP: close the connection instead of answering
     bool wrongTransactionId = false;  // Modbus/TCP: transaction identifier plus 1
     bool wrongUnitId = false;       // unit identifier (serial: station address) plus 1
+    // Modbus/TCP: send the first `splitAfter` bytes of the answer, the rest `splitGapMs` later.
+    int splitAfter = 0;
+    int splitGapMs = 0;
 
     bool any() const
     {
         return silent || lateByMs > 0 || badCrc || exceptionCode != 0 || shortBy > 0 || dropConnection ||
-               wrongTransactionId || wrongUnitId;
+               wrongTransactionId || wrongUnitId || splitAfter > 0;
     }
 };
 
@@ -106,6 +112,8 @@ private:
     QByteArray servePdu(uint8_t function, uint16_t wireRegister, uint16_t word, int registerOffset,
                         const EmulatorFaults &faults);
     void sendLater(int delayMs, std::function<void()> send);
+    void sendTcpAnswer(QTcpSocket *socket, const QByteArray &answer, const EmulatorFaults &faults);
+    void sendDueTcpPieces(QTcpSocket *socket);
 
     std::map<uint16_t, uint16_t> Registers;
     uint8_t Station = DefaultStation;
@@ -120,8 +128,22 @@ private:
     QSocketNotifier *SerialNotifier = nullptr;
     QByteArray SerialInput;
 
+    // A Modbus/TCP connection: requests come in, answers go out one after the
+    // other, each piece no earlier than its time, as a station sends them.
+    struct TcpPiece {
+        qint64 dueMs = 0;
+        QByteArray bytes;
+    };
+    struct TcpConnection {
+        QByteArray input;
+        std::deque<TcpPiece> output;
+        qint64 freeAtMs = 0;  // when the last answer queued will have gone out
+        QTimer *timer = nullptr;
+    };
+
     QTcpServer *Server = nullptr;
-    std::map<QTcpSocket *, QByteArray> TcpInput;
+    std::map<QTcpSocket *, TcpConnection> TcpConnections;
+    QElapsedTimer Clock;
 };
 
 // The raw register value of a table entry's default: value times scale,

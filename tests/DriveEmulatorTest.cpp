@@ -450,6 +450,31 @@ TEST_F(TcpLink, FaultModesGiveTheirFindings)
     EXPECT_EQ(TcpReadReplyValue(last_), DriveEmulator::DefaultSoftwareNumber);
 }
 
+TEST_F(TcpLink, SplitAnswerComesInTwoPiecesAndHoldsBackTheAnswerBehindIt)
+{
+    constexpr int kGapMs = 100;
+    QElapsedTimer clock;
+    std::vector<std::pair<qint64, int>> pieces;  // arrival, bytes
+    QObject::connect(&client_, &TcpClientLayer::dataIn,
+                     [&](const QByteArray &bytes) { pieces.emplace_back(clock.elapsed(), int(bytes.size())); });
+    emulator_->setFaults({.splitAfter = 5, .splitGapMs = kGapMs}, 1);
+    received_.clear();
+    clock.start();
+    ASSERT_TRUE(client_.send(BuildReadRequestTcp(1, 0x004C)));
+    ASSERT_TRUE(client_.send(BuildReadRequestTcp(2, 0x004C)));
+    ASSERT_TRUE(WaitFor([&] { return received_.size() >= 2 * TcpReadReplyLength; }));
+
+    // The whole first answer, then the second: the station answers in turn.
+    const Bytes all = ToBytes(received_);
+    const Bytes first(all.begin(), all.begin() + TcpReadReplyLength);
+    const Bytes second(all.begin() + TcpReadReplyLength, all.end());
+    EXPECT_EQ(CheckReadReplyTcp(first, TcpReadReplyLength, true, 1), std::nullopt);
+    EXPECT_EQ(CheckReadReplyTcp(second, TcpReadReplyLength, true, 2), std::nullopt);
+    ASSERT_GE(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0].second, 5);
+    EXPECT_GE(pieces[1].first - pieces[0].first, kGapMs / 2);
+}
+
 TEST_F(TcpLink, DroppedConnectionIsReported)
 {
     emulator_->setFaults({.dropConnection = true}, 1);

@@ -81,6 +81,8 @@ protected:
         CommSettings.TransmitDelay = 0;
         CommSettings.TransmitDelayIp.fill(0);
         CommSettings.ResponseDelay = kResponseDelayMs;
+        // Opening a Modbus/TCP link puts the station's response delay into the watchdog.
+        CommSettings.ResponseDelayIp.fill(kWatchdogMs);
         TickTimers::instance().setWatchdogInterval(kWatchdogMs);
         logConnection_ = QObject::connect(&ProgramEvents::instance(), &ProgramEvents::eventLogEntry,
                                           [this](const QString &text) { log_.push_back(text); });
@@ -269,6 +271,26 @@ TEST_P(LinkOnMedium, DeviceThatFailsTheIdentityIsReadButWrittenOnlyOnceTheUserSa
     EXPECT_FALSE(LinkState.WritesAllowed);
     ASSERT_TRUE(OpenCommChannel());
     EXPECT_FALSE(LinkState.WritesAllowed);
+}
+
+TEST_P(LinkOnMedium, OpeningStartsTheTransactionIdAndSetsTheWatchdogOfItsMedium)
+{
+    // Neither set by a settings window: no such window exists here.
+    TransactionId = 65000;
+    TickTimers::instance().setWatchdogInterval(999);
+    CommSettings.ResponseDelay = kResponseDelayMs + 1;
+    CommSettings.ResponseDelayIp[kStationRow] = kWatchdogMs + 1;
+
+    ASSERT_TRUE(OpenCommChannel());
+
+    EXPECT_EQ(TickTimers::instance().watchdogInterval(), serial() ? kResponseDelayMs + 1 : kWatchdogMs + 1);
+    // A random start below 60000, then one more for each Modbus/TCP request.
+    EXPECT_LE(TransactionId, serial() ? 59999 : 60000);
+    if (!serial()) {
+        ASSERT_EQ(sends(), 1u);
+        EXPECT_EQ(emulator_->requests()[0].transactionId, TransactionId);
+    }
+    EXPECT_TRUE(LinkState.WritesAllowed);
 }
 
 TEST_P(LinkOnMedium, ConfirmingWithTheLinkClosedAllowsNothing)
@@ -649,6 +671,25 @@ TEST_P(LinkOnMedium, HeartbeatExchangesWithTheDriveAndClearsTheFailures)
         EXPECT_EQ(requests[1].reg, ControlRegisters.OperationRegister);
         EXPECT_EQ(requests[1].value, 0x0123);
         EXPECT_EQ(emulator_->registerValue(ControlRegisters.OperationRegister), 0x0123);
+    }
+}
+
+TEST_P(LinkOnMedium, HeartbeatThatFindsTheDriveConfirmsADeviceSilentAtOpening)
+{
+    if (!serial()) GTEST_SKIP() << "the Modbus/TCP heartbeat reads the operation register, not the identity";
+    emulator_->setFaults(EmulatorFaults{.silent = true}, static_cast<int>(silentTries()));
+    ASSERT_TRUE(OpenCommChannel());
+    ASSERT_FALSE(LinkState.WritesAllowed);
+    const struct {
+        uint16_t softwareNumber;
+        bool allowed;
+    } beats[] = {{1000, false}, {30031, true}};
+    for (const auto &beat : beats) {
+        SCOPED_TRACE(beat.softwareNumber);
+        emulator_->setRegister(kSoftwareNumberRegister, beat.softwareNumber);
+        ASSERT_TRUE(PollDriveHeartbeat(kStation));
+        EXPECT_EQ(LinkState.WritesAllowed, beat.allowed);
+        EXPECT_EQ(WriteGetsThrough(), beat.allowed);
     }
 }
 

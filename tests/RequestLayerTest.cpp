@@ -5,8 +5,10 @@
 #include "comm/CommSettingsView.h"
 #include "comm/DriveLink.h"
 #include "comm/ModbusFrames.h"
+#include "comm/ParameterTransfer.h"
 #include "comm/ReplyChecks.h"
 #include "comm/RequestLayer.h"
+#include "comm/TransferSelection.h"
 #include "drive_model/DriveTableBuild.h"
 #include "drive_model/DriveTables.h"
 #include "comm/CommState.h"
@@ -377,12 +379,175 @@ TEST_P(RequestLayer, LateReplyIsTakenWhileTheWaitRunsAndMissedAfterIt)
     EXPECT_TRUE(messages.shown().empty());
     if (!serial()) {
         // The late answer arrives after the request gave up; the next request
-        // starts from a cleared buffer.
+        // drops it as an earlier request's and takes its own.
         ASSERT_TRUE(WaitFor([&] { return ReceiveBuffer.Received; }));
         value = 0;
         EXPECT_TRUE(ReadDriveRegisterOnce(kStation, kParameterRegister, value));
         EXPECT_EQ(value, 6);
     }
+}
+
+// Late answers, each given by the emulator to the request it answers.
+class LateAnswers {
+public:
+    // Every `every`-th request the emulator receives (the first included) is answered `lateByMs` late.
+    LateAnswers(DriveEmulator &emulator, int every, int lateByMs)
+    {
+        m_connection = QObject::connect(&emulator, &DriveEmulator::requestReceived, &emulator,
+                                        [&emulator, every, lateByMs, count = 0]() mutable {
+                                            if (count++ % every == 0)
+                                                emulator.setFaults(EmulatorFaults{.lateByMs = lateByMs}, 1);
+                                        });
+    }
+    ~LateAnswers() { QObject::disconnect(m_connection); }
+    LateAnswers(const LateAnswers &) = delete;
+    LateAnswers &operator=(const LateAnswers &) = delete;
+
+private:
+    QMetaObject::Connection m_connection;
+};
+
+// Later than a try waits, but in time for the try after it: a serial resend
+// gets the first try's answer, a Modbus/TCP request has given up.
+int LateAnswerMs(bool serial) { return serial ? kResponseDelayMs * 6 / 5 : 15 * kWatchdogMs; }
+
+TEST_P(RequestLayer, LateAnswerIsNeverTakenForTheNextRead)
+{
+    const std::vector<std::pair<uint16_t, uint16_t>> registers{
+        {DriveEmulator::SoftwareNumberRegister, DriveEmulator::DefaultSoftwareNumber},
+        {0x0100, 1}, {0x0101, 2}, {0x0102, 3}, {0x0103, 4}};
+    for (const auto &[reg, value] : registers) emulator_->setRegister(reg, value);
+    const struct {
+        const char *name;
+        int lateEvery;
+    } cases[] = {{"every answer late", 1}, {"every other answer late", 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const LateAnswers late(*emulator_, c.lateEvery, LateAnswerMs(serial()));
+        for (size_t i = 0; i < registers.size(); ++i) {
+            SCOPED_TRACE(i);
+            uint16_t value = 0;
+            const bool ok = ReadDriveRegisterQuiet(kStation, registers[i].first, value);
+            if (ok) {
+                EXPECT_EQ(value, registers[i].second);
+            }
+            // The serial link resends until the answer comes; over Modbus/TCP a
+            // request answered in time gets its own reply, also while the late
+            // answer to the request before it still comes in.
+            if (serial() || (c.lateEvery == 2 && i % 2 == 1)) {
+                EXPECT_TRUE(ok);
+            }
+        }
+    }
+}
+
+TEST_P(RequestLayer, LateAnswersLeaveEveryValueOfAWholeSetReceiveItsOwn)
+{
+    // Five parameters of the built-in table, taking any value up to 60000 as
+    // it comes and each holding its own in the drive; the others left out.
+    struct TableRestore {
+        std::unique_ptr<ParameterTableType> saved = std::make_unique<ParameterTableType>(ParameterTable);
+        ~TableRestore() { ParameterTable = *saved; }
+    } restore;
+    constexpr int kReceived = 5;
+    SelectionCriteria criteria;
+    criteria.Letters = AllGroupLetters();
+    criteria.Digits = CharRange('0', '9');
+    const int count = SelectParameters(ParameterTable, TransferOperation::Receive, criteria);
+    std::vector<std::pair<int, uint16_t>> received;  // table index, value in the drive
+    for (int position = 1; position <= count; ++position) {
+        const int index = TransferState.SelectedIndexes[static_cast<size_t>(position)];
+        ParameterDef &def = ParameterTable[index];
+        const bool shared = std::any_of(received.begin(), received.end(),
+                                        [&](const auto &r) { return ParameterTable[r.first].Register == def.Register; });
+        if (received.size() == kReceived || shared) {
+            def.Enabled = false;
+            continue;
+        }
+        def.Type = 0;
+        def.Scale = 1;
+        def.Minimum = 0;
+        def.Maximum = 60000;
+        received.emplace_back(index, static_cast<uint16_t>(1001 + received.size()));
+        emulator_->setRegister(def.Register, received.back().second);
+    }
+    ASSERT_EQ(received.size(), size_t(kReceived));
+    CommSettings.NodeAddress = kStation;
+    const LateAnswers late(*emulator_, 2, LateAnswerMs(serial()));
+    platform::ScriptedMessages messages;
+    for (int i = 0; i < 2 * kReceived; ++i) messages.answer(ModalResult::Retry);
+    TransferAborted = false;
+
+    ReceiveAllParameters(ParameterTable, 0);
+
+    EXPECT_FALSE(TransferAborted);
+    for (const auto &[index, value] : received) EXPECT_EQ(ParameterTable[index].StagedValue, value) << index;
+    // Over Modbus/TCP a late answer is a time-out that the user retries, and
+    // the retry gets its own reply; the serial link resends by itself.
+    EXPECT_LE(messages.shown().size(), serial() ? 0u : size_t(kReceived));
+    for (const platform::MessageBoxRequest &shown : messages.shown())
+        EXPECT_EQ(shown.text, QStringLiteral("Timeout: No message received from the Pemtra!"));
+}
+
+TEST_P(RequestLayer, EarlierTcpReplyIsDroppedAndTheWaitGoesOnForItsOwn)
+{
+    if (serial()) GTEST_SKIP() << "a serial reply carries no transaction identifier";
+    emulator_->setRegister(kParameterRegister, 6);
+    emulator_->setRegister(kRunStateRegister, 2);
+    // Answered after its request gave up, while the next request waits.
+    emulator_->setFaults(EmulatorFaults{.lateByMs = 20 * kWatchdogMs}, 1);
+    uint16_t value = 0;
+    EXPECT_FALSE(ReadDriveRegisterQuiet(kStation, kParameterRegister, value));
+
+    TickTimers::instance().setWatchdogInterval(4 * kWatchdogMs);
+    platform::ScriptedMessages messages;
+    EXPECT_TRUE(ReadDriveRegister(kStation, kRunStateRegister, value));
+    EXPECT_EQ(value, 2);
+    EXPECT_EQ(sends(), 2u);
+    EXPECT_TRUE(messages.shown().empty());
+}
+
+TEST_P(RequestLayer, TcpReplyInPiecesTooFarApartCostsOnlyItsOwnRequest)
+{
+    if (serial()) GTEST_SKIP() << "the serial reply is collected whole or not at all";
+    const std::vector<std::pair<uint16_t, uint16_t>> registers{
+        {0x0100, 1}, {0x0101, 2}, {0x0102, 3}, {0x0103, 4}, {0x0104, 5}};
+    for (const auto &[reg, value] : registers) emulator_->setRegister(reg, value);
+    // The rest of the first reply comes after its request gave up, while the next one waits.
+    TickTimers::instance().setWatchdogInterval(10);
+    emulator_->setFaults(EmulatorFaults{.splitAfter = 5, .splitGapMs = 150}, 1);
+    platform::ScriptedMessages messages;
+    messages.answer(ModalResult::Abort);
+
+    for (size_t i = 0; i < registers.size(); ++i) {
+        SCOPED_TRACE(i);
+        uint16_t value = 0;
+        const bool ok = ReadDriveRegister(kStation, registers[i].first, value);
+        if (i > 0) {
+            EXPECT_TRUE(ok);
+        }
+        if (ok) {
+            EXPECT_EQ(value, registers[i].second);
+        }
+    }
+    EXPECT_LE(messages.shown().size(), 1u);
+}
+
+TEST_P(RequestLayer, NewTcpConnectionOwesNoRestOfAReplyOfTheOldOne)
+{
+    if (serial()) GTEST_SKIP() << "only a Modbus/TCP connection is made again";
+    emulator_->setRegister(kParameterRegister, 6);
+    // Half a reply, then the link is made again before the rest comes.
+    emulator_->setFaults(EmulatorFaults{.splitAfter = 7, .splitGapMs = 60000}, 1);
+    uint16_t value = 0;
+    EXPECT_FALSE(ReadDriveRegisterQuiet(kStation, kParameterRegister, value));
+    link().IPPORT1.disconnectFromHost();
+    ASSERT_TRUE(link().IPPORT1.connectAndWait(QStringLiteral("127.0.0.1"), emulator_->tcpPort(), 10000));
+    LinkState.Online = LinkState.PortOpen = true;
+
+    // The first reply on the new connection is the request's own.
+    EXPECT_TRUE(ReadDriveRegisterQuiet(kStation, kParameterRegister, value));
+    EXPECT_EQ(value, 6);
 }
 
 TEST_P(RequestLayer, GarbledReplyIsResentThenReported)
