@@ -12,6 +12,7 @@
 #include "drive_model/DriveTableBuild.h"
 #include "drive_model/DriveTables.h"
 #include "comm/CommState.h"
+#include "comm/TransferState.h"
 #include "platform/ProgramOptions.h"
 #include "platform/Waits.h"
 #include "platform/MessageLayer.h"
