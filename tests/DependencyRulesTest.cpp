@@ -3,6 +3,7 @@
 #include "drive_model/DriveState.h"
 #include "platform/AppState.h"
 
+#include "tests/DriveTableSandbox.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include "platform/ProgramStop.h"
 
 #include <functional>
+#include "tests/DriveTableSandbox.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>

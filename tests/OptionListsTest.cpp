@@ -6,6 +6,7 @@
 #include "platform/MessageLayer.h"
 #include "platform/ProgramStop.h"
 
+#include "tests/DriveTableSandbox.h"
 #include "tests/TestSupport.h"
 
 #include <functional>

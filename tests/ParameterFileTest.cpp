@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include "tests/DriveTableSandbox.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>

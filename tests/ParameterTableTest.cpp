@@ -5,6 +5,7 @@
 #include "drive_model/DriveState.h"
 #include "platform/MessageLayer.h"
 #include "platform/ProgramStop.h"
+#include "tests/DriveTableSandbox.h"
 #include "tests/TestSupport.h"
 
 #include <QStringList>

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include "tests/DriveTableSandbox.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,5 @@
 #include "tests/TestSupport.h"
 
-#include "drive_model/DriveTables.h"
 #include "platform/MessageLayer.h"
 #include "platform/ProgramStop.h"
 
@@ -49,23 +48,6 @@ bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds d
     return ::testing::AssertionSuccess();
 }
 
-DriveTableSandbox::DriveTableSandbox() : m_selection(DriveSelection), m_ratings(DriveRatings) { ResetTables(); }
-
-DriveTableSandbox::~DriveTableSandbox()
-{
-    DriveSelection = m_selection;
-    DriveRatings = m_ratings;
-    ResetTables();
-}
-
-void DriveTableSandbox::ResetTables()
-{
-    ParameterTable.Count = 0;
-    MonitorTable.Count = 0;
-    RunningListNumber = 0;
-    LastParameterListNumber = 0;
-    LastMonitorListNumber = 0;
-}
 
 int ExitCodeWithFileSizeLimit(long long bytes, const std::function<int()> &body)
 {

@@ -1,8 +1,6 @@
 #pragma once
 // Helpers shared by the tests.
 
-#include "drive_model/DriveRatings.h"
-#include "drive_model/DriveState.h"
 
 #include "platform/ProgramEvents.h"
 
@@ -59,22 +57,6 @@ struct ProgramEventCount {
 // Processes events until `condition` holds or the deadline passes; returns the condition.
 bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds deadline = std::chrono::seconds(10));
 
-// Starts a test with empty drive tables and puts the drive selection and
-// ratings back when it ends, so one test's tables never leak into the next.
-class DriveTableSandbox {
-public:
-    DriveTableSandbox();
-    ~DriveTableSandbox();
-    DriveTableSandbox(const DriveTableSandbox &) = delete;
-    DriveTableSandbox &operator=(const DriveTableSandbox &) = delete;
-
-    // Empty parameter and monitor tables with their add-routine bookkeeping.
-    static void ResetTables();
-
-private:
-    DriveSelectionRecord m_selection;
-    DriveRatingsRecord m_ratings;
-};
 
 // Runs `body` in a child process whose files may not grow beyond `bytes`: a
 // write past the limit fails as on a full disk (SIGXFSZ is ignored). Gives

@@ -15,6 +15,7 @@
 #include "tests/DriveEmulator.h"
 #include "tests/ModalDriver.h"
 #include "tests/SettingsSandbox.h"
+#include "tests/DriveTableSandbox.h"
 #include "tests/TestSupport.h"
 
 #include <QApplication>

@@ -29,6 +29,7 @@
 #include "tests/DriveEmulator.h"
 #include "tests/EmulatorLink.h"
 #include "tests/SettingsSandbox.h"
+#include "tests/DriveTableSandbox.h"
 #include "tests/TestSupport.h"
 
 #include <QSettings>

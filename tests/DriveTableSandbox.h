@@ -1,0 +1,26 @@
+#pragma once
+// Empty drive tables for a test, and the drive selection and ratings put back after it.
+
+#include "drive_model/DriveRatings.h"
+#include "drive_model/DriveState.h"
+
+namespace pemtra::test {
+
+// Starts a test with empty drive tables and puts the drive selection and
+// ratings back when it ends, so one test's tables never leak into the next.
+class DriveTableSandbox {
+public:
+    DriveTableSandbox();
+    ~DriveTableSandbox();
+    DriveTableSandbox(const DriveTableSandbox &) = delete;
+    DriveTableSandbox &operator=(const DriveTableSandbox &) = delete;
+
+    // Empty parameter and monitor tables with their add-routine bookkeeping.
+    static void ResetTables();
+
+private:
+    DriveSelectionRecord m_selection;
+    DriveRatingsRecord m_ratings;
+};
+
+} // namespace pemtra::test
