@@ -221,7 +221,7 @@ TEST_F(ProgramWiring, ScanAfterTheSettingsWindowShowsItsWaitOnTheMainWindow)
     });
     {
         ModalDriver accept([](QWidget *window) { window->findChild<QPushButton *>(QStringLiteral("OkBtn"))->click(); });
-        form.command(QStringLiteral("SerialSetupClick"))->trigger();
+        form.command(MainCommand::SerialSetup)->trigger();
     }
 
     // The identity read while the settings window opens the link, then the scan's two reads.
