@@ -82,8 +82,9 @@ QWidget *TSerialsetup::buildSerialPage()
     BAUDR = platform::MakeList(setup, QStringLiteral("BAUDR"),
                                {QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600"),
                                 QStringLiteral("19200")});
-    PARITY = platform::MakeList(setup, QStringLiteral("PARITY"),
-                                {QStringLiteral("No Parity"), QStringLiteral("Odd Parity"), QStringLiteral("Even Parity")});
+    PARITY =
+        platform::MakeList(setup, QStringLiteral("PARITY"),
+                           {QStringLiteral("No Parity"), QStringLiteral("Odd Parity"), QStringLiteral("Even Parity")});
     STOPBITS = platform::MakeList(setup, QStringLiteral("STOPBITS"), {QStringLiteral("1"), QStringLiteral("2")});
     DATAFORMAT = platform::MakeList(setup, QStringLiteral("DATAFORMAT"), {kDataFormat7, kDataFormat8});
     Address = platform::MakeEdit(setup, QStringLiteral("Address"), 3);
@@ -141,7 +142,8 @@ QWidget *TSerialsetup::buildEthernetPage()
     m_ports[0] = named<QLineEdit>(QStringLiteral("FixedPort502"), QString::number(EthernetStationTableRecord::DirectPort), setup);
     m_ports[0]->setEnabled(false);
     m_transmitIp[0] = platform::MakeEdit(setup, QStringLiteral("TRANSMIT_DELAY_IP"));
-    m_responseIp[0] = platform::MakeEdit(setup, QStringLiteral("RESPONSE_DELAY_IP"), EthernetStationTableRecord::ResponseDelayLength);
+    m_responseIp[0] =
+        platform::MakeEdit(setup, QStringLiteral("RESPONSE_DELAY_IP"), EthernetStationTableRecord::ResponseDelayLength);
     m_stations->addButton(m_stationButtons[0], 0);
     const QStringList headings{QStringLiteral("IP Address"), QStringLiteral("Port"), QStringLiteral("Transmission Delay"),
                                QStringLiteral("Response Delay")};
@@ -189,7 +191,8 @@ QWidget *TSerialsetup::buildStationGrid()
         m_hosts[row] = platform::MakeEdit(rows, QStringLiteral("IP") + n, EthernetStationTableRecord::HostLength);
         m_ports[row] = platform::MakeEdit(rows, QStringLiteral("Port") + n, EthernetStationTableRecord::PortLength);
         m_transmitIp[row] = platform::MakeEdit(rows, QStringLiteral("TRANSMIT_DELAY_IP") + n);
-        m_responseIp[row] = platform::MakeEdit(rows, QStringLiteral("RESPONSE_DELAY_IP") + n, EthernetStationTableRecord::ResponseDelayLength);
+        m_responseIp[row] = platform::MakeEdit(rows, QStringLiteral("RESPONSE_DELAY_IP") + n,
+                                               EthernetStationTableRecord::ResponseDelayLength);
         m_stations->addButton(m_stationButtons[row], row);
         grid->addWidget(m_stationButtons[row], row, 0);
         grid->addWidget(m_names[row], row, 1);

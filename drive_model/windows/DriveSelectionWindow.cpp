@@ -65,7 +65,8 @@ TCTRLMETH::TCTRLMETH(QWidget *parent) : QDialog(parent), m_logic(*this)
         0, 0, 1, 2);
     auto *versionLabel =
         platform::MakeLabel(manual, QStringLiteral("Software Version"), {.Buddy = FLASHNO, .WordWrap = true});
-    auto *modelLabel = platform::MakeLabel(manual, QStringLiteral("Pemtra Model"), {.Buddy = DriveType, .WordWrap = true});
+    auto *modelLabel =
+        platform::MakeLabel(manual, QStringLiteral("Pemtra Model"), {.Buddy = DriveType, .WordWrap = true});
     manualGrid->addWidget(versionLabel, 1, 0);
     manualGrid->addWidget(FLASHNO, 1, 1);
     manualGrid->addWidget(modelLabel, 2, 0);

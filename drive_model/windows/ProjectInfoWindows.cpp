@@ -49,9 +49,12 @@ TUserInformation::TUserInformation(QWidget *parent) : QDialog(parent)
     m_userBlock = new QPlainTextEdit(this);
     m_userBlock->setObjectName(QStringLiteral("USERBLOCK"));
     m_userBlock->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_accept = platform::MakeButton(this, QStringLiteral("F3OK"), QStringLiteral("&Accept"), QStringLiteral("Accept user information"));
-    m_cancel = platform::MakeButton(this, QStringLiteral("ESCCANCEL"), QStringLiteral("&Cancel"), QStringLiteral("Discard changes"));
-    m_close = platform::MakeButton(this, QStringLiteral("CloseB"), QStringLiteral("&Close"), QStringLiteral("Close user information screen"));
+    m_accept = platform::MakeButton(this, QStringLiteral("F3OK"), QStringLiteral("&Accept"),
+                                    QStringLiteral("Accept user information"));
+    m_cancel = platform::MakeButton(this, QStringLiteral("ESCCANCEL"), QStringLiteral("&Cancel"),
+                                    QStringLiteral("Discard changes"));
+    m_close = platform::MakeButton(this, QStringLiteral("CloseB"), QStringLiteral("&Close"),
+                                   QStringLiteral("Close user information screen"));
 
     auto *grid = new QGridLayout;
     grid->addWidget(platform::MakeLabel(this, QStringLiteral("Project Name"), {.Buddy = m_projectName}), 0, 0);

@@ -23,7 +23,8 @@ constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint | 
 // Plain text always: the texts hold "<M>" and "<->", which must not be read as markup.
 QLabel *textLabel(const QString &text, QWidget *parent, const QString &name = QString())
 {
-    return platform::MakeLabel(parent, platform::displayText(text), {.Name = name, .WordWrap = true, .PlainText = true});
+    return platform::MakeLabel(parent, platform::displayText(text),
+                               {.Name = name, .WordWrap = true, .PlainText = true});
 }
 
 QLabel *pictureLabel(QStyle::StandardPixmap pixmap, QWidget *parent)
@@ -148,7 +149,8 @@ TActionBoxWindow::TActionBoxWindow(const platform::MessageBoxRequest &request, Q
     auto *ok = platform::MakeButton(this, QStringLiteral("OkButton"), QStringLiteral("&Ok"));
     auto *cancel = platform::MakeButton(this, QStringLiteral("CancelButton"), QStringLiteral("&Cancel"));
     auto *no = platform::MakeButton(this, QStringLiteral("NoButton"), QStringLiteral("&No"));
-    auto *yes = platform::MakeButton(this, QStringLiteral("YesButton"), yesIsStart ? QStringLiteral("&Start") : QStringLiteral("&yes"));
+    auto *yes = platform::MakeButton(this, QStringLiteral("YesButton"),
+                                     yesIsStart ? QStringLiteral("&Start") : QStringLiteral("&yes"));
     connect(closeB, &QPushButton::clicked, this, &QDialog::close);
     connect(ok, &QPushButton::clicked, this, [this] { done(static_cast<int>(ModalResult::Ok)); });
     connect(cancel, &QPushButton::clicked, this, [this] { done(static_cast<int>(ModalResult::Cancel)); });

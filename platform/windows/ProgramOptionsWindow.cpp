@@ -86,7 +86,8 @@ void TPSetup::buildPages()
 
     // Page 5 shows the password first.
     auto *passwordRow = new QHBoxLayout;
-    passwordRow->addWidget(platform::MakeLabel(pages[4], QStringLiteral("Program Properties Password:"), {.PlainText = true}));
+    passwordRow->addWidget(
+        platform::MakeLabel(pages[4], QStringLiteral("Program Properties Password:"), {.PlainText = true}));
     m_password = new QLineEdit(pages[4]);
     m_password->setObjectName(QStringLiteral("PasswordEdit"));
     m_password->setEchoMode(QLineEdit::Password);
@@ -97,7 +98,8 @@ void TPSetup::buildPages()
     passwordRow->addWidget(m_passwordDisabled);
     passwordRow->addStretch();
     layouts[4]->addLayout(passwordRow);
-    layouts[4]->addWidget(platform::MakeLabel(pages[4], QStringLiteral("Password protected functions"), {.PlainText = true}));
+    layouts[4]->addWidget(
+        platform::MakeLabel(pages[4], QStringLiteral("Password protected functions"), {.PlainText = true}));
     m_removePassword = m_password->addAction(style()->standardIcon(QStyle::SP_LineEditClearButton),
                                              QLineEdit::TrailingPosition);
     m_removePassword->setObjectName(QStringLiteral("RemovePassword"));
@@ -139,7 +141,8 @@ void TPSetup::buildPages()
     auto *scanRow = new QWidget(pages[0]);
     auto *scanLayout = new QHBoxLayout(scanRow);
     scanLayout->setContentsMargins(0, 0, 0, 0);
-    scanLayout->addWidget(platform::MakeLabel(scanRow, QStringLiteral("Maximum Number of Nodes to Scan:"), {.PlainText = true}));
+    scanLayout->addWidget(
+        platform::MakeLabel(scanRow, QStringLiteral("Maximum Number of Nodes to Scan:"), {.PlainText = true}));
     m_scanNode = new QLineEdit(scanRow);
     m_scanNode->setObjectName(QStringLiteral("SCANNODE"));
     m_scanNode->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.\\-]*")), m_scanNode));
@@ -163,11 +166,16 @@ void TPSetup::buildPages()
     for (auto *layout : layouts) layout->addStretch();
 
     auto *buttons = new QHBoxLayout;
-    auto *back = platform::MakeButton(this, QStringLiteral("BackStepButton"), QStringLiteral("&Page"), QStringLiteral("Go to previous page"));
-    auto *next = platform::MakeButton(this, QStringLiteral("NextStepButton"), QStringLiteral("P&age"), QStringLiteral("Go to the next page"));
-    auto *help = platform::MakeButton(this, QStringLiteral("HelpButton"), QStringLiteral("&Help"), QStringLiteral("Get Help!"));
-    auto *ok = platform::MakeButton(this, QStringLiteral("CtrlOK"), QStringLiteral("&Accept"), QStringLiteral("Accept and save setup"));
-    auto *cancel = platform::MakeButton(this, QStringLiteral("Cancel"), QStringLiteral("&Cancel"), QStringLiteral("Discard changes"));
+    auto *back = platform::MakeButton(this, QStringLiteral("BackStepButton"), QStringLiteral("&Page"),
+                                      QStringLiteral("Go to previous page"));
+    auto *next = platform::MakeButton(this, QStringLiteral("NextStepButton"), QStringLiteral("P&age"),
+                                      QStringLiteral("Go to the next page"));
+    auto *help =
+        platform::MakeButton(this, QStringLiteral("HelpButton"), QStringLiteral("&Help"), QStringLiteral("Get Help!"));
+    auto *ok = platform::MakeButton(this, QStringLiteral("CtrlOK"), QStringLiteral("&Accept"),
+                                    QStringLiteral("Accept and save setup"));
+    auto *cancel = platform::MakeButton(this, QStringLiteral("Cancel"), QStringLiteral("&Cancel"),
+                                        QStringLiteral("Discard changes"));
     // The two "Page" buttons are told apart by their arrows.
     back->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
     next->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
