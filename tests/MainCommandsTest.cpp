@@ -2,18 +2,15 @@
 // everywhere, for the folder that will carry it out. The pending list only
 // shrinks: a command that got wired must leave it.
 
-#include "app/LongLivedWindows.h"
 #include "app/MainCommands.h"
-#include "app/MainForm.h"
 #include "drive_model/DriveTableBuild.h"
-#include "platform/AppState.h"
 #include "platform/MainCommand.h"
 #include "platform/MessageLayer.h"
+#include "tests/RunningProgram.h"
 #include "tests/SettingsSandbox.h"
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,13 +62,10 @@ const std::map<MainCommand, const char *> &PendingCommands()
 TEST(MainCommandsOffered, EachIsWiredOrPendingOnTheFolderThatBringsIt)
 {
     SettingsSandbox settings;
-    QTemporaryDir folder;
     platform::ScriptedMessages messages;
     BuildDriveTablesAtStartup();
-    ProgramPaths.ProgramPath = folder.path();
-
-    TMainForm form;
-    CreateLongLivedWindows(&form);
+    RunningProgram program;
+    TMainForm &form = program.form;
     form.show();
 
     // The menu items, tool-strip actions, links, icons, hot spots, padlocks and status panels of each command.
