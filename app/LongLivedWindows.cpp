@@ -60,7 +60,7 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
          [](QWidget *mainWindow) {
              Keep(CTRLMETH, new TCTRLMETH(mainWindow));
              if (MainForm)
-                 MainForm->wireCommand(QStringLiteral("ControllerSelectionClick"), [] {
+                 MainForm->wireCommand(MainCommand::ControllerSelection, [] {
                      if (IsTransferBusy() || !CTRLMETH) return;
                      CTRLMETH->exec();
                      EndCommand();
@@ -73,7 +73,7 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
          [](QWidget *mainWindow) {
              Keep(Serialsetup, new TSerialsetup(mainWindow));
              if (MainForm)
-                 MainForm->wireCommand(QStringLiteral("SerialSetupClick"), [] {
+                 MainForm->wireCommand(MainCommand::SerialSetup, [] {
                      if (IsTransferBusy() || !Serialsetup) return;
                      Serialsetup->hide();
                      Serialsetup->exec();
@@ -94,7 +94,7 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
              RegisterProjectInformationView(UserInformation);
              QObject::connect(UserInformation, &QObject::destroyed, [] { RegisterProjectInformationView(nullptr); });
              if (MainForm)
-                 MainForm->wireCommand(QStringLiteral("UserInformation1Click"), [] {
+                 MainForm->wireCommand(MainCommand::UserInformation1, [] {
                      DialogResults.ProjectInfoViewOnly = false;
                      if (IsTransferBusy() || !UserInformation) return;
                      UserInformation->exec();
@@ -105,7 +105,7 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
         {"TPSetup",
          [](QWidget *mainWindow) {
              Keep(PSetup, new TPSetup(mainWindow));
-             if (MainForm) MainForm->wireCommand(QStringLiteral("Programsetup1Click"), Programsetup1Click);
+             if (MainForm) MainForm->wireCommand(MainCommand::Programsetup1, Programsetup1Click);
          }},
         {"TUserInformation2", [](QWidget *mainWindow) { Keep(UserInformation2, new TUserInformation2(mainWindow)); },
          ProgramAbortedText},

@@ -1,38 +1,40 @@
 #include "app/MainCommands.h"
 
+#include "platform/ProgramStop.h"
+
 #include <QAbstractButton>
-#include <QDebug>
 #include <QMouseEvent>
+#include <QVariant>
 
 namespace pemtra {
 
-QAction *MainCommands::get(const QString &handler)
-{
-    if (QAction *existing = find(handler)) return existing;
-    auto *command = new QAction(handler, m_owner);
-    command->setObjectName(handler);
-    command->setEnabled(false);
-    m_commands.emplace(handler, command);
-    return command;
-}
+namespace {
 
-QAction *MainCommands::find(const QString &handler) const
-{
-    const auto it = m_commands.find(handler);
-    return it == m_commands.end() ? nullptr : it->second;
-}
+// The property of a control that names the command it offers.
+constexpr char OfferProperty[] = "mainCommand";
 
-bool MainCommands::wire(const QString &handler, std::function<void()> run)
+} // namespace
+
+MainCommands::MainCommands(QObject *owner)
 {
-    QAction *command = find(handler);
-    if (!command) {
-        qWarning().noquote() << "no main-window control offers the command" << handler;
-        return false;
+    for (MainCommand command : AllMainCommands) {
+        const QString handler = QString::fromLatin1(MainCommandHandler(command));
+        auto *action = new QAction(handler, owner);
+        action->setObjectName(handler);
+        action->setEnabled(false);
+        m_actions[index(command)] = action;
     }
-    QObject::disconnect(command, &QAction::triggered, nullptr, nullptr);
-    QObject::connect(command, &QAction::triggered, command, [run = std::move(run)] { run(); });
-    command->setEnabled(true);
-    return true;
+}
+
+void MainCommands::wire(MainCommand command, std::function<void()> run)
+{
+    if (wired(command))
+        platform::showErrorAndStop(QStringLiteral("Command wired twice: ") +
+                                   QString::fromLatin1(MainCommandHandler(command)));
+    m_wired[index(command)] = true;
+    QAction *target = action(command);
+    QObject::connect(target, &QAction::triggered, target, [run = std::move(run)] { run(); });
+    target->setEnabled(true);
 }
 
 void MainCommands::run(QAction *command)
@@ -40,22 +42,36 @@ void MainCommands::run(QAction *command)
     if (command && command->isEnabled()) command->trigger();
 }
 
-QAction *MainCommands::mirror(const QString &handler, const QString &caption, QObject *parent)
+QAction *MainCommands::mirror(MainCommand command, const QString &caption, QObject *parent)
 {
-    QAction *command = get(handler);
+    QAction *target = action(command);
     auto *item = new QAction(caption, parent);
-    item->setEnabled(command->isEnabled());
-    QObject::connect(command, &QAction::changed, item, [item, command] { item->setEnabled(command->isEnabled()); });
-    QObject::connect(item, &QAction::triggered, command, [command] { run(command); });
+    markOffer(item, command);
+    item->setEnabled(target->isEnabled());
+    QObject::connect(target, &QAction::changed, item, [item, target] { item->setEnabled(target->isEnabled()); });
+    QObject::connect(item, &QAction::triggered, target, [target] { run(target); });
     return item;
 }
 
-void MainCommands::bind(QAbstractButton *button, const QString &handler)
+void MainCommands::bind(QAbstractButton *button, MainCommand command)
 {
-    QAction *command = get(handler);
-    button->setEnabled(command->isEnabled());
-    QObject::connect(command, &QAction::changed, button, [button, command] { button->setEnabled(command->isEnabled()); });
-    QObject::connect(button, &QAbstractButton::clicked, command, [command] { run(command); });
+    QAction *target = action(command);
+    markOffer(button, command);
+    button->setEnabled(target->isEnabled());
+    QObject::connect(target, &QAction::changed, button, [button, target] { button->setEnabled(target->isEnabled()); });
+    QObject::connect(button, &QAbstractButton::clicked, target, [target] { run(target); });
+}
+
+std::optional<MainCommand> MainCommands::offeredBy(const QObject *control)
+{
+    const QVariant offered = control->property(OfferProperty);
+    if (!offered.isValid()) return std::nullopt;
+    return static_cast<MainCommand>(offered.toInt());
+}
+
+void MainCommands::markOffer(QObject *control, MainCommand command)
+{
+    control->setProperty(OfferProperty, static_cast<int>(command));
 }
 
 ClickLabel::ClickLabel(const QString &text, QWidget *parent) : QLabel(text, parent) {}
@@ -69,13 +85,14 @@ void ClickLabel::makeLink()
     setStyleSheet(QStringLiteral("QLabel { color: #0645ad; } QLabel:disabled { color: gray; }"));
 }
 
-void ClickLabel::bind(MainCommands &commands, const QString &handler, bool followEnabled)
+void ClickLabel::bind(MainCommands &commands, MainCommand command, bool followEnabled)
 {
-    QAction *command = commands.get(handler);
-    OnClick = [command] { MainCommands::run(command); };
+    QAction *target = commands.action(command);
+    MainCommands::markOffer(this, command);
+    OnClick = [target] { MainCommands::run(target); };
     if (!followEnabled) return;
-    setEnabled(command->isEnabled());
-    QObject::connect(command, &QAction::changed, this, [this, command] { setEnabled(command->isEnabled()); });
+    setEnabled(target->isEnabled());
+    QObject::connect(target, &QAction::changed, this, [this, target] { setEnabled(target->isEnabled()); });
 }
 
 void ClickLabel::mouseReleaseEvent(QMouseEvent *event)

@@ -5,12 +5,15 @@
 // state. A command stays disabled until the window that carries it out is
 // wired to it.
 
+#include "platform/MainCommand.h"
+
 #include <QAction>
 #include <QLabel>
 #include <QString>
 #include <QUrl>
+#include <array>
 #include <functional>
-#include <map>
+#include <optional>
 
 class QAbstractButton;
 
@@ -18,27 +21,34 @@ namespace pemtra {
 
 class MainCommands {
 public:
-    explicit MainCommands(QObject *owner) : m_owner(owner) {}
+    // Makes the action of every command, disabled until it is wired.
+    explicit MainCommands(QObject *owner);
 
-    // The command of `handler`, made (disabled) on first use.
-    QAction *get(const QString &handler);
-    // The command of `handler`, or nullptr when no control offers it.
-    QAction *find(const QString &handler) const;
-    // Makes the command run `run` and enables it. False for a handler that no control offers.
-    bool wire(const QString &handler, std::function<void()> run);
+    QAction *action(MainCommand command) const { return m_actions[index(command)]; }
+    // Makes the command run `run` and enables it. Each command has one
+    // carrier: wiring it a second time is a programming error that stops the
+    // program.
+    void wire(MainCommand command, std::function<void()> run);
+    bool wired(MainCommand command) const { return m_wired[index(command)]; }
 
     // Runs the command when it is enabled.
     static void run(QAction *command);
 
     // A menu item or tool-strip action that runs `command` and follows its enabled state.
-    QAction *mirror(const QString &handler, const QString &caption, QObject *parent);
+    QAction *mirror(MainCommand command, const QString &caption, QObject *parent);
 
     // A button that runs `command` and follows its enabled state.
-    void bind(QAbstractButton *button, const QString &handler);
+    void bind(QAbstractButton *button, MainCommand command);
+
+    // The command a control offers, as the controls made here record it.
+    static std::optional<MainCommand> offeredBy(const QObject *control);
+    static void markOffer(QObject *control, MainCommand command);
 
 private:
-    QObject *m_owner;
-    std::map<QString, QAction *> m_commands;
+    static size_t index(MainCommand command) { return static_cast<size_t>(command); }
+
+    std::array<QAction *, MainCommandCount> m_actions{};
+    std::array<bool, MainCommandCount> m_wired{};
 };
 
 // A label that runs a function on a click: the underlined links of the pages,
@@ -52,9 +62,9 @@ public:
 
     // Underlined link look with a hand cursor.
     void makeLink();
-    // Runs the command of `handler` on a click; with `followEnabled` the label
-    // also greys out while the command is disabled.
-    void bind(MainCommands &commands, const QString &handler, bool followEnabled);
+    // Runs `command` on a click; with `followEnabled` the label also greys out
+    // while the command is disabled.
+    void bind(MainCommands &commands, MainCommand command, bool followEnabled);
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;

@@ -112,8 +112,8 @@ TMainForm::~TMainForm()
 
 bool TMainForm::RunCommand(MainCommand command)
 {
-    QAction *action = m_commands.find(QString::fromLatin1(MainCommandHandler(command)));
-    if (!action || !action->isEnabled()) return false;
+    QAction *action = m_commands.action(command);
+    if (!action->isEnabled()) return false;
     action->trigger();
     return true;
 }
@@ -143,35 +143,35 @@ void TMainForm::UpdateStatusPanels()
                                      : QStringLiteral(" SW: ") + QString::number(DriveSelection.SoftwareNumber));
 }
 
-bool TMainForm::wireCommand(const QString &handler, std::function<void()> run)
+void TMainForm::wireCommand(MainCommand command, std::function<void()> run)
 {
-    return m_commands.wire(handler, std::move(run));
+    m_commands.wire(command, std::move(run));
 }
 
 void TMainForm::wireOwnCommands()
 {
-    const std::pair<const char *, std::function<void()>> own[] = {
-        {"HomeClick", [this] { HomeClick(); }},
-        {"FilePageClick", [this] { FilePageClick(); }},
-        {"CommPageClick", [this] { CommPageClick(); }},
-        {"ParameterPageClick", [this] { ParameterPageClick(); }},
-        {"HelpPageClick", [this] { HelpPageClick(); }},
-        {"PreviousPageClick", [this] { PreviousPageClick(); }},
-        {"NextPageClick", [this] { NextPageClick(); }},
-        {"ParameterEditClick", [this] { ParameterEditClick(); }},
-        {"HelpClick", [this] { HelpClick(); }},
-        {"UserManualClick", [this] { UserManualClick(); }},
-        {"UserProgrammingManual", [this] { UserProgrammingManual(); }},
-        {"SupplementManual", [this] { SupplementManual(); }},
-        {"Brochure", [this] { Brochure(); }},
-        {"CheatSheetClick", [this] { CheatSheetClick(); }},
-        {"EXS41Click", [this] { EXS41Click(); }},
-        {"EXS42Click", [this] { EXS42Click(); }},
-        {"DummyLinkClick", [this] { DummyLinkClick(); }},
-        {"btnHomePageClick", [this] { btnHomePageClick(); }},
-        {"ExitProgramClick", [this] { ExitProgramClick(); }},
+    const std::pair<MainCommand, void (TMainForm::*)()> own[] = {
+        {MainCommand::Home, &TMainForm::HomeClick},
+        {MainCommand::FilePage, &TMainForm::FilePageClick},
+        {MainCommand::CommPage, &TMainForm::CommPageClick},
+        {MainCommand::ParameterPage, &TMainForm::ParameterPageClick},
+        {MainCommand::HelpPage, &TMainForm::HelpPageClick},
+        {MainCommand::PreviousPage, &TMainForm::PreviousPageClick},
+        {MainCommand::NextPage, &TMainForm::NextPageClick},
+        {MainCommand::ParameterEdit, &TMainForm::ParameterEditClick},
+        {MainCommand::Help, &TMainForm::HelpClick},
+        {MainCommand::UserManual, &TMainForm::UserManualClick},
+        {MainCommand::UserProgrammingManual, &TMainForm::UserProgrammingManual},
+        {MainCommand::SupplementManual, &TMainForm::SupplementManual},
+        {MainCommand::Brochure, &TMainForm::Brochure},
+        {MainCommand::CheatSheet, &TMainForm::CheatSheetClick},
+        {MainCommand::EXS41, &TMainForm::EXS41Click},
+        {MainCommand::EXS42, &TMainForm::EXS42Click},
+        {MainCommand::DummyLink, &TMainForm::DummyLinkClick},
+        {MainCommand::btnHomePage, &TMainForm::btnHomePageClick},
+        {MainCommand::ExitProgram, &TMainForm::ExitProgramClick},
     };
-    for (const auto &[handler, run] : own) m_commands.wire(QString::fromLatin1(handler), run);
+    for (const auto &[command, handler] : own) m_commands.wire(command, [this, handler] { (this->*handler)(); });
 }
 
 void TMainForm::showEvent(QShowEvent *event)

@@ -22,10 +22,12 @@ public:
     explicit TMainForm(QWidget *parent = nullptr);
     ~TMainForm() override;
 
-    // The command of a handler ("OpenFileClick"), nullptr when no control offers it.
-    QAction *command(const QString &handler) const { return m_commands.find(handler); }
-    // Makes every control of the command run `run` and enables them.
-    bool wireCommand(const QString &handler, std::function<void()> run);
+    // The action of a command, which every control offering it runs.
+    QAction *command(MainCommand command) const { return m_commands.action(command); }
+    // Makes every control of the command run `run` and enables them; once per
+    // command (a second wiring stops the program as a programming error).
+    void wireCommand(MainCommand command, std::function<void()> run);
+    bool commandWired(MainCommand command) const { return m_commands.wired(command); }
     // A command asked for by another window, as a click on it would run it.
     bool RunCommand(MainCommand command) override;
 

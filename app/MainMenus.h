@@ -1,6 +1,8 @@
 #pragma once
 // The main window's bar menu, the parameter-group popup and the tool strip.
 
+#include "platform/MainCommand.h"
+
 #include <QString>
 #include <array>
 #include <vector>
@@ -16,10 +18,10 @@ namespace pemtra {
 
 class MainCommands;
 
-// A group editor item: its caption, its handler and the parameter whose group it opens.
+// A group editor item: its caption, its command and the parameter whose group it opens.
 struct GroupEditorItem {
     const char *Caption;
-    const char *Handler;
+    MainCommand Command;
     const char *ParameterNumber;
 };
 

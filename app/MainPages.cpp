@@ -38,7 +38,7 @@ enum class IconKind { Activate, Manual, NoCommand };
 
 struct PageRow {
     const char *Caption;
-    const char *Handler;
+    MainCommand Command;
     const char *Description;
     IconKind Icon = IconKind::Activate;
     ClickLabel *MainPageControls::*PasswordIcon = nullptr;
@@ -84,7 +84,7 @@ ClickLabel *passwordIcon(QWidget *parent, MainCommands &commands, const char *na
     icon->setPixmap(padlockPixmap());
     icon->setToolTip(QString::fromLatin1(hint));
     icon->setCursor(Qt::PointingHandCursor);
-    icon->bind(commands, QStringLiteral("Programsetup1Click"), false);
+    icon->bind(commands, MainCommand::Programsetup1, false);
     icon->setVisible(false);
     return icon;
 }
@@ -117,20 +117,20 @@ QWidget *linkPage(const std::vector<PageRow> &rows, MainCommands &commands, Main
     grid->setHorizontalSpacing(12);
     int line = 0;
     for (const PageRow &row : rows) {
-        const QString handler = QString::fromLatin1(row.Handler);
+        const QString handler = QString::fromLatin1(MainCommandHandler(row.Command));
         QToolButton *icon = iconButton(page,
                                        row.Icon == IconKind::Manual ? QStyle::SP_FileDialogInfoView
                                                                     : QStyle::SP_CommandLink,
                                        row.Icon == IconKind::Manual ? QStringLiteral("Click here to open manual")
                                                                     : QStringLiteral("Click here to activate"));
         icon->setObjectName(handler + QStringLiteral("Icon"));
-        if (row.Icon != IconKind::NoCommand) commands.bind(icon, handler);
+        if (row.Icon != IconKind::NoCommand) commands.bind(icon, row.Command);
 
         auto *link = new ClickLabel(QString::fromLatin1(row.Caption), page);
         link->setObjectName(row.LinkName ? QString::fromLatin1(row.LinkName) : handler + QStringLiteral("Link"));
         link->makeLink();
         link->setToolTip(QStringLiteral("Click here to activate function"));
-        link->bind(commands, handler, true);
+        link->bind(commands, row.Command, true);
 
         auto *description = new QLabel(QString::fromLatin1(row.Description), page);
 
@@ -167,16 +167,16 @@ QWidget *homePage(MainCommands &commands, MainPageControls &controls)
     struct HotSpotUse {
         QStyle::StandardPixmap Icon;
         const char *Caption;
-        const char *Handler;
+        MainCommand Command;
     };
     static const HotSpotUse uses[] = {
-        {QStyle::SP_MediaPlay, "Setup Wizard", "PumpWizardClick"},
-        {QStyle::SP_FileIcon, "New Project", "NewClick"},
-        {QStyle::SP_DirOpenIcon, "File", "FilePageClick"},
-        {QStyle::SP_DriveNetIcon, "Online and Startup", "CommPageClick"},
-        {QStyle::SP_FileDialogDetailedView, "Parameters", "ParameterPageClick"},
-        {QStyle::SP_FileDialogContentsView, "Search", "searchClick"},
-        {QStyle::SP_DialogHelpButton, "Help", "HelpPageClick"},
+        {QStyle::SP_MediaPlay, "Setup Wizard", MainCommand::PumpWizard},
+        {QStyle::SP_FileIcon, "New Project", MainCommand::New},
+        {QStyle::SP_DirOpenIcon, "File", MainCommand::FilePage},
+        {QStyle::SP_DriveNetIcon, "Online and Startup", MainCommand::CommPage},
+        {QStyle::SP_FileDialogDetailedView, "Parameters", MainCommand::ParameterPage},
+        {QStyle::SP_FileDialogContentsView, "Search", MainCommand::search},
+        {QStyle::SP_DialogHelpButton, "Help", MainCommand::HelpPage},
     };
     for (size_t i = 0; i < controls.HotSpots.size(); ++i) {
         auto *spot = new QToolButton(controls.Image6);
@@ -188,7 +188,7 @@ QWidget *homePage(MainCommands &commands, MainPageControls &controls)
         spot->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         // Wide enough for the whole caption ("Online and Startup").
         spot->setFixedSize(spot->sizeHint().expandedTo(QSize(110, 60)));
-        commands.bind(spot, QString::fromLatin1(uses[i].Handler));
+        commands.bind(spot, uses[i].Command);
         controls.HotSpots[i] = spot;
     }
 
@@ -197,7 +197,7 @@ QWidget *homePage(MainCommands &commands, MainPageControls &controls)
     controls.DummyLink->setObjectName(QStringLiteral("DummyLink"));
     controls.DummyLink->makeLink();
     controls.DummyLink->setToolTip(QStringLiteral("Click here to activate function"));
-    controls.DummyLink->bind(commands, QStringLiteral("DummyLinkClick"), true);
+    controls.DummyLink->bind(commands, MainCommand::DummyLink, true);
     controls.FeedbackLink1 = new ClickLabel(QString(), page);
     controls.FeedbackLink1->setObjectName(QStringLiteral("FeedbackLink1"));
     controls.FeedbackLink1->setVisible(false);
@@ -232,7 +232,7 @@ QWidget *BuildHeaderBand(QWidget *parent, MainCommands &commands, MainPageContro
     controls.URL = new ClickLabel(QString(), band);
     controls.URL->setObjectName(QStringLiteral("URL"));
     controls.URL->makeLink();
-    controls.URL->bind(commands, QStringLiteral("btnHomePageClick"), false);
+    controls.URL->bind(commands, MainCommand::btnHomePage, false);
     layout->addWidget(controls.URL);
     layout->addStretch(1);
 
@@ -241,16 +241,16 @@ QWidget *BuildHeaderBand(QWidget *parent, MainCommands &commands, MainPageContro
 
     QToolButton *help = iconButton(band, QStyle::SP_DialogHelpButton, QStringLiteral("Program Help"));
     help->setObjectName(QStringLiteral("HelpIcon"));
-    commands.bind(help, QStringLiteral("HelpClick"));
+    commands.bind(help, MainCommand::Help);
     QToolButton *home = iconButton(band, QStyle::SP_DirHomeIcon, QStringLiteral("Go to Home Page"));
     home->setObjectName(QStringLiteral("HomeIcon"));
-    commands.bind(home, QStringLiteral("HomeClick"));
+    commands.bind(home, MainCommand::Home);
     QToolButton *previous = iconButton(band, QStyle::SP_ArrowBack, QStringLiteral("Go to previous page"));
     previous->setObjectName(QStringLiteral("PreviousPage"));
-    commands.bind(previous, QStringLiteral("PreviousPageClick"));
+    commands.bind(previous, MainCommand::PreviousPage);
     QToolButton *next = iconButton(band, QStyle::SP_ArrowForward, QStringLiteral("Go to next page"));
     next->setObjectName(QStringLiteral("NextPage"));
-    commands.bind(next, QStringLiteral("NextPageClick"));
+    commands.bind(next, MainCommand::NextPage);
     for (QToolButton *button : {help, home, previous, next}) layout->addWidget(button);
     return band;
 }
@@ -265,32 +265,33 @@ QTabWidget *BuildPages(QWidget *parent, MainCommands &commands, MainPageControls
     tabs->widget(0)->setObjectName(QStringLiteral("HomePage"));
 
     const std::vector<PageRow> filePage = {
-        {"Start a New Pemtra Project", "NewClick", "Start a new project with default parameter settings."},
-        {"Project Information", "UserInformation1Click", "View or edit the project and user information."},
-        {"Program Properties", "Programsetup1Click", "Change the program options and the settings password."},
-        {"Open Pemtra File", "OpenFileClick", "Open a previously saved Pemtra Parameter File."},
-        {"Open File and Send to Pemtra", "OpenandSendClick",
+        {"Start a New Pemtra Project", MainCommand::New, "Start a new project with default parameter settings."},
+        {"Project Information", MainCommand::UserInformation1, "View or edit the project and user information."},
+        {"Program Properties", MainCommand::Programsetup1, "Change the program options and the settings password."},
+        {"Open Pemtra File", MainCommand::OpenFile, "Open a previously saved Pemtra Parameter File."},
+        {"Open File and Send to Pemtra", MainCommand::OpenandSend,
          "Open a previously saved Pemtra Parameter File and send it to the Pemtra Controller.", IconKind::Activate,
          &P::PasswordIcon3},
-        {"Save Pemtra File", "SaveFileClick", "Save the active parameter settings to the Pemtra Parameter File."},
-        {"Save as...", "SaveAsClick", "Save the active parameter settings to a new Pemtra Parameter File."},
-        {"Restore Pemtra with Backup File", "OpenBackupfileClick",
+        {"Save Pemtra File", MainCommand::SaveFile, "Save the active parameter settings to the Pemtra Parameter File."},
+        {"Save as...", MainCommand::SaveAs, "Save the active parameter settings to a new Pemtra Parameter File."},
+        {"Restore Pemtra with Backup File", MainCommand::OpenBackupfile,
          "Restore the Pemtra Controller with a previously saved backup file."},
     };
     tabs->addTab(linkPage(filePage, commands, controls), QStringLiteral("  File  "));
     tabs->widget(1)->setObjectName(QStringLiteral("FilePage"));
 
     const std::vector<PageRow> onlinePage = {
-        {"Go Online / Offline", "OLNClick", "Establish or close communication with the Pemtra Controller."},
-        {"Communication Setup", "SerialSetupClick", "Set up the serial or Ethernet communication."},
-        {"Select Pemtra Model", "ControllerSelectionClick", "Select the Pemtra model and software version."},
-        {"Reset / Initialize Pemtra", "InitializeDriveClick",
+        {"Go Online / Offline", MainCommand::OLN, "Establish or close communication with the Pemtra Controller."},
+        {"Communication Setup", MainCommand::SerialSetup, "Set up the serial or Ethernet communication."},
+        {"Select Pemtra Model", MainCommand::ControllerSelection, "Select the Pemtra model and software version."},
+        {"Reset / Initialize Pemtra", MainCommand::InitializeDrive,
          "Reset the Pemtra Controller to its factory default settings.", IconKind::Activate, &P::PasswordIcon1},
-        {"Pemtra Application Simulator", "SimulatorClick", "Try the pump application settings on the simulator."},
-        {"Trending", "TrendRecorderClick", "Record and view Pemtra signals in real time."},
-        {"Status and Fault History", "DiagnosticsClick", "View the Pemtra status and fault history."},
-        {"Signal Monitoring and PI Tuner", "MonitorPanelClick", "Monitor Pemtra signals and tune the PI control."},
-        {"Digital Operator Control", "ControlPanelClick",
+        {"Pemtra Application Simulator", MainCommand::Simulator, "Try the pump application settings on the simulator."},
+        {"Trending", MainCommand::TrendRecorder, "Record and view Pemtra signals in real time."},
+        {"Status and Fault History", MainCommand::Diagnostics, "View the Pemtra status and fault history."},
+        {"Signal Monitoring and PI Tuner", MainCommand::MonitorPanel,
+         "Monitor Pemtra signals and tune the PI control."},
+        {"Digital Operator Control", MainCommand::ControlPanel,
          "Operate the Pemtra Controller with the digital operator.", IconKind::Activate, &P::PasswordOperator,
          "ControlPanel"},
     };
@@ -298,49 +299,52 @@ QTabWidget *BuildPages(QWidget *parent, MainCommands &commands, MainPageControls
     tabs->widget(2)->setObjectName(QStringLiteral("CommPage"));
 
     const std::vector<PageRow> parameterPage = {
-        {"Pemtra Parameter Overview", "ParameterOverviewClick", "View all program parameters at a glance."},
-        {"Edit Pemtra Parameters", "ParameterEditClick", "Edit the Pemtra parameters group by group.",
+        {"Pemtra Parameter Overview", MainCommand::ParameterOverview, "View all program parameters at a glance."},
+        {"Edit Pemtra Parameters", MainCommand::ParameterEdit, "Edit the Pemtra parameters group by group.",
          IconKind::NoCommand, &P::PasswordIcon2},
-        {"Read All Parameters from Pemtra", "ReadParametersClick", "Read all Parameters from the Pemtra Controller."},
-        {"Write Parameters to Pemtra", "WriteParametersClick", "Write all Parameters to the Pemtra Controller.",
+        {"Read All Parameters from Pemtra", MainCommand::ReadParameters,
+         "Read all Parameters from the Pemtra Controller."},
+        {"Write Parameters to Pemtra", MainCommand::WriteParameters, "Write all Parameters to the Pemtra Controller.",
          IconKind::Activate, &P::PasswordIcon},
-        {"Restore Parameters to Default", "RestoreDefaultClick",
+        {"Restore Parameters to Default", MainCommand::RestoreDefault,
          "Restore the program parameters to their factory default values."},
-        {"Setup Wizard", "PumpWizardClick", "Set up the pump application step by step."},
-        {"Compare Parameters to Pemtra", "CompareClick",
+        {"Setup Wizard", MainCommand::PumpWizard, "Set up the pump application step by step."},
+        {"Compare Parameters to Pemtra", MainCommand::Compare,
          "Compare the program parameters with those of the Pemtra Controller."},
-        {"Compare Pemtra Parameters to File", "CompareFileClick",
+        {"Compare Pemtra Parameters to File", MainCommand::CompareFile,
          "Compare a previously saved Pemtra Parameter File with the Pemtra Controller."},
-        {"Modified Parameters", "ModifiedParametersClick", "List the parameters changed from their default values."},
-        {"Search for Parameters", "searchClick", "Search the parameters by number or name."},
+        {"Modified Parameters", MainCommand::ModifiedParameters,
+         "List the parameters changed from their default values."},
+        {"Search for Parameters", MainCommand::search, "Search the parameters by number or name."},
     };
     tabs->addTab(linkPage(parameterPage, commands, controls), QStringLiteral("  Parameters  "));
     tabs->widget(3)->setObjectName(QStringLiteral("ParameterPage"));
 
     const std::vector<PageRow> simulatorPage = {
-        {"Pemtra Application Simulator", "SimulatorClick",
+        {"Pemtra Application Simulator", MainCommand::Simulator,
          "Try the pump application settings without a Pemtra Controller."},
     };
     tabs->addTab(linkPage(simulatorPage, commands, controls), QStringLiteral(" Simulator  "));
     tabs->widget(4)->setObjectName(QStringLiteral("SimulatorPage"));
 
     const std::vector<PageRow> helpPage = {
-        {"Program Help", "HelpClick", "Open the program help.", IconKind::NoCommand},
-        {"Pemtra User Manual", "UserManualClick", "Open the Pemtra User Manual.", IconKind::Manual},
-        {"Pemtra Programming Manual", "UserProgrammingManual", "Open the Pemtra Programming Manual.",
+        {"Program Help", MainCommand::Help, "Open the program help.", IconKind::NoCommand},
+        {"Pemtra User Manual", MainCommand::UserManual, "Open the Pemtra User Manual.", IconKind::Manual},
+        {"Pemtra Programming Manual", MainCommand::UserProgrammingManual, "Open the Pemtra Programming Manual.",
          IconKind::Manual},
-        {"Pemtra Supplement", "SupplementManual", "Open the Pemtra Supplement.", IconKind::Manual, nullptr, "Link1"},
-        {"Pemtra Brochure", "Brochure", "Open the Pemtra Brochure.", IconKind::Manual},
-        {"Pemtra Simplex Cheat Sheet", "CheatSheetClick", "Open the quick start guide for single-pump applications.",
-         IconKind::Manual},
-        {"Ethernet Card Option Manual EX410", "EXS41Click", "Open the Modbus/TCP option card installation manual.",
-         IconKind::Manual},
-        {"Ethernet Card Option Manual EX420", "EXS42Click", "Open the EtherNet/IP option card installation manual.",
-         IconKind::Manual},
-        {"About", "AboutClick", "Show the program version and the revision history."},
-        {"Program Properties", "Programsetup1Click", "Change the program options and the settings password.",
+        {"Pemtra Supplement", MainCommand::SupplementManual, "Open the Pemtra Supplement.", IconKind::Manual, nullptr,
+         "Link1"},
+        {"Pemtra Brochure", MainCommand::Brochure, "Open the Pemtra Brochure.", IconKind::Manual},
+        {"Pemtra Simplex Cheat Sheet", MainCommand::CheatSheet,
+         "Open the quick start guide for single-pump applications.", IconKind::Manual},
+        {"Ethernet Card Option Manual EX410", MainCommand::EXS41,
+         "Open the Modbus/TCP option card installation manual.", IconKind::Manual},
+        {"Ethernet Card Option Manual EX420", MainCommand::EXS42,
+         "Open the EtherNet/IP option card installation manual.", IconKind::Manual},
+        {"About", MainCommand::About, "Show the program version and the revision history."},
+        {"Program Properties", MainCommand::Programsetup1, "Change the program options and the settings password.",
          IconKind::Activate, &P::PasswordIconSetup},
-        {"Check for Updates", "CheckforUpdatesClick", "Check for a newer version of this program."},
+        {"Check for Updates", MainCommand::CheckforUpdates, "Check for a newer version of this program."},
     };
     tabs->addTab(linkPage(helpPage, commands, controls), QStringLiteral("Help  "));
     tabs->widget(5)->setObjectName(QStringLiteral("HelpPage"));

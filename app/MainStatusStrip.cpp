@@ -10,14 +10,14 @@ namespace pemtra {
 
 namespace {
 
-ClickLabel *panel(QStatusBar *bar, MainCommands &commands, const char *name, const char *handler)
+ClickLabel *panel(QStatusBar *bar, MainCommands &commands, const char *name, MainCommand command)
 {
     auto *label = new ClickLabel(QString(), bar);
     label->setObjectName(QString::fromLatin1(name));
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     label->setMinimumWidth(60);
     // A status panel shows state; it is not greyed out while its command is not available.
-    if (handler) label->bind(commands, QString::fromLatin1(handler), false);
+    label->bind(commands, command, false);
     return label;
 }
 
@@ -27,7 +27,7 @@ void BuildStatusStrip(QStatusBar *bar, MainCommands &commands, StatusStripContro
 {
     bar->setObjectName(QStringLiteral("StatusStrip"));
 
-    c.StatusPanel1 = panel(bar, commands, "StatusPanel1", "OLNClick");
+    c.StatusPanel1 = panel(bar, commands, "StatusPanel1", MainCommand::OLN);
     c.StatusPanel1->setMinimumWidth(200);
     bar->addWidget(c.StatusPanel1);
 
@@ -38,7 +38,7 @@ void BuildStatusStrip(QStatusBar *bar, MainCommands &commands, StatusStripContro
     c.HEARTBEAT->setVisible(false);
     bar->addWidget(c.HEARTBEAT);
 
-    c.Panel4 = panel(bar, commands, "Panel4", "ControllerSelectionClick");
+    c.Panel4 = panel(bar, commands, "Panel4", MainCommand::ControllerSelection);
     c.Panel4->setToolTip(QStringLiteral("Firmware version selected, click here to change"));
     auto *panel4Layout = new QHBoxLayout(c.Panel4);
     panel4Layout->setContentsMargins(2, 2, 2, 2);
@@ -52,11 +52,11 @@ void BuildStatusStrip(QStatusBar *bar, MainCommands &commands, StatusStripContro
     panel4Layout->addWidget(c.Comm_status_bar);
     bar->addWidget(c.Panel4);
 
-    c.StatusPanel3 = panel(bar, commands, "StatusPanel3", "ControllerSelectionClick");
+    c.StatusPanel3 = panel(bar, commands, "StatusPanel3", MainCommand::ControllerSelection);
     c.StatusPanel3->setToolTip(QStringLiteral("Software version selected, click here to change"));
     bar->addWidget(c.StatusPanel3);
 
-    c.OPEPANEL = panel(bar, commands, "OPEPANEL", "OPEPANELClick");
+    c.OPEPANEL = panel(bar, commands, "OPEPANEL", MainCommand::OPEPANEL);
     auto *opeLayout = new QHBoxLayout(c.OPEPANEL);
     opeLayout->setContentsMargins(4, 0, 4, 0);
     c.OPE_LABEL = new QLabel(QStringLiteral("-"), c.OPEPANEL);
@@ -67,7 +67,7 @@ void BuildStatusStrip(QStatusBar *bar, MainCommands &commands, StatusStripContro
     opeLayout->addWidget(c.OPE_LABEL);
     bar->addWidget(c.OPEPANEL);
 
-    c.StatusPanel2 = panel(bar, commands, "StatusPanel2", "ControllerSelectionClick");
+    c.StatusPanel2 = panel(bar, commands, "StatusPanel2", MainCommand::ControllerSelection);
     bar->addWidget(c.StatusPanel2);
 
     c.Communication_Errors = new QLabel(QStringLiteral("Communication is about to be lost!"), bar);
@@ -76,7 +76,7 @@ void BuildStatusStrip(QStatusBar *bar, MainCommands &commands, StatusStripContro
     c.Communication_Errors->setVisible(false);
     bar->addWidget(c.Communication_Errors);
 
-    c.STATUSPANEL4 = panel(bar, commands, "STATUSPANEL4", "CheckforUpdatesClick");
+    c.STATUSPANEL4 = panel(bar, commands, "STATUSPANEL4", MainCommand::CheckforUpdates);
     c.STATUSPANEL4->setToolTip(QStringLiteral("Click here to update software"));
     c.STATUSPANEL4->setStyleSheet(QStringLiteral("QLabel { color: red; }"));
     c.STATUSPANEL4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

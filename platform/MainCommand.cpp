@@ -9,8 +9,8 @@ MainCommandRunner *g_runner = nullptr;
 const char *MainCommandHandler(MainCommand command)
 {
     switch (command) {
-#define PEMTRA_MAIN_COMMAND_NAME(name) \
-    case MainCommand::name: return #name "Click";
+#define PEMTRA_MAIN_COMMAND_NAME(name, handler) \
+    case MainCommand::name: return #handler;
         PEMTRA_MAIN_COMMANDS(PEMTRA_MAIN_COMMAND_NAME)
 #undef PEMTRA_MAIN_COMMAND_NAME
     }

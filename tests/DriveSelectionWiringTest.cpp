@@ -42,7 +42,7 @@ TEST(DriveSelectionWiring, MadeBeforeTheProjectWindowsAndOpenedByTheModelCommand
         TMainForm form;
         CreateLongLivedWindows(&form);
         ASSERT_NE(CTRLMETH, nullptr);
-        QAction *command = form.command(QStringLiteral("ControllerSelectionClick"));
+        QAction *command = form.command(MainCommand::ControllerSelection);
         ASSERT_NE(command, nullptr);
         EXPECT_TRUE(command->isEnabled());
 

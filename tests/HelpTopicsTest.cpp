@@ -164,21 +164,21 @@ TEST_F(HelpAndManuals, SaysWhyADocumentCannotBeShown)
 
 TEST_F(HelpAndManuals, EachManualCommandOpensItsDocument)
 {
-    const std::pair<const char *, const char *> commands[] = {
-        {"UserManualClick", PdfDocument::UserManual},
-        {"UserProgrammingManual", PdfDocument::ProgrammingManual},
-        {"SupplementManual", PdfDocument::Supplement},
-        {"Brochure", PdfDocument::Brochure},
-        {"CheatSheetClick", PdfDocument::SimplexCheatSheet},
-        {"EXS41Click", PdfDocument::ModbusTcpCardManual},
-        {"EXS42Click", PdfDocument::EtherNetIpCardManual},
+    const std::pair<MainCommand, const char *> commands[] = {
+        {MainCommand::UserManual, PdfDocument::UserManual},
+        {MainCommand::UserProgrammingManual, PdfDocument::ProgrammingManual},
+        {MainCommand::SupplementManual, PdfDocument::Supplement},
+        {MainCommand::Brochure, PdfDocument::Brochure},
+        {MainCommand::CheatSheet, PdfDocument::SimplexCheatSheet},
+        {MainCommand::EXS41, PdfDocument::ModbusTcpCardManual},
+        {MainCommand::EXS42, PdfDocument::EtherNetIpCardManual},
     };
     TMainForm form;
-    for (const auto &[handler, document] : commands) {
+    for (const auto &[id, document] : commands) {
+        const char *handler = MainCommandHandler(id);
         placeDocument(document);
         opened.clear();
-        QAction *command = form.command(QString::fromLatin1(handler));
-        ASSERT_NE(command, nullptr) << handler;
+        QAction *command = form.command(id);
         ASSERT_TRUE(command->isEnabled()) << handler;
         command->trigger();
         ASSERT_EQ(opened.size(), 1) << handler;
@@ -217,7 +217,7 @@ TEST_F(HelpAndManuals, ProgramHelpSaysWhyTheHelpCannotBeShown)
         SetViewerCheck([&c](const QString &mime) { return c.viewers.contains(mime); });
         boxes.clear();
         opened.clear();
-        form.command(QStringLiteral("HelpClick"))->trigger();
+        form.command(MainCommand::Help)->trigger();
         if (c.opened) {
             EXPECT_TRUE(boxes.shown().empty()) << c.name;
             ASSERT_EQ(opened.size(), 1) << c.name;

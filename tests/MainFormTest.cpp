@@ -441,14 +441,23 @@ TEST_F(MainWindow, CommandsStayDisabledUntilTheirWindowIsWired)
     EXPECT_TRUE(menuItem(QStringLiteral("Exit"))->isEnabled());
 
     int runs = 0;
-    EXPECT_TRUE(form.wireCommand(QStringLiteral("OpenFileClick"), [&] { ++runs; }));
+    form.wireCommand(MainCommand::OpenFile, [&] { ++runs; });
     EXPECT_TRUE(open->isEnabled());
     EXPECT_TRUE(link->isEnabled());
     EXPECT_TRUE(tool->isEnabled());
     open->trigger();
     tool->trigger();
     EXPECT_EQ(runs, 2);
-    EXPECT_FALSE(form.wireCommand(QStringLiteral("NoSuchClick"), [] {}));
+
+    // A command has one carrier: a second wiring is a programming error, and the first stays.
+    {
+        platform::ThrowOnProgramStop stop;
+        EXPECT_THROW(form.wireCommand(MainCommand::OpenFile, [] {}), platform::ProgramStopped);
+    }
+    EXPECT_EQ(boxes.last().text, QStringLiteral("Command wired twice: OpenFileClick"));
+    EXPECT_EQ(boxes.last().icon, platform::MessageIcon::Error);
+    open->trigger();
+    EXPECT_EQ(runs, 3);
 
     // Every group editor sits in both the bar menu and the popup, disabled for now.
     int groupItems = 0;
@@ -550,7 +559,7 @@ TEST_F(MainWindow, ExitClosesTheWindowThroughTheQuestions)
     TMainForm form;
     form.show();
     boxes.answer(ModalResult::Cancel);
-    form.command(QStringLiteral("ExitProgramClick"))->trigger();
+    form.command(MainCommand::ExitProgram)->trigger();
     EXPECT_TRUE(form.isVisible());
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.last().text, QStringLiteral("End Pemtra Software?"));
@@ -593,7 +602,7 @@ TEST_F(MainWindow, ProjectInformationCommandOpensTheWindowForEditing)
 {
     TMainForm form;
     CreateLongLivedWindows(&form);
-    QAction *command = form.command(QStringLiteral("UserInformation1Click"));
+    QAction *command = form.command(MainCommand::UserInformation1);
     ASSERT_NE(command, nullptr);
     ASSERT_TRUE(command->isEnabled());
 
@@ -630,7 +639,7 @@ TEST_F(MainWindow, CommunicationSetupCommandOpensTheSettingsWindow)
 {
     TMainForm form;
     CreateLongLivedWindows(&form);
-    QAction *command = form.command(QStringLiteral("SerialSetupClick"));
+    QAction *command = form.command(MainCommand::SerialSetup);
     ASSERT_NE(command, nullptr);
     ASSERT_TRUE(command->isEnabled());
     QWidget *shown = nullptr;
@@ -659,7 +668,7 @@ TEST_F(MainWindow, ProgramPropertiesOpensThroughTheSettingsPassword)
     const QList<QWidget *> links = form.findChildren<QWidget *>(QStringLiteral("Programsetup1ClickLink"));
     EXPECT_EQ(links.size(), 2);
     for (const QWidget *link : links) EXPECT_TRUE(link->isEnabled());
-    QAction *command = form.command(QStringLiteral("Programsetup1Click"));
+    QAction *command = form.command(MainCommand::Programsetup1);
     ASSERT_NE(command, nullptr);
     EXPECT_TRUE(command->isEnabled());
 

@@ -32,6 +32,7 @@
 #include "tests/DriveEmulator.h"
 #include "tests/EmulatorLink.h"
 #include "tests/ModalDriver.h"
+#include "tests/RunningProgram.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
 
@@ -70,29 +71,6 @@ protected:
     }
 
     SettingsSandbox settings_;
-};
-
-// The main window with every long-lived window, as the program starts them.
-class RunningProgram {
-public:
-    RunningProgram()
-    {
-        ProgramPaths.ProgramPath = folder.path();
-        CreateLongLivedWindows(&form);
-    }
-    ~RunningProgram()
-    {
-        // The windows go with the main window; their variables must not outlive them.
-        UserInformation = nullptr;
-        UserInformation2 = nullptr;
-        PSetup = nullptr;
-        Serialsetup = nullptr;
-    }
-    RunningProgram(const RunningProgram &) = delete;
-    RunningProgram &operator=(const RunningProgram &) = delete;
-
-    QTemporaryDir folder;
-    TMainForm form;
 };
 
 TEST_F(ProgramWiring, SettingsOpenTheLinkAndItsLinesReachTheEventLog)
@@ -221,7 +199,7 @@ TEST_F(ProgramWiring, ScanAfterTheSettingsWindowShowsItsWaitOnTheMainWindow)
     });
     {
         ModalDriver accept([](QWidget *window) { window->findChild<QPushButton *>(QStringLiteral("OkBtn"))->click(); });
-        form.command(QStringLiteral("SerialSetupClick"))->trigger();
+        form.command(MainCommand::SerialSetup)->trigger();
     }
 
     // The identity read while the settings window opens the link, then the scan's two reads.

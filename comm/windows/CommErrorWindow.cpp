@@ -2,6 +2,7 @@
 
 #include "comm/CommErrorReport.h"
 #include "platform/MessageLayer.h"
+#include "platform/windows/ControlFactory.h"
 #include "platform/windows/WindowFit.h"
 
 #include <QFrame>
@@ -14,18 +15,6 @@
 namespace pemtra {
 
 TERRFORM *ERRFORM = nullptr;
-
-namespace {
-
-QPushButton *MakeButton(QWidget *parent, const char *name, const char *text)
-{
-    auto *button = new QPushButton(QString::fromLatin1(text), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
-    return button;
-}
-
-} // namespace
 
 TERRFORM::TERRFORM(QWidget *parent) : QDialog(parent)
 {
@@ -59,9 +48,9 @@ TERRFORM::TERRFORM(QWidget *parent) : QDialog(parent)
     grid->addWidget(ERRCAUSE, 1, 1);
     grid->setColumnStretch(1, 1);
 
-    RetryB = MakeButton(this, "RetryB", "&Retry");
-    AbortB = MakeButton(this, "AbortB", "&Abort");
-    Ignore = MakeButton(this, "Ignore", "&Ignore");
+    RetryB = platform::MakeButton(this, QStringLiteral("RetryB"), QStringLiteral("&Retry"));
+    AbortB = platform::MakeButton(this, QStringLiteral("AbortB"), QStringLiteral("&Abort"));
+    Ignore = platform::MakeButton(this, QStringLiteral("Ignore"), QStringLiteral("&Ignore"));
     connect(RetryB, &QPushButton::clicked, this, &TERRFORM::RETRYBClick);
     connect(AbortB, &QPushButton::clicked, this, &TERRFORM::ABORTBClick);
     connect(Ignore, &QPushButton::clicked, this, &TERRFORM::IGNOREClick);

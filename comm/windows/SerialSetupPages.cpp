@@ -3,6 +3,7 @@
 
 #include "comm/windows/SerialSetupWindow.h"
 
+#include "platform/windows/ControlFactory.h"
 #include "platform/windows/HelpTopics.h"
 #include "comm/CommSettingsStore.h"
 
@@ -19,22 +20,11 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QToolButton>
-#include <QValidator>
 #include <QVBoxLayout>
 
 namespace pemtra {
 
 namespace {
-
-// Limits what the user types, never a text set by code.
-class TypingLimit : public QValidator {
-public:
-    TypingLimit(int maxLength, QObject *parent) : QValidator(parent), m_max(maxLength) {}
-    State validate(QString &input, int &) const override { return input.size() > m_max ? Invalid : Acceptable; }
-
-private:
-    int m_max;
-};
 
 template <typename Widget, typename... Args>
 Widget *named(const QString &name, Args &&...args)
@@ -42,20 +32,6 @@ Widget *named(const QString &name, Args &&...args)
     auto *widget = new Widget(std::forward<Args>(args)...);
     widget->setObjectName(name);
     return widget;
-}
-
-QLineEdit *edit(const QString &name, int typingLimit, QWidget *parent)
-{
-    auto *line = named<QLineEdit>(name, parent);
-    if (typingLimit > 0) line->setValidator(new TypingLimit(typingLimit, line));
-    return line;
-}
-
-QComboBox *choice(const QString &name, const QStringList &items, QWidget *parent)
-{
-    auto *combo = named<QComboBox>(name, parent);
-    combo->addItems(items);
-    return combo;
 }
 
 QLabel *manualLink(const QString &name, const QString &caption, const char *fileName, QWidget *parent)
@@ -102,16 +78,17 @@ QWidget *TSerialsetup::buildSerialPage()
     auto *setupLayout = new QGridLayout(setup);
     QStringList ports;
     for (int n = 1; n <= kSerialPortCount; ++n) ports << QStringLiteral("Com%1").arg(n);
-    Comport = choice(QStringLiteral("Comport"), ports, setup);
-    BAUDR = choice(QStringLiteral("BAUDR"), {QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600"),
-                                             QStringLiteral("19200")},
-                   setup);
-    PARITY = choice(QStringLiteral("PARITY"),
-                    {QStringLiteral("No Parity"), QStringLiteral("Odd Parity"), QStringLiteral("Even Parity")}, setup);
-    STOPBITS = choice(QStringLiteral("STOPBITS"), {QStringLiteral("1"), QStringLiteral("2")}, setup);
-    DATAFORMAT = choice(QStringLiteral("DATAFORMAT"), {kDataFormat7, kDataFormat8}, setup);
-    Address = edit(QStringLiteral("Address"), 3, setup);
-    BaseAddress = edit(QStringLiteral("BaseAddress"), 0, setup);
+    Comport = platform::MakeList(setup, QStringLiteral("Comport"), ports);
+    BAUDR = platform::MakeList(setup, QStringLiteral("BAUDR"),
+                               {QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600"),
+                                QStringLiteral("19200")});
+    PARITY =
+        platform::MakeList(setup, QStringLiteral("PARITY"),
+                           {QStringLiteral("No Parity"), QStringLiteral("Odd Parity"), QStringLiteral("Even Parity")});
+    STOPBITS = platform::MakeList(setup, QStringLiteral("STOPBITS"), {QStringLiteral("1"), QStringLiteral("2")});
+    DATAFORMAT = platform::MakeList(setup, QStringLiteral("DATAFORMAT"), {kDataFormat7, kDataFormat8});
+    Address = platform::MakeEdit(setup, QStringLiteral("Address"), 3);
+    BaseAddress = platform::MakeEdit(setup, QStringLiteral("BaseAddress"));
     STOPBITS->hide();
     DATAFORMAT->hide();
     BaseAddress->hide();
@@ -127,8 +104,8 @@ QWidget *TSerialsetup::buildSerialPage()
 
     auto *timing = new QGroupBox(QStringLiteral(" Connection Timing  "), page);
     auto *timingLayout = new QGridLayout(timing);
-    RESPONSE = edit(QStringLiteral("RESPONSE"), 0, timing);
-    TRANSMIT_DELAY = edit(QStringLiteral("TRANSMIT_DELAY"), 0, timing);
+    RESPONSE = platform::MakeEdit(timing, QStringLiteral("RESPONSE"));
+    TRANSMIT_DELAY = platform::MakeEdit(timing, QStringLiteral("TRANSMIT_DELAY"));
     timingLayout->addWidget(new QLabel(QStringLiteral("Response Delay:"), timing), 0, 0);
     timingLayout->addWidget(RESPONSE, 0, 1);
     timingLayout->addWidget(new QLabel(QStringLiteral("ms."), timing), 0, 2);
@@ -161,11 +138,12 @@ QWidget *TSerialsetup::buildEthernetPage()
 
     auto *direct = new QGridLayout;
     m_stationButtons[0] = named<QRadioButton>(QStringLiteral("DEFAULT_IP"), QStringLiteral("Direct IP Connection"), setup);
-    m_hosts[0] = edit(QStringLiteral("IPADDR"), EthernetStationTableRecord::HostLength, setup);
+    m_hosts[0] = platform::MakeEdit(setup, QStringLiteral("IPADDR"), EthernetStationTableRecord::HostLength);
     m_ports[0] = named<QLineEdit>(QStringLiteral("FixedPort502"), QString::number(EthernetStationTableRecord::DirectPort), setup);
     m_ports[0]->setEnabled(false);
-    m_transmitIp[0] = edit(QStringLiteral("TRANSMIT_DELAY_IP"), 0, setup);
-    m_responseIp[0] = edit(QStringLiteral("RESPONSE_DELAY_IP"), EthernetStationTableRecord::ResponseDelayLength, setup);
+    m_transmitIp[0] = platform::MakeEdit(setup, QStringLiteral("TRANSMIT_DELAY_IP"));
+    m_responseIp[0] =
+        platform::MakeEdit(setup, QStringLiteral("RESPONSE_DELAY_IP"), EthernetStationTableRecord::ResponseDelayLength);
     m_stations->addButton(m_stationButtons[0], 0);
     const QStringList headings{QStringLiteral("IP Address"), QStringLiteral("Port"), QStringLiteral("Transmission Delay"),
                                QStringLiteral("Response Delay")};
@@ -209,11 +187,12 @@ QWidget *TSerialsetup::buildStationGrid()
     for (int row = 1; row < kStationRows; ++row) {
         const QString n = QString::number(row);
         m_stationButtons[row] = named<QRadioButton>(QStringLiteral("S") + n, rows);
-        m_names[row] = edit(QStringLiteral("Station") + n, EthernetStationTableRecord::NameLength, rows);
-        m_hosts[row] = edit(QStringLiteral("IP") + n, EthernetStationTableRecord::HostLength, rows);
-        m_ports[row] = edit(QStringLiteral("Port") + n, EthernetStationTableRecord::PortLength, rows);
-        m_transmitIp[row] = edit(QStringLiteral("TRANSMIT_DELAY_IP") + n, 0, rows);
-        m_responseIp[row] = edit(QStringLiteral("RESPONSE_DELAY_IP") + n, EthernetStationTableRecord::ResponseDelayLength, rows);
+        m_names[row] = platform::MakeEdit(rows, QStringLiteral("Station") + n, EthernetStationTableRecord::NameLength);
+        m_hosts[row] = platform::MakeEdit(rows, QStringLiteral("IP") + n, EthernetStationTableRecord::HostLength);
+        m_ports[row] = platform::MakeEdit(rows, QStringLiteral("Port") + n, EthernetStationTableRecord::PortLength);
+        m_transmitIp[row] = platform::MakeEdit(rows, QStringLiteral("TRANSMIT_DELAY_IP") + n);
+        m_responseIp[row] = platform::MakeEdit(rows, QStringLiteral("RESPONSE_DELAY_IP") + n,
+                                               EthernetStationTableRecord::ResponseDelayLength);
         m_stations->addButton(m_stationButtons[row], row);
         grid->addWidget(m_stationButtons[row], row, 0);
         grid->addWidget(m_names[row], row, 1);

@@ -1,5 +1,6 @@
 #include "comm/windows/SerialSetupWindow.h"
 
+#include "platform/windows/ControlFactory.h"
 #include "platform/windows/ExceptionHandler.h"
 #include "platform/windows/HelpTopics.h"
 #include "comm/CommSettingsView.h"
@@ -126,9 +127,8 @@ TSerialsetup::TSerialsetup(QWidget *parent) : QDialog(parent)
     layout->addWidget(CommunicationPage);
 
     auto *testPanel = new QHBoxLayout;
-    TestCom = new QPushButton(QStringLiteral("&Test"), this);
-    TestCom->setObjectName(QStringLiteral("TestCom"));
-    TestCom->setToolTip(QStringLiteral("Click here to test communication"));
+    TestCom = platform::MakeButton(this, QStringLiteral("TestCom"), QStringLiteral("&Test"),
+                                   QStringLiteral("Click here to test communication"));
     PBAR1 = new QProgressBar(this);
     PBAR1->setObjectName(QStringLiteral("PBAR1"));
     PBAR1->setRange(0, 100);
@@ -147,19 +147,12 @@ TSerialsetup::TSerialsetup(QWidget *parent) : QDialog(parent)
     layout->addWidget(StatusText);
 
     auto *buttons = new QHBoxLayout;
-    OkBtn = new QPushButton(QStringLiteral("&Accept - Open Comm."), this);
-    OkBtn->setObjectName(QStringLiteral("OkBtn"));
-    OkBtn->setToolTip(QStringLiteral("Open communication channel."));
-    CANCEL = new QPushButton(QStringLiteral("&Cancel - Close Comm."), this);
-    CANCEL->setObjectName(QStringLiteral("CANCEL"));
-    CANCEL->setToolTip(QStringLiteral("Close communication channel."));
-    HELP = new QPushButton(QStringLiteral("&Help"), this);
-    HELP->setObjectName(QStringLiteral("HELP"));
-    for (QPushButton *button : {OkBtn, CANCEL, HELP}) {
-        button->setAutoDefault(false);
-        buttons->addWidget(button);
-    }
-    TestCom->setAutoDefault(false);
+    OkBtn = platform::MakeButton(this, QStringLiteral("OkBtn"), QStringLiteral("&Accept - Open Comm."),
+                                 QStringLiteral("Open communication channel."));
+    CANCEL = platform::MakeButton(this, QStringLiteral("CANCEL"), QStringLiteral("&Cancel - Close Comm."),
+                                  QStringLiteral("Close communication channel."));
+    HELP = platform::MakeButton(this, QStringLiteral("HELP"), QStringLiteral("&Help"));
+    for (QPushButton *button : {OkBtn, CANCEL, HELP}) buttons->addWidget(button);
     layout->addLayout(buttons);
 
     connect(OkBtn, &QPushButton::clicked, this, &TSerialsetup::OKBTNClick);

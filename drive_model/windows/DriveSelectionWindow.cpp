@@ -1,5 +1,6 @@
 #include "drive_model/windows/DriveSelectionWindow.h"
 
+#include "platform/windows/ControlFactory.h"
 #include "platform/windows/HelpTopics.h"
 #include "drive_model/DriveState.h"
 
@@ -20,33 +21,6 @@ namespace pemtra {
 TCTRLMETH *CTRLMETH = nullptr;
 
 namespace {
-
-QPushButton *MakeButton(QWidget *parent, const char *name, const char *text)
-{
-    auto *button = new QPushButton(QString::fromLatin1(text), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
-    return button;
-}
-
-QLabel *MakeText(QWidget *parent, const char *text)
-{
-    auto *label = new QLabel(QString::fromLatin1(text), parent);
-    label->setWordWrap(true);
-    return label;
-}
-
-QComboBox *MakeList(QWidget *parent, const char *name)
-{
-    auto *list = new QComboBox(parent);
-    list->setObjectName(QString::fromLatin1(name));
-    list->setEditable(false);
-    // A list below the box that shows at most its set number of items and
-    // scrolls, instead of the style's popup over the box that ignores that
-    // number and takes the whole height of the screen.
-    list->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
-    return list;
-}
 
 void SelectIndex(QComboBox *list, int index)
 {
@@ -69,14 +43,14 @@ TCTRLMETH::TCTRLMETH(QWidget *parent) : QDialog(parent), m_logic(*this)
     setWindowTitle(QStringLiteral("Selection"));
     setModal(true);
 
-    FLASHNO = MakeList(this, "FLASHNO");
-    DriveType = MakeList(this, "DriveType");
-    ScanDrive = MakeButton(this, "ScanDrive", "&Scan Pemtra");
-    CtrlOK = MakeButton(this, "CtrlOK", "&Accept");
-    Cancel = MakeButton(this, "Cancel", "&Cancel");
-    Help = MakeButton(this, "Help", "&help");
+    FLASHNO = platform::MakeList(this, QStringLiteral("FLASHNO"), {}, platform::ListDrop::BelowBox);
+    DriveType = platform::MakeList(this, QStringLiteral("DriveType"), {}, platform::ListDrop::BelowBox);
+    ScanDrive = platform::MakeButton(this, QStringLiteral("ScanDrive"), QStringLiteral("&Scan Pemtra"));
+    CtrlOK = platform::MakeButton(this, QStringLiteral("CtrlOK"), QStringLiteral("&Accept"));
+    Cancel = platform::MakeButton(this, QStringLiteral("Cancel"), QStringLiteral("&Cancel"));
+    Help = platform::MakeButton(this, QStringLiteral("Help"), QStringLiteral("&help"));
 
-    auto *title = MakeText(this, "Pemtra Selection");
+    auto *title = platform::MakeLabel(this, QStringLiteral("Pemtra Selection"), {.WordWrap = true});
     QFont titleFont = title->font();
     titleFont.setBold(true);
     title->setFont(titleFont);
@@ -84,12 +58,15 @@ TCTRLMETH::TCTRLMETH(QWidget *parent) : QDialog(parent), m_logic(*this)
     auto *manual = new QGroupBox(QStringLiteral("Pemtra Manual Selection (Online or Offline)"), this);
     auto *manualGrid = new QGridLayout(manual);
     manualGrid->addWidget(
-        MakeText(manual, "Select Pemtra Model and Software version then press Accept to confirm selection."), 0, 0,
-        1, 2);
-    auto *versionLabel = MakeText(manual, "Software Version");
-    versionLabel->setBuddy(FLASHNO);
-    auto *modelLabel = MakeText(manual, "Pemtra Model");
-    modelLabel->setBuddy(DriveType);
+        platform::MakeLabel(
+            manual,
+            QStringLiteral("Select Pemtra Model and Software version then press Accept to confirm selection."),
+            {.WordWrap = true}),
+        0, 0, 1, 2);
+    auto *versionLabel =
+        platform::MakeLabel(manual, QStringLiteral("Software Version"), {.Buddy = FLASHNO, .WordWrap = true});
+    auto *modelLabel =
+        platform::MakeLabel(manual, QStringLiteral("Pemtra Model"), {.Buddy = DriveType, .WordWrap = true});
     manualGrid->addWidget(versionLabel, 1, 0);
     manualGrid->addWidget(FLASHNO, 1, 1);
     manualGrid->addWidget(modelLabel, 2, 0);
@@ -98,10 +75,12 @@ TCTRLMETH::TCTRLMETH(QWidget *parent) : QDialog(parent), m_logic(*this)
 
     auto *automatic = new QGroupBox(QStringLiteral("Pemtra Automatic Selection (Online only)"), this);
     auto *automaticLayout = new QVBoxLayout(automatic);
-    automaticLayout->addWidget(MakeText(automatic,
-                                        "Click on the Pemtra Scan button and the software will determine the model "
-                                        "of the Pemtra currently connected to this computer. Press Accept to "
-                                        "confirm."));
+    automaticLayout->addWidget(
+        platform::MakeLabel(automatic,
+                            QStringLiteral("Click on the Pemtra Scan button and the software will determine the model "
+                                           "of the Pemtra currently connected to this computer. Press Accept to "
+                                           "confirm."),
+                            {.WordWrap = true}));
     auto *scanRow = new QHBoxLayout;
     scanRow->addStretch(1);
     scanRow->addWidget(ScanDrive);

@@ -2,6 +2,7 @@
 
 #include "platform/DialogResults.h"
 #include "drive_model/ProjectInformation.h"
+#include "platform/windows/ControlFactory.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,23 +21,6 @@ TUserInformation *UserInformation = nullptr;
 TUserInformation2 *UserInformation2 = nullptr;
 
 namespace {
-
-QPushButton *MakeButton(QWidget *parent, const char *name, const char *text, const char *hint)
-{
-    auto *button = new QPushButton(QString::fromLatin1(text), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    if (hint) button->setToolTip(QString::fromLatin1(hint));
-    // Return in an edit must not close the window behind the user's back.
-    button->setAutoDefault(false);
-    return button;
-}
-
-QLabel *MakeLabel(QWidget *parent, const char *text, QWidget *buddy)
-{
-    auto *label = new QLabel(QString::fromLatin1(text), parent);
-    label->setBuddy(buddy);
-    return label;
-}
 
 QHBoxLayout *ButtonRow(std::initializer_list<QPushButton *> buttons)
 {
@@ -65,18 +49,21 @@ TUserInformation::TUserInformation(QWidget *parent) : QDialog(parent)
     m_userBlock = new QPlainTextEdit(this);
     m_userBlock->setObjectName(QStringLiteral("USERBLOCK"));
     m_userBlock->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_accept = MakeButton(this, "F3OK", "&Accept", "Accept user information");
-    m_cancel = MakeButton(this, "ESCCANCEL", "&Cancel", "Discard changes");
-    m_close = MakeButton(this, "CloseB", "&Close", "Close user information screen");
+    m_accept = platform::MakeButton(this, QStringLiteral("F3OK"), QStringLiteral("&Accept"),
+                                    QStringLiteral("Accept user information"));
+    m_cancel = platform::MakeButton(this, QStringLiteral("ESCCANCEL"), QStringLiteral("&Cancel"),
+                                    QStringLiteral("Discard changes"));
+    m_close = platform::MakeButton(this, QStringLiteral("CloseB"), QStringLiteral("&Close"),
+                                   QStringLiteral("Close user information screen"));
 
     auto *grid = new QGridLayout;
-    grid->addWidget(MakeLabel(this, "Project Name", m_projectName), 0, 0);
+    grid->addWidget(platform::MakeLabel(this, QStringLiteral("Project Name"), {.Buddy = m_projectName}), 0, 0);
     grid->addWidget(m_projectName, 0, 1);
-    grid->addWidget(MakeLabel(this, "User Name", m_userName), 1, 0);
+    grid->addWidget(platform::MakeLabel(this, QStringLiteral("User Name"), {.Buddy = m_userName}), 1, 0);
     grid->addWidget(m_userName, 1, 1);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addWidget(MakeLabel(this, "Information", m_userBlock));
+    layout->addWidget(platform::MakeLabel(this, QStringLiteral("Information"), {.Buddy = m_userBlock}));
     layout->addWidget(m_userBlock, 1);
     layout->addLayout(ButtonRow({m_accept, m_cancel, m_close}));
     resize(560, 480);
@@ -146,12 +133,12 @@ TUserInformation2::TUserInformation2(QWidget *parent) : QDialog(parent)
     m_userBlock->setObjectName(QStringLiteral("USERBLOCK"));
     m_userBlock->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_userBlock->setPlainText(ReportInfo.Text);
-    m_accept = MakeButton(this, "F3OK", "&Accept", nullptr);
-    m_cancel = MakeButton(this, "ESCCANCEL", "&Cancel", nullptr);
-    m_close = MakeButton(this, "CloseB", "&Close", nullptr);
+    m_accept = platform::MakeButton(this, QStringLiteral("F3OK"), QStringLiteral("&Accept"));
+    m_cancel = platform::MakeButton(this, QStringLiteral("ESCCANCEL"), QStringLiteral("&Cancel"));
+    m_close = platform::MakeButton(this, QStringLiteral("CloseB"), QStringLiteral("&Close"));
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(MakeLabel(this, "Information", m_userBlock));
+    layout->addWidget(platform::MakeLabel(this, QStringLiteral("Information"), {.Buddy = m_userBlock}));
     layout->addWidget(m_userBlock, 1);
     layout->addLayout(ButtonRow({m_accept, m_cancel, m_close}));
     resize(560, 400);

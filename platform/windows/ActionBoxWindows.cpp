@@ -1,5 +1,7 @@
 #include "platform/windows/ActionBoxWindows.h"
 
+#include "platform/windows/ControlFactory.h"
+
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -21,11 +23,8 @@ constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint | 
 // Plain text always: the texts hold "<M>" and "<->", which must not be read as markup.
 QLabel *textLabel(const QString &text, QWidget *parent, const QString &name = QString())
 {
-    auto *label = new QLabel(platform::displayText(text), parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (!name.isEmpty()) label->setObjectName(name);
-    return label;
+    return platform::MakeLabel(parent, platform::displayText(text),
+                               {.Name = name, .WordWrap = true, .PlainText = true});
 }
 
 QLabel *pictureLabel(QStyle::StandardPixmap pixmap, QWidget *parent)
@@ -46,16 +45,6 @@ QFrame *whitePanel(QWidget *parent)
     palette.setColor(QPalette::WindowText, Qt::black);
     panel->setPalette(palette);
     return panel;
-}
-
-QPushButton *button(const QString &name, const QString &caption, QWidget *parent)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    // No button is the default: Enter must not start a step on its own.
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
 }
 
 // The fixed content that differs between the four boxes.
@@ -125,7 +114,7 @@ TShowMessageVKWindow::TShowMessageVKWindow(const QString &text, QWidget *parent)
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto *close = button(QStringLiteral("CloseB"), QStringLiteral("&Close"), this);
+    auto *close = platform::MakeButton(this, QStringLiteral("CloseB"), QStringLiteral("&Close"));
     close->setToolTip(QStringLiteral("Close information screen"));
     connect(close, &QPushButton::clicked, this, &QDialog::close);
     buttons->addWidget(close);
@@ -156,11 +145,12 @@ TActionBoxWindow::TActionBoxWindow(const platform::MessageBoxRequest &request, Q
     outer->addWidget(panel, 1);
 
     const bool yesIsStart = request.actionBox == 2 || request.actionBox == 5;
-    auto *closeB = button(QStringLiteral("CloseB"), QStringLiteral("&Close"), this);
-    auto *ok = button(QStringLiteral("OkButton"), QStringLiteral("&Ok"), this);
-    auto *cancel = button(QStringLiteral("CancelButton"), QStringLiteral("&Cancel"), this);
-    auto *no = button(QStringLiteral("NoButton"), QStringLiteral("&No"), this);
-    auto *yes = button(QStringLiteral("YesButton"), yesIsStart ? QStringLiteral("&Start") : QStringLiteral("&yes"), this);
+    auto *closeB = platform::MakeButton(this, QStringLiteral("CloseB"), QStringLiteral("&Close"));
+    auto *ok = platform::MakeButton(this, QStringLiteral("OkButton"), QStringLiteral("&Ok"));
+    auto *cancel = platform::MakeButton(this, QStringLiteral("CancelButton"), QStringLiteral("&Cancel"));
+    auto *no = platform::MakeButton(this, QStringLiteral("NoButton"), QStringLiteral("&No"));
+    auto *yes = platform::MakeButton(this, QStringLiteral("YesButton"),
+                                     yesIsStart ? QStringLiteral("&Start") : QStringLiteral("&yes"));
     connect(closeB, &QPushButton::clicked, this, &QDialog::close);
     connect(ok, &QPushButton::clicked, this, [this] { done(static_cast<int>(ModalResult::Ok)); });
     connect(cancel, &QPushButton::clicked, this, [this] { done(static_cast<int>(ModalResult::Cancel)); });

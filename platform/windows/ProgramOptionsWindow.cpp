@@ -1,5 +1,6 @@
 #include "platform/windows/ProgramOptionsWindow.h"
 
+#include "platform/windows/ControlFactory.h"
 #include "platform/windows/HelpTopics.h"
 #include "platform/windows/PasswordDialog.h"
 #include "platform/MainCommand.h"
@@ -34,22 +35,6 @@ const char *const kPageCaptions[] = {
     "Digital Operator",
     "Security",
 };
-
-QPushButton *button(QWidget *parent, const char *name, const char *caption, const char *hint)
-{
-    auto *b = new QPushButton(QString::fromLatin1(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(QString::fromLatin1(hint));
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 } // namespace
 
@@ -101,18 +86,20 @@ void TPSetup::buildPages()
 
     // Page 5 shows the password first.
     auto *passwordRow = new QHBoxLayout;
-    passwordRow->addWidget(plainLabel(QStringLiteral("Program Properties Password:"), pages[4]));
+    passwordRow->addWidget(
+        platform::MakeLabel(pages[4], QStringLiteral("Program Properties Password:"), {.PlainText = true}));
     m_password = new QLineEdit(pages[4]);
     m_password->setObjectName(QStringLiteral("PasswordEdit"));
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setMaxLength(20);  // what the password dialog accepts
     passwordRow->addWidget(m_password);
-    m_passwordDisabled = plainLabel(QStringLiteral("Password disabled"), pages[4]);
+    m_passwordDisabled = platform::MakeLabel(pages[4], QStringLiteral("Password disabled"), {.PlainText = true});
     m_passwordDisabled->setObjectName(QStringLiteral("PasswordDisabledLabel"));
     passwordRow->addWidget(m_passwordDisabled);
     passwordRow->addStretch();
     layouts[4]->addLayout(passwordRow);
-    layouts[4]->addWidget(plainLabel(QStringLiteral("Password protected functions"), pages[4]));
+    layouts[4]->addWidget(
+        platform::MakeLabel(pages[4], QStringLiteral("Password protected functions"), {.PlainText = true}));
     m_removePassword = m_password->addAction(style()->standardIcon(QStyle::SP_LineEditClearButton),
                                              QLineEdit::TrailingPosition);
     m_removePassword->setObjectName(QStringLiteral("RemovePassword"));
@@ -154,7 +141,8 @@ void TPSetup::buildPages()
     auto *scanRow = new QWidget(pages[0]);
     auto *scanLayout = new QHBoxLayout(scanRow);
     scanLayout->setContentsMargins(0, 0, 0, 0);
-    scanLayout->addWidget(plainLabel(QStringLiteral("Maximum Number of Nodes to Scan:"), scanRow));
+    scanLayout->addWidget(
+        platform::MakeLabel(scanRow, QStringLiteral("Maximum Number of Nodes to Scan:"), {.PlainText = true}));
     m_scanNode = new QLineEdit(scanRow);
     m_scanNode->setObjectName(QStringLiteral("SCANNODE"));
     m_scanNode->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.\\-]*")), m_scanNode));
@@ -178,11 +166,16 @@ void TPSetup::buildPages()
     for (auto *layout : layouts) layout->addStretch();
 
     auto *buttons = new QHBoxLayout;
-    auto *back = button(this, "BackStepButton", "&Page", "Go to previous page");
-    auto *next = button(this, "NextStepButton", "P&age", "Go to the next page");
-    auto *help = button(this, "HelpButton", "&Help", "Get Help!");
-    auto *ok = button(this, "CtrlOK", "&Accept", "Accept and save setup");
-    auto *cancel = button(this, "Cancel", "&Cancel", "Discard changes");
+    auto *back = platform::MakeButton(this, QStringLiteral("BackStepButton"), QStringLiteral("&Page"),
+                                      QStringLiteral("Go to previous page"));
+    auto *next = platform::MakeButton(this, QStringLiteral("NextStepButton"), QStringLiteral("P&age"),
+                                      QStringLiteral("Go to the next page"));
+    auto *help =
+        platform::MakeButton(this, QStringLiteral("HelpButton"), QStringLiteral("&Help"), QStringLiteral("Get Help!"));
+    auto *ok = platform::MakeButton(this, QStringLiteral("CtrlOK"), QStringLiteral("&Accept"),
+                                    QStringLiteral("Accept and save setup"));
+    auto *cancel = platform::MakeButton(this, QStringLiteral("Cancel"), QStringLiteral("&Cancel"),
+                                        QStringLiteral("Discard changes"));
     // The two "Page" buttons are told apart by their arrows.
     back->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
     next->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));

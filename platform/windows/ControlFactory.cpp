@@ -1,0 +1,62 @@
+#include "platform/windows/ControlFactory.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QValidator>
+
+namespace pemtra::platform {
+
+namespace {
+
+// Refuses typing beyond the limit; unlike a maximum length it leaves a longer
+// text set by code whole.
+class TypingLimit : public QValidator {
+public:
+    TypingLimit(int maxLength, QObject *parent) : QValidator(parent), m_max(maxLength) {}
+    State validate(QString &input, int &) const override { return input.size() > m_max ? Invalid : Acceptable; }
+
+private:
+    int m_max;
+};
+
+} // namespace
+
+QPushButton *MakeButton(QWidget *parent, const QString &name, const QString &caption, const QString &hint)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    if (!hint.isEmpty()) button->setToolTip(hint);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLabel *MakeLabel(QWidget *parent, const QString &text, const LabelStyle &style)
+{
+    auto *label = new QLabel(text, parent);
+    if (!style.Name.isEmpty()) label->setObjectName(style.Name);
+    if (style.Buddy) label->setBuddy(style.Buddy);
+    if (style.PlainText) label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(style.WordWrap);
+    return label;
+}
+
+QLineEdit *MakeEdit(QWidget *parent, const QString &name, int typingLimit)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    if (typingLimit > 0) edit->setValidator(new TypingLimit(typingLimit, edit));
+    return edit;
+}
+
+QComboBox *MakeList(QWidget *parent, const QString &name, const QStringList &items, ListDrop drop)
+{
+    auto *list = new QComboBox(parent);
+    list->setObjectName(name);
+    list->addItems(items);
+    if (drop == ListDrop::BelowBox) list->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    return list;
+}
+
+} // namespace pemtra::platform

@@ -1,0 +1,110 @@
+// Every command the started main window offers either runs or waits, disabled
+// everywhere, for the folder that will carry it out. The pending list only
+// shrinks: a command that got wired must leave it.
+
+#include "app/MainCommands.h"
+#include "drive_model/DriveTableBuild.h"
+#include "platform/MainCommand.h"
+#include "platform/MessageLayer.h"
+#include "tests/RunningProgram.h"
+#include "tests/SettingsSandbox.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <vector>
+
+namespace pemtra::test {
+namespace {
+
+// The commands offered before the window that carries them out exists, with
+// the folder that brings it.
+const std::map<MainCommand, const char *> &PendingCommands()
+{
+    using C = MainCommand;
+    static const std::map<MainCommand, const char *> pending = {
+        // The file and drive commands, the setting-fault panel, the about box
+        // and the update dialog of the main window.
+        {C::New, "app"}, {C::OpenFile, "app"}, {C::OpenBackupfile, "app"}, {C::SaveFile, "app"},
+        {C::SaveAs, "app"}, {C::OpenandSend, "app"}, {C::CompareFile, "app"}, {C::RestoreDefault, "app"},
+        {C::HIS1, "app"}, {C::HIS2, "app"}, {C::HIS3, "app"}, {C::HIS4, "app"},
+        {C::OLN, "app"}, {C::ReadParameters, "app"}, {C::WriteParameters, "app"}, {C::Compare, "app"},
+        {C::InitializeDrive, "app"}, {C::OPEPANEL, "app"}, {C::About, "app"}, {C::CheckforUpdates, "app"},
+        // The overview, the search and the 42 group editors.
+        {C::ParameterOverview, "param_edit"}, {C::ModifiedParameters, "param_edit"}, {C::search, "param_edit"},
+        {C::GroupA1, "param_edit"}, {C::B1Parameters, "param_edit"}, {C::GroupB2, "param_edit"},
+        {C::GroupB3, "param_edit"}, {C::GroupB4, "param_edit"}, {C::GroupB5, "param_edit"},
+        {C::GroupB8, "param_edit"}, {C::GroupC1, "param_edit"}, {C::GroupC2, "param_edit"},
+        {C::GroupC4, "param_edit"}, {C::GroupC6, "param_edit"}, {C::GroupD1, "param_edit"},
+        {C::GroupD2, "param_edit"}, {C::GroupD3, "param_edit"}, {C::GroupE1, "param_edit"},
+        {C::GroupE2, "param_edit"}, {C::GroupF6, "param_edit"}, {C::GroupH1, "param_edit"},
+        {C::GroupH2, "param_edit"}, {C::GroupH3, "param_edit"}, {C::GroupH4, "param_edit"},
+        {C::GroupH5, "param_edit"}, {C::GroupL1, "param_edit"}, {C::GroupL2, "param_edit"},
+        {C::GroupL3, "param_edit"}, {C::GroupL4, "param_edit"}, {C::GroupL5, "param_edit"},
+        {C::GroupL6, "param_edit"}, {C::GroupL8, "param_edit"}, {C::GroupN1, "param_edit"},
+        {C::GroupN3, "param_edit"}, {C::GroupO1, "param_edit"}, {C::GroupO2, "param_edit"},
+        {C::GroupP1, "param_edit"}, {C::GroupP2, "param_edit"}, {C::GroupP3, "param_edit"},
+        {C::GroupP4, "param_edit"}, {C::GroupP5, "param_edit"}, {C::dxBarButton7, "param_edit"},
+        {C::dxBarButton8, "param_edit"}, {C::dxBarButton10, "param_edit"}, {C::dxBarButton12, "param_edit"},
+        // The digital operator, the monitor panel and the status and fault window.
+        {C::ControlPanel, "operation"}, {C::MonitorPanel, "operation"}, {C::Diagnostics, "operation"},
+        {C::TrendRecorder, "trend"},
+        {C::Wizard, "wizard"}, {C::PumpWizard, "wizard"}, {C::Simulator, "wizard"},
+        {C::FlashDriveSelection, "flash"},
+    };
+    return pending;
+}
+
+TEST(MainCommandsOffered, EachIsWiredOrPendingOnTheFolderThatBringsIt)
+{
+    SettingsSandbox settings;
+    platform::ScriptedMessages messages;
+    BuildDriveTablesAtStartup();
+    RunningProgram program;
+    TMainForm &form = program.form;
+    form.show();
+
+    // The menu items, tool-strip actions, links, icons, hot spots, padlocks and status panels of each command.
+    std::map<MainCommand, std::vector<QObject *>> offers;
+    for (QObject *control : form.findChildren<QObject *>())
+        if (const auto command = MainCommands::offeredBy(control)) offers[*command].push_back(control);
+
+    const char *const folders[] = {"app", "param_edit", "operation", "trend", "wizard", "flash"};
+    for (const auto &[command, bringer] : PendingCommands())
+        EXPECT_TRUE(std::any_of(std::begin(folders), std::end(folders),
+                                [bringer = bringer](const char *name) { return std::strcmp(name, bringer) == 0; }))
+            << MainCommandHandler(command) << ": no folder " << bringer;
+
+    for (MainCommand command : AllMainCommands) {
+        const char *handler = MainCommandHandler(command);
+        EXPECT_TRUE(offers.count(command)) << handler << " is offered by no control of the main window";
+        const auto pending = PendingCommands().find(command);
+        const bool isPending = pending != PendingCommands().end();
+        const bool wired = form.commandWired(command);
+        if (wired) {
+            EXPECT_FALSE(isPending) << handler << " is wired now: take it off the pending list ("
+                                    << pending->second << ")";
+        } else {
+            EXPECT_TRUE(isPending) << handler << " is neither wired nor pending";
+        }
+        EXPECT_EQ(form.command(command)->isEnabled(), wired) << handler;
+        // Menu items, tool-strip actions, icons and hot spots show whether the command runs.
+        for (QObject *control : offers[command]) {
+            const auto *item = qobject_cast<QAction *>(control);
+            const auto *button = qobject_cast<QAbstractButton *>(control);
+            if (item) {
+                EXPECT_EQ(item->isEnabled(), wired) << handler << " in " << item->text().toStdString();
+            }
+            if (button) {
+                EXPECT_EQ(button->isEnabled(), wired) << handler << " on " << button->objectName().toStdString();
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace pemtra::test

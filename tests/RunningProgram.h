@@ -1,0 +1,36 @@
+#pragma once
+// The main window with every long-lived window, as the program starts them,
+// on a program folder of its own.
+
+#include "app/LongLivedWindows.h"
+#include "app/MainForm.h"
+#include "drive_model/windows/ProjectInfoWindows.h"
+#include "platform/AppState.h"
+
+#include <QTemporaryDir>
+
+namespace pemtra::test {
+
+class RunningProgram {
+public:
+    RunningProgram()
+    {
+        ProgramPaths.ProgramPath = folder.path();
+        CreateLongLivedWindows(&form);
+    }
+    ~RunningProgram()
+    {
+        // The windows go with the main window; their variables must not outlive them.
+        UserInformation = nullptr;
+        UserInformation2 = nullptr;
+        PSetup = nullptr;
+        Serialsetup = nullptr;
+    }
+    RunningProgram(const RunningProgram &) = delete;
+    RunningProgram &operator=(const RunningProgram &) = delete;
+
+    QTemporaryDir folder;
+    TMainForm form;
+};
+
+} // namespace pemtra::test
