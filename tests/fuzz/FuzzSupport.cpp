@@ -28,6 +28,7 @@ void Require(bool holds, const char *promise)
 {
     if (holds) return;
     std::fprintf(stderr, "broken promise: %s\n", promise);
+    scratch().reset();
     std::abort();
 }
 
@@ -37,9 +38,11 @@ void StartCore(int *argc, char ***argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Tolvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Pemtra"));
 
-    // Memory-backed when the system has it: the settings component writes its file on every change.
-    const QString base = QDir(QStringLiteral("/dev/shm")).isReadable() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-    scratch() = std::make_unique<QTemporaryDir>(base + QStringLiteral("/pemtra-fuzz-XXXXXX"));
+    // Memory-backed where the system has it: the settings component syncs its file on every change.
+    for (const QString &base : {QStringLiteral("/dev/shm"), QDir::tempPath()}) {
+        scratch() = std::make_unique<QTemporaryDir>(base + QStringLiteral("/pemtra-fuzz-XXXXXX"));
+        if (scratch()->isValid()) break;
+    }
     Require(scratch()->isValid(), "the scratch folder can be made");
     // Never the user's own settings.
     for (auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
