@@ -3,7 +3,7 @@
 # SECONDS. New inputs and a failing one go to WORK, never into the repository.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/found)
-set(options -max_total_time=${SECONDS} -timeout=20 -print_final_stats=1 -artifact_prefix=${WORK}/)
+set(options -max_total_time=${SECONDS} -timeout=20 -print_final_stats=1 -artifact_prefix=${WORK}/ ${OPTIONS})
 if(DICTIONARY)
   list(APPEND options -dict=${DICTIONARY})
 endif()

@@ -197,11 +197,15 @@ void CheckProgramOptions(const Stored &stored, const QString &storedPassword)
     const int32_t count = NumberOr(stored, QStringLiteral("NSC"), 16);
     Require(ProgramOptions.ScanNodeCount == (count > 32 ? 32 : count < 1 ? 1 : count),
             "the scan node count is the stored one clamped to 1..32");
+    TReg reg(kSetupRegistryPath);
+    if (stored.count(QStringLiteral("NSC")))
+        Require(reg.ReadString(kProgramOptionsSubKey, QStringLiteral("NSC"), QString()) ==
+                    QString::number(ProgramOptions.ScanNodeCount),
+                "a scan node count that was not the one used is replaced by it");
 
     const QString &password = ProgramOptions.SettingsPassword;
     Require(password.isEmpty() == storedPassword.isEmpty(), "a stored password stays in force");
     Require(password.isEmpty() || IsPasswordHash(password), "the password in force is a hash");
-    TReg reg(kSetupRegistryPath);
     Require(reg.ReadString(kProgramOptionsSubKey, QStringLiteral("PW"), QString()) == password,
             "a migrated password is stored as its hash");
 }
