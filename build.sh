@@ -7,7 +7,7 @@ mode="${1:-run}"
 case "$mode" in run|test) ;; *) echo "usage: $0 run|test" >&2; exit 2 ;; esac
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev libgl-dev
-          libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth ccache python3)
+          libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth ccache python3 clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -33,12 +33,22 @@ if [ "$mode" = run ]; then
   exec build/app/pemtra "${@:2}"
 fi
 
+# The fuzz targets of the readers of outside input: clang with libFuzzer and the sanitizers.
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPEMTRA_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ \
+  "${launcher[@]}"
+cmake --build build-fuzz
+
 # The start-up test under a virtual X display, then every test on the offscreen platform.
 xvfb-run -a env -u QT_QPA_PLATFORM build/tests/program_start_tests
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j"$(nproc)" 2>&1 | tee build/ctest-output.txt
-# One closing line with the counts; ctest's own summary is followed by its list of skipped tests.
-summary=$(grep -E '^[0-9]+% tests passed' build/ctest-output.txt | tail -n 1)
-total=${summary##*out of }
-failed=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$summary")
-skipped=$(grep -c '\*\*\*Skipped' build/ctest-output.txt || true)
+# Each fuzz target replays its corpus, then tries new inputs for a few seconds.
+ctest --test-dir build-fuzz --output-on-failure -j"$(nproc)" 2>&1 | tee build-fuzz/ctest-output.txt
+# One closing line with the counts of both; ctest's own summary is followed by its list of skipped tests.
+total=0 failed=0 skipped=0
+for output in build/ctest-output.txt build-fuzz/ctest-output.txt; do
+  summary=$(grep -E '^[0-9]+% tests passed' "$output" | tail -n 1)
+  total=$((total + ${summary##*out of }))
+  failed=$((failed + $(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$summary")))
+  skipped=$((skipped + $(grep -c '\*\*\*Skipped' "$output" || true)))
+done
 echo "tests: $((total - failed - skipped)) passed, $failed failed, $skipped skipped"

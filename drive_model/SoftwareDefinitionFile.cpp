@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -79,6 +81,9 @@ int HexDigit(QChar c)
     if (u >= QLatin1Char('A') && u <= QLatin1Char('F')) return u.unicode() - 'A' + 10;
     return -1;
 }
+
+// Records keep their numbers as floats; a number beyond them would arrive as an infinity.
+bool FitsFloat(double value) { return std::fabs(value) <= std::numeric_limits<float>::max(); }
 
 bool IsAllowedScale(double scale)
 {
@@ -350,7 +355,8 @@ bool FlashFileLoad::Check(const QStringList &fields, const LineNumber &id, Defin
     const auto minimum = NumberOrKeyword(numeric(9), MinimumKeywords);
     const auto maximum = NumberOrKeyword(numeric(10), MaximumKeywords);
     const auto further = TryStrToInt(numeric(18));  // kept by the drive's own tools; no record field holds it
-    if (!reg || !minimum || !maximum || !further || *minimum > *maximum) {
+    if (!reg || !minimum || !maximum || !further || *minimum > *maximum || !FitsFloat(*minimum) ||
+        !FitsFloat(*maximum)) {
         Fail(rangeError);
         return false;
     }

@@ -315,6 +315,8 @@ TEST_F(DefinitionFileFixture, EveryBrokenFileLeavesTheTablesAsTheyWere)
          Msg(" Range check Error in line : 7, flash file not loaded!")},
         {"minimum 1.2.3", "C1-01,A,s,1,0,0,0,0,1.2.3,600,10,V,V,V,V,0,R,0\n",
          Msg(" Range check Error in line : 7, flash file not loaded!")},
+        {"maximum beyond a float", "C1-01,A,s,1,0,0,0,0,0,1e39,10,V,V,V,V,0,R,0\n",
+         Msg(" Range check Error in line : 7, flash file not loaded!")},
         {"scale 5", "C1-01,A,s,1,0,0,0,0,0,600,5,V,V,V,V,0,R,0\n",
          Msg(" Default value not in range in Line : 7, flash file not loaded!")},
         {"default above maximum", "C1-01,A,s,1,0,0,0,601,0,600,10,V,V,V,V,0,R,0\n",
