@@ -18,14 +18,9 @@ namespace {
 constexpr uint16_t kStatusRegister = 0x0020;
 constexpr int kTestReads = 10;
 
-int inRange(int value, int minimum, int maximum, int fallback)
-{
-    return value >= minimum && value <= maximum ? value : fallback;
-}
-
 int stationOf(const CommSettingsForm &form)
 {
-    return inRange(form.StationIndex, 0, EthernetStationTableRecord::StationCount, 0);
+    return InRangeOr(form.StationIndex, 0, EthernetStationTableRecord::StationCount, 0);
 }
 
 void takeStationDelays(const CommSettingsForm &form)
@@ -64,7 +59,7 @@ int WatchdogIntervalFor(int checkedMedium, int stationIndex)
 {
     if (checkedMedium == 0) return CommSettings.ResponseDelay;
     if (checkedMedium == 1)
-        return CommSettings.ResponseDelayIp[inRange(stationIndex, 0, EthernetStationTableRecord::StationCount, 0)];
+        return CommSettings.ResponseDelayIp[InRangeOr(stationIndex, 0, EthernetStationTableRecord::StationCount, 0)];
     return -1;
 }
 
@@ -82,7 +77,7 @@ AcceptResult AcceptCommSettings(const CommSettingsForm &form)
 {
     AcceptResult result;
     CommSettingsRecord &s = CommSettings;
-    s.Medium = static_cast<uint16_t>(inRange(form.CheckedMedium, 0, 3, 0));
+    s.Medium = static_cast<uint16_t>(InRangeOr(form.CheckedMedium, 0, 3, 0));
     s.NetworkMode = 0;
     LinkState.EchoActive = s.EchoBack;
     s.StationIndex = stationOf(form);
@@ -98,12 +93,12 @@ AcceptResult AcceptCommSettings(const CommSettingsForm &form)
             result.AddressRejected = true;
             result.AddressText = NodeAddressText(s.NodeAddress);
         } else {
-            s.BaudRateIndex = static_cast<uint16_t>(inRange(form.BaudRateIndex, 0, 3, s.BaudRateIndex));
+            s.BaudRateIndex = static_cast<uint16_t>(InRangeOr(form.BaudRateIndex, 0, 3, s.BaudRateIndex));
             s.NodeAddress = static_cast<uint16_t>(*address);
             s.RtsControl = form.RtsControl;
             s.EchoBack = form.EchoBack;
-            s.Parity = static_cast<uint16_t>(inRange(form.ParityIndex, 0, 2, s.Parity));
-            s.PortIndex = static_cast<uint16_t>(inRange(form.PortIndex, 0, kSerialPortCount - 1, s.PortIndex));
+            s.Parity = static_cast<uint16_t>(InRangeOr(form.ParityIndex, 0, 2, s.Parity));
+            s.PortIndex = static_cast<uint16_t>(InRangeOr(form.PortIndex, 0, kSerialPortCount - 1, s.PortIndex));
             s.StopBits = 1;
             s.DataBits = form.DataFormat == kDataFormat7 ? 7 : 8;
             takeSerialDelays(form);

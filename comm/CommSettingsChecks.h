@@ -58,4 +58,10 @@ bool IsHexFieldKey(QChar key);
 bool IsHostFieldKey(QChar key);
 bool IsPortFieldKey(QChar key);
 
+// `value` when it lies in minimum..maximum, else `fallback`.
+inline int InRangeOr(int value, int minimum, int maximum, int fallback)
+{
+    return value >= minimum && value <= maximum ? value : fallback;
+}
+
 } // namespace pemtra

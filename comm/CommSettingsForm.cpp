@@ -7,19 +7,10 @@
 
 namespace pemtra {
 
-namespace {
-
-int inRange(int value, int minimum, int maximum, int fallback)
-{
-    return value >= minimum && value <= maximum ? value : fallback;
-}
-
-} // namespace
-
 void FillLineFields(CommSettingsForm &form)
 {
     const CommSettingsRecord &s = CommSettings;
-    form.BaudRateIndex = inRange(s.BaudRateIndex, 0, static_cast<int>(kBaudRates.size()) - 1, 0);
+    form.BaudRateIndex = InRangeOr(s.BaudRateIndex, 0, static_cast<int>(kBaudRates.size()) - 1, 0);
     form.Address = NodeAddressText(s.NodeAddress);
     form.BaseAddress = QString::number(s.RegisterBase);
     form.ResponseDelay = QString::number(s.ResponseDelay);
@@ -30,8 +21,8 @@ void FillLineFields(CommSettingsForm &form)
     }
     form.RtsControl = s.RtsControl;
     form.EchoBack = s.EchoBack;
-    form.ParityIndex = inRange(s.Parity, 0, 2, 0);
-    form.PortIndex = inRange(s.PortIndex, 0, kSerialPortCount - 1, 0);
+    form.ParityIndex = InRangeOr(s.Parity, 0, 2, 0);
+    form.PortIndex = InRangeOr(s.PortIndex, 0, kSerialPortCount - 1, 0);
     form.StopBitsIndex = s.StopBits == 2 ? 1 : 0;
     form.DataFormat = s.DataBits == 7 ? kDataFormat7 : kDataFormat8;
 }
@@ -40,8 +31,8 @@ CommSettingsForm FormFromSettings()
 {
     CommSettingsForm form;
     FillLineFields(form);
-    form.CheckedMedium = inRange(CommSettings.Medium, 0, 3, 0);
-    form.StationIndex = inRange(CommSettings.StationIndex, 0, EthernetStationTableRecord::StationCount, 0);
+    form.CheckedMedium = InRangeOr(CommSettings.Medium, 0, 3, 0);
+    form.StationIndex = InRangeOr(CommSettings.StationIndex, 0, EthernetStationTableRecord::StationCount, 0);
     const EthernetStationTableRecord &table = EthernetStationTable;
     for (int row = 0; row < kStationRows; ++row) {
         form.Hosts[row] = table.Rows[row].Host;

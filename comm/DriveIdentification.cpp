@@ -15,7 +15,6 @@ namespace {
 using platform::MessageIcon;
 using platform::ModalResult;
 
-void Warn(const QString &text) { platform::showMessage(MessageIcon::Warning, text, platform::ButtonOk); }
 
 // 0-based index of the first software version with `number`, -1 for none.
 int FirstVersionWithNumber(int32_t number)
@@ -51,13 +50,13 @@ int SoftwareVersionOf(int32_t softwareNumber, DriveIdentity &identity)
     const auto number = static_cast<uint16_t>(softwareNumber);
     if (!CreateFlashFileSkeleton(number)) {
         // Without the file the version cannot be described: the scan has not identified it.
-        Warn(QStringLiteral("Unable to make flash file!"));
+        platform::showWarning(QStringLiteral("Unable to make flash file!"));
         return -1;
     }
     AddSoftwareVersion(static_cast<uint16_t>(SoftwareVersionList.Count + 1), number,
                        QStringLiteral("%1 Firmware").arg(softwareNumber, 5, 10, QLatin1Char('0')));
     identity.VersionAdded = true;
-    Warn(QStringLiteral("Flash file created!\rNOTICE : Program only supports standard parameter settings of the "
+    platform::showWarning(QStringLiteral("Flash file created!\rNOTICE : Program only supports standard parameter settings of the "
                         "special software file!\rContact us for a customized Flash File."));
     return FirstVersionWithNumber(softwareNumber);
 }
@@ -82,7 +81,7 @@ DriveIdentity IdentifyConnectedDrive()
 
     const int model = LastModelWithCode(capacityCode);
     if (model < 0) {
-        Warn(QStringLiteral("DRIVE MODEL NOT SUPPORTED by PROGRAM!"));
+        platform::showWarning(QStringLiteral("DRIVE MODEL NOT SUPPORTED by PROGRAM!"));
         return identity;
     }
     identity.ModelIndex = model;

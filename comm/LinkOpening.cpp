@@ -33,7 +33,6 @@ void TakeLinkOffline()
     LinkState.WritesAllowed = false;
 }
 
-void Warn(const QString &text) { platform::showMessage(platform::MessageIcon::Warning, text, platform::ButtonOk); }
 
 // The software number at the identity register. Only a number of the product
 // family lets writes through.
@@ -91,7 +90,7 @@ bool OpenSerial(const CommSettingsForm &form)
     if (!link.COMM1.open(portNumber, line)) {
         TakeLinkOffline();
         AddStatusLine(StatusList::Serial, QStringLiteral("Unable to open ") + com);
-        Warn(QStringLiteral("Unable to open the selected Communication port!"));
+        platform::showWarning(QStringLiteral("Unable to open the selected Communication port!"));
         return false;
     }
     LinkState.PortOpen = true;
@@ -132,7 +131,7 @@ bool OpenTcp(const CommSettingsForm &form)
     const uint portNumber = portText.toUInt(&portIsNumber);
     if (!IsValidStationHost(host) || !portIsNumber || portNumber == 0 || portNumber > 65535) {
         TakeLinkOffline();
-        Warn(QStringLiteral("The IP Address is not valid!"));
+        platform::showWarning(QStringLiteral("The IP Address is not valid!"));
         return false;
     }
     const quint16 port = static_cast<quint16>(portNumber);
@@ -145,7 +144,7 @@ bool OpenTcp(const CommSettingsForm &form)
         TakeLinkOffline();
         link.IPPORT1.disconnectFromHost();
         AddStatusLine(StatusList::Ethernet, QStringLiteral("Timed out "));
-        Warn(QStringLiteral("Time out: Unable to connect to the Pemtra!"));
+        platform::showWarning(QStringLiteral("Time out: Unable to connect to the Pemtra!"));
         return false;
     }
     LinkState.PortOpen = true;

@@ -2,17 +2,15 @@
 
 namespace pemtra {
 
+uint8_t ByteAt(std::span<const uint8_t> bytes, int index)
+{
+    return index >= 0 && static_cast<size_t>(index) < bytes.size() ? bytes[static_cast<size_t>(index)] : 0;
+}
+
 namespace {
 
 uint8_t High(uint16_t word) { return static_cast<uint8_t>(word >> 8); }
 uint8_t Low(uint16_t word) { return static_cast<uint8_t>(word & 0xFF); }
-
-// A byte of the received buffer; reading past what is there gives 0, as the
-// zero-filled receive buffer does.
-uint8_t At(std::span<const uint8_t> bytes, int index)
-{
-    return index >= 0 && static_cast<size_t>(index) < bytes.size() ? bytes[static_cast<size_t>(index)] : 0;
-}
 
 std::span<const uint8_t> AsBytes(const QByteArray &bytes)
 {
@@ -129,12 +127,12 @@ int TcpFrameLength(std::span<const uint8_t> bytes)
 uint16_t RtuReadReplyValue(std::span<const uint8_t> received, int expectedLength)
 {
     const int at = RtuReplyOffset(expectedLength);
-    return static_cast<uint16_t>(At(received, at + 3) * 256 + At(received, at + 4));
+    return static_cast<uint16_t>(ByteAt(received, at + 3) * 256 + ByteAt(received, at + 4));
 }
 
 uint16_t TcpReadReplyValue(std::span<const uint8_t> received)
 {
-    return static_cast<uint16_t>(At(received, 9) * 256 + At(received, 10));
+    return static_cast<uint16_t>(ByteAt(received, 9) * 256 + ByteAt(received, 10));
 }
 
 } // namespace pemtra

@@ -29,6 +29,10 @@ constexpr uint8_t TcpWriteUnitId = 1;
 
 // CRC-16 of Modbus RTU (start 0xFFFF, polynomial 0xA001), sent low byte first.
 uint16_t CalcModbusCrc(std::span<const uint8_t> bytes);
+
+// A byte of a received buffer; reading past what is there gives 0, as the
+// zero-filled receive buffer does.
+uint8_t ByteAt(std::span<const uint8_t> bytes, int index);
 uint16_t CalcModbusCrc(const QByteArray &bytes);
 
 // The register number on the wire: the drive register plus the register base

@@ -15,7 +15,6 @@ namespace {
 
 using platform::MessageIcon;
 
-void Warn(const QString &text) { platform::showMessage(MessageIcon::Warning, text, platform::ButtonOk); }
 
 // Letter, digit, "-" and the number with `digits` digits (P1-03, or P1-003).
 QString NumberText(const ParameterDef &def, int digits)
@@ -24,21 +23,12 @@ QString NumberText(const ParameterDef &def, int digits)
            QStringLiteral("%1").arg(def.Number, digits, 10, QLatin1Char('0'));
 }
 
-int HexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9') return u - u'0';
-    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f') return u - u'a' + 10;
-    return -1;
-}
-
 // The hexadecimal code in an option's first two characters; -1 when they are none.
 int OptionHexCode(const QString &item)
 {
     if (item.size() < 2) return -1;
-    const int high = HexDigit(item.at(0));
-    const int low = HexDigit(item.at(1));
+    const int high = HexDigitValue(item.at(0));
+    const int low = HexDigitValue(item.at(1));
     return high < 0 || low < 0 ? -1 : high * 16 + low;
 }
 
@@ -58,7 +48,7 @@ void DecodeNumeric(ParameterDef &def, uint16_t raw, int column)
     Beep();
     QString number = NumberText(def, 3);
     if (value < 0) number += QLatin1Char(' ');
-    Warn(QStringLiteral("Parameter Setting out of range: ") + number + QLatin1Char(' ') + def.Name + QLatin1Char('\r') +
+    platform::showWarning(QStringLiteral("Parameter Setting out of range: ") + number + QLatin1Char(' ') + def.Name + QLatin1Char('\r') +
          QStringLiteral("Parameter skipped."));
 }
 
@@ -73,14 +63,14 @@ void DecodeListCode(ParameterDef &def, uint16_t raw, int column)
             found = true;
         } else {
             Beep();
-            Warn(QStringLiteral("PARAMETER SETTING DISABLED: ") + NumberText(def, 2) + QLatin1Char(' ') + def.Name);
+            platform::showWarning(QStringLiteral("PARAMETER SETTING DISABLED: ") + NumberText(def, 2) + QLatin1Char(' ') + def.Name);
         }
         def.StagedValue = static_cast<float>(code);
     }
     if (found) return;
     def.StagedValue = ColumnValue(def, column);
     Beep();
-    Warn(QStringLiteral("Unknown Parameter Setting: ") + NumberText(def, 2) + QLatin1Char(' ') + def.Name +
+    platform::showWarning(QStringLiteral("Unknown Parameter Setting: ") + NumberText(def, 2) + QLatin1Char(' ') + def.Name +
          QLatin1Char('\r') + QStringLiteral("Parameter skipped."));
 }
 
@@ -136,7 +126,7 @@ void DecodeReceivedValue(ParameterDef &def, uint16_t raw, int column)
     const bool numeric = def.Type == 0 || def.Type == 2;
     if (numeric && def.Scale == 0) {
         TransferAborted = true;
-        Warn(QStringLiteral("Parameter table entry error! ") + NumberText(def, 2) + QLatin1Char(' ') + def.Name);
+        platform::showWarning(QStringLiteral("Parameter table entry error! ") + NumberText(def, 2) + QLatin1Char(' ') + def.Name);
         return;
     }
     switch (def.Type) {

@@ -24,14 +24,9 @@ const QString kTcpFunction = QStringLiteral("MODBUS/TCP Function number incorrec
 const QString kTcpByteCount = QStringLiteral("MODBUS/TCP Number of Bytes incorrect!");
 const QString kTcpDataword = QStringLiteral("MODBUS/TCP dataword length incorrect!");
 
-uint8_t At(std::span<const uint8_t> bytes, int index)
-{
-    return index >= 0 && static_cast<size_t>(index) < bytes.size() ? bytes[static_cast<size_t>(index)] : 0;
-}
-
 uint16_t WordAt(std::span<const uint8_t> bytes, int index)
 {
-    return static_cast<uint16_t>(At(bytes, index) * 256 + At(bytes, index + 1));
+    return static_cast<uint16_t>(ByteAt(bytes, index) * 256 + ByteAt(bytes, index + 1));
 }
 
 ReplyFinding Resendable(const QString &text, int mode, int type) { return {text, mode, type, FindingKind::Resendable}; }
@@ -41,9 +36,9 @@ ReplyFinding Final(const QString &text, int mode, int type) { return {text, mode
 bool CrcMatches(std::span<const uint8_t> bytes, int from, int length)
 {
     std::vector<uint8_t> block(static_cast<size_t>(std::max(length, 0)));
-    for (size_t i = 0; i < block.size(); ++i) block[i] = At(bytes, from + static_cast<int>(i));
+    for (size_t i = 0; i < block.size(); ++i) block[i] = ByteAt(bytes, from + static_cast<int>(i));
     const uint16_t crc = CalcModbusCrc(block);
-    return At(bytes, from + length) == (crc & 0xFF) && At(bytes, from + length + 1) == (crc >> 8);
+    return ByteAt(bytes, from + length) == (crc & 0xFF) && ByteAt(bytes, from + length + 1) == (crc >> 8);
 }
 
 // An exception reply counts only when it names the request's function with
@@ -52,13 +47,13 @@ bool CrcMatches(std::span<const uint8_t> bytes, int from, int length)
 bool IsRtuException(std::span<const uint8_t> bytes, int count, int expectedLength, uint8_t function)
 {
     const int at = RtuReplyOffset(expectedLength);
-    return count == expectedLength - 3 && At(bytes, at + 1) == (function | ExceptionFlag) && CrcMatches(bytes, at, 3);
+    return count == expectedLength - 3 && ByteAt(bytes, at + 1) == (function | ExceptionFlag) && CrcMatches(bytes, at, 3);
 }
 
 bool IsTcpException(std::span<const uint8_t> bytes, int count, uint16_t transactionId, uint8_t function)
 {
     return count == TcpExceptionReplyLength && WordAt(bytes, 0) == transactionId &&
-           At(bytes, 7) == (function | ExceptionFlag);
+           ByteAt(bytes, 7) == (function | ExceptionFlag);
 }
 
 ReplyFinding ExceptionFinding(uint8_t code, uint16_t wireRegister, bool tcp)
@@ -73,10 +68,10 @@ ReplyCheckResult WriteReply(std::span<const uint8_t> bytes, int count, bool rece
     const int at = RtuReplyOffset(expectedLength);
     if (!receivedFlag) return Resendable(kTimeout, 0, 1);
     if (recogniseException && IsRtuException(bytes, count, expectedLength, WriteFunction))
-        return ExceptionFinding(At(bytes, at + 2), wireRegister, false);
+        return ExceptionFinding(ByteAt(bytes, at + 2), wireRegister, false);
     if (count < expectedLength) return Resendable(kNotEnough, 1, 2);
-    if (At(bytes, at) != station) return Resendable(kStation, 0, 2);
-    if (At(bytes, at + 1) != WriteFunction) return Resendable(kFunction, 0, 2);
+    if (ByteAt(bytes, at) != station) return Resendable(kStation, 0, 2);
+    if (ByteAt(bytes, at + 1) != WriteFunction) return Resendable(kFunction, 0, 2);
     if (WordAt(bytes, at + 2) != wireRegister) return Resendable(kRegister, 0, 2);
     if (!CrcMatches(bytes, at, expectedLength - at - 2)) return Resendable(kCrc, 0, 2);
     return std::nullopt;
@@ -88,13 +83,13 @@ ReplyCheckResult WriteReplyTcp(std::span<const uint8_t> bytes, int count, bool r
 {
     if (!receivedFlag) return Final(kTimeout, 0, 1);
     if (recogniseException && IsTcpException(bytes, count, transactionId, WriteFunction))
-        return ExceptionFinding(At(bytes, 8), wireRegister, true);
+        return ExceptionFinding(ByteAt(bytes, 8), wireRegister, true);
     if (count < TcpWriteReplyLength) return Final(kNotEnough, 1, 2);
-    if (At(bytes, 0) != (transactionId >> 8) || At(bytes, 1) != (transactionId & 0xFF))
+    if (ByteAt(bytes, 0) != (transactionId >> 8) || ByteAt(bytes, 1) != (transactionId & 0xFF))
         return Final(kTcpTransaction, 0, 4);
-    if (At(bytes, 2) != 0 || At(bytes, 3) != 0) return Final(kTcpProtocol, 0, 4);
-    if (At(bytes, 4) != 0 || At(bytes, 5) != 6) return Final(kTcpLength, 0, 4);
-    if (At(bytes, 7) != WriteFunction) return Final(kTcpFunction, 0, 4);
+    if (ByteAt(bytes, 2) != 0 || ByteAt(bytes, 3) != 0) return Final(kTcpProtocol, 0, 4);
+    if (ByteAt(bytes, 4) != 0 || ByteAt(bytes, 5) != 6) return Final(kTcpLength, 0, 4);
+    if (ByteAt(bytes, 7) != WriteFunction) return Final(kTcpFunction, 0, 4);
     if (WordAt(bytes, 8) != wireRegister) return Final(kRegister, 0, 4);
     if (WordAt(bytes, 10) != value) return Final(kTcpDataword, 0, 4);
     return std::nullopt;
@@ -108,9 +103,9 @@ ReplyCheckResult CheckReadReply(std::span<const uint8_t> bytes, int count, bool 
     const int at = RtuReplyOffset(expectedLength);
     if (!receivedFlag) return Resendable(kTimeout, reportMode, 1);
     if (count < expectedLength) return Resendable(kNotEnough, reportMode, 2);
-    if (At(bytes, at) != station) return Resendable(kStation, reportMode, 2);
-    if (At(bytes, at + 1) != ReadFunction) return Resendable(kFunction, reportMode, 2);
-    if (At(bytes, at + 2) != 2) return Resendable(kByteCount, reportMode, 2);
+    if (ByteAt(bytes, at) != station) return Resendable(kStation, reportMode, 2);
+    if (ByteAt(bytes, at + 1) != ReadFunction) return Resendable(kFunction, reportMode, 2);
+    if (ByteAt(bytes, at + 2) != 2) return Resendable(kByteCount, reportMode, 2);
     if (!CrcMatches(bytes, at, expectedLength - at - 2)) return Resendable(kCrc, reportMode, 2);
     return std::nullopt;
 }
@@ -126,12 +121,12 @@ ReplyCheckResult CheckReadReplyTcp(std::span<const uint8_t> bytes, int count, bo
 {
     if (!receivedFlag) return Final(kTimeout, 0, 5);
     if (count < TcpReadReplyLength) return Final(kNotEnough, 0, 4);
-    if (At(bytes, 0) != (transactionId >> 8) || At(bytes, 1) != (transactionId & 0xFF))
+    if (ByteAt(bytes, 0) != (transactionId >> 8) || ByteAt(bytes, 1) != (transactionId & 0xFF))
         return Final(kTcpTransaction, 0, 4);
-    if (At(bytes, 2) != 0 || At(bytes, 3) != 0) return Final(kTcpProtocol, 0, 4);
-    if (At(bytes, 4) != 0 || At(bytes, 5) != 5) return Final(kTcpLength, 0, 4);
-    if (At(bytes, 7) != ReadFunction) return Final(kTcpFunction, 0, 4);
-    if (At(bytes, 8) != 2) return Final(kTcpByteCount, 0, 4);
+    if (ByteAt(bytes, 2) != 0 || ByteAt(bytes, 3) != 0) return Final(kTcpProtocol, 0, 4);
+    if (ByteAt(bytes, 4) != 0 || ByteAt(bytes, 5) != 5) return Final(kTcpLength, 0, 4);
+    if (ByteAt(bytes, 7) != ReadFunction) return Final(kTcpFunction, 0, 4);
+    if (ByteAt(bytes, 8) != 2) return Final(kTcpByteCount, 0, 4);
     return std::nullopt;
 }
 

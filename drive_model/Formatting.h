@@ -31,4 +31,7 @@ double RoundHalfEven(double value);
 // arithmetic; snap it before rounding so it is not rounded the wrong way.
 double RoundScaled(double value, double scale);
 
+// The value of an ASCII hexadecimal digit (either case), -1 for any other character.
+int HexDigitValue(QChar c);
+
 } // namespace pemtra

@@ -21,20 +21,12 @@ void SelectSection(TextSection section) { FileReaderState.Section = section; }
 bool IsAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 bool IsAsciiUpper(QChar c) { return c >= QLatin1Char('A') && c <= QLatin1Char('Z'); }
 
-int HexDigit(QChar c)
-{
-    if (IsAsciiDigit(c)) return c.unicode() - '0';
-    const QChar u = c.toUpper();
-    if (u >= QLatin1Char('A') && u <= QLatin1Char('F')) return u.unicode() - 'A' + 10;
-    return -1;
-}
-
 // The hexadecimal code of an option text (its first two characters), -1 when they are not one.
 int OptionCode(const QString &item)
 {
     if (item.size() < 2) return -1;
-    const int high = HexDigit(item.at(0));
-    const int low = HexDigit(item.at(1));
+    const int high = HexDigitValue(item.at(0));
+    const int low = HexDigitValue(item.at(1));
     return high < 0 || low < 0 ? -1 : high * 16 + low;
 }
 

@@ -74,14 +74,6 @@ std::optional<double> NumberOrKeyword(const QString &field, const Keyword (&keyw
 
 bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
-int HexDigit(QChar c)
-{
-    if (IsDigit(c)) return c.unicode() - '0';
-    const QChar u = c.toUpper();
-    if (u >= QLatin1Char('A') && u <= QLatin1Char('F')) return u.unicode() - 'A' + 10;
-    return -1;
-}
-
 // Records keep their numbers as floats; a number beyond them would arrive as an infinity.
 bool FitsFloat(double value) { return std::fabs(value) <= std::numeric_limits<float>::max(); }
 
@@ -522,8 +514,8 @@ bool FlashFileLoad::ReadOptionList(const Definition &d, OptionList &list)
 
         if (line.size() < 3)
             return listError(QStringLiteral("LIST ITEM ERROR"), QStringLiteral("! Flash file not loaded!"));
-        const int high = HexDigit(line.at(0));
-        const int low = HexDigit(line.at(1));
+        const int high = HexDigitValue(line.at(0));
+        const int low = HexDigitValue(line.at(1));
         if (high < 0 || low < 0 || (line.at(2) != QLatin1Char('-') && line.at(2) != QLatin1Char(':')))
             return listError(QStringLiteral("LIST ITEM IDENTIFICATION ERROR"),
                              QStringLiteral("! flash file not loaded!"));
@@ -556,7 +548,7 @@ bool FlashFileLoad::ReadOptionList(const Definition &d, OptionList &list)
     for (size_t m = 0; m < 4 && !defaultListed; ++m)
         for (int k = 1; k <= list.Count && !defaultListed; ++k) {
             const QString &item = list.Items[static_cast<size_t>(k)];
-            const int code = HexDigit(item.at(0)) * 16 + HexDigit(item.at(1));
+            const int code = HexDigitValue(item.at(0)) * 16 + HexDigitValue(item.at(1));
             defaultListed = code == d.values[m] && list.ModeFlags[static_cast<size_t>(k)][m];
         }
     if (!defaultListed) return listError(QStringLiteral("DEFAULT VALUE NOT IN LIST"), QStringLiteral("!"));

@@ -77,6 +77,8 @@ ModalResult showMessageBox(const MessageBoxRequest &request)
     return unansweredResult(request);
 }
 
+void showWarning(const QString &text) { showMessage(MessageIcon::Warning, text, ButtonOk); }
+
 void showNotice(const QString &text)
 {
     MessageBoxRequest request;

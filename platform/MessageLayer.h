@@ -54,6 +54,8 @@ using MessagePresenter = std::function<ModalResult(const MessageBoxRequest &)>;
 // returned and the text goes to the log, so nothing blocks.
 ModalResult showMessageBox(const MessageBoxRequest &request);
 ModalResult showMessage(MessageIcon icon, const QString &text, MessageButtons buttons = ButtonOk);
+// A warning box with an OK button.
+void showWarning(const QString &text);
 // The plain notice of ShowMessageVK: the text beside a warning picture and a Close button.
 void showNotice(const QString &text);
 

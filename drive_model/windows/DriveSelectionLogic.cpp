@@ -27,10 +27,6 @@ constexpr int FallbackVersionIndex = 1;
 constexpr int VersionDropDownMax = 8;
 constexpr int ModelDropDownMax = 12;
 
-void Warn(const QString &text)
-{
-    platform::showMessage(MessageIcon::Warning, text, platform::ButtonOk);
-}
 
 int32_t VersionNumberAt(int index) { return SoftwareVersionList[index + 1].SoftwareNumber; }
 
@@ -69,11 +65,11 @@ void DriveSelectionLogic::FormCreate()
     m_controls.FillVersions({});
     m_controls.FillModels({});
     if (SoftwareVersionList.Count == 0) {
-        Warn(QStringLiteral("No software version entries available!"));
+        platform::showWarning(QStringLiteral("No software version entries available!"));
         platform::stopProgram(QStringLiteral("No software version entries available!"));
     }
     if (ModelList.Count == 0) {
-        Warn(QStringLiteral("No Drive Models Available!"));
+        platform::showWarning(QStringLiteral("No Drive Models Available!"));
         platform::stopProgram(QStringLiteral("No Drive Models Available!"));
     }
     m_controls.FillVersions(VersionTexts());
