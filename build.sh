@@ -27,32 +27,36 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
-cmake --build build
 
 if [ "$mode" = run ]; then
+  cmake --build build
   exec build/app/pemtra "${@:2}"
 fi
 
-# The fuzz targets of the readers of outside input: clang with libFuzzer and the
-# sanitizers. They build while the program's tests run, which mostly wait on
-# the drive emulator; line tables are all a sanitizer report needs.
+# The fuzz targets of the readers of outside input (clang with libFuzzer and the
+# sanitizers; line tables are all a sanitizer report needs) build and run
+# beside the program's build and tests, at a lower priority: they fill the
+# cores the program's build leaves idle and its tests, which mostly wait on the
+# drive emulator, do not use. Each replays its corpus, then tries new inputs
+# for a few seconds.
 mkdir -p build-fuzz
-(cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Fuzz -DCMAKE_CXX_FLAGS_FUZZ="-O1 -gline-tables-only" \
-   -DPEMTRA_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" && cmake --build build-fuzz) \
-  >build-fuzz/build-output.txt 2>&1 &
-fuzz_build=$!
-trap 'kill "$fuzz_build" 2>/dev/null || true' EXIT
+(nice -n 10 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Fuzz -DCMAKE_CXX_FLAGS_FUZZ="-O1 -gline-tables-only" \
+   -DPEMTRA_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" &&
+ nice -n 10 cmake --build build-fuzz &&
+ nice -n 10 ctest --test-dir build-fuzz --output-on-failure -j4) >build-fuzz/ctest-output.txt 2>&1 &
+fuzz=$!
+trap 'kill "$fuzz" 2>/dev/null || true' EXIT
 
+cmake --build build
 # The start-up test under a virtual X display, then every test on the offscreen platform.
 xvfb-run -a env -u QT_QPA_PLATFORM build/tests/program_start_tests
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j"$(nproc)" 2>&1 | tee build/ctest-output.txt
-if ! wait "$fuzz_build"; then
-  cat build-fuzz/build-output.txt
-  echo "The fuzz targets did not build." >&2
+if ! wait "$fuzz"; then
+  cat build-fuzz/ctest-output.txt
+  echo "The fuzz targets did not build or did not pass." >&2
   exit 1
 fi
-# Each fuzz target replays its corpus, then tries new inputs for a few seconds.
-ctest --test-dir build-fuzz --output-on-failure -j"$(nproc)" 2>&1 | tee build-fuzz/ctest-output.txt
+sed -n '/^Test project/,$p' build-fuzz/ctest-output.txt
 # One closing line with the counts of both; ctest's own summary is followed by its list of skipped tests.
 total=0 failed=0 skipped=0
 for output in build/ctest-output.txt build-fuzz/ctest-output.txt; do
