@@ -32,6 +32,15 @@ uint8_t Station() { return static_cast<uint8_t>(CommSettings.NodeAddress); }
 bool SendStoreCommand() { return WriteDriveRegisterQuiet(Station(), StoreCommandRegister, 0); }
 bool SendEnterCommand() { return WriteDriveRegisterQuiet(Station(), EnterCommandRegister, 0); }
 
+// The drive may have taken the value without its reply arriving; the store
+// command keeps what it holds. The transfer ends there.
+void EndAfterFailedWrite()
+{
+    SendStoreCommand();
+    TransferAborted = true;
+    HideStatusWindow();
+}
+
 void WarnEmptySelection(const QString &text)
 {
     if (!TransferState.ReportEmptySelection) return;
@@ -184,9 +193,7 @@ TransferResult TransmitParameterSet(ParameterTableType &table, const CharSet &le
         }
         WriteResult written = WriteResult::Failed;
         if (!WriteParameter(index, def, column, written, result)) {
-            SendStoreCommand();
-            TransferAborted = true;
-            HideStatusWindow();
+            EndAfterFailedWrite();
             return result;
         }
         bool shown = written == WriteResult::Written;
@@ -236,11 +243,7 @@ TransferResult TransmitSingleParameter(ParameterTableType &table, int index, uin
         }
         WriteResult written = WriteResult::Failed;
         if (!WriteParameter(index, def, column, written, result)) {
-            // The drive may have taken the value without its reply arriving;
-            // the store command keeps what it holds, as after any failed write.
-            SendStoreCommand();
-            TransferAborted = true;
-            HideStatusWindow();
+            EndAfterFailedWrite();
             return result;
         }
         if (written == WriteResult::Written) SetBar(1, def.Name, ValueText(def, ColumnValue(def, column)));

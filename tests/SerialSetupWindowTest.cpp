@@ -481,13 +481,18 @@ TEST_F(SerialSetupWindowDrive, TestStopsAtTheFirstFailedRead)
 
 TEST_F(SerialSetupWindow, UsbPictureOpensTheUsbWindow)
 {
-    int shown = 0;
-    window->ShowUsbSetup = [&](QWidget *owner) {
-        EXPECT_EQ(owner, window.get());
-        ++shown;
-    };
+    // The window lives only while it is shown: what it was is noted then.
+    QString title;
+    QWidget *owner = nullptr;
+    ModalDriver close([&](QWidget *modal) {
+        title = modal->windowTitle();
+        owner = modal->parentWidget();
+        modal->findChild<QPushButton *>(QStringLiteral("CloseButton"))->click();
+    });
     child<QToolButton>("Image33")->click();
-    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(close.acted());
+    EXPECT_EQ(title, "USB Connection");
+    EXPECT_EQ(owner, window.get());
 }
 
 TEST(UsbSetupWindow, StepsMoveOnAndCloseCloses)

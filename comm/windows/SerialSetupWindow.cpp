@@ -89,10 +89,6 @@ TSerialsetup::TSerialsetup(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("Serialsetup"));
     setWindowTitle(QStringLiteral("Communications Setup"));
     InstallExceptionHandler(QLatin1String(ProgramAbortedText));
-    ShowUsbSetup = [](QWidget *owner) {
-        TUSBSetup usb(owner);
-        usb.exec();
-    };
 
     auto *layout = new QVBoxLayout(this);
 
@@ -365,7 +361,8 @@ void TSerialsetup::AdvancedClick() { setAdvancedPanelShown(false); }
 
 void TSerialsetup::BitBtn1Click()
 {
-    if (ShowUsbSetup) ShowUsbSetup(this);
+    TUSBSetup usb(this);
+    usb.exec();
 }
 
 void TSerialsetup::refreshStatusLists()

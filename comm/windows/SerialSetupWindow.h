@@ -9,7 +9,6 @@
 
 #include <QDialog>
 #include <array>
-#include <functional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -64,8 +63,6 @@ public:
     int SelectedMedium() const override { return checkedMedium(); }
     CommSettingsForm Form() const override { return form(); }
 
-    // Shows the USB help window modally; tests replace it.
-    std::function<void(QWidget *parent)> ShowUsbSetup;
 
 protected:
     void showEvent(QShowEvent *event) override;
