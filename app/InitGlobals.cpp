@@ -2,6 +2,7 @@
 
 #include "comm/CommState.h"
 #include "drive_model/DriveState.h"
+#include "param_edit/ParamEditState.h"
 #include "platform/AppState.h"
 
 namespace pemtra {
@@ -11,6 +12,7 @@ void ResetProgramRecords(StateReset kind)
     ResetPlatformState(kind);
     ResetDriveModelState(kind);
     ResetCommState(kind);
+    ResetParamEditState(kind);
 }
 
 void InitGlobals() { ResetProgramRecords(StateReset::ProgramStart); }

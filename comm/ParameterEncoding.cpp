@@ -23,15 +23,6 @@ QString NumberText(const ParameterDef &def, int digits)
            QStringLiteral("%1").arg(def.Number, digits, 10, QLatin1Char('0'));
 }
 
-// The hexadecimal code in an option's first two characters; -1 when they are none.
-int OptionHexCode(const QString &item)
-{
-    if (item.size() < 2) return -1;
-    const int high = HexDigitValue(item.at(0));
-    const int low = HexDigitValue(item.at(1));
-    return high < 0 || low < 0 ? -1 : high * 16 + low;
-}
-
 float ColumnValue(const ParameterDef &def, int column) { return def.Values.at(static_cast<size_t>(column)); }
 
 void DecodeNumeric(ParameterDef &def, uint16_t raw, int column)
@@ -57,7 +48,7 @@ void DecodeListCode(ParameterDef &def, uint16_t raw, int column)
     bool found = false;
     const OptionList &list = def.Options;
     for (int i = 1; i <= list.Count && i <= OptionList::Capacity; ++i) {
-        const int code = OptionHexCode(list.Items[static_cast<size_t>(i)]);
+        const int code = OptionItemCode(list.Items[static_cast<size_t>(i)], 1);
         if (code != raw) continue;
         if (list.ModeFlags[static_cast<size_t>(i)].at(static_cast<size_t>(column))) {
             found = true;
@@ -76,49 +67,10 @@ void DecodeListCode(ParameterDef &def, uint16_t raw, int column)
 
 } // namespace
 
-uint16_t EncodeRawValue(const ParameterDef &def, float value)
-{
-    const double scale = def.Scale;
-    switch (def.Type) {
-    case 0:
-        if (value < 0) {
-            const auto magnitude = static_cast<int64_t>(RoundScaled(-static_cast<double>(value), scale));
-            return static_cast<uint16_t>(65536 - magnitude);
-        }
-        [[fallthrough]];
-    case 1:
-    case 2: return static_cast<uint16_t>(static_cast<int64_t>(RoundScaled(value, scale)));
-    default: return 0;
-    }
-}
-
 uint16_t EncodeParameterValue(int index, int column)
 {
     const ParameterDef &def = ParameterTable[index];
     return EncodeRawValue(def, ColumnValue(def, column));
-}
-
-float DecodeRawValue(const ParameterDef &def, uint16_t raw)
-{
-    const double scale = def.Scale;
-    if (raw >= 0x8000 && def.Minimum < 0) return static_cast<float>(-(65536.0 - raw) / scale);
-    return static_cast<float>(raw / scale);
-}
-
-QString FormatValueByScale(float value, float scale)
-{
-    int decimals = 0;
-    if (scale == 10000) decimals = 4;
-    else if (scale == 1000) decimals = 3;
-    else if (scale == 100) decimals = 2;
-    else if (scale == 10) decimals = 1;
-    // Through the rounded register value, so the text shows what the drive gets.
-    const double units = decimals > 0 ? RoundScaled(value, std::pow(10.0, decimals)) : RoundHalfEven(value);
-    const auto whole = static_cast<int64_t>(std::fabs(units));
-    QString digits = QString::number(whole).rightJustified(decimals + 1, QLatin1Char('0'));
-    if (decimals > 0) digits.insert(digits.size() - decimals, QLatin1Char('.'));
-    if (units < 0) digits.prepend(QLatin1Char('-'));
-    return Limited(digits, 10);
 }
 
 void DecodeReceivedValue(ParameterDef &def, uint16_t raw, int column)

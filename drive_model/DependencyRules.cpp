@@ -5,6 +5,7 @@
 #include "drive_model/DriveState.h"
 #include "platform/AppState.h"
 #include "drive_model/UnitTexts.h"
+#include "drive_model/ValueConversions.h"
 
 #include <optional>
 
@@ -81,7 +82,7 @@ void SystemUnitsRule()
 
     const auto feedback = SourceValue("P1-03");
     if (!feedback) return;
-    const FeedbackMaximum decoded = DecodeFeedbackMaximum(*feedback, false);
+    const FeedbackMaximum decoded = DecodeFeedbackMaximumTableWide(*feedback);
     float scale = 1;
     if (decoded.decimals == 1) scale = 10;
     else if (decoded.decimals == 2) scale = 100;
@@ -121,21 +122,6 @@ void LevelControlRule()
 }
 
 } // namespace
-
-FeedbackMaximum DecodeFeedbackMaximum(int32_t value, bool limitTo6000)
-{
-    FeedbackMaximum result;
-    result.decimals = value / 10000;
-    int32_t raw = value % 10000;
-    if (limitTo6000 && raw > 6000) raw = 6000;
-    switch (result.decimals) {
-    case 1: result.maximum = raw / 10.0; break;
-    case 2: result.maximum = raw / 100.0; break;
-    case 3: result.maximum = raw / 1000.0; break;
-    default: result.maximum = raw; break;
-    }
-    return result;
-}
 
 void UpdateParameterDependency(int32_t code)
 {

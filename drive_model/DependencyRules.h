@@ -32,15 +32,6 @@ enum DependencyClassCode : int32_t {
     DepMinutesSecondsTarget = 27,
 };
 
-// The maximum feedback of P1-03: v div 10000 decimals, v mod 10000 divided by
-// 10, 100 or 1000 for 1, 2 or 3 decimals. The editors first lower the raw
-// part to 6000; the table-wide rule does not.
-struct FeedbackMaximum {
-    int decimals = 0;
-    double maximum = 0;
-};
-FeedbackMaximum DecodeFeedbackMaximum(int32_t value, bool limitTo6000);
-
 // Rules 8, 6, 4, 3, 19, 21 and 24, in that order. Accepts an empty table.
 void UpdateAllDependencies();
 // One rule by its source code; other codes do nothing.

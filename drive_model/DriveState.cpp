@@ -11,7 +11,6 @@ FileDriveInfoRecord FileDriveInfo;
 DriveScanResultRecord DriveScanResult;
 ControlRegistersRecord ControlRegisters;
 FlashDefinitionInfoRecord FlashDefinitionInfo;
-ParameterViewStateRecord ParameterViewState;
 
 void ResetDriveModelState(StateReset kind)
 {
@@ -20,7 +19,6 @@ void ResetDriveModelState(StateReset kind)
     ProjectInfo = {};
     ControlRegisters = {};
     FlashDefinitionInfo = {};
-    ParameterViewState = {};
     if (kind == StateReset::ProgramStart) {
         // The tables are built right after, from the records above.
         ParameterTable.Count = 0;

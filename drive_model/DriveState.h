@@ -55,18 +55,11 @@ struct FlashDefinitionInfoRecord {
     bool Loaded = false;
 };
 
-struct ParameterViewStateRecord {
-    int32_t OverviewMode = 0;
-    QString OverviewSearchText;
-    bool OverviewStale = false;
-};
-
 extern DriveSelectionRecord DriveSelection;
 extern FileDriveInfoRecord FileDriveInfo;
 extern DriveScanResultRecord DriveScanResult;
 extern ControlRegistersRecord ControlRegisters;
 extern FlashDefinitionInfoRecord FlashDefinitionInfo;
-extern ParameterViewStateRecord ParameterViewState;
 
 // The drive model's records and, at program start, its tables (emptied, to be
 // built by the table builders).

@@ -2,6 +2,7 @@
 
 #include "drive_model/DriveRatings.h"
 #include "drive_model/Formatting.h"
+#include "drive_model/ValueConversions.h"
 #include "drive_model/DriveState.h"
 #include "platform/ProgramStop.h"
 
@@ -17,22 +18,14 @@ bool Offered(const OptionItemCondition &when, int versionIndex, int carrierIndex
            carrierIndex <= when.carrierTo;
 }
 
-// The code in the first two characters: hexadecimal for Type 1, decimal for Type 2.
-std::optional<int> ItemCode(const QString &item, uint8_t type)
-{
-    bool ok = false;
-    const int code = QStringView(item).left(2).toInt(&ok, type == 1 ? 16 : 10);
-    return ok ? std::optional<int>(code) : std::nullopt;
-}
-
 // Some lists offer codes above the parameter's own maximum; the range check
 // would then clamp or refuse a code the drive accepts, so the list wins.
 void RaiseMaximumToList(ParameterDef &def)
 {
     const OptionList &list = def.Options;
     for (int i = 1; i <= list.Count; ++i) {
-        const std::optional<int> code = ItemCode(list.Items[static_cast<size_t>(i)], def.Type);
-        if (code && static_cast<float>(*code) > def.Maximum) def.Maximum = static_cast<float>(*code);
+        const int32_t code = OptionItemCode(list.Items[static_cast<size_t>(i)], def.Type);
+        if (code >= 0 && static_cast<float>(code) > def.Maximum) def.Maximum = static_cast<float>(code);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "drive_model/ParameterFile.h"
 
 #include "drive_model/Formatting.h"
+#include "drive_model/ValueConversions.h"
 #include "drive_model/DriveState.h"
 #include "drive_model/ProjectInformation.h"
 #include "platform/AppState.h"
@@ -20,15 +21,6 @@ void SelectSection(TextSection section) { FileReaderState.Section = section; }
 
 bool IsAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 bool IsAsciiUpper(QChar c) { return c >= QLatin1Char('A') && c <= QLatin1Char('Z'); }
-
-// The hexadecimal code of an option text (its first two characters), -1 when they are not one.
-int OptionCode(const QString &item)
-{
-    if (item.size() < 2) return -1;
-    const int high = HexDigitValue(item.at(0));
-    const int low = HexDigitValue(item.at(1));
-    return high < 0 || low < 0 ? -1 : high * 16 + low;
-}
 
 // A value line of the parameter section, on the trimmed, upper-cased line.
 int ParseParameterValueLine(const QString &u)
@@ -317,7 +309,7 @@ bool ListLineText(const ParameterDef &def, int position, QString &text)
     QString option;
     for (int k = 1; k <= def.Options.Count && k <= OptionList::Capacity; ++k) {
         const QString &item = def.Options.Items[static_cast<size_t>(k)];
-        if (OptionCode(item) != code) continue;
+        if (OptionItemCode(item, 1) != code) continue;
         option = item;
         if (def.Options.ModeFlags[static_cast<size_t>(k)][mode]) {
             available = true;

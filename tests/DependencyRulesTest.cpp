@@ -199,13 +199,3 @@ TEST_F(DependencyRulesTest, CodesWithoutARuleChangeNothing)
     EXPECT_TRUE(P("C6-03").Enabled);
 }
 
-TEST(FeedbackMaximum, Decoding)
-{
-    EXPECT_EQ(DecodeFeedbackMaximum(20150, false).decimals, 2);
-    EXPECT_DOUBLE_EQ(DecodeFeedbackMaximum(20150, false).maximum, 1.5);
-    EXPECT_DOUBLE_EQ(DecodeFeedbackMaximum(19999, false).maximum, 999.9);
-    EXPECT_DOUBLE_EQ(DecodeFeedbackMaximum(19999, true).maximum, 600.0);
-    EXPECT_DOUBLE_EQ(DecodeFeedbackMaximum(32500, false).maximum, 2.5);
-    EXPECT_DOUBLE_EQ(DecodeFeedbackMaximum(45000, false).maximum, 5000);  // 4 decimals: undivided
-    EXPECT_DOUBLE_EQ(DecodeFeedbackMaximum(7000, true).maximum, 6000);
-}

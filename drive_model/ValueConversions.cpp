@@ -1,0 +1,194 @@
+#include "drive_model/ValueConversions.h"
+
+#include "drive_model/Formatting.h"
+#include "platform/AppState.h"
+
+#include <cmath>
+
+namespace pemtra {
+
+uint16_t EncodeRawValue(const ParameterDef &def, float value)
+{
+    const double scale = def.Scale;
+    switch (def.Type) {
+    case 0:
+        if (value < 0) {
+            const auto magnitude = static_cast<int64_t>(RoundScaled(-static_cast<double>(value), scale));
+            return static_cast<uint16_t>(65536 - magnitude);
+        }
+        [[fallthrough]];
+    case 1:
+    case 2: return static_cast<uint16_t>(static_cast<int64_t>(RoundScaled(value, scale)));
+    default: return 0;
+    }
+}
+
+float DecodeRawValue(const ParameterDef &def, uint16_t raw)
+{
+    const double scale = def.Scale;
+    if (raw >= 0x8000 && def.Minimum < 0) return static_cast<float>(-(65536.0 - raw) / scale);
+    return static_cast<float>(raw / scale);
+}
+
+QString FormatFixed(double value, int decimals, int maxLength)
+{
+    if (!std::isfinite(value)) return Limited(QStringLiteral("0"), maxLength);
+    // Through the rounded whole number of the last decimal, so the text shows
+    // what a register would get and 0.7 is never written as 0.69.
+    const double units = RoundScaled(value, std::pow(10.0, decimals));
+    const double magnitude = std::fabs(units);
+    QString digits = magnitude < 9.0e15 ? QString::number(static_cast<int64_t>(magnitude))
+                                        : QString::number(magnitude, 'f', 0);
+    digits = digits.rightJustified(decimals + 1, QLatin1Char('0'));
+    if (decimals > 0) digits.insert(digits.size() - decimals, QLatin1Char('.'));
+    if (units < 0) digits.prepend(QLatin1Char('-'));
+    return Limited(digits, maxLength);
+}
+
+QString FormatValueByScale(float value, float scale)
+{
+    int decimals = 0;
+    if (scale == 10000) decimals = 4;
+    else if (scale == 1000) decimals = 3;
+    else if (scale == 100) decimals = 2;
+    else if (scale == 10) decimals = 1;
+    return FormatFixed(value, decimals);
+}
+
+QString FormatScaledValue(double scale, double value)
+{
+    int decimals = 2;
+    if (scale == 10000) decimals = 4;
+    else if (scale == 1000) decimals = 3;
+    else if (scale == 100) decimals = 2;
+    else if (scale == 10) decimals = 1;
+    else if (scale == 1) decimals = 0;
+    return FormatFixed(value, decimals);
+}
+
+int EditorLoadDecimals(double scale)
+{
+    if (scale <= 1) return 0;
+    if (scale <= 10) return 1;
+    if (scale < 1000) return 2;
+    if (scale == 1000) return 3;
+    return 4;
+}
+
+int EditorRangeDecimals(double scale)
+{
+    if (scale == 10000) return 4;
+    if (scale == 1000) return 3;
+    if (scale == 100) return 2;
+    if (scale == 10) return 1;
+    if (scale > 100 && scale < 1000) return 2;
+    return 0;
+}
+
+namespace {
+
+// d and the raw part of a P1-03 value; 10000, 20000 and 30000 keep a raw part
+// of 10000.
+FeedbackMaximum SplitFeedbackScaling(int32_t value, int32_t rawLimit)
+{
+    FeedbackMaximum result;
+    result.decimals = value / 10000;
+    int32_t raw = value % 10000;
+    if (raw == 0 && result.decimals >= 1 && result.decimals <= 3) raw = 10000;
+    if (raw > rawLimit) raw = rawLimit;
+    switch (result.decimals) {
+    case 1: result.maximum = raw / 10.0; break;
+    case 2: result.maximum = raw / 100.0; break;
+    case 3: result.maximum = raw / 1000.0; break;
+    default: result.maximum = raw; break;
+    }
+    return result;
+}
+
+} // namespace
+
+FeedbackMaximum DecodeFeedbackMaximumTableWide(int32_t value) { return SplitFeedbackScaling(value, INT32_MAX); }
+
+FeedbackMaximum DecodeEditorFeedbackMaximum(int32_t value) { return SplitFeedbackScaling(value, 6000); }
+
+QString FeedbackMaximumText(const FeedbackMaximum &decoded)
+{
+    return FormatFixed(decoded.maximum, std::max(decoded.decimals, 0), 32);
+}
+
+QString FormatDecimalCodedValue(double value)
+{
+    const auto v = static_cast<int64_t>(RoundHalfEven(value));
+    const auto decimals = static_cast<int>(v / 10000);
+    double number = 0;
+    if (v == 30000) number = 10.0;
+    else if (v == 20000) number = 100.0;
+    else if (v == 10000) number = 1000.0;
+    else {
+        number = static_cast<double>(v % 10000);
+        for (int i = 0; i < decimals; ++i) number /= 10;
+    }
+    if (number > 6000) number = 6000;
+    return FormatFixed(number, std::max(decimals, 0), 32);
+}
+
+double ReadLeadingNumber(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i) == QLatin1Char(' ')) ++i;
+    const qsizetype start = i;
+    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) ++i;
+    bool point = false;
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            ++i;
+        } else if (c == QLatin1Char('.') && !point) {
+            point = true;
+            ++i;
+        } else {
+            break;
+        }
+    }
+    bool ok = false;
+    const double number = text.mid(start, i - start).toDouble(&ok);
+    return ok && std::isfinite(number) ? number : 0.0;
+}
+
+int32_t WholeNumberPart(const QString &text)
+{
+    const QString head = text.left(10);
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < head.size() && (head.at(i) == QLatin1Char('-') || head.at(i) == QLatin1Char('+'))) {
+        negative = head.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    int64_t number = 0;
+    for (; i < head.size() && head.at(i) >= QLatin1Char('0') && head.at(i) <= QLatin1Char('9'); ++i)
+        number = number * 10 + (head.at(i).unicode() - '0');
+    if (negative) number = -number;
+    return static_cast<int32_t>(std::clamp<int64_t>(number, INT32_MIN, INT32_MAX));
+}
+
+double ClampToRange(double value, double minimum, double maximum)
+{
+    if (value > maximum) return maximum;
+    if (value >= minimum) return value;
+    return minimum;
+}
+
+int32_t OptionItemCode(const QString &item, int32_t type)
+{
+    if (item.size() < 2) return -1;
+    if (type == 1) {
+        const int high = HexDigitValue(item.at(0));
+        const int low = HexDigitValue(item.at(1));
+        return high < 0 || low < 0 ? -1 : high * 16 + low;
+    }
+    bool ok = false;
+    const int code = QStringView(item).left(2).toInt(&ok, 10);
+    return ok ? code : -1;
+}
+
+} // namespace pemtra

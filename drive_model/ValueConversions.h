@@ -1,0 +1,95 @@
+#pragma once
+// Every conversion of a parameter value: to and from its register value, to
+// text with the decimals its scale gives, from text typed into an edit,
+// clamped to a range, and the code of an option text.
+//
+// Several windows read P1-03 (the feedback scaling) in their own way and
+// write decimals by their own rule; each way stands here under its own name so
+// that two windows never share a rule by accident, and no window converts on
+// its own.
+
+#include "drive_model/DriveTables.h"
+
+#include <QString>
+#include <cstdint>
+
+namespace pemtra {
+
+// --- Register values ------------------------------------------------------
+
+// The register value of `value` for `def`'s type and scale: numeric values
+// (type 0) times the scale, rounded, below 0 as 65536 minus the rounded
+// magnitude; list codes (types 1 and 2) rounded as they are scaled; 0 for any
+// other type.
+uint16_t EncodeRawValue(const ParameterDef &def, float value);
+
+// The numeric value of a register value (type 0 and 2 conversion, no checks):
+// raw / scale, and -(65536 - raw) / scale for a word of 0x8000 or more when
+// `def.Minimum` is below 0. `def.Scale` must not be 0.
+float DecodeRawValue(const ParameterDef &def, uint16_t raw);
+
+// --- Text of a value --------------------------------------------------------
+
+// `value` with `decimals` digits after a "." (half to even, never "-0"), cut
+// to `maxLength` characters.
+QString FormatFixed(double value, int decimals, int maxLength = 10);
+
+// Transfers and messages: 4, 3, 2 or 1 decimals for a scale of 10000, 1000,
+// 100 or 10, none for any other scale; at most 10 characters.
+QString FormatValueByScale(float value, float scale);
+
+// The overview: 4, 3, 2, 1 and 0 decimals for the scales 10000, 1000, 100, 10
+// and 1, two for any other scale; at most 10 characters.
+QString FormatScaledValue(double scale, double value);
+
+// The editors, loading a value: up to 1 none, up to 10 one, below 1000 two,
+// exactly 1000 three, above 1000 four.
+int EditorLoadDecimals(double scale);
+// The editors' range check: 4, 3, 2, 1 for 10000, 1000, 100, 10; two above
+// 100 and below 1000; none for any other scale.
+int EditorRangeDecimals(double scale);
+
+// --- The feedback scaling P1-03 ---------------------------------------------
+//
+// A P1-03 value v holds d = v div 10000 decimals and the raw part
+// m = v mod 10000, which is divided by 10, 100 or 1000 for d = 1, 2 or 3.
+// 10000, 20000 and 30000 carry a raw part of 10000 (1000.0, 100.00, 10.000),
+// not 0: a maximum of 0 would lower every set-point to nothing.
+
+struct FeedbackMaximum {
+    int decimals = 0;
+    double maximum = 0;
+};
+
+// The table-wide dependency rule: no limit on the raw part.
+FeedbackMaximum DecodeFeedbackMaximumTableWide(int32_t value);
+// The editors' maximum-feedback label and set-point range: the raw part is
+// lowered to 6000 first.
+FeedbackMaximum DecodeEditorFeedbackMaximum(int32_t value);
+// The number of the editors' label: the maximum with its decimals.
+QString FeedbackMaximumText(const FeedbackMaximum &decoded);
+
+// The overview's "Value" of P1-03: the decoded number, lowered to 6000 when it
+// is above, with d decimals.
+QString FormatDecimalCodedValue(double value);
+
+// --- Reading what the user typed --------------------------------------------
+
+// The number at the start of `text` (blanks, a sign, digits, one "."); 0 when
+// there is none.
+double ReadLeadingNumber(const QString &text);
+// The whole-number part of an edit's text, as the dependency rules take it:
+// the first 10 characters, an optional sign and the digits up to the first
+// other character.
+int32_t WholeNumberPart(const QString &text);
+
+// Above `maximum`: the maximum; at or above `minimum`: the value; below: the minimum.
+double ClampToRange(double value, double minimum, double maximum);
+
+// --- Option codes --------------------------------------------------------------
+
+// The code of an option text: its first two characters, hexadecimal for a
+// parameter of type 1, decimal otherwise; -1 when they are no number.
+int32_t OptionItemCode(const QString &item, int32_t type);
+
+} // namespace pemtra

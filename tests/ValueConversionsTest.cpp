@@ -1,0 +1,124 @@
+// The conversions of parameter values: each P1-03 reading and each decimals
+// rule side by side, so a change to one cannot silently change another.
+
+#include "drive_model/ValueConversions.h"
+
+#include <gtest/gtest.h>
+
+namespace pemtra {
+namespace {
+
+TEST(FeedbackScaling, EachReaderDecodesP103ItsOwnWay)
+{
+    struct Case {
+        int32_t value;
+        int decimals;
+        double tableWide;   // the dependency rule: no limit
+        double editor;      // the editors: raw part at most 6000
+        const char *label;  // the editors' "(Max FB: ...)" number
+        const char *overview;
+    };
+    const Case cases[] = {
+        {145, 0, 145, 145, "145", "145"},
+        {10145, 1, 14.5, 14.5, "14.5", "14.5"},
+        {19999, 1, 999.9, 600.0, "600.0", "999.9"},
+        {20150, 2, 1.5, 1.5, "1.50", "1.50"},
+        {27000, 2, 70.0, 60.0, "60.00", "70.00"},
+        {30000, 3, 10.0, 6.0, "6.000", "10.000"},
+        {7000, 0, 7000, 6000, "6000", "6000"},
+        // A raw part of 0 reads as 10000: never a maximum of 0.
+        {10000, 1, 1000.0, 600.0, "600.0", "1000.0"},
+        {20000, 2, 100.0, 60.0, "60.00", "100.00"},
+        // 4 decimals: the rules leave the raw part undivided, the overview divides d times.
+        {45000, 4, 5000, 5000, "5000.0000", "0.5000"},
+    };
+    for (const Case &c : cases) {
+        const FeedbackMaximum table = DecodeFeedbackMaximumTableWide(c.value);
+        const FeedbackMaximum editor = DecodeEditorFeedbackMaximum(c.value);
+        EXPECT_EQ(table.decimals, c.decimals) << c.value;
+        EXPECT_EQ(editor.decimals, c.decimals) << c.value;
+        EXPECT_DOUBLE_EQ(table.maximum, c.tableWide) << c.value;
+        EXPECT_DOUBLE_EQ(editor.maximum, c.editor) << c.value;
+        EXPECT_EQ(FeedbackMaximumText(editor), QString::fromLatin1(c.label)) << c.value;
+        EXPECT_EQ(FormatDecimalCodedValue(c.value), QString::fromLatin1(c.overview)) << c.value;
+    }
+    EXPECT_EQ(FormatDecimalCodedValue(10150), QStringLiteral("15.0"));
+    EXPECT_EQ(FormatDecimalCodedValue(10149.6), QStringLiteral("15.0"));  // rounded first
+}
+
+TEST(ValueDecimals, EachRuleByScale)
+{
+    struct Case {
+        double scale;
+        int load;       // editors, loading
+        int range;      // editors, range check
+        int overview;   // FormatScaledValue
+        int transfer;   // FormatValueByScale
+    };
+    const Case cases[] = {
+        {1, 0, 0, 0, 0},     {3, 1, 0, 2, 0},    {10, 1, 1, 1, 1},      {50, 2, 0, 2, 0},   {100, 2, 2, 2, 2},
+        {500, 2, 2, 2, 0},   {1000, 3, 3, 3, 3}, {2000, 4, 0, 2, 0},    {10000, 4, 4, 4, 4},
+    };
+    auto decimalsOf = [](const QString &text) {
+        const qsizetype point = text.indexOf(QLatin1Char('.'));
+        return point < 0 ? 0 : static_cast<int>(text.size() - point - 1);
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(EditorLoadDecimals(c.scale), c.load) << c.scale;
+        EXPECT_EQ(EditorRangeDecimals(c.scale), c.range) << c.scale;
+        EXPECT_EQ(decimalsOf(FormatScaledValue(c.scale, 1.25)), c.overview) << c.scale;
+        EXPECT_EQ(decimalsOf(FormatValueByScale(1.25f, static_cast<float>(c.scale))), c.transfer) << c.scale;
+    }
+}
+
+TEST(ValueText, FixedNotationRoundsHalfToEvenAndNeverShowsMinusZero)
+{
+    EXPECT_EQ(FormatScaledValue(100, 0), QStringLiteral("0.00"));
+    EXPECT_EQ(FormatScaledValue(100, -0.0), QStringLiteral("0.00"));
+    EXPECT_EQ(FormatScaledValue(10, -0.04), QStringLiteral("0.0"));
+    EXPECT_EQ(FormatScaledValue(3, 12.5), QStringLiteral("12.50"));
+    EXPECT_EQ(FormatFixed(0.7, 2), QStringLiteral("0.70"));  // 0.69999... in binary
+    EXPECT_EQ(FormatFixed(2.5, 0), QStringLiteral("2"));
+    EXPECT_EQ(FormatFixed(-1.25, 1), QStringLiteral("-1.2"));
+    EXPECT_EQ(FormatFixed(123456789.5, 2), QStringLiteral("123456789."));  // cut to 10
+    EXPECT_EQ(FormatFixed(std::numeric_limits<double>::quiet_NaN(), 1), QStringLiteral("0"));
+}
+
+TEST(TypedText, LeadingNumberAndWholePart)
+{
+    struct Case {
+        const char *text;
+        double number;
+        int32_t whole;
+    };
+    const Case cases[] = {
+        {"12.5", 12.5, 12}, {"-5", -5, -5},        {"999", 999, 999}, {"1.2.3", 1.2, 1}, {"3-4", 3, 3},
+        {"", 0, 0},         {"abc", 0, 0},         {".5", 0.5, 0},    {"-", 0, 0},       {"  7", 7, 0},
+        {"12345678901234", 12345678901234.0, 1234567890},
+    };
+    for (const Case &c : cases) {
+        EXPECT_DOUBLE_EQ(ReadLeadingNumber(QString::fromLatin1(c.text)), c.number) << c.text;
+        EXPECT_EQ(WholeNumberPart(QString::fromLatin1(c.text)), c.whole) << c.text;
+    }
+}
+
+TEST(Clamping, AboveMaximumBelowMinimumAndBetween)
+{
+    EXPECT_EQ(ClampToRange(999, 0, 400), 400);
+    EXPECT_EQ(ClampToRange(-5, 0, 400), 0);
+    EXPECT_EQ(ClampToRange(12.34, 0, 400), 12.34);
+    EXPECT_EQ(ClampToRange(400, 0, 400), 400);
+}
+
+TEST(OptionCodes, HexadecimalForTypeOneDecimalOtherwise)
+{
+    EXPECT_EQ(OptionItemCode(QStringLiteral("0F: Not used"), 1), 15);
+    EXPECT_EQ(OptionItemCode(QStringLiteral("6a: Drive enable"), 1), 106);
+    EXPECT_EQ(OptionItemCode(QStringLiteral("15: Fifteen"), 2), 15);
+    EXPECT_EQ(OptionItemCode(QStringLiteral("0F: Not used"), 2), -1);
+    EXPECT_EQ(OptionItemCode(QStringLiteral("G1"), 1), -1);
+    EXPECT_EQ(OptionItemCode(QStringLiteral("7"), 1), -1);
+}
+
+} // namespace
+} // namespace pemtra
