@@ -2,6 +2,7 @@
 // standard boxes and the busy indicator of long waits.
 
 #include "platform/windows/BusyIndicator.h"
+#include "platform/windows/NumericEdit.h"
 #include "platform/MessageLayer.h"
 #include "platform/windows/WidgetMessagePresenter.h"
 #include "tests/ModalDriver.h"
@@ -11,6 +12,10 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace pemtra;
@@ -72,4 +77,39 @@ TEST(BusyIndicator, ShowsTheWaitAndPutsBackWhatItFoundAlsoWhenNested)
     }
     EXPECT_EQ(main.cursor().shape(), Qt::CrossCursor);
     EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("Ready"));
+}
+
+TEST(NumericEdit, LetsOnlyNumberKeysThroughAndLimitsTypingNotCode)
+{
+    QWidget window;
+    NumericEdit edit(&window, QStringLiteral("Edt_1"), 6);
+    QSignalSpy returns(&edit, &NumericEdit::returnTyped);
+    QTest::keyClicks(&edit, QStringLiteral("1a2.5x"));
+    EXPECT_EQ(edit.text(), QStringLiteral("12.5"));
+    QTest::keyClicks(&edit, QStringLiteral("-99"));
+    EXPECT_EQ(edit.text(), QStringLiteral("12.5-9"));  // a seventh character is refused
+    QTest::keyClick(&edit, Qt::Key_Return);
+    EXPECT_EQ(returns.count(), 0);
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit.text(), QStringLiteral("12.5-"));
+
+    edit.setText(QStringLiteral("123456789"));
+    EXPECT_EQ(edit.text(), QStringLiteral("123456789"));
+
+    NumericEdit level(&window, QStringLiteral("MINLEV"), 8, {.Minus = false, .Return = true});
+    QSignalSpy levelReturns(&level, &NumericEdit::returnTyped);
+    QTest::keyClicks(&level, QStringLiteral("-4.0"));
+    QTest::keyClick(&level, Qt::Key_Return);
+    EXPECT_EQ(level.text(), QStringLiteral("4.0"));
+    EXPECT_EQ(levelReturns.count(), 1);
+}
+
+TEST(NumericEdit, TellsWhenTheUserLeavesIt)
+{
+    QWidget window;
+    NumericEdit edit(&window, QStringLiteral("Edt_1"), 6);
+    QSignalSpy left(&edit, &NumericEdit::left);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(&edit, &out);
+    EXPECT_EQ(left.count(), 1);
 }

@@ -46,9 +46,11 @@ QLineEdit *MakeEdit(QWidget *parent, const QString &name, int typingLimit)
 {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(name);
-    if (typingLimit > 0) edit->setValidator(new TypingLimit(typingLimit, edit));
+    if (typingLimit > 0) LimitTyping(edit, typingLimit);
     return edit;
 }
+
+void LimitTyping(QLineEdit *edit, int typingLimit) { edit->setValidator(new TypingLimit(typingLimit, edit)); }
 
 QComboBox *MakeList(QWidget *parent, const QString &name, const QStringList &items, ListDrop drop)
 {

@@ -31,6 +31,8 @@ QLabel *MakeLabel(QWidget *parent, const QString &text, const LabelStyle &style 
 // A one-line edit. A typing limit (0: none) holds what the user types, never
 // a text set by code.
 QLineEdit *MakeEdit(QWidget *parent, const QString &name, int typingLimit = 0);
+// Sets that typing limit on an edit.
+void LimitTyping(QLineEdit *edit, int typingLimit);
 
 // How a list drops down: the style's own popup over the box, or a list below
 // the box that shows at most the list's maximum visible items and scrolls (the

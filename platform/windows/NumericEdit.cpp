@@ -1,0 +1,49 @@
+#include "platform/windows/NumericEdit.h"
+
+#include "platform/windows/ControlFactory.h"
+
+#include <QKeyEvent>
+
+namespace pemtra::platform {
+
+NumericEdit::NumericEdit(QWidget *parent, const QString &name, int typingLimit, NumericKeys keys)
+    : QLineEdit(parent), m_keys(keys)
+{
+    setObjectName(name);
+    if (typingLimit > 0) LimitTyping(this, typingLimit);
+}
+
+bool NumericEdit::Passes(QChar typed, NumericKeys keys)
+{
+    if (typed >= QLatin1Char('0') && typed <= QLatin1Char('9')) return true;
+    if (typed == QLatin1Char('.') || typed == QLatin1Char('\b')) return true;
+    if (typed == QLatin1Char('-')) return keys.Minus;
+    if (typed == QLatin1Char('\r')) return keys.Return;
+    return false;
+}
+
+void NumericEdit::keyPressEvent(QKeyEvent *event)
+{
+    const QString typed = event->text();
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (isReturn) {
+        if (m_keys.Return) emit returnTyped();
+        event->accept();
+        return;
+    }
+    // Keys without a character (arrows, Delete, Home) and shortcuts keep their work.
+    const bool character = !typed.isEmpty() && typed.at(0).isPrint() && !(event->modifiers() & Qt::ControlModifier);
+    if (character && !Passes(typed.at(0), m_keys)) {
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void NumericEdit::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    emit left();
+}
+
+} // namespace pemtra::platform
