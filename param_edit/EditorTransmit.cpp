@@ -73,7 +73,10 @@ bool EditorLinkOnlineOrSaySo(OfflineTextEnding ending)
 
 bool IsSetpointEditorLetter(QChar letter) { return letter == QLatin1Char('d') || letter == QLatin1Char('D'); }
 
-bool IsSetpointEditorGroup(QChar letter, QChar digit) { return IsSetpointEditorLetter(letter) && digit == QLatin1Char('1'); }
+bool IsSetpointEditorGroup(QChar letter, QChar digit)
+{
+    return IsSetpointEditorLetter(letter) && digit == QLatin1Char('1');
+}
 
 CharSet TransmitGroupSet(QChar c)
 {
