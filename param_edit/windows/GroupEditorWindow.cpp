@@ -118,6 +118,7 @@ TGroupPRM::TGroupPRM(EditorLayout layout, QWidget *parent)
 void TGroupPRM::FillControls(int32_t index, bool highlight)
 {
     // The previous build goes first, while the rows its controls name still exist.
+    ParameterTabs->setUpdatesEnabled(false);
     m_controls.clear();
     while (ParameterTabs->count() > 0) {
         QWidget *page = ParameterTabs->widget(0);
@@ -126,6 +127,7 @@ void TGroupPRM::FillControls(int32_t index, bool highlight)
     }
     m_editor.Build(index, highlight);
     for (const EditorTab &tab : m_editor.Tabs()) BuildTab(tab);
+    ParameterTabs->setUpdatesEnabled(true);
 }
 
 void TGroupPRM::BuildTab(const EditorTab &tab)
