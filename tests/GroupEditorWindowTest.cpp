@@ -238,6 +238,21 @@ TEST_F(GroupEditorWindowTest, GainAndBiasButtonOnlyInTheHEditor)
     EXPECT_FALSE(window.GainBiasButton->isVisibleTo(&window));
 }
 
+TEST_F(GroupEditorWindowTest, PageButtonsStepThroughTheTabsAndStopAtTheEnds)
+{
+    TGroupPRM window(EditorLayout::Group);
+    window.FillControls(Index("P1-01"), false);
+    const struct {
+        QPushButton *button;
+        int expected;
+    } steps[] = {{window.Prev_Page, 0}, {window.Next_Page, 1}, {window.LastPage, 8},
+                 {window.Next_Page, 8}, {window.Prev_Page, 7}, {window.FirstPage, 0}};
+    for (const auto &step : steps) {
+        step.button->click();
+        EXPECT_EQ(window.ParameterTabs->currentIndex(), step.expected) << step.button->objectName().toStdString();
+    }
+}
+
 TEST_F(GroupEditorWindowTest, GainAndBiasResultFillsTheAnalogInputControls)
 {
     TGroupPRM window(EditorLayout::Group);
