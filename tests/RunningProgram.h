@@ -5,6 +5,7 @@
 #include "app/LongLivedWindows.h"
 #include "app/MainForm.h"
 #include "drive_model/windows/ProjectInfoWindows.h"
+#include "param_edit/windows/GroupEditorWindow.h"
 #include "platform/AppState.h"
 
 #include <QTemporaryDir>
@@ -25,6 +26,8 @@ public:
         UserInformation2 = nullptr;
         PSetup = nullptr;
         Serialsetup = nullptr;
+        GroupPRM = nullptr;
+        GroupPRM2 = nullptr;
     }
     RunningProgram(const RunningProgram &) = delete;
     RunningProgram &operator=(const RunningProgram &) = delete;
