@@ -35,7 +35,7 @@ const std::map<MainCommand, const char *> &PendingCommands()
         {C::OLN, "app"}, {C::ReadParameters, "app"}, {C::WriteParameters, "app"}, {C::Compare, "app"},
         {C::InitializeDrive, "app"}, {C::OPEPANEL, "app"}, {C::About, "app"}, {C::CheckforUpdates, "app"},
         // The overview, the search and the 42 group editors.
-        {C::ParameterOverview, "param_edit"}, {C::ModifiedParameters, "param_edit"}, {C::search, "param_edit"},
+        {C::search, "param_edit"},
         {C::GroupA1, "param_edit"}, {C::B1Parameters, "param_edit"}, {C::GroupB2, "param_edit"},
         {C::GroupB3, "param_edit"}, {C::GroupB4, "param_edit"}, {C::GroupB5, "param_edit"},
         {C::GroupB8, "param_edit"}, {C::GroupC1, "param_edit"}, {C::GroupC2, "param_edit"},

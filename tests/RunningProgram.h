@@ -5,6 +5,7 @@
 #include "app/LongLivedWindows.h"
 #include "app/MainForm.h"
 #include "drive_model/windows/ProjectInfoWindows.h"
+#include "param_edit/windows/ParameterOverviewWindow.h"
 #include "platform/AppState.h"
 
 #include <QTemporaryDir>
@@ -25,6 +26,7 @@ public:
         UserInformation2 = nullptr;
         PSetup = nullptr;
         Serialsetup = nullptr;
+        PRMVIEW1 = nullptr;
     }
     RunningProgram(const RunningProgram &) = delete;
     RunningProgram &operator=(const RunningProgram &) = delete;
