@@ -15,21 +15,14 @@
 
 namespace pemtra {
 
+// The views of a fill.
 namespace OverviewView {
-inline constexpr int16_t Program = 0;
-inline constexpr int16_t Drive = 1;
-inline constexpr int16_t Differences = 4;
-inline constexpr int16_t Modified = 5;
-inline constexpr int16_t Search = 9;
+enum : int16_t { Program = 0, Drive = 1, Differences = 4, Modified = 5, Search = 9 };
 } // namespace OverviewView
 
 // The caption codes of the overview window.
 namespace OverviewCaption {
-inline constexpr int ProgramMemory = 1;
-inline constexpr int DriveMemory = 2;
-inline constexpr int Differences = 3;
-inline constexpr int Modified = 4;
-inline constexpr int SearchResults = 9;
+enum : int { ProgramMemory = 1, DriveMemory = 2, Differences = 3, Modified = 4, SearchResults = 9 };
 } // namespace OverviewCaption
 
 // What a fill asks of the overview window.

@@ -27,9 +27,7 @@ class ParameterOverviewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DriveSelection.ControlMode = 0;
-        DriveSelection.SoftwareVersionIndex = 6;
-        DriveSelection.SoftwareNumber = 0;
+        // The selection as every test starts: column 0, software version index 6.
         Add("A1-01", 0, 2, 1, "Access Level", "");
         Add("A1-03", 2, 0, 1, "Init Parameters", "");
         AddOption("A1-03", "00: No Initialize");
@@ -46,12 +44,7 @@ protected:
 
     void Add(const char *number, uint8_t type, float value, float scale, const char *name, const char *unit)
     {
-        const QString text = QString::fromLatin1(number);
-        ParameterEntry e;
-        e.letter = text[0];
-        e.digit = text[1];
-        e.number = static_cast<uint16_t>(text.mid(3).toInt());
-        e.reg = static_cast<uint16_t>(0x100 + ParameterTable.Count);
+        ParameterEntry e = test::DriveTableSandbox::NumberedEntry(QString::fromLatin1(number));
         e.name = QString::fromLatin1(name);
         e.unit = QString::fromLatin1(unit);
         e.values = {value, value, value, value};
