@@ -18,6 +18,8 @@
 #include "comm/windows/ScanResultWindow.h"
 #include "comm/windows/SerialSetupWindow.h"
 #include "comm/windows/TransferProgressWindow.h"
+#include "app/OverviewCommands.h"
+#include "param_edit/windows/ParameterOverviewWindow.h"
 #include "drive_model/windows/DriveSelectionWindow.h"
 #include "drive_model/windows/ProjectInfoWindows.h"
 #include "platform/windows/BusyIndicator.h"
@@ -82,6 +84,15 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
                  });
          }},
         {"TStatusWin", [](QWidget *mainWindow) { Keep(StatusWin, new TStatusWin(mainWindow)); }},
+        {"TPRMVIEW1",
+         [](QWidget *mainWindow) {
+             Keep(PRMVIEW1, new TPRMVIEW1(mainWindow));
+             if (MainForm) {
+                 MainForm->wireCommand(MainCommand::ParameterOverview, ParameterOverviewClick);
+                 MainForm->wireCommand(MainCommand::ModifiedParameters, ModifiedParametersClick);
+             }
+         },
+         ProgramAbortedText},
         {"TWinV", [](QWidget *mainWindow) { Keep(WinV, new TWinV(mainWindow)); }, ProgramAbortedText},
         {"TERRFORM", [](QWidget *mainWindow) { Keep(ERRFORM, new TERRFORM(mainWindow)); }, ProgramAbortedText},
         {"TSerialsetup",

@@ -191,4 +191,16 @@ int32_t OptionItemCode(const QString &item, int32_t type)
     return ok ? code : -1;
 }
 
+QString FormatOptionCode(double value, int32_t type)
+{
+    const auto code = static_cast<int64_t>(RoundHalfEven(value));
+    if (type == 1) return ByteToHex(static_cast<uint8_t>(code & 0xFF));
+    return QString::number(code);
+}
+
+bool SameRawValue(double a, double b, double scale)
+{
+    return RoundScaled(a, scale) == RoundScaled(b, scale);
+}
+
 } // namespace pemtra

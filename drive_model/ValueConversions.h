@@ -92,4 +92,15 @@ double ClampToRange(double value, double minimum, double maximum);
 // parameter of type 1, decimal otherwise; -1 when they are no number.
 int32_t OptionItemCode(const QString &item, int32_t type);
 
+// The overview's text of a list value: rounded, then two upper-case
+// hexadecimal digits of its low byte for type 1, the whole number otherwise.
+QString FormatOptionCode(double value, int32_t type);
+
+// --- Comparing values ------------------------------------------------------------
+
+// Whether two values are the same once each is scaled and rounded (half to
+// even) to its register value: what lies beyond a parameter's decimals is no
+// difference.
+bool SameRawValue(double a, double b, double scale);
+
 } // namespace pemtra

@@ -22,4 +22,14 @@ void DriveTableSandbox::ResetTables()
     LastMonitorListNumber = 0;
 }
 
+ParameterEntry DriveTableSandbox::NumberedEntry(const QString &number)
+{
+    ParameterEntry e;
+    e.letter = number[0];
+    e.digit = number[1];
+    e.number = static_cast<uint16_t>(number.mid(3).toInt());
+    e.reg = static_cast<uint16_t>(0x100 + ParameterTable.Count);
+    return e;
+}
+
 } // namespace pemtra::test

@@ -3,6 +3,9 @@
 
 #include "drive_model/DriveRatings.h"
 #include "drive_model/DriveState.h"
+#include "drive_model/DriveTables.h"
+
+#include <QString>
 
 namespace pemtra::test {
 
@@ -17,6 +20,10 @@ public:
 
     // Empty parameter and monitor tables with their add-routine bookkeeping.
     static void ResetTables();
+
+    // The entry of the parameter numbered `number` ("P1-03"), with a register
+    // of its own in the table being built.
+    static ParameterEntry NumberedEntry(const QString &number);
 
 private:
     DriveSelectionRecord m_selection;

@@ -6,6 +6,7 @@
 #include "app/MainForm.h"
 #include "drive_model/windows/ProjectInfoWindows.h"
 #include "param_edit/windows/GroupEditorWindow.h"
+#include "param_edit/windows/ParameterOverviewWindow.h"
 #include "platform/AppState.h"
 
 #include <QTemporaryDir>
@@ -28,6 +29,7 @@ public:
         Serialsetup = nullptr;
         GroupPRM = nullptr;
         GroupPRM2 = nullptr;
+        PRMVIEW1 = nullptr;
     }
     RunningProgram(const RunningProgram &) = delete;
     RunningProgram &operator=(const RunningProgram &) = delete;

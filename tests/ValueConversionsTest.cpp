@@ -120,5 +120,34 @@ TEST(OptionCodes, HexadecimalForTypeOneDecimalOtherwise)
     EXPECT_EQ(OptionItemCode(QStringLiteral("7"), 1), -1);
 }
 
+TEST(OptionCodes, TextOfAListValue)
+{
+    EXPECT_EQ(FormatOptionCode(21, 1), QStringLiteral("15"));
+    EXPECT_EQ(FormatOptionCode(0x16A, 1), QStringLiteral("6A"));  // low byte only
+    EXPECT_EQ(FormatOptionCode(2.5, 1), QStringLiteral("02"));    // half to even
+    EXPECT_EQ(FormatOptionCode(21, 2), QStringLiteral("21"));
+    EXPECT_EQ(FormatOptionCode(3.5, 2), QStringLiteral("4"));
+}
+
+TEST(RawValues, SameWhenEqualOnceScaledAndRounded)
+{
+    struct Case {
+        double a;
+        double b;
+        double scale;
+        bool same;
+    };
+    const Case cases[] = {
+        {12.3401f, 12.34f, 100, true},  // beyond the decimals
+        {12.35f, 12.34f, 100, false},
+        {0.7f, 0.70001, 100, true},     // float noise around a whole raw value
+        {0.025, 0.02, 100, true},       // 2.5 rounds to 2
+        {0.035, 0.04, 100, true},       // 3.5 rounds to 4
+        {-1.5, -2, 1, true},
+        {5, 6, 1, false},
+    };
+    for (const Case &c : cases) EXPECT_EQ(SameRawValue(c.a, c.b, c.scale), c.same) << c.a << " " << c.b;
+}
+
 } // namespace
 } // namespace pemtra

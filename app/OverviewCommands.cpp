@@ -1,0 +1,47 @@
+#include "app/OverviewCommands.h"
+
+#include "app/CommandGuard.h"
+#include "drive_model/DriveState.h"
+#include "param_edit/ParamEditState.h"
+#include "param_edit/ParameterOverview.h"
+#include "param_edit/windows/ParameterOverviewWindow.h"
+#include "platform/DialogResults.h"
+#include "platform/ProgramEvents.h"
+
+namespace pemtra {
+
+namespace {
+
+// The mode is the caller's (the report reads it) and is set even when the
+// guard then refuses the command.
+void ShowOverview(int32_t mode, int captionCode, int16_t view, bool evenWhenEmpty)
+{
+    ParameterViewState.OverviewMode = mode;
+    if (IsTransferBusy() || !PRMVIEW1) return;
+    PRMVIEW1->Panel2_Comments(captionCode);
+    FillParameterOverview(static_cast<int16_t>(DriveSelection.ControlMode), DriveSelection.CapacityCode, QString(),
+                          0, 0, view, false);
+    if (evenWhenEmpty || !ParameterViewState.OverviewEmpty) PRMVIEW1->exec();
+    EndCommand();
+}
+
+} // namespace
+
+void ParameterOverviewClick()
+{
+    ShowOverview(0, OverviewCaption::ProgramMemory, OverviewView::Program, true);
+}
+
+void ModifiedParametersClick()
+{
+    ShowOverview(5, OverviewCaption::Modified, OverviewView::Modified, false);
+}
+
+void SearchForIt()
+{
+    LogEvent(QStringLiteral("Search for Parameters: ") + DialogResults.SearchText);
+    ParameterViewState.OverviewSearchText = DialogResults.SearchText;
+    ShowOverview(9, OverviewCaption::SearchResults, OverviewView::Search, false);
+}
+
+} // namespace pemtra

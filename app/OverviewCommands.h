@@ -1,0 +1,15 @@
+#pragma once
+// The main window's commands that show the parameter overview: the program
+// view, the parameters changed from their defaults, and the search results.
+
+namespace pemtra {
+
+// The program's values: the window shows even when there is nothing in it.
+void ParameterOverviewClick();
+// The parameters changed from their defaults; nothing shows when there are none.
+void ModifiedParametersClick();
+// The parameters matching the search window's text (DialogResults.SearchText);
+// nothing shows when none matches.
+void SearchForIt();
+
+} // namespace pemtra

@@ -1,0 +1,112 @@
+// The main window's overview commands on the started program: the program
+// view always shows, the modified and search views only with rows, and none
+// while a parameter transfer runs.
+
+#include "app/OverviewCommands.h"
+
+#include "comm/TransferState.h"
+#include "drive_model/DriveTableBuild.h"
+#include "drive_model/DriveTables.h"
+#include "param_edit/ParamEditState.h"
+#include "param_edit/windows/ParameterOverviewWindow.h"
+#include "platform/DialogResults.h"
+#include "platform/MessageLayer.h"
+#include "tests/DriveTableSandbox.h"
+#include "tests/ModalDriver.h"
+#include "tests/RunningProgram.h"
+#include "tests/SettingsSandbox.h"
+
+#include <QAction>
+#include <QDialog>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace pemtra::test {
+namespace {
+
+class OverviewCommands : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(PRMVIEW1, nullptr); }
+    void TearDown() override { TransferState.Busy = false; }
+
+    // Runs `command` and gives the caption of the modal window it showed
+    // (closing it), empty when none showed.
+    QString ShownBy(const std::function<void()> &command, int deadlineMs = 10000)
+    {
+        QString caption;
+        ModalDriver driver(
+            [&](QWidget *modal) {
+                caption = modal == PRMVIEW1 ? modal->windowTitle() : QStringLiteral("another window");
+                qobject_cast<QDialog *>(modal)->reject();
+            },
+            deadlineMs);
+        command();
+        return caption;
+    }
+    void Trigger(MainCommand command) { program.form.command(command)->trigger(); }
+
+    // The tables as the program builds them before its windows.
+    struct BuiltTables {
+        BuiltTables()
+        {
+            BuildDriveTablesAtStartup();
+            RebuildDriveTables();
+        }
+    };
+
+    DriveTableSandbox sandbox;
+    SettingsSandbox settings;
+    platform::ScriptedMessages messages;
+    BuiltTables tables;
+    RunningProgram program;
+};
+
+TEST_F(OverviewCommands, ParameterOverviewShowsTheProgramView)
+{
+    ParameterViewState.OverviewMode = 5;
+    EXPECT_EQ(ShownBy([&] { Trigger(MainCommand::ParameterOverview); }), "Active Parameters: Program Memory");
+    EXPECT_EQ(ParameterViewState.OverviewMode, 0);
+    EXPECT_EQ(OverviewFillArguments.View, OverviewView::Program);
+    EXPECT_FALSE(OverviewReportRows.Rows.empty());
+    EXPECT_TRUE(messages.shown().empty());
+}
+
+TEST_F(OverviewCommands, NothingOpensWhileATransferRuns)
+{
+    ParameterViewState.OverviewMode = 5;
+    TransferState.Busy = true;
+    EXPECT_EQ(ShownBy([&] { Trigger(MainCommand::ParameterOverview); }, 300), "");
+    EXPECT_EQ(ParameterViewState.OverviewMode, 0);
+    EXPECT_TRUE(OverviewReportRows.Rows.empty());
+}
+
+TEST_F(OverviewCommands, ModifiedParametersShowOnlyWhenThereAreAny)
+{
+    EXPECT_EQ(ShownBy([&] { Trigger(MainCommand::ModifiedParameters); }, 300), "");
+    EXPECT_EQ(ParameterViewState.OverviewMode, 5);
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.last().text, "No parameters were modified from the default program setting.");
+
+    ParameterTable[FindParameterIndex(QStringLiteral("P1-04"))].Values[0] += 5;
+    EXPECT_EQ(ShownBy([&] { Trigger(MainCommand::ModifiedParameters); }), "Modified Parameters: Program Memory");
+    EXPECT_EQ(OverviewReportRows.Rows.size(), 2u);
+}
+
+TEST_F(OverviewCommands, SearchShowsTheRowsOfTheSearchText)
+{
+    DialogResults.SearchText = QStringLiteral("no such parameter");
+    EXPECT_EQ(ShownBy(SearchForIt, 300), "");
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.last().text, "No parameters found that match the entered search criteria!");
+    EXPECT_EQ(ParameterViewState.OverviewMode, 9);
+
+    DialogResults.SearchText = QStringLiteral("feedback+scaling");
+    EXPECT_EQ(ShownBy(SearchForIt), "Search results");
+    EXPECT_EQ(ParameterViewState.OverviewSearchText, "feedback+scaling");
+    ASSERT_EQ(OverviewReportRows.Rows.size(), 2u);
+    EXPECT_TRUE(OverviewReportRows.Rows[1].Title.startsWith("P1-03 "));
+}
+
+} // namespace
+} // namespace pemtra::test
