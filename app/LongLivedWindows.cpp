@@ -18,6 +18,9 @@
 #include "drive_model/windows/ProjectInfoWindows.h"
 #include "platform/windows/BusyIndicator.h"
 #include "platform/windows/PasswordDialog.h"
+#include "param_edit/windows/GainBiasWindow.h"
+#include "param_edit/windows/InitializeWindow.h"
+#include "param_edit/windows/SearchWindow.h"
 
 namespace pemtra {
 
@@ -107,10 +110,13 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
              Keep(PSetup, new TPSetup(mainWindow));
              if (MainForm) MainForm->wireCommand(MainCommand::Programsetup1, Programsetup1Click);
          }},
+        {"TINITMODE", [](QWidget *mainWindow) { Keep(INITMODE, new TINITMODE(mainWindow)); }},
+        {"TSearchIt", [](QWidget *mainWindow) { Keep(SearchIt, new TSearchIt(mainWindow)); }},
         {"TUserInformation2", [](QWidget *mainWindow) { Keep(UserInformation2, new TUserInformation2(mainWindow)); },
          ProgramAbortedText},
         {"TConnectedWindow", [](QWidget *mainWindow) { Keep(ConnectedWindow, new TConnectedWindow(mainWindow)); },
          ProgramAbortedText},
+        {"TBG", [](QWidget *mainWindow) { Keep(BG, new TBG(mainWindow)); }},
     };
     return windows;
 }

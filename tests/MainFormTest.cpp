@@ -720,7 +720,10 @@ TEST(LongLivedWindowList, FollowsTheProgramsCreationOrder)
                            "TUserInformation2", "TSMP", "TNWT", "TOSCTRANSFER", "TWinV2", "TQSetupSelection",
                            "TSimulator", "TWExample", "TWExample2", "TWExample3", "TWExample4", "TWExample5",
                            "TWExample6", "TWExample7", "TShowMessageVK", "TGroupPRM", "TWarning", "TOPERATOR",
-                           "TConnectedWindow"};
+                           "TConnectedWindow", "TGroupPRM2", "TPasswordDlg", "TWizardView2", "TQuickSetup",
+                           "TQuickSetup2", "TQuickSetup3", "TNetworkTransfer", "TBG", "TForm1Flash",
+                           "TERRFORMFLASH", "TSerialSetup2", "TShowMessageVK2", "TShowMessageVK3",
+                           "TShowMessageVK4", "TShowMessageVK5", "TWizardMessages", "TUpdateAvailableDialog"};
     int last = -1;
     for (const LongLivedWindow &window : LongLivedWindows()) {
         const auto at = std::find_if(std::begin(order), std::end(order),

@@ -5,6 +5,9 @@
 #include "app/LongLivedWindows.h"
 #include "app/MainForm.h"
 #include "drive_model/windows/ProjectInfoWindows.h"
+#include "param_edit/windows/GainBiasWindow.h"
+#include "param_edit/windows/InitializeWindow.h"
+#include "param_edit/windows/SearchWindow.h"
 #include "platform/AppState.h"
 
 #include <QTemporaryDir>
@@ -25,6 +28,9 @@ public:
         UserInformation2 = nullptr;
         PSetup = nullptr;
         Serialsetup = nullptr;
+        INITMODE = nullptr;
+        SearchIt = nullptr;
+        BG = nullptr;
     }
     RunningProgram(const RunningProgram &) = delete;
     RunningProgram &operator=(const RunningProgram &) = delete;

@@ -1,0 +1,67 @@
+// The parameter-editing windows the program makes at start, and the search
+// command's question.
+
+#include "app/ParameterCommands.h"
+#include "drive_model/DriveTableBuild.h"
+#include "platform/DialogResults.h"
+#include "platform/MessageLayer.h"
+#include "tests/ModalDriver.h"
+#include "tests/RunningProgram.h"
+#include "tests/SettingsSandbox.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace pemtra::test {
+namespace {
+
+TEST(ParameterCommands, StartMakesTheCalculatorAndTheQuestionsOnce)
+{
+    SettingsSandbox settings;
+    platform::ScriptedMessages messages;
+    BuildDriveTablesAtStartup();
+    RunningProgram program;
+    for (QWidget *window : {static_cast<QWidget *>(BG), static_cast<QWidget *>(SearchIt),
+                            static_cast<QWidget *>(INITMODE)}) {
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->parentWidget(), &program.form) << window->objectName().toStdString();
+        EXPECT_FALSE(window->isVisible());
+    }
+}
+
+TEST(ParameterCommands, SearchAsksForTheTextAndKeepsItOnClose)
+{
+    SettingsSandbox settings;
+    platform::ScriptedMessages messages;
+    BuildDriveTablesAtStartup();
+    RunningProgram program;
+    DialogResults.SearchText = QStringLiteral("Flow");
+
+    QWidget *shown = nullptr;
+    {
+        ModalDriver driver([&](QWidget *modal) {
+            shown = modal;
+            SearchIt->SearchBox->setEditText(QStringLiteral("Pressure"));
+            SearchIt->F3OK->click();
+        });
+        searchClick();
+    }
+    EXPECT_EQ(shown, SearchIt);
+    EXPECT_FALSE(DialogResults.SearchRequested);
+    EXPECT_EQ(DialogResults.SearchText.toStdString(), "Flow");
+
+    {
+        ModalDriver driver([&](QWidget *) {
+            SearchIt->SearchBox->setEditText(QStringLiteral("Pressure"));
+            SearchIt->SearchButton->click();
+        });
+        searchClick();
+    }
+    EXPECT_TRUE(DialogResults.SearchRequested);
+    EXPECT_EQ(DialogResults.SearchText.toStdString(), "Pressure");
+    DialogResults = {};
+}
+
+} // namespace
+} // namespace pemtra::test
