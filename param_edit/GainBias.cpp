@@ -8,7 +8,7 @@ namespace pemtra {
 
 namespace {
 
-const char *const EqualLevelsRefusal = "Minimum value has to be smaller than the maximum value entered!";
+const char *const GainBiasEqualLevels = "Minimum value has to be smaller than the maximum value entered!";
 
 struct GainBiasPreset {
     double Min;
@@ -19,7 +19,7 @@ struct GainBiasPreset {
 constexpr GainBiasPreset GainBiasPresets[] = {{0.0, 5.0, 0}, {10.0, 0.0, 0}, {20.0, 4.0, 1}, {20.0, 0.0, 2}};
 
 // A signal level of the kind in volts, as the drive's input sees it.
-double LevelInVolts(int kind, double level)
+double GainBiasLevelInVolts(int kind, double level)
 {
     if (kind == 1) return (level - 4.0) / 16.0 * 10.0;
     if (kind == 2) return level / 20.0 * 10.0;
@@ -79,7 +79,7 @@ double TypedSignalLevel(const QString &text) { return ReadLeadingNumber(text); }
 QString ConvertBurdenCurrentToLevels()
 {
     GainBiasSettingsRecord &s = GainBiasSettings;
-    if (s.BurdenMaxCurrent == s.BurdenMinCurrent) return QString::fromLatin1(EqualLevelsRefusal);
+    if (s.BurdenMaxCurrent == s.BurdenMinCurrent) return QString::fromLatin1(GainBiasEqualLevels);
     // The voltages go through the level edits, whose leave handling limits them.
     s.MinLevel = LimitedSignalLevel(GainBiasText(s.BurdenMinCurrent * s.BurdenResistor / 1000.0));
     s.MaxLevel = LimitedSignalLevel(GainBiasText(s.BurdenMaxCurrent * s.BurdenResistor / 1000.0));
@@ -97,10 +97,10 @@ GainBiasCalculation CalculateGainBiasTexts()
         if (kind == 2) return {{}, {}, QStringLiteral("Maximum value has to \"0.0mA\" for reverse operation!")};
         return {{}, {}, QStringLiteral("Maximum value has to \"0.0V\" for reverse operation!")};
     }
-    if (min == max) return {{}, {}, QString::fromLatin1(EqualLevelsRefusal)};
+    if (min == max) return {{}, {}, QString::fromLatin1(GainBiasEqualLevels)};
 
-    const double vmin = LevelInVolts(kind, min);
-    const double vmax = LevelInVolts(kind, max);
+    const double vmin = GainBiasLevelInVolts(kind, min);
+    const double vmax = GainBiasLevelInVolts(kind, max);
     const double span = vmax - vmin;
     double gain = 0.0;
     double bias = 0.0;

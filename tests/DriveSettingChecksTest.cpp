@@ -115,21 +115,9 @@ protected:
     {
         DriveSelection.ControlMode = 2;
         for (const auto &[number, value] : PassingSet) {
-            if (std::find_if(absent.begin(), absent.end(), [&](const char *a) { return std::strcmp(a, number) == 0; }) !=
-                absent.end())
-                continue;
-            const QString text = QString::fromLatin1(number);
-            ParameterEntry e;
-            e.letter = text[0];
-            e.digit = text[1];
-            e.number = static_cast<uint16_t>(text.mid(3).toInt());
-            e.reg = static_cast<uint16_t>(0x100 + ParameterTable.Count);
-            e.name = text;
-            e.values = {0x05, 0x05, 0, 0x05};
-            e.minimum = 0;
-            e.maximum = 1000;
-            AddParameterDef(BuildNew, e);
-            Set(number, value);
+            const auto missing = [number = number](const char *a) { return std::strcmp(a, number) == 0; };
+            if (std::find_if(absent.begin(), absent.end(), missing) != absent.end()) continue;
+            DriveTableSandbox::AddParameter(number, {0x05, 0x05, 0, 0x05}, 1000).ActiveValue() = value;
         }
     }
     static void Set(const char *number, float value)

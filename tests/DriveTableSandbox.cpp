@@ -22,4 +22,24 @@ void DriveTableSandbox::ResetTables()
     LastMonitorListNumber = 0;
 }
 
+ParameterDef &DriveTableSandbox::AddParameter(const char *number, const std::array<float, 4> &values, float maximum,
+                                              int32_t dependencyClass)
+{
+    const QString text = QString::fromLatin1(number);
+    ParameterEntry e;
+    e.letter = text[0];
+    e.digit = text[1];
+    e.number = static_cast<uint16_t>(text.mid(3).toInt());
+    e.reg = static_cast<uint16_t>(0x100 + ParameterTable.Count);
+    e.name = text;
+    e.unit = QStringLiteral("?");
+    e.values = values;
+    e.minimum = 0;
+    e.maximum = maximum;
+    e.scale = 1;
+    e.dependencyClass = dependencyClass;
+    AddParameterDef(BuildNew, e);
+    return ParameterTable[ParameterTable.Count];
+}
+
 } // namespace pemtra::test

@@ -3,6 +3,9 @@
 
 #include "drive_model/DriveRatings.h"
 #include "drive_model/DriveState.h"
+#include "drive_model/DriveTables.h"
+
+#include <array>
 
 namespace pemtra::test {
 
@@ -17,6 +20,11 @@ public:
 
     // Empty parameter and monitor tables with their add-routine bookkeeping.
     static void ResetTables();
+
+    // Adds a parameter by its number ("b1-01") at the end of the table: named
+    // after its number, unit "?", range 0 to `maximum`, scale 1.
+    static ParameterDef &AddParameter(const char *number, const std::array<float, 4> &values, float maximum,
+                                      int32_t dependencyClass = 0);
 
 private:
     DriveSelectionRecord m_selection;

@@ -35,7 +35,14 @@ QLabel *MakeConnectionPicture(QWidget *parent, const QString &name, const QStrin
     return picture;
 }
 
-void SelectQuietly(QComboBox *list, int index)
+// Keeps an edit's number and writes it back with one decimal.
+void StoreGainBiasEdit(platform::NumericEdit *edit, double &setting, double value)
+{
+    setting = value;
+    edit->setText(GainBiasText(value));
+}
+
+void SelectGainBiasItem(QComboBox *list, int index)
 {
     const QSignalBlocker quiet(list);
     list->setCurrentIndex(index);
@@ -93,7 +100,8 @@ TBG::TBG(QWidget *parent) : QDialog(parent)
     Help = platform::MakeButton(this, QStringLiteral("Help"), QStringLiteral("&help"));
 
     SCH1 = MakeConnectionPicture(this, QStringLiteral("SCH1"), QStringLiteral("A1 - AC: voltage input"));
-    SCH2 = MakeConnectionPicture(this, QStringLiteral("SCH2"), QStringLiteral("A1 - AC: current through burden resistor"));
+    SCH2 = MakeConnectionPicture(this, QStringLiteral("SCH2"),
+                                 QStringLiteral("A1 - AC: current through burden resistor"));
     SCH3 = MakeConnectionPicture(this, QStringLiteral("SCH3"), QStringLiteral("A2 - AC: voltage input"));
     SCH4 = MakeConnectionPicture(this, QStringLiteral("SCH4"), QStringLiteral("A2 - AC: current input"));
     SCH2->hide();
@@ -187,8 +195,8 @@ void TBG::FormShow()
 {
     GainBiasResult.A1Transferred = false;
     GainBiasResult.A2Transferred = false;
-    SelectQuietly(FuncSel, GainBiasSettings.SignalKind);
-    SelectQuietly(preset, GainBiasSettings.PresetIndex);
+    SelectGainBiasItem(FuncSel, GainBiasSettings.SignalKind);
+    SelectGainBiasItem(preset, GainBiasSettings.PresetIndex);
     ResistorValueExit();
 }
 
@@ -203,31 +211,21 @@ void TBG::ShowPicture(QLabel *picture)
     for (QLabel *each : {SCH1, SCH2, SCH3, SCH4}) each->setVisible(each == picture);
 }
 
-void TBG::TERMA1Click()
-{
-    GainBiasSettings.Terminal = 0;
-    SelectQuietly(FuncSel, 0);
-    FuncSel->setEnabled(false);
-    {
-        const QSignalBlocker quiet(preset);
-        preset->clear();
-        preset->addItems(GainBiasPresetItems(0));
-        preset->setCurrentIndex(StartPresetIndex(0));
-    }
-    FuncSelChange();
-    CalculateGainBias(true);
-}
+void TBG::TERMA1Click() { SelectTerminal(0); }
 
-void TBG::TERMA2Click()
+void TBG::TERMA2Click() { SelectTerminal(1); }
+
+void TBG::SelectTerminal(int terminal)
 {
-    GainBiasSettings.Terminal = 1;
-    SelectQuietly(FuncSel, 1);
-    FuncSel->setEnabled(true);
+    GainBiasSettings.Terminal = static_cast<int16_t>(terminal);
+    // A1 takes voltage only; A2 starts on 4 - 20mA.
+    SelectGainBiasItem(FuncSel, terminal);
+    FuncSel->setEnabled(terminal == 1);
     {
         const QSignalBlocker quiet(preset);
         preset->clear();
-        preset->addItems(GainBiasPresetItems(1));
-        preset->setCurrentIndex(StartPresetIndex(1));
+        preset->addItems(GainBiasPresetItems(terminal));
+        preset->setCurrentIndex(StartPresetIndex(terminal));
     }
     FuncSelChange();
     CalculateGainBias(true);
@@ -282,7 +280,7 @@ void TBG::ApplyGainBiasPreset()
     pemtra::ApplyGainBiasPreset(preset->currentIndex());
     ShowLevels();
     // Only the item: units, enabled states and picture stay as they were.
-    SelectQuietly(FuncSel, GainBiasSettings.SignalKind);
+    SelectGainBiasItem(FuncSel, GainBiasSettings.SignalKind);
     CalculateGainBias(true);
 }
 
@@ -300,46 +298,40 @@ void TBG::Custom2Click()
 
 void TBG::MINLEVReturn()
 {
-    GainBiasSettings.MinLevel = TypedSignalLevel(MINLEV->text());
-    MINLEV->setText(GainBiasText(GainBiasSettings.MinLevel));
+    StoreGainBiasEdit(MINLEV, GainBiasSettings.MinLevel, TypedSignalLevel(MINLEV->text()));
 }
 
 void TBG::MAXLEVReturn()
 {
-    GainBiasSettings.MaxLevel = TypedSignalLevel(MAXLEV->text());
-    MAXLEV->setText(GainBiasText(GainBiasSettings.MaxLevel));
+    StoreGainBiasEdit(MAXLEV, GainBiasSettings.MaxLevel, TypedSignalLevel(MAXLEV->text()));
 }
 
 void TBG::MINLEVExit()
 {
-    GainBiasSettings.MinLevel = LimitedSignalLevel(MINLEV->text());
-    MINLEV->setText(GainBiasText(GainBiasSettings.MinLevel));
+    StoreGainBiasEdit(MINLEV, GainBiasSettings.MinLevel, LimitedSignalLevel(MINLEV->text()));
 }
 
 void TBG::MAXLEVExit()
 {
-    GainBiasSettings.MaxLevel = LimitedSignalLevel(MAXLEV->text());
-    MAXLEV->setText(GainBiasText(GainBiasSettings.MaxLevel));
+    StoreGainBiasEdit(MAXLEV, GainBiasSettings.MaxLevel, LimitedSignalLevel(MAXLEV->text()));
 }
 
 void TBG::ResistorValueExit()
 {
-    GainBiasSettings.BurdenResistor = LimitedBurdenResistor(ResistorValue->text());
-    ResistorValue->setText(GainBiasText(GainBiasSettings.BurdenResistor));
+    StoreGainBiasEdit(ResistorValue, GainBiasSettings.BurdenResistor,
+                      LimitedBurdenResistor(ResistorValue->text()));
     ConvertBurdenCurrent(true);
 }
 
 void TBG::MINLEV2Exit()
 {
-    GainBiasSettings.BurdenMinCurrent = LimitedBurdenCurrent(MINLEV2->text());
-    MINLEV2->setText(GainBiasText(GainBiasSettings.BurdenMinCurrent));
+    StoreGainBiasEdit(MINLEV2, GainBiasSettings.BurdenMinCurrent, LimitedBurdenCurrent(MINLEV2->text()));
     ConvertBurdenCurrent(false);
 }
 
 void TBG::MAXLEV2Exit()
 {
-    GainBiasSettings.BurdenMaxCurrent = LimitedBurdenCurrent(MAXLEV2->text());
-    MAXLEV2->setText(GainBiasText(GainBiasSettings.BurdenMaxCurrent));
+    StoreGainBiasEdit(MAXLEV2, GainBiasSettings.BurdenMaxCurrent, LimitedBurdenCurrent(MAXLEV2->text()));
     if (ConvertBurdenCurrent(false)) CalculateGainBias(false);
 }
 

@@ -79,6 +79,7 @@ protected:
 
 private:
     void FormShow();
+    void SelectTerminal(int terminal);
     void MINLEVReturn();
     void MAXLEVReturn();
     void ShowLevels();
