@@ -6,6 +6,10 @@
 #include "platform/windows/ExceptionHandler.h"
 #include "platform/windows/HelpTopics.h"
 #include "app/MainForm.h"
+#include "app/MainMenus.h"
+#include "drive_model/DriveTables.h"
+#include "param_edit/ParamEditState.h"
+#include "param_edit/windows/GroupEditorWindow.h"
 #include "platform/ProgramOptionsStore.h"
 #include "platform/windows/ProgramOptionsWindow.h"
 #include "comm/windows/CommErrorWindow.h"
@@ -52,6 +56,17 @@ void Keep(Window *&variable, Window *window)
     QObject::connect(window, &QObject::destroyed, [&variable, window] {
         if (variable == window) variable = nullptr;
     });
+}
+
+// A group command: the editor of the group of that parameter, on its group's
+// tab. No transfer guard and no password here; the editor asks for its own.
+void OpenGroupEditor(const char *parameterNumber)
+{
+    const int32_t index = FindParameterIndex(QLatin1String(parameterNumber));
+    if (index <= 0 || !GroupPRM) return;
+    GroupPRM->FillControls(index, false);
+    GroupPRM->ParameterTabs->setCurrentIndex(ParameterViewState.GroupEditorTab);
+    GroupPRM->exec();
 }
 
 } // namespace
@@ -114,7 +129,18 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
         {"TSearchIt", [](QWidget *mainWindow) { Keep(SearchIt, new TSearchIt(mainWindow)); }},
         {"TUserInformation2", [](QWidget *mainWindow) { Keep(UserInformation2, new TUserInformation2(mainWindow)); },
          ProgramAbortedText},
+        {"TGroupPRM",
+         [](QWidget *mainWindow) {
+             Keep(GroupPRM, new TGroupPRM(EditorLayout::Group, mainWindow));
+             if (!MainForm) return;
+             for (const GroupSubMenu &menu : GroupSubMenus())
+                 for (const GroupEditorItem &item : menu.Items)
+                     MainForm->wireCommand(item.Command, [number = item.ParameterNumber] { OpenGroupEditor(number); });
+         },
+         ProgramAbortedText},
         {"TConnectedWindow", [](QWidget *mainWindow) { Keep(ConnectedWindow, new TConnectedWindow(mainWindow)); },
+         ProgramAbortedText},
+        {"TGroupPRM2", [](QWidget *mainWindow) { Keep(GroupPRM2, new TGroupPRM(EditorLayout::Single, mainWindow)); },
          ProgramAbortedText},
         {"TBG", [](QWidget *mainWindow) { Keep(BG, new TBG(mainWindow)); }},
     };

@@ -34,22 +34,8 @@ const std::map<MainCommand, const char *> &PendingCommands()
         {C::HIS1, "app"}, {C::HIS2, "app"}, {C::HIS3, "app"}, {C::HIS4, "app"},
         {C::OLN, "app"}, {C::ReadParameters, "app"}, {C::WriteParameters, "app"}, {C::Compare, "app"},
         {C::InitializeDrive, "app"}, {C::OPEPANEL, "app"}, {C::About, "app"}, {C::CheckforUpdates, "app"},
-        // The overview, the search and the 42 group editors.
+        // The overview and the search.
         {C::ParameterOverview, "param_edit"}, {C::ModifiedParameters, "param_edit"}, {C::search, "param_edit"},
-        {C::GroupA1, "param_edit"}, {C::B1Parameters, "param_edit"}, {C::GroupB2, "param_edit"},
-        {C::GroupB3, "param_edit"}, {C::GroupB4, "param_edit"}, {C::GroupB5, "param_edit"},
-        {C::GroupB8, "param_edit"}, {C::GroupC1, "param_edit"}, {C::GroupC2, "param_edit"},
-        {C::GroupC4, "param_edit"}, {C::GroupC6, "param_edit"}, {C::GroupD1, "param_edit"},
-        {C::GroupD2, "param_edit"}, {C::GroupD3, "param_edit"}, {C::GroupE1, "param_edit"},
-        {C::GroupE2, "param_edit"}, {C::GroupF6, "param_edit"}, {C::GroupH1, "param_edit"},
-        {C::GroupH2, "param_edit"}, {C::GroupH3, "param_edit"}, {C::GroupH4, "param_edit"},
-        {C::GroupH5, "param_edit"}, {C::GroupL1, "param_edit"}, {C::GroupL2, "param_edit"},
-        {C::GroupL3, "param_edit"}, {C::GroupL4, "param_edit"}, {C::GroupL5, "param_edit"},
-        {C::GroupL6, "param_edit"}, {C::GroupL8, "param_edit"}, {C::GroupN1, "param_edit"},
-        {C::GroupN3, "param_edit"}, {C::GroupO1, "param_edit"}, {C::GroupO2, "param_edit"},
-        {C::GroupP1, "param_edit"}, {C::GroupP2, "param_edit"}, {C::GroupP3, "param_edit"},
-        {C::GroupP4, "param_edit"}, {C::GroupP5, "param_edit"}, {C::dxBarButton7, "param_edit"},
-        {C::dxBarButton8, "param_edit"}, {C::dxBarButton10, "param_edit"}, {C::dxBarButton12, "param_edit"},
         // The digital operator, the monitor panel and the status and fault window.
         {C::ControlPanel, "operation"}, {C::MonitorPanel, "operation"}, {C::Diagnostics, "operation"},
         {C::TrendRecorder, "trend"},

@@ -3,6 +3,10 @@
 
 #include "app/ParameterCommands.h"
 #include "drive_model/DriveTableBuild.h"
+#include "drive_model/DriveTables.h"
+#include "param_edit/windows/GainBiasWindow.h"
+#include "param_edit/windows/GroupEditorWindow.h"
+#include "platform/windows/NumericEdit.h"
 #include "platform/DialogResults.h"
 #include "platform/MessageLayer.h"
 #include "tests/ModalDriver.h"
@@ -10,6 +14,7 @@
 #include "tests/SettingsSandbox.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -61,6 +66,35 @@ TEST(ParameterCommands, SearchAsksForTheTextAndKeepsItOnClose)
     EXPECT_TRUE(DialogResults.SearchRequested);
     EXPECT_EQ(DialogResults.SearchText.toStdString(), "Pressure");
     DialogResults = {};
+}
+
+TEST(ParameterCommands, GainAndBiasButtonOfTheHEditorShowsTheCalculatorAndTakesItsTransfer)
+{
+    SettingsSandbox settings;
+    platform::ScriptedMessages messages;
+    BuildDriveTablesAtStartup();
+    RunningProgram program;
+    ASSERT_NE(GroupPRM, nullptr);
+    GroupPRM->FillControls(FindParameterIndex(QStringLiteral("H3-02")), false);
+
+    QWidget *shown = nullptr;
+    {
+        ModalDriver driver([&](QWidget *modal) {
+            shown = modal;
+            BG->MINLEV->setText(QStringLiteral("2"));
+            BG->MINLEVExit();
+            BG->F3OK->click();
+        });
+        GroupPRM->GainBiasButton->click();
+    }
+    EXPECT_EQ(shown, BG);
+    const auto edit = [](const char *number) {
+        const int32_t index = FindParameterIndex(QString::fromLatin1(number));
+        return GroupPRM->findChild<QLineEdit *>(QStringLiteral("Edt_%1").arg(index));
+    };
+    ASSERT_NE(edit("H3-02"), nullptr);
+    EXPECT_EQ(edit("H3-02")->text().toStdString(), "100.0");
+    EXPECT_EQ(edit("H3-03")->text().toStdString(), "-25.0");
 }
 
 } // namespace

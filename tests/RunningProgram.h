@@ -8,6 +8,7 @@
 #include "param_edit/windows/GainBiasWindow.h"
 #include "param_edit/windows/InitializeWindow.h"
 #include "param_edit/windows/SearchWindow.h"
+#include "param_edit/windows/GroupEditorWindow.h"
 #include "platform/AppState.h"
 
 #include <QTemporaryDir>
@@ -31,6 +32,8 @@ public:
         INITMODE = nullptr;
         SearchIt = nullptr;
         BG = nullptr;
+        GroupPRM = nullptr;
+        GroupPRM2 = nullptr;
     }
     RunningProgram(const RunningProgram &) = delete;
     RunningProgram &operator=(const RunningProgram &) = delete;
