@@ -24,6 +24,9 @@
 #include "drive_model/windows/ProjectInfoWindows.h"
 #include "platform/windows/BusyIndicator.h"
 #include "platform/windows/PasswordDialog.h"
+#include "param_edit/windows/GainBiasWindow.h"
+#include "param_edit/windows/InitializeWindow.h"
+#include "param_edit/windows/SearchWindow.h"
 
 namespace pemtra {
 
@@ -133,6 +136,12 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
              Keep(PSetup, new TPSetup(mainWindow));
              if (MainForm) MainForm->wireCommand(MainCommand::Programsetup1, Programsetup1Click);
          }},
+        {"TINITMODE", [](QWidget *mainWindow) { Keep(INITMODE, new TINITMODE(mainWindow)); }},
+        {"TSearchIt",
+         [](QWidget *mainWindow) {
+             Keep(SearchIt, new TSearchIt(mainWindow));
+             if (MainForm) MainForm->wireCommand(MainCommand::search, searchClick);
+         }},
         {"TUserInformation2", [](QWidget *mainWindow) { Keep(UserInformation2, new TUserInformation2(mainWindow)); },
          ProgramAbortedText},
         {"TGroupPRM",
@@ -148,6 +157,7 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
          ProgramAbortedText},
         {"TGroupPRM2", [](QWidget *mainWindow) { Keep(GroupPRM2, new TGroupPRM(EditorLayout::Single, mainWindow)); },
          ProgramAbortedText},
+        {"TBG", [](QWidget *mainWindow) { Keep(BG, new TBG(mainWindow)); }},
     };
     return windows;
 }

@@ -5,6 +5,7 @@
 #include "param_edit/ParamEditState.h"
 #include "param_edit/ParameterOverview.h"
 #include "param_edit/windows/ParameterOverviewWindow.h"
+#include "param_edit/windows/SearchWindow.h"
 #include "platform/DialogResults.h"
 #include "platform/ProgramEvents.h"
 
@@ -42,6 +43,13 @@ void SearchForIt()
     LogEvent(QStringLiteral("Search for Parameters: ") + DialogResults.SearchText);
     ParameterViewState.OverviewSearchText = DialogResults.SearchText;
     ShowOverview(9, OverviewCaption::SearchResults, OverviewView::Search, false);
+}
+
+void searchClick()
+{
+    if (!SearchIt) return;
+    SearchIt->exec();
+    if (DialogResults.SearchRequested) SearchForIt();
 }
 
 } // namespace pemtra

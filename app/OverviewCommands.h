@@ -11,5 +11,8 @@ void ModifiedParametersClick();
 // The parameters matching the search window's text (DialogResults.SearchText);
 // nothing shows when none matches.
 void SearchForIt();
+// "Search for Parameters": asks for the search text, then searches when the
+// user asked for it.
+void searchClick();
 
 } // namespace pemtra

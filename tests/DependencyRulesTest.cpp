@@ -45,16 +45,7 @@ protected:
     }
     void Add(const char *number, int32_t dependencyClass, float value, float maximum)
     {
-        const QString text = QString::fromLatin1(number);
-        ParameterEntry e = test::DriveTableSandbox::NumberedEntry(text);
-        e.name = text;
-        e.unit = QStringLiteral("?");
-        e.values = {value, value, value, value};
-        e.minimum = 0;
-        e.maximum = maximum;
-        e.scale = 1;
-        e.dependencyClass = dependencyClass;
-        AddParameterDef(BuildNew, e);
+        test::DriveTableSandbox::AddParameter(number, {value, value, value, value}, maximum, dependencyClass);
     }
 
     ParameterDef &P(const char *number) { return ParameterTable[FindParameterIndex(QString::fromLatin1(number))]; }

@@ -32,4 +32,20 @@ ParameterEntry DriveTableSandbox::NumberedEntry(const QString &number)
     return e;
 }
 
+ParameterDef &DriveTableSandbox::AddParameter(const char *number, const std::array<float, 4> &values, float maximum,
+                                              int32_t dependencyClass)
+{
+    const QString text = QString::fromLatin1(number);
+    ParameterEntry e = NumberedEntry(text);
+    e.name = text;
+    e.unit = QStringLiteral("?");
+    e.values = values;
+    e.minimum = 0;
+    e.maximum = maximum;
+    e.scale = 1;
+    e.dependencyClass = dependencyClass;
+    AddParameterDef(BuildNew, e);
+    return ParameterTable[ParameterTable.Count];
+}
+
 } // namespace pemtra::test

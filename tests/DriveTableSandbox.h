@@ -6,6 +6,7 @@
 #include "drive_model/DriveTables.h"
 
 #include <QString>
+#include <array>
 
 namespace pemtra::test {
 
@@ -24,6 +25,10 @@ public:
     // The entry of the parameter numbered `number` ("P1-03"), with a register
     // of its own in the table being built.
     static ParameterEntry NumberedEntry(const QString &number);
+    // Adds a parameter by its number ("b1-01") at the end of the table: named
+    // after its number, unit "?", range 0 to `maximum`, scale 1.
+    static ParameterDef &AddParameter(const char *number, const std::array<float, 4> &values, float maximum,
+                                      int32_t dependencyClass = 0);
 
 private:
     DriveSelectionRecord m_selection;

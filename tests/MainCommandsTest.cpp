@@ -34,8 +34,6 @@ const std::map<MainCommand, const char *> &PendingCommands()
         {C::HIS1, "app"}, {C::HIS2, "app"}, {C::HIS3, "app"}, {C::HIS4, "app"},
         {C::OLN, "app"}, {C::ReadParameters, "app"}, {C::WriteParameters, "app"}, {C::Compare, "app"},
         {C::InitializeDrive, "app"}, {C::OPEPANEL, "app"}, {C::About, "app"}, {C::CheckforUpdates, "app"},
-        // The search.
-        {C::search, "param_edit"},
         // The digital operator, the monitor panel and the status and fault window.
         {C::ControlPanel, "operation"}, {C::MonitorPanel, "operation"}, {C::Diagnostics, "operation"},
         {C::TrendRecorder, "trend"},

@@ -5,6 +5,9 @@
 #include "app/LongLivedWindows.h"
 #include "app/MainForm.h"
 #include "drive_model/windows/ProjectInfoWindows.h"
+#include "param_edit/windows/GainBiasWindow.h"
+#include "param_edit/windows/InitializeWindow.h"
+#include "param_edit/windows/SearchWindow.h"
 #include "param_edit/windows/GroupEditorWindow.h"
 #include "param_edit/windows/ParameterOverviewWindow.h"
 #include "platform/AppState.h"
@@ -27,6 +30,9 @@ public:
         UserInformation2 = nullptr;
         PSetup = nullptr;
         Serialsetup = nullptr;
+        INITMODE = nullptr;
+        SearchIt = nullptr;
+        BG = nullptr;
         GroupPRM = nullptr;
         GroupPRM2 = nullptr;
         PRMVIEW1 = nullptr;

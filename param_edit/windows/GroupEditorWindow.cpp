@@ -1,6 +1,7 @@
 #include "param_edit/windows/GroupEditorWindow.h"
 
 #include "param_edit/ParamEditState.h"
+#include "param_edit/windows/GainBiasWindow.h"
 #include "platform/DialogResults.h"
 #include "platform/MessageLayer.h"
 #include "platform/ProgramOptions.h"
@@ -376,6 +377,11 @@ void TGroupPRM::GainBiasButtonClick()
 {
     ShowGainBiasCalculator();
     ApplyGainBiasResult();
+}
+
+void TGroupPRM::ShowGainBiasCalculator()
+{
+    if (BG) BG->exec();
 }
 
 void TGroupPRM::ApplyGainBiasResult()

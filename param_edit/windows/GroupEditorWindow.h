@@ -83,8 +83,8 @@ private:
     void ShowRowValues();
     // The settings password when one is set and `optionOn`; true when the action may go on.
     static bool PasswordGranted(bool optionOn);
-    // The calculator window is not part of this library yet.
-    void ShowGainBiasCalculator() {}
+    // The gain and bias calculator, modally; its transfer is in GainBiasResult afterwards.
+    void ShowGainBiasCalculator();
 
     ParameterEditor m_editor;
     EditorRowMetrics m_metrics;
