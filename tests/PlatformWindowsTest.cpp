@@ -2,6 +2,7 @@
 // standard boxes and the busy indicator of long waits.
 
 #include "platform/windows/BusyIndicator.h"
+#include "platform/windows/ControlFactory.h"
 #include "platform/windows/NumericEdit.h"
 #include "platform/MessageLayer.h"
 #include "platform/windows/WidgetMessagePresenter.h"
@@ -13,6 +14,9 @@
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QApplication>
+#include <QComboBox>
+#include <QProxyStyle>
+#include <QStyle>
 #include <QFocusEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -112,4 +116,14 @@ TEST(NumericEdit, TellsWhenTheUserLeavesIt)
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(&edit, &out);
     EXPECT_EQ(left.count(), 1);
+}
+
+TEST(Lists, BelowTheBoxDropAsAListOfTheirVisibleItemsInTheApplicationsStyle)
+{
+    QWidget window;
+    QComboBox *below = MakeList(&window, QStringLiteral("Cmb_1"), {QStringLiteral("00: A")}, ListDrop::BelowBox);
+    QComboBox *popup = MakeList(&window, QStringLiteral("Cmb_2"), {QStringLiteral("00: A")});
+    EXPECT_EQ(below->style()->styleHint(QStyle::SH_ComboBox_Popup, nullptr, below), 0);
+    EXPECT_EQ(qobject_cast<QProxyStyle *>(below->style())->baseStyle()->name(), QApplication::style()->name());
+    EXPECT_EQ(popup->style(), QApplication::style());
 }

@@ -47,7 +47,8 @@ QFont EditorRowFont()
 } // namespace
 
 TGroupPRM::TGroupPRM(EditorLayout layout, QWidget *parent)
-    : QDialog(parent), m_editor(layout), m_metrics(RowMetricsFor(layout))
+    : QDialog(parent), m_editor(layout), m_metrics(RowMetricsFor(layout)),
+      m_glyph(style()->standardIcon(QStyle::SP_ArrowRight))
 {
     const bool group = layout == EditorLayout::Group;
     setObjectName(group ? QStringLiteral("TGroupPRM") : QStringLiteral("TGroupPRM2"));
@@ -146,7 +147,6 @@ void TGroupPRM::BuildTab(const EditorTab &tab)
     QPalette black = content->palette();
     black.setColor(QPalette::WindowText, Qt::black);
     content->setPalette(black);
-    const QIcon glyph = style()->standardIcon(QStyle::SP_ArrowRight);
     const int editLeft = m_metrics.EditLeft;
     int right = 0;
     int y = m_metrics.FirstTop;
@@ -171,7 +171,7 @@ void TGroupPRM::BuildTab(const EditorTab &tab)
 
         if (row.Kind != EditorRowKind::Label) {
             controls.Transmit = new QPushButton(content);
-            controls.Transmit->setIcon(glyph);
+            controls.Transmit->setIcon(m_glyph);
             controls.Transmit->setAutoDefault(false);
             controls.Transmit->setProperty(kEditorTagProperty, index);
             controls.Transmit->setGeometry(m_metrics.ButtonLeft, y - 4, m_metrics.ButtonSize, m_metrics.ButtonSize);

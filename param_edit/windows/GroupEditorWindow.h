@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QIcon>
 
 class QComboBox;
 class QLabel;
@@ -89,6 +90,7 @@ private:
     ParameterEditor m_editor;
     EditorRowMetrics m_metrics;
     QHash<int32_t, RowControls> m_controls;
+    QIcon m_glyph;  // of every row's transmit button; made once, not per row
 };
 
 // The group editor and the single-parameter editor, created at start.

@@ -1,9 +1,12 @@
 #include "platform/windows/ControlFactory.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QValidator>
 
 namespace pemtra::platform {
@@ -20,6 +23,30 @@ public:
 private:
     int m_max;
 };
+
+// Drops a list down below its box, at most its maximum visible items high.
+// One instance serves every such list: a style sheet per list would parse
+// and build a style for each, which dominates building a window of many rows.
+class ListBelowBoxStyle : public QProxyStyle {
+public:
+    // Over a style of the application's own kind, not the platform's default.
+    ListBelowBoxStyle() : QProxyStyle(QApplication::style()->name()) {}
+
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_ComboBox_Popup) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QStyle *ListBelowBox()
+{
+    static QPointer<ListBelowBoxStyle> style;
+    if (!style) style = new ListBelowBoxStyle;  // owned by the application, like its own style
+    if (!style->parent()) style->setParent(QApplication::instance());
+    return style;
+}
 
 } // namespace
 
@@ -57,7 +84,7 @@ QComboBox *MakeList(QWidget *parent, const QString &name, const QStringList &ite
     auto *list = new QComboBox(parent);
     list->setObjectName(name);
     list->addItems(items);
-    if (drop == ListDrop::BelowBox) list->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    if (drop == ListDrop::BelowBox) list->setStyle(ListBelowBox());
     return list;
 }
 
