@@ -45,26 +45,25 @@ QString FormatFixed(double value, int decimals, int maxLength)
     return Limited(digits, maxLength);
 }
 
-QString FormatValueByScale(float value, float scale)
+namespace {
+
+// 4, 3, 2, 1 and 0 decimals for the scales 10000, 1000, 100, 10 and 1;
+// `otherwise` for any other scale.
+int StandardScaleDecimals(double scale, int otherwise)
 {
-    int decimals = 0;
-    if (scale == 10000) decimals = 4;
-    else if (scale == 1000) decimals = 3;
-    else if (scale == 100) decimals = 2;
-    else if (scale == 10) decimals = 1;
-    return FormatFixed(value, decimals);
+    if (scale == 10000) return 4;
+    if (scale == 1000) return 3;
+    if (scale == 100) return 2;
+    if (scale == 10) return 1;
+    if (scale == 1) return 0;
+    return otherwise;
 }
 
-QString FormatScaledValue(double scale, double value)
-{
-    int decimals = 2;
-    if (scale == 10000) decimals = 4;
-    else if (scale == 1000) decimals = 3;
-    else if (scale == 100) decimals = 2;
-    else if (scale == 10) decimals = 1;
-    else if (scale == 1) decimals = 0;
-    return FormatFixed(value, decimals);
-}
+} // namespace
+
+QString FormatValueByScale(float value, float scale) { return FormatFixed(value, StandardScaleDecimals(scale, 0)); }
+
+QString FormatScaledValue(double scale, double value) { return FormatFixed(value, StandardScaleDecimals(scale, 2)); }
 
 int EditorLoadDecimals(double scale)
 {
@@ -77,12 +76,8 @@ int EditorLoadDecimals(double scale)
 
 int EditorRangeDecimals(double scale)
 {
-    if (scale == 10000) return 4;
-    if (scale == 1000) return 3;
-    if (scale == 100) return 2;
-    if (scale == 10) return 1;
     if (scale > 100 && scale < 1000) return 2;
-    return 0;
+    return StandardScaleDecimals(scale, 0);
 }
 
 namespace {
