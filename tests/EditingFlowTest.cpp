@@ -96,6 +96,7 @@ protected:
     struct BuiltTables {
         BuiltTables()
         {
+            MapComPortsAway();
             BuildDriveTablesAtStartup();
             RebuildDriveTables();
         }
@@ -138,7 +139,6 @@ protected:
     void SetUp() override
     {
         EditingFlow::SetUp();
-        MapComPortsAway();
         ProgramOptions.ConfirmDriveChange = false;
         ProgramOptions.ShowScanInfo = false;
         DriveSelection.SoftwareNumber = DriveEmulator::DefaultSoftwareNumber;
