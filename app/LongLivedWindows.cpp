@@ -20,7 +20,7 @@
 #include "comm/windows/TransferProgressWindow.h"
 #include "app/OverviewCommands.h"
 #include "param_edit/windows/ParameterOverviewWindow.h"
-#include "drive_model/windows/DriveSelectionWindow.h"
+#include "comm/windows/DriveSelectionWindow.h"
 #include "drive_model/windows/ProjectInfoWindows.h"
 #include "platform/windows/BusyIndicator.h"
 #include "platform/windows/PasswordDialog.h"

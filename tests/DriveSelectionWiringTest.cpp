@@ -3,7 +3,7 @@
 
 #include "app/LongLivedWindows.h"
 #include "app/MainForm.h"
-#include "drive_model/windows/DriveSelectionWindow.h"
+#include "comm/windows/DriveSelectionWindow.h"
 #include "drive_model/DriveTableBuild.h"
 #include "comm/TransferState.h"
 #include "platform/AppState.h"

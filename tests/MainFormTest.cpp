@@ -17,7 +17,7 @@
 #include "comm/windows/ScanResultWindow.h"
 #include "comm/windows/SerialSetupWindow.h"
 #include "comm/windows/TransferProgressWindow.h"
-#include "drive_model/windows/DriveSelectionWindow.h"
+#include "comm/windows/DriveSelectionWindow.h"
 #include "drive_model/DriveTableBuild.h"
 #include "comm/CommState.h"
 #include "comm/TransferState.h"

@@ -20,7 +20,7 @@
 #include "drive_model/ParameterFile.h"
 #include "drive_model/ProjectInformation.h"
 #include "drive_model/SoftwareVersions.h"
-#include "drive_model/windows/DriveSelectionWindow.h"
+#include "comm/windows/DriveSelectionWindow.h"
 #include "drive_model/windows/ProjectInfoWindows.h"
 #include "platform/AppState.h"
 #include "platform/MainCommand.h"

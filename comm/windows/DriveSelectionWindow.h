@@ -5,7 +5,7 @@
 // modally; the main window also uses its scan (scan-only mode) to identify the
 // connected drive, and reads DialogResults.SelectionCancelled after it closes.
 
-#include "drive_model/windows/DriveSelectionLogic.h"
+#include "comm/DriveSelectionLogic.h"
 #include "platform/windows/BusyIndicator.h"
 
 #include <QDialog>

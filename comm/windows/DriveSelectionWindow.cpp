@@ -1,4 +1,4 @@
-#include "drive_model/windows/DriveSelectionWindow.h"
+#include "comm/windows/DriveSelectionWindow.h"
 
 #include "platform/windows/ControlFactory.h"
 #include "platform/windows/HelpTopics.h"

@@ -1,4 +1,4 @@
-#include "drive_model/windows/DriveSelectionLogic.h"
+#include "comm/DriveSelectionLogic.h"
 
 #include "comm/DriveIdentification.h"
 #include "drive_model/DriveTableBuild.h"
