@@ -83,6 +83,11 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), m_commands(this)
     SplashTimer.setInterval(1000);
     SplashTimer.setSingleShot(true);
     QObject::connect(&SplashTimer, &QTimer::timeout, this, [this] { SplashTimerTimer(); });
+    // Both run for the whole life of the window; their handlers do nothing while the program is not running.
+    Timer2.setInterval(500);
+    QObject::connect(&Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+    HeartbeatTimer.setInterval(2500);
+    QObject::connect(&HeartbeatTimer, &QTimer::timeout, this, [this] { HeartbeatTimerTimer(); });
 
     wireOwnCommands();
     MainForm = this;
@@ -102,6 +107,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), m_commands(this)
     LinkState.StabilityLevel = 0;
 
     TickTimers::instance().start();
+    Timer2.start();
+    HeartbeatTimer.start();
 }
 
 TMainForm::~TMainForm()
@@ -121,6 +128,10 @@ bool TMainForm::RunCommand(MainCommand command)
 void TMainForm::UpdateStatusPanels()
 {
     QString text = LinkState.Online ? QStringLiteral("ONLINE ") : QStringLiteral("OFFLINE ");
+    Menus.FlashDriveSelection->setVisible(ProgramOptions.FlashMode);
+    // The flash tool takes the serial port for itself, so it is offered only while the link is closed.
+    command(MainCommand::FlashDriveSelection)
+        ->setEnabled(!LinkState.Online && commandWired(MainCommand::FlashDriveSelection));
     if (LinkState.Online) {
         const CommSettingsForm form = CurrentCommForm();
         if (ActiveMedium() == LinkMedium::Serial) {
@@ -141,6 +152,7 @@ void TMainForm::UpdateStatusPanels()
     Status.StatusPanel3->setText(DriveSelection.SoftwareNumber == 0
                                      ? QStringLiteral(" SW: Pemtra (STD)")
                                      : QStringLiteral(" SW: ") + QString::number(DriveSelection.SoftwareNumber));
+    ShowSettingFaults(Status);
 }
 
 void TMainForm::wireCommand(MainCommand command, std::function<void()> run)
@@ -170,6 +182,7 @@ void TMainForm::wireOwnCommands()
         {MainCommand::DummyLink, &TMainForm::DummyLinkClick},
         {MainCommand::btnHomePage, &TMainForm::btnHomePageClick},
         {MainCommand::ExitProgram, &TMainForm::ExitProgramClick},
+        {MainCommand::OPEPANEL, &TMainForm::OPEPANELClick},
     };
     for (const auto &[command, handler] : own) m_commands.wire(command, [this, handler] { (this->*handler)(); });
 }

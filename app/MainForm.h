@@ -31,8 +31,15 @@ public:
     // A command asked for by another window, as a click on it would run it.
     bool RunCommand(MainCommand command) override;
 
-    // Refreshes the status strip: link, drive model and software version.
+    // Refreshes the status strip: link, drive model, software version and setting faults.
     void UpdateStatusPanels();
+    // Shows whether the parameter set has setting faults, and the first one.
+    void OPEPANELClick();
+    // The status tick (Timer2, 500 ms): the strip, the link quality, and the
+    // link closed once 20 requests in a row have failed.
+    void Timer2Timer();
+    // The heartbeat tick (HeartbeatTimer, 2500 ms): one exchange with an idle drive.
+    void HeartbeatTimerTimer();
 
     // Page selection.
     void HomeClick();
@@ -80,6 +87,8 @@ public:
     TReg REGIST;
     QTimer MultiFileTimer;
     QTimer SplashTimer;
+    QTimer Timer2;
+    QTimer HeartbeatTimer;
 
     MainPageControls Pages;
     MainMenuControls Menus;

@@ -1,9 +1,24 @@
 #include "app/MainStatusStrip.h"
 
 #include "app/MainCommands.h"
+#include "app/MainForm.h"
+#include "comm/CommSettingsView.h"
+#include "comm/CommState.h"
+#include "comm/Heartbeat.h"
+#include "comm/LinkOpening.h"
+#include "comm/PollingState.h"
+#include "comm/TransferState.h"
+#include "param_edit/DriveSettingChecks.h"
+#include "param_edit/ParamEditState.h"
+#include "platform/AppState.h"
+#include "platform/MessageLayer.h"
+#include "platform/ProgramOptions.h"
+#include "platform/ProgramStop.h"
 
 #include <QHBoxLayout>
+#include <QPalette>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QStatusBar>
 
 namespace pemtra {
@@ -21,6 +36,16 @@ ClickLabel *panel(QStatusBar *bar, MainCommands &commands, const char *name, Mai
     return label;
 }
 
+void SetTextColour(QLabel *label, const QColor &colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+// A blinking control: shown when hidden, hidden when shown (also while the window itself is not on screen).
+void ToggleVisible(QWidget *widget) { widget->setVisible(widget->isHidden()); }
+
 } // namespace
 
 void BuildStatusStrip(QStatusBar *bar, MainCommands &commands, StatusStripControls &c)
@@ -36,6 +61,7 @@ void BuildStatusStrip(QStatusBar *bar, MainCommands &commands, StatusStripContro
     c.HEARTBEAT->setFixedSize(12, 12);
     c.HEARTBEAT->setToolTip(QStringLiteral("Serial Heartbeat"));
     c.HEARTBEAT->setVisible(false);
+    SetHeartbeatLed(c, false);
     bar->addWidget(c.HEARTBEAT);
 
     c.Panel4 = panel(bar, commands, "Panel4", MainCommand::ControllerSelection);
@@ -82,6 +108,125 @@ void BuildStatusStrip(QStatusBar *bar, MainCommands &commands, StatusStripContro
     c.STATUSPANEL4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     c.STATUSPANEL4->setVisible(false);
     bar->addPermanentWidget(c.STATUSPANEL4);
+}
+
+} // namespace pemtra
+
+namespace pemtra {
+
+void ShowSettingFaults(StatusStripControls &c)
+{
+    if (CheckOPEErrors()) {
+        c.SettingFault = false;
+        SetTextColour(c.OPE_LABEL, Qt::black);
+        c.OPE_LABEL->setText(QStringLiteral("-"));
+        c.OPE_LABEL->setToolTip(QStringLiteral("Active Parameter Setting Faults"));
+        c.OPEPANEL->setToolTip(QStringLiteral("Active Parameter Setting Faults"));
+        return;
+    }
+    const QString &fault = ParameterViewState.OpeErrorText;
+    SetTextColour(c.OPE_LABEL, Qt::red);
+    c.OPE_LABEL->setText(fault.left(5));
+    c.OPE_LABEL->setToolTip(fault);
+    c.OPEPANEL->setToolTip(fault);
+    c.SettingFault = true;
+}
+
+void ShowLinkQuality(StatusStripControls &c)
+{
+    const int32_t failed = LinkState.FailedCount;
+    QString hint = c.Comm_status_bar->toolTip();
+    if (failed >= 15) {
+        ToggleVisible(c.Communication_Errors);
+        hint = QStringLiteral("Communication stability: Poor");
+    } else {
+        if (failed >= 10)
+            hint = QStringLiteral("Communication stability: Medium");
+        else if (failed >= 5)
+            hint = QStringLiteral("Communication stability: Good");
+        else if (LinkState.Online)
+            hint = QStringLiteral("Communication stability: Excellent");
+        c.Communication_Errors->setVisible(false);
+    }
+
+    const int32_t target = 20 - failed;
+    if (LinkState.StabilityLevel < target)
+        ++LinkState.StabilityLevel;
+    else if (LinkState.StabilityLevel > target && LinkState.StabilityLevel > 0)
+        --LinkState.StabilityLevel;
+
+    if (LinkState.Online) {
+        hint += QLatin1Char(' ') + QString::number(LinkState.StabilityLevel * 100 / 20) + QLatin1Char('%');
+        c.Comm_status_bar->setValue(LinkState.StabilityLevel);
+    } else {
+        LinkState.StabilityLevel = 0;
+        hint = QStringLiteral("Offline");
+        c.Communication_Errors->setVisible(false);
+        c.Comm_status_bar->setValue(0);
+    }
+    c.Comm_status_bar->setToolTip(hint);
+}
+
+void SetHeartbeatLed(StatusStripControls &c, bool lit)
+{
+    c.HeartbeatLit = lit;
+    c.HEARTBEAT->setStyleSheet(lit ? QStringLiteral("QLabel { background: lime; border: 1px solid gray; }")
+                                   : QStringLiteral("QLabel { background: darkgreen; border: 1px solid gray; }"));
+}
+
+void TMainForm::OPEPANELClick()
+{
+    using namespace platform;
+    if (CheckOPEErrors())
+        showMessage(MessageIcon::Information, QStringLiteral("No Active Parameter Setting Errors."), ButtonOk);
+    else
+        showWarning(QStringLiteral("PARAMETER SETTING ERROR: \r\r") + ParameterViewState.OpeErrorText);
+}
+
+void TMainForm::Timer2Timer()
+{
+    if (!AppState.AppRunning) return;
+    UpdateStatusPanels();
+    if (LinkState.FailedCount > 19) {
+        CloseCommChannel();
+        LinkState.FailedCount = 0;
+    }
+    ShowLinkQuality(Status);
+    if (Status.SettingFault)
+        ToggleVisible(Status.OPE_LABEL);
+    else
+        Status.OPE_LABEL->setVisible(true);
+}
+
+void TMainForm::HeartbeatTimerTimer()
+{
+    if (!AppState.AppRunning || PollingState.MonitorPolling || PollingState.TrendRecording ||
+        PollingState.KeypadActive || PollingState.StatusPolling || TransferState.Busy)
+        return;
+    HeartbeatTimer.stop();
+    // Started again whatever happens in the tick: one failed exchange must not
+    // end the heartbeat for the rest of the run.
+    const auto again = qScopeGuard([this] { HeartbeatTimer.start(); });
+    try {
+        ProgramOptions.SerialHeartbeat = true;
+        if (ActiveMedium() == LinkMedium::None) {
+            Status.HEARTBEAT->setVisible(false);
+            SetHeartbeatLed(Status, false);
+        } else if (LinkState.Online) {
+            Status.HEARTBEAT->setVisible(true);
+            if (!LinkState.RequestBusy) {
+                SetHeartbeatLed(Status, !Status.HeartbeatLit);
+                PollDriveHeartbeat(CommSettings.NodeAddress);
+            }
+        } else {
+            SetHeartbeatLed(Status, false);
+            Status.HEARTBEAT->setVisible(false);
+        }
+    } catch (const platform::ProgramStopped &) {
+        throw;
+    } catch (...) {
+        // A failed tick is dropped; the next one comes in 2.5 seconds.
+    }
 }
 
 } // namespace pemtra

@@ -25,8 +25,20 @@ struct StatusStripControls {
     ClickLabel *STATUSPANEL4 = nullptr;      // "Update Available"; hidden at start
     // The last refresh found setting faults; OPE_LABEL blinks while set.
     bool SettingFault = false;
+    // The heartbeat LED is lit (it changes with each heartbeat exchange).
+    bool HeartbeatLit = false;
 };
 
 void BuildStatusStrip(QStatusBar *bar, MainCommands &commands, StatusStripControls &controls);
+
+// The setting-fault panel after a check of the parameter set: "-" in black,
+// or the first five characters of the fault text in red with the whole text as hint.
+void ShowSettingFaults(StatusStripControls &controls);
+
+// The link-quality display of one status tick: the hint, the warning label and
+// the bar, with LinkState.StabilityLevel one step nearer 20 - FailedCount.
+void ShowLinkQuality(StatusStripControls &controls);
+
+void SetHeartbeatLed(StatusStripControls &controls, bool lit);
 
 } // namespace pemtra

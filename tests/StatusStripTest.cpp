@@ -1,0 +1,417 @@
+// The main window's status strip against the drive emulator: the link texts
+// and hints, the link-quality level over status ticks, the link closed after
+// 20 failures, the heartbeat and when it keeps out, and the setting-fault panel.
+
+#include "app/MainForm.h"
+#include "comm/CommSettingsView.h"
+#include "comm/CommState.h"
+#include "comm/LinkOpening.h"
+#include "comm/PollingState.h"
+#include "comm/TransferState.h"
+#include "drive_model/DriveState.h"
+#include "drive_model/DriveTableBuild.h"
+#include "drive_model/DriveTables.h"
+#include "drive_model/SoftwareVersions.h"
+#include "param_edit/DriveSettingChecks.h"
+#include "param_edit/ParamEditState.h"
+#include "platform/AppState.h"
+#include "platform/MessageLayer.h"
+#include "platform/ProgramOptions.h"
+#include "platform/ProgramStop.h"
+#include "tests/DriveEmulator.h"
+#include "tests/EmulatorLink.h"
+
+#include <QProgressBar>
+#include <QScopeGuard>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace pemtra::test {
+namespace {
+
+constexpr int kComPort = 6;
+const QString kLoopback = QStringLiteral("127.0.0.1");
+
+// The main window on the built-in tables with the program running; the test
+// runs the ticks itself, so the window's own timers stay still.
+class StatusStrip : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        platform::ThrowOnProgramStop stop;
+        BuildDriveTablesAtStartup();
+    }
+
+    void SetUp() override
+    {
+        MapComPortsAway();
+        for (auto &row : EthernetStationTable.Rows) row.Host = kLoopback;
+        form = std::make_unique<TMainForm>();
+        holdTimers();
+        AppState.AppRunning = true;
+        emulator = std::make_unique<DriveEmulator>(ParameterTable);
+    }
+
+    void TearDown() override
+    {
+        CloseCommChannel();
+        DisconnectDriveLink();
+        AppState.AppRunning = false;
+        form.reset();
+    }
+
+    void holdTimers()
+    {
+        form->Timer2.stop();
+        form->HeartbeatTimer.stop();
+    }
+
+    void goOnline(LinkMedium medium) { ConnectDriveLink(*emulator, medium, kComPort, 150, 15); }
+
+    StatusStripControls &strip() { return form->Status; }
+    QString qualityHint() { return strip().Comm_status_bar->toolTip(); }
+
+    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<DriveEmulator> emulator;
+};
+
+TEST_F(StatusStrip, LinkTextsAndHintsShowTheMediumAndStation)
+{
+    CommSettings.NodeAddress = 31;
+    form->UpdateStatusPanels();
+    EXPECT_EQ(strip().StatusPanel1->text(), QStringLiteral(" OFFLINE "));
+    EXPECT_EQ(strip().StatusPanel1->toolTip(), QStringLiteral("Communication OFFLINE, click here to go ONLINE"));
+
+    goOnline(LinkMedium::Serial);
+    ASSERT_FALSE(HasFatalFailure());
+    form->UpdateStatusPanels();
+    EXPECT_EQ(strip().StatusPanel1->text(), QStringLiteral(" RS232/485 [1F]: ONLINE "));
+    EXPECT_EQ(strip().StatusPanel1->toolTip(), QStringLiteral("Serial Connection RS232/RS485, ONLINE"));
+    DisconnectDriveLink();
+
+    emulator = std::make_unique<DriveEmulator>(ParameterTable);
+    EthernetStationTable.Rows[3] = {QStringLiteral("BOOSTER STATION 3"), kLoopback, QStringLiteral("5021")};
+    goOnline(LinkMedium::Tcp);
+    ASSERT_FALSE(HasFatalFailure());
+    const struct {
+        int station;
+        QString text;
+        QString hint;
+    } stations[] = {
+        {3, QStringLiteral(" BOOSTER STATION 3"), QStringLiteral("IP 127.0.0.1 : 5021")},
+        {0, QStringLiteral(" Direct IP"), QStringLiteral("IP 127.0.0.1 : 502")},
+    };
+    for (const auto &s : stations) {
+        SCOPED_TRACE(s.station);
+        CommSettings.StationIndex = s.station;
+        form->UpdateStatusPanels();
+        EXPECT_EQ(strip().StatusPanel1->text(), s.text);
+        EXPECT_EQ(strip().StatusPanel1->toolTip(), s.hint);
+    }
+}
+
+TEST_F(StatusStrip, SoftwareVersionAndModelPanels)
+{
+    const std::pair<int32_t, QString> versions[] = {{0, QStringLiteral(" SW: Pemtra (STD)")},
+                                                    {30031, QStringLiteral(" SW: 30031")}};
+    for (const auto &[number, text] : versions) {
+        DriveSelection.SoftwareNumber = number;
+        form->UpdateStatusPanels();
+        EXPECT_EQ(strip().StatusPanel3->text(), text);
+    }
+    DriveSelection.CapacityCode = ModelList[3].CapacityCode;
+    form->UpdateStatusPanels();
+    EXPECT_EQ(strip().StatusPanel2->text(), QLatin1Char(' ') + DriveCodeFromIndex(ModelList[3].CapacityCode));
+}
+
+TEST_F(StatusStrip, FlashDriveIsShownInFlashModeAndOfferedOnlyOffline)
+{
+    QAction *flash = form->Menus.FlashDriveSelection;
+    form->UpdateStatusPanels();
+    EXPECT_FALSE(flash->isVisible());
+    ProgramOptions.FlashMode = true;
+    form->UpdateStatusPanels();
+    EXPECT_TRUE(flash->isVisible());
+    // Not offered before the flash tool is there.
+    EXPECT_FALSE(flash->isEnabled());
+
+    form->wireCommand(MainCommand::FlashDriveSelection, [] {});
+    form->UpdateStatusPanels();
+    EXPECT_TRUE(flash->isEnabled());
+    goOnline(LinkMedium::Tcp);
+    ASSERT_FALSE(HasFatalFailure());
+    form->UpdateStatusPanels();
+    EXPECT_FALSE(flash->isEnabled());
+    EXPECT_FALSE(form->RunCommand(MainCommand::FlashDriveSelection));
+}
+
+// The level after each tick, with the hint and the warning label after the last one.
+struct QualityCase {
+    const char *name;
+    int32_t startLevel;
+    int32_t failedCount;
+    std::vector<int32_t> levels;
+    QString hint;
+    std::vector<bool> warningShown;  // after each tick; empty: hidden throughout
+};
+
+TEST_F(StatusStrip, LevelMovesOneStepPerTickTowardTwentyLessTheFailures)
+{
+    const QualityCase cases[] = {
+        {"FreshLink", 0, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 20},
+         QStringLiteral("Communication stability: Excellent 100%"), {}},
+        {"Good", 20, 5, {19, 18, 17, 16, 15, 15}, QStringLiteral("Communication stability: Good 75%"), {}},
+        {"Medium", 7, 10, {8, 9, 10, 10, 10}, QStringLiteral("Communication stability: Medium 50%"), {}},
+        {"MediumFalling", 13, 14, {12, 11, 10, 9, 8, 7, 6, 6}, QStringLiteral("Communication stability: Medium 30%"), {}},
+        {"Poor", 20, 15, {19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 5},
+         QStringLiteral("Communication stability: Poor 25%"),
+         {true, false, true, false, true, false, true, false, true, false, true, false, true, false, true, false}},
+        {"AlmostLost", 2, 19, {1, 1}, QStringLiteral("Communication stability: Poor 5%"), {true, false}},
+    };
+    goOnline(LinkMedium::Tcp);
+    ASSERT_FALSE(HasFatalFailure());
+    for (const QualityCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkState.StabilityLevel = c.startLevel;
+        strip().Communication_Errors->setVisible(false);
+        for (size_t tick = 0; tick < c.levels.size(); ++tick) {
+            LinkState.FailedCount = c.failedCount;
+            form->Timer2Timer();
+            EXPECT_EQ(LinkState.StabilityLevel, c.levels[tick]) << "tick " << tick;
+            EXPECT_EQ(strip().Comm_status_bar->value(), c.levels[tick]) << "tick " << tick;
+            const bool warning = c.warningShown.empty() ? false : c.warningShown[tick];
+            EXPECT_EQ(!strip().Communication_Errors->isHidden(), warning) << "tick " << tick;
+        }
+        EXPECT_EQ(qualityHint(), c.hint);
+        EXPECT_TRUE(LinkState.Online);
+    }
+}
+
+TEST_F(StatusStrip, TwentyFailuresCloseTheLinkAndTheNextTickShowsOffline)
+{
+    goOnline(LinkMedium::Tcp);
+    ASSERT_FALSE(HasFatalFailure());
+    LinkState.StabilityLevel = 3;
+    LinkState.FailedCount = 19;
+    form->Timer2Timer();
+    EXPECT_TRUE(LinkState.Online);
+    EXPECT_EQ(LinkState.StabilityLevel, 2);
+
+    LinkState.FailedCount = 20;
+    strip().Communication_Errors->setVisible(true);
+    form->Timer2Timer();
+    EXPECT_FALSE(LinkState.Online);
+    EXPECT_FALSE(LinkState.PortOpen);
+    EXPECT_EQ(LinkState.FailedCount, 0);
+    EXPECT_EQ(LinkState.StabilityLevel, 0);
+    EXPECT_EQ(qualityHint(), QStringLiteral("Offline"));
+    EXPECT_EQ(strip().Comm_status_bar->value(), 0);
+    EXPECT_TRUE(strip().Communication_Errors->isHidden());
+
+    form->Timer2Timer();
+    EXPECT_EQ(strip().StatusPanel1->text(), QStringLiteral(" OFFLINE "));
+    EXPECT_EQ(qualityHint(), QStringLiteral("Offline"));
+}
+
+TEST_F(StatusStrip, TicksDoNothingWhileTheProgramIsNotRunning)
+{
+    goOnline(LinkMedium::Tcp);
+    ASSERT_FALSE(HasFatalFailure());
+    AppState.AppRunning = false;
+    LinkState.FailedCount = 25;
+    form->Timer2Timer();
+    form->HeartbeatTimerTimer();
+    EXPECT_TRUE(LinkState.Online);
+    EXPECT_EQ(LinkState.StabilityLevel, 0);
+    EXPECT_TRUE(emulator->requests().empty());
+    EXPECT_TRUE(strip().HEARTBEAT->isHidden());
+}
+
+TEST_F(StatusStrip, TimersRunAtTheirIntervals)
+{
+    TMainForm fresh;
+    EXPECT_TRUE(fresh.Timer2.isActive());
+    EXPECT_EQ(fresh.Timer2.interval(), 500);
+    EXPECT_TRUE(fresh.HeartbeatTimer.isActive());
+    EXPECT_EQ(fresh.HeartbeatTimer.interval(), 2500);
+}
+
+// ------------------------------------------------------------------ heartbeat
+
+TEST_F(StatusStrip, HeartbeatExchangesWithAnIdleDriveAndBlinks)
+{
+    const LinkMedium media[] = {LinkMedium::Serial, LinkMedium::Tcp};
+    for (LinkMedium medium : media) {
+        SCOPED_TRACE(medium == LinkMedium::Serial ? "serial" : "tcp");
+        goOnline(medium);
+        ASSERT_FALSE(HasFatalFailure());
+        CommSettings.NodeAddress = DriveEmulator::DefaultStation;
+        emulator->clearRequests();
+        LinkState.FailedCount = 6;
+        const bool litBefore = strip().HeartbeatLit;
+
+        form->HeartbeatTimerTimer();
+        holdTimers();
+
+        EXPECT_FALSE(strip().HEARTBEAT->isHidden());
+        EXPECT_NE(strip().HeartbeatLit, litBefore);
+        EXPECT_FALSE(emulator->requests().empty());
+        EXPECT_TRUE(ProgramOptions.SerialHeartbeat);
+        if (medium == LinkMedium::Serial) {
+            EXPECT_EQ(LinkState.FailedCount, 0);
+        }
+        DisconnectDriveLink();
+        emulator = std::make_unique<DriveEmulator>(ParameterTable);
+    }
+}
+
+TEST_F(StatusStrip, HeartbeatKeepsOutWhileTheLineIsInUse)
+{
+    goOnline(LinkMedium::Tcp);
+    ASSERT_FALSE(HasFatalFailure());
+    struct Use {
+        const char *name;
+        std::function<void()> set;
+        bool ranThrough;  // the tick got as far as the request check
+    };
+    const Use uses[] = {
+        {"monitor polling", [] { PollingState.MonitorPolling = true; }, false},
+        {"trend recording", [] { PollingState.TrendRecording = true; }, false},
+        {"keypad", [] { PollingState.KeypadActive = true; }, false},
+        {"status polling", [] { PollingState.StatusPolling = true; }, false},
+        {"transfer", [] { TransferState.Busy = true; }, false},
+        {"request", [] { LinkState.RequestBusy = true; }, true},
+    };
+    for (const Use &use : uses) {
+        SCOPED_TRACE(use.name);
+        emulator->clearRequests();
+        use.set();
+        const bool litBefore = strip().HeartbeatLit;
+        form->HeartbeatTimerTimer();
+        EXPECT_TRUE(emulator->requests().empty());
+        EXPECT_EQ(strip().HeartbeatLit, litBefore);
+        EXPECT_EQ(form->HeartbeatTimer.isActive(), use.ranThrough);
+        holdTimers();
+        PollingState = {};
+        TransferState.Busy = false;
+        LinkState.RequestBusy = false;
+    }
+}
+
+TEST_F(StatusStrip, HeartbeatLedGoesOutOfflineAndWithoutAMedium)
+{
+    SettingsWindowStandIn window;
+    goOnline(LinkMedium::Tcp);
+    ASSERT_FALSE(HasFatalFailure());
+    window.medium = 1;
+    form->HeartbeatTimerTimer();
+    ASSERT_TRUE(strip().HeartbeatLit);
+    ASSERT_FALSE(strip().HEARTBEAT->isHidden());
+
+    window.medium = 2;  // neither serial nor Modbus/TCP
+    emulator->clearRequests();
+    form->HeartbeatTimerTimer();
+    EXPECT_FALSE(strip().HeartbeatLit);
+    EXPECT_TRUE(strip().HEARTBEAT->isHidden());
+    EXPECT_TRUE(emulator->requests().empty());
+
+    window.medium = 1;
+    form->HeartbeatTimerTimer();
+    ASSERT_TRUE(strip().HeartbeatLit);
+    CloseCommChannel();
+    form->HeartbeatTimerTimer();
+    EXPECT_FALSE(strip().HeartbeatLit);
+    EXPECT_TRUE(strip().HEARTBEAT->isHidden());
+    EXPECT_TRUE(form->HeartbeatTimer.isActive());
+    holdTimers();
+}
+
+// A settings window that fails while the heartbeat reads its medium buttons.
+struct FailingSettingsWindow : SettingsWindowStandIn {
+    int SelectedMedium() const override
+    {
+        if (failing) throw std::runtime_error("settings window gone");
+        return SettingsWindowStandIn::SelectedMedium();
+    }
+    bool failing = true;
+};
+
+TEST_F(StatusStrip, HeartbeatRunsAgainAfterATickThatFailed)
+{
+    FailingSettingsWindow window;
+    goOnline(LinkMedium::Tcp);
+    ASSERT_FALSE(HasFatalFailure());
+    window.medium = 1;
+
+    EXPECT_NO_THROW(form->HeartbeatTimerTimer());
+    EXPECT_TRUE(form->HeartbeatTimer.isActive());
+    EXPECT_TRUE(emulator->requests().empty());
+
+    window.failing = false;
+    form->HeartbeatTimerTimer();
+    holdTimers();
+    EXPECT_FALSE(emulator->requests().empty());
+}
+
+// ------------------------------------------------------------------ setting faults
+
+TEST_F(StatusStrip, SettingFaultPanelShowsAndTellsTheFirstFault)
+{
+    const int32_t h1_01 = FindParameterIndex(QStringLiteral("H1-01"));
+    const int32_t h1_02 = FindParameterIndex(QStringLiteral("H1-02"));
+    ASSERT_GT(h1_01, 0);
+    ASSERT_GT(h1_02, 0);
+    const float kept[] = {ParameterTable[h1_01].ActiveValue(), ParameterTable[h1_02].ActiveValue()};
+    const auto putBack = qScopeGuard([&] {
+        ParameterTable[h1_01].ActiveValue() = kept[0];
+        ParameterTable[h1_02].ActiveValue() = kept[1];
+    });
+    const struct {
+        const char *name;
+        float h1_01;
+        float h1_02;
+        bool passes;
+    } sets[] = {{"unused inputs", 0x0F, 0x0F, true}, {"duplicate input", 0x05, 0x05, false}};
+    for (const auto &set : sets) {
+        SCOPED_TRACE(set.name);
+        ParameterTable[h1_01].ActiveValue() = set.h1_01;
+        ParameterTable[h1_02].ActiveValue() = set.h1_02;
+        const bool passes = set.passes;
+        ASSERT_EQ(CheckOPEErrors(), passes) << ParameterViewState.OpeErrorText.toStdString();
+        const QString fault = ParameterViewState.OpeErrorText;
+        platform::ScriptedMessages boxes;
+
+        form->UpdateStatusPanels();
+        EXPECT_TRUE(form->RunCommand(MainCommand::OPEPANEL));
+
+        QLabel *label = strip().OPE_LABEL;
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        if (passes) {
+            EXPECT_EQ(label->text(), QStringLiteral("-"));
+            EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::black));
+            EXPECT_EQ(label->toolTip(), QStringLiteral("Active Parameter Setting Faults"));
+            EXPECT_EQ(strip().OPEPANEL->toolTip(), QStringLiteral("Active Parameter Setting Faults"));
+            EXPECT_EQ(boxes.last().text, QStringLiteral("No Active Parameter Setting Errors."));
+            EXPECT_EQ(boxes.last().icon, platform::MessageIcon::Information);
+        } else {
+            EXPECT_EQ(label->text(), QStringLiteral("OPE03"));
+            EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::red));
+            EXPECT_EQ(label->toolTip(), fault);
+            EXPECT_EQ(strip().OPEPANEL->toolTip(), fault);
+            EXPECT_EQ(boxes.last().text, QStringLiteral("PARAMETER SETTING ERROR: \r\r") + fault);
+            EXPECT_EQ(boxes.last().icon, platform::MessageIcon::Warning);
+        }
+
+        // A fault blinks the label with the status ticks; without one it stays.
+        for (int tick = 0; tick < 3; ++tick) {
+            form->Timer2Timer();
+            EXPECT_EQ(label->isHidden(), !passes && tick % 2 == 0) << "tick " << tick;
+        }
+    }
+}
+
+} // namespace
+} // namespace pemtra::test
