@@ -46,7 +46,10 @@ void Programsetup1Click()
         if (!DialogResults.PasswordAccepted) return;
     }
     PSetup->exec();
-    if (MainForm) MainForm->UpdatePasswordIcons();
+    if (!MainForm) return;
+    MainForm->UpdatePasswordIcons();
+    // The options may have switched the flash mode, which shows or hides "Flash Drive".
+    MainForm->UpdateStatusPanels();
 }
 
 // Keeps the window in its variable for as long as it lives, so nothing reaches

@@ -703,11 +703,13 @@ TEST_F(MainWindow, ProgramPropertiesOpensThroughTheSettingsPassword)
     EXPECT_TRUE(form.Pages.PasswordIconMain->isHidden());
     EXPECT_TRUE(form.Pages.PasswordIcon->isHidden());
 
-    // No password: straight to the window.
+    // No password: straight to the window; the status strip is refreshed after it.
     {
+        DriveSelection.SoftwareNumber = 30031;
         ModalWindows windows({cancel("Cancel")});
         command->trigger();
         EXPECT_EQ(windows.opened, QStringList{QStringLiteral("PSetup")});
+        EXPECT_EQ(form.Status.StatusPanel3->text(), QStringLiteral(" SW: 30031"));
     }
     ProgramOptions = {};
 }
