@@ -21,6 +21,8 @@
 #include "tests/DriveEmulator.h"
 #include "tests/EmulatorLink.h"
 
+#include <QImage>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <gtest/gtest.h>
@@ -187,6 +189,36 @@ TEST_F(StatusStrip, LevelMovesOneStepPerTickTowardTwentyLessTheFailures)
         }
         EXPECT_EQ(qualityHint(), c.hint);
         EXPECT_TRUE(LinkState.Online);
+    }
+}
+
+TEST_F(StatusStrip, QualityBarLightsItsSegmentsUpToTheLevelInTheirSectionColours)
+{
+    QProgressBar *bar = strip().Comm_status_bar;
+    bar->resize(100, 12);
+    const QColor red(Qt::red), yellow(Qt::yellow), lime(0, 255, 0);
+    const struct {
+        int level;
+        std::vector<std::pair<int, QColor>> lit;  // segment 1..20 and its colour
+        std::vector<int> dark;
+    } cases[] = {
+        {20, {{1, red}, {4, red}, {5, yellow}, {15, yellow}, {16, lime}, {20, lime}}, {}},
+        {5, {{1, red}, {4, red}, {5, yellow}}, {6, 15, 16, 20}},
+        {0, {}, {1, 5, 20}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.level);
+        bar->setValue(c.level);
+        const QImage image = bar->grab().toImage();
+        const auto at = [&](int segment) {
+            return image.pixelColor(image.width() * (2 * segment - 1) / 40, image.height() / 2);
+        };
+        for (const auto &[segment, colour] : c.lit) EXPECT_EQ(at(segment), colour) << "segment " << segment;
+        for (int segment : c.dark) {
+            EXPECT_NE(at(segment), red) << "segment " << segment;
+            EXPECT_NE(at(segment), yellow) << "segment " << segment;
+            EXPECT_NE(at(segment), lime) << "segment " << segment;
+        }
     }
 }
 
