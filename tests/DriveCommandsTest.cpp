@@ -67,15 +67,6 @@ bool Shown(const platform::ScriptedMessages &messages, const QString &start)
 // selection describing that drive.
 class DriveCommands : public ::testing::Test {
 protected:
-    struct BuiltTables {
-        BuiltTables()
-        {
-            MapComPortsAway();
-            BuildDriveTablesAtStartup();
-            RebuildDriveTables();
-        }
-    };
-
     void SetUp() override
     {
         ASSERT_TRUE(Serialsetup && INITMODE);
@@ -111,7 +102,7 @@ protected:
     DriveTableSandbox sandbox;
     SettingsSandbox settings;
     platform::ScriptedMessages messages;
-    BuiltTables tables;
+    ProgramTables tables;
     RunningProgram program;
     std::unique_ptr<DriveEmulator> emulator;
 };
