@@ -27,13 +27,11 @@ const std::map<MainCommand, const char *> &PendingCommands()
 {
     using C = MainCommand;
     static const std::map<MainCommand, const char *> pending = {
-        // The file and drive commands, the about box
-        // and the update dialog of the main window.
+        // The file commands, the about box and the update dialog of the main window.
         {C::New, "app"}, {C::OpenFile, "app"}, {C::OpenBackupfile, "app"}, {C::SaveFile, "app"},
         {C::SaveAs, "app"}, {C::OpenandSend, "app"}, {C::CompareFile, "app"}, {C::RestoreDefault, "app"},
         {C::HIS1, "app"}, {C::HIS2, "app"}, {C::HIS3, "app"}, {C::HIS4, "app"},
-        {C::OLN, "app"}, {C::ReadParameters, "app"}, {C::WriteParameters, "app"}, {C::Compare, "app"},
-        {C::InitializeDrive, "app"}, {C::About, "app"}, {C::CheckforUpdates, "app"},
+        {C::About, "app"}, {C::CheckforUpdates, "app"},
         // The digital operator, the monitor panel and the status and fault window.
         {C::ControlPanel, "operation"}, {C::MonitorPanel, "operation"}, {C::Diagnostics, "operation"},
         {C::TrendRecorder, "trend"},

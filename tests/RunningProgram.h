@@ -4,6 +4,7 @@
 
 #include "app/LongLivedWindows.h"
 #include "app/MainForm.h"
+#include "drive_model/DriveTableBuild.h"
 #include "drive_model/windows/ProjectInfoWindows.h"
 #include "param_edit/windows/GainBiasWindow.h"
 #include "param_edit/windows/InitializeWindow.h"
@@ -11,10 +12,22 @@
 #include "param_edit/windows/GroupEditorWindow.h"
 #include "param_edit/windows/ParameterOverviewWindow.h"
 #include "platform/AppState.h"
+#include "tests/EmulatorLink.h"
 
 #include <QTemporaryDir>
 
 namespace pemtra::test {
+
+// The drive tables as the program builds them before its windows, with the
+// serial ports pointed away first.
+struct ProgramTables {
+    ProgramTables()
+    {
+        MapComPortsAway();
+        BuildDriveTablesAtStartup();
+        RebuildDriveTables();
+    }
+};
 
 class RunningProgram {
 public:
