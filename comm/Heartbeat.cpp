@@ -25,7 +25,12 @@ bool PollDriveHeartbeat(uint8_t station)
     const LinkMedium medium = ActiveMedium();
     if (medium == LinkMedium::None) return false;
 
-    LinkState.RequestBusy = true;
+    // Released however the exchange ends: a flag left set would keep every
+    // later heartbeat out.
+    struct RequestBusyScope {
+        RequestBusyScope() { LinkState.RequestBusy = true; }
+        ~RequestBusyScope() { LinkState.RequestBusy = false; }
+    } busy;
     LinkState.RetryCount = 0;
     uint16_t value = 0;
     if (medium == LinkMedium::Serial) {
@@ -42,7 +47,6 @@ bool PollDriveHeartbeat(uint8_t station)
             ++LinkState.FailedCount;
     }
     ClearReceiveBuffer();
-    LinkState.RequestBusy = false;
     return true;
 }
 
