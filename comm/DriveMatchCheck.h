@@ -18,6 +18,9 @@ bool CheckDriveMatchesSelection();
 // The comparison of the check, for a drive already identified with these numbers.
 bool CheckScannedDriveMatchesSelection(int32_t softwareNumber, int32_t capacityCode);
 
+// Both capacity codes of the 200 V class (0..17) or both of the 400 V class (32..119).
+bool SameVoltageClass(int32_t a, int32_t b);
+
 // Clears TransferState.NonKvaOnly and SameVoltageClass.
 void ClearCapacityFilters();
 
