@@ -88,6 +88,11 @@ protected:
     ModalResult Answer(const MessageBoxRequest &request)
     {
         if (request.kind == platform::MessageKind::CommError) return ModalResult::Abort;
+        if (request.kind == platform::MessageKind::Standard && !questions_.empty()) {
+            const ModalResult answer = questions_.front();
+            questions_.erase(questions_.begin());
+            return answer;
+        }
         if (request.title.startsWith(QStringLiteral("Connect the"))) {
             ++connected_;
             // The user plugs in the drive the box names.
@@ -124,6 +129,7 @@ protected:
     platform::ScriptedMessages messages_;
     std::unique_ptr<DriveNetwork> network_;
     int connected_ = 0;
+    std::vector<ModalResult> questions_;  // the answers to the software and model questions, in turn
     int failNode_ = 0;
     ModalResult retry_ = ModalResult::Cancel;
 };
@@ -210,6 +216,41 @@ TEST_P(NetworkDownloadTest, AFailedNodeIsTriedAgainOnYesAndEndsTheDownloadOnCanc
     }
 }
 
+// A node stopped at the software or model question leaves the node address and
+// the drive selection as they were, and the drive gets nothing written.
+TEST_P(NetworkDownloadTest, ANodeStoppedAtAQuestionPutsTheNodeAddressAndVersionBack)
+{
+    struct Case {
+        const char *name;
+        int32_t selectedSoftware;
+        int32_t selectedCapacity;
+        std::vector<ModalResult> answers;
+    };
+    const Case cases[] = {
+        {"model, abort", DriveEmulator::DefaultSoftwareNumber, 40, {ModalResult::Abort}},
+        {"model, yes then abort", DriveEmulator::DefaultSoftwareNumber, 40, {ModalResult::Yes, ModalResult::Abort}},
+        {"other version, yes; model, abort", 30035, 40, {ModalResult::Yes, ModalResult::Abort}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(1, 1);
+        DriveSelection.SoftwareNumber = static_cast<uint16_t>(c.selectedSoftware);
+        DriveSelection.SoftwareVersionIndex = 3;
+        DriveSelection.CapacityCode = c.selectedCapacity;
+        questions_ = c.answers;
+        EXPECT_FALSE(TransferParametersToNode(1));
+        EXPECT_TRUE(questions_.empty());
+        EXPECT_TRUE(Writes(1).empty());
+        EXPECT_EQ(CommSettings.NodeAddress, 5);
+        EXPECT_EQ(DriveSelection.SoftwareNumber, c.selectedSoftware);
+        EXPECT_EQ(DriveSelection.SoftwareVersionIndex, 3);
+        DisconnectDriveLink();
+        messages_.clear();
+        network_.reset();
+        DriveTableSandbox::ResetTables();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Media, NetworkDownloadTest, ::testing::Values(LinkMedium::Serial, LinkMedium::Tcp),
                          MediumName);
 
@@ -228,6 +269,13 @@ TEST_P(NetworkDownloadTcp, MoreNodesThanStationsAreRefusedBeforeTheFirstNode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, NetworkDownloadTcp, ::testing::Values(LinkMedium::Tcp), MediumName);
+
+TEST(NetworkDownloadTexts, OrdinalNamesAsTheProgramSpellsThem)
+{
+    const std::pair<int, const char *> cases[] = {{1, "first"},  {6, "sixed"},     {8, "eight"},
+                                                  {16, "sixteenth"}, {17, "17"}, {0, "0"}};
+    for (const auto &[number, name] : cases) EXPECT_EQ(OrdinalName(number), QString::fromLatin1(name)) << number;
+}
 
 // "&Start" asks for the settings password, except in a showing whose command just asked.
 TEST(NetworkDownloadPassword, StartAsksUnlessTheCommandJustAsked)
