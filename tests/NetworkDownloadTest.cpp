@@ -85,6 +85,16 @@ protected:
 
     void TearDown() override { DisconnectDriveLink(); }
 
+    // Between the cases of one test: the next Start begins afresh.
+    void EndCase()
+    {
+        DisconnectDriveLink();
+        messages_.clear();
+        connected_ = 0;
+        network_.reset();
+        DriveTableSandbox::ResetTables();
+    }
+
     ModalResult Answer(const MessageBoxRequest &request)
     {
         if (request.kind == platform::MessageKind::CommError) return ModalResult::Abort;
@@ -208,11 +218,7 @@ TEST_P(NetworkDownloadTest, AFailedNodeIsTriedAgainOnYesAndEndsTheDownloadOnCanc
         }
         EXPECT_EQ(CommSettings.NodeAddress, 5);
         EXPECT_EQ(CommSettings.StationIndex, 0);
-        DisconnectDriveLink();
-        messages_.clear();
-        connected_ = 0;
-        network_.reset();
-        DriveTableSandbox::ResetTables();
+        EndCase();
     }
 }
 
@@ -244,10 +250,7 @@ TEST_P(NetworkDownloadTest, ANodeStoppedAtAQuestionPutsTheNodeAddressAndVersionB
         EXPECT_EQ(CommSettings.NodeAddress, 5);
         EXPECT_EQ(DriveSelection.SoftwareNumber, c.selectedSoftware);
         EXPECT_EQ(DriveSelection.SoftwareVersionIndex, 3);
-        DisconnectDriveLink();
-        messages_.clear();
-        network_.reset();
-        DriveTableSandbox::ResetTables();
+        EndCase();
     }
 }
 
