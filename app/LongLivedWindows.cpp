@@ -22,6 +22,7 @@
 #include "app/OverviewCommands.h"
 #include "param_edit/windows/ParameterOverviewWindow.h"
 #include "comm/windows/DriveSelectionWindow.h"
+#include "comm/windows/NetworkWindows.h"
 #include "drive_model/windows/ProjectInfoWindows.h"
 #include "platform/windows/BusyIndicator.h"
 #include "platform/windows/PasswordDialog.h"
@@ -145,6 +146,7 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
          }},
         {"TUserInformation2", [](QWidget *mainWindow) { Keep(UserInformation2, new TUserInformation2(mainWindow)); },
          ProgramAbortedText},
+        {"TNWT", [](QWidget *mainWindow) { Keep(NWT, new TNWT(mainWindow)); }},
         {"TGroupPRM",
          [](QWidget *mainWindow) {
              Keep(GroupPRM, new TGroupPRM(EditorLayout::Group, mainWindow));
@@ -158,6 +160,7 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
          ProgramAbortedText},
         {"TGroupPRM2", [](QWidget *mainWindow) { Keep(GroupPRM2, new TGroupPRM(EditorLayout::Single, mainWindow)); },
          ProgramAbortedText},
+        {"TNetworkTransfer", [](QWidget *mainWindow) { Keep(NetworkTransfer, new TNetworkTransfer(mainWindow)); }},
         {"TBG", [](QWidget *mainWindow) { Keep(BG, new TBG(mainWindow)); }},
     };
     return windows;

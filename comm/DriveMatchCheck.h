@@ -18,7 +18,7 @@ bool CheckDriveMatchesSelection();
 // The comparison of the check, for a drive already identified with these numbers.
 bool CheckScannedDriveMatchesSelection(int32_t softwareNumber, int32_t capacityCode);
 
-// True when both capacity codes belong to the same voltage class.
+// Both capacity codes of the 200 V class (0..17) or both of the 400 V class (32..119).
 bool SameVoltageClass(int32_t a, int32_t b);
 
 // Clears TransferState.NonKvaOnly and SameVoltageClass.

@@ -20,6 +20,9 @@ struct DialogResultsRecord {
     int32_t ConnectedAnswer = 0;
     // The drive selection window: set when it is shown, cleared by Accept, set again by Cancel.
     bool SelectionCancelled = false;
+    // The network tree: picking a node (set by SelectNetworkNode) and the node picked, -1 none.
+    bool NodePickMode = false;
+    int32_t PickedNode = -1;
     // The parameter search, initialize and backup questions.
     bool SearchRequested = false;
     int32_t InitializeKind = -1;  // 0 two-wire, 1 three-wire, 2 user, 3 general purpose

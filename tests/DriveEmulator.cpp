@@ -79,6 +79,7 @@ DriveEmulator::DriveEmulator(const ParameterTableType &table, QObject *parent) :
     Registers[StoreCommandRegister] = 0;
     Registers[EnterCommandRegister] = 0;
     Registers.try_emplace(ControlRegisters.OperationRegister, 0);
+    Registers.try_emplace(NodeNumberRegister, DefaultStation);
 }
 
 DriveEmulator::~DriveEmulator()
@@ -227,17 +228,18 @@ void DriveEmulator::parseSerial()
         request.function = static_cast<uint8_t>(frame.at(1));
         request.reg = WordAt(frame, 2);
         request.value = WordAt(frame, 4);
-        Requests.push_back(request);
-        emit requestReceived(request);
-        if (request.station != Station) continue;
+        DriveEmulator &drive = SerialDrive ? *SerialDrive : *this;
+        drive.Requests.push_back(request);
+        emit drive.requestReceived(request);
+        if (request.station != drive.Station) continue;
 
         // An echoing converter sends the request back whatever the drive does.
         if (EchoRequests) WriteAll(MasterFd, frame);
-        const EmulatorFaults faults = takeFaults();
+        const EmulatorFaults faults = drive.takeFaults();
         if (faults.silent) continue;
         QByteArray reply;
-        reply.append(static_cast<char>(faults.wrongUnitId ? Station + 1 : Station));
-        reply.append(servePdu(request.function, request.reg, request.value, 0, faults));
+        reply.append(static_cast<char>(faults.wrongUnitId ? drive.Station + 1 : drive.Station));
+        reply.append(drive.servePdu(request.function, request.reg, request.value, 0, faults));
         uint16_t crc = CalcModbusCrc(reply);
         if (faults.badCrc) crc = static_cast<uint16_t>(~crc);
         reply.append(static_cast<char>(crc & 0xFF));
@@ -342,5 +344,21 @@ void DriveEmulator::onTcpReadable(QTcpSocket *socket)
         sendTcpAnswer(socket, reply, faults);
     }
 }
+
+DriveNetwork::DriveNetwork(const ParameterTableType &table, int driveCount)
+{
+    for (int i = 0; i < driveCount; ++i) Drives.push_back(std::make_unique<DriveEmulator>(table));
+}
+
+bool DriveNetwork::startTcp()
+{
+    for (const auto &drive : Drives)
+        if (!drive->startTcp()) return false;
+    return true;
+}
+
+bool DriveNetwork::startSerial() { return Drives.front()->startSerial(); }
+
+void DriveNetwork::connectSerial(int node) { Drives.front()->answerSerialWith(&drive(node)); }
 
 } // namespace pemtra::test

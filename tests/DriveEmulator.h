@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -64,6 +65,7 @@ public:
     static constexpr uint16_t StatusRegister = 0x0020;
     static constexpr uint16_t StoreCommandRegister = 0x0900;
     static constexpr uint16_t EnterCommandRegister = 0x0910;
+    static constexpr uint16_t NodeNumberRegister = 1061;  // H5-01
     static constexpr uint16_t DefaultSoftwareNumber = 30030;
     static constexpr uint16_t DefaultCapacityCode = 34;
     static constexpr uint8_t DefaultStation = 31;
@@ -80,6 +82,11 @@ public:
     // Modbus/TCP on 127.0.0.1, on a port the system picks.
     bool startTcp();
     quint16 tcpPort() const;
+
+    // Requests on this emulator's pseudo-terminal go to `drive` (its registers,
+    // station, faults and request log) from now on; nullptr: to this one.
+    // Several drives on one serial line, of which one is plugged in at a time.
+    void answerSerialWith(DriveEmulator *drive) { SerialDrive = drive; }
 
     // Answers only requests to this station on the serial link.
     void setStation(uint8_t station) { Station = station; }
@@ -121,6 +128,7 @@ private:
     EmulatorFaults Faults;
     int FaultRequestsLeft = -1;
     std::vector<EmulatorRequest> Requests;
+    DriveEmulator *SerialDrive = nullptr;
 
     int MasterFd = -1;
     int SlaveFd = -1;
@@ -144,6 +152,27 @@ private:
     QTcpServer *Server = nullptr;
     std::map<QTcpSocket *, TcpConnection> TcpConnections;
     QElapsedTimer Clock;
+};
+
+// Several drives in one emulator, each with its own registers and request
+// log: on Modbus/TCP each listens on its own port of 127.0.0.1; on the serial
+// line they share the first drive's pseudo-terminal and one of them answers.
+class DriveNetwork {
+public:
+    DriveNetwork(const ParameterTableType &table, int driveCount);
+
+    int count() const { return static_cast<int>(Drives.size()); }
+    // Drive `node`, 1 and up.
+    DriveEmulator &drive(int node) { return *Drives.at(static_cast<size_t>(node - 1)); }
+
+    bool startTcp();
+    bool startSerial();
+    QString serialDevicePath() const { return Drives.front()->serialDevicePath(); }
+    // Plugs drive `node` into the serial line in place of the one before.
+    void connectSerial(int node);
+
+private:
+    std::vector<std::unique_ptr<DriveEmulator>> Drives;
 };
 
 // The raw register value of a table entry's default: value times scale,
