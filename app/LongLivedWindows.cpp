@@ -18,6 +18,7 @@
 #include "comm/windows/ScanResultWindow.h"
 #include "comm/windows/SerialSetupWindow.h"
 #include "comm/windows/TransferProgressWindow.h"
+#include "app/DriveCommands.h"
 #include "app/OverviewCommands.h"
 #include "param_edit/windows/ParameterOverviewWindow.h"
 #include "comm/windows/DriveSelectionWindow.h"
@@ -102,19 +103,12 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
          [](QWidget *mainWindow) {
              Keep(Serialsetup, new TSerialsetup(mainWindow));
              if (MainForm)
-                 MainForm->wireCommand(MainCommand::SerialSetup, [] {
-                     if (IsTransferBusy() || !Serialsetup) return;
-                     Serialsetup->hide();
-                     Serialsetup->exec();
-                     EndCommand();
-                     // With automatic scanning the drive connected just now selects the tables.
-                     if (LinkState.Online && ProgramOptions.AutoScanOnConnect && CTRLMETH) {
-                         // The selection window stays hidden: the main window shows the wait.
-                         const platform::BusyIndicator busy(MainForm, nullptr, QString::fromLatin1(ScanStatusText));
-                         CTRLMETH->SCANDRIVEClick();
-                         CTRLMETH->CTRLOKClick();
-                     }
-                 });
+                 for (const auto &[command, run] : {std::pair{MainCommand::SerialSetup, &SerialSetupClick},
+                                                    std::pair{MainCommand::OLN, &OLNClick},
+                                                    std::pair{MainCommand::ReadParameters, &ReadParametersClick},
+                                                    std::pair{MainCommand::WriteParameters, &WriteParametersClick},
+                                                    std::pair{MainCommand::Compare, &CompareClick}})
+                     MainForm->wireCommand(command, run);
          }},
         {"TUserInformation",
          [](QWidget *mainWindow) {
@@ -136,7 +130,11 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
              Keep(PSetup, new TPSetup(mainWindow));
              if (MainForm) MainForm->wireCommand(MainCommand::Programsetup1, Programsetup1Click);
          }},
-        {"TINITMODE", [](QWidget *mainWindow) { Keep(INITMODE, new TINITMODE(mainWindow)); }},
+        {"TINITMODE",
+         [](QWidget *mainWindow) {
+             Keep(INITMODE, new TINITMODE(mainWindow));
+             if (MainForm) MainForm->wireCommand(MainCommand::InitializeDrive, InitializeDriveClick);
+         }},
         {"TSearchIt",
          [](QWidget *mainWindow) {
              Keep(SearchIt, new TSearchIt(mainWindow));

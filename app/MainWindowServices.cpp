@@ -9,6 +9,8 @@ void MainWindowServices::OpenFileByName(const QString &) {}
 void MainWindowServices::RebuildFileHistoryMenu() {}
 void MainWindowServices::InitAutoUpdate(const UpdateServerSettings &) {}
 bool MainWindowServices::CheckForUpdateAuto() { return false; }
+void MainWindowServices::BackupDriveToFile() {}
+void MainWindowServices::ShowNetworkTransfer() {}
 void MainWindowServices::EndProgram() { QCoreApplication::exit(0); }
 
 namespace {

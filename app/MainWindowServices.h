@@ -33,6 +33,10 @@ public:
     // Configures the update dialog and runs the start-up check; true when an update was found.
     virtual void InitAutoUpdate(const UpdateServerSettings &settings);
     virtual bool CheckForUpdateAuto();
+    // Reads the connected drive and saves it to a backup file.
+    virtual void BackupDriveToFile();
+    // The download of the parameter set node by node to a network of drives.
+    virtual void ShowNetworkTransfer();
     // Ends the program after the main window closed.
     virtual void EndProgram();
 };

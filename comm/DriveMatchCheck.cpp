@@ -16,12 +16,6 @@ using platform::ModalResult;
 
 constexpr int32_t LastSpecialSoftwareNumber = 30069;
 
-bool SameVoltageClass(int32_t a, int32_t b)
-{
-    auto in = [](int32_t code, int32_t low, int32_t high) { return code >= low && code <= high; };
-    return (in(a, 0, 17) && in(b, 0, 17)) || (in(a, 32, 119) && in(b, 32, 119));
-}
-
 bool SoftwareAccepted(int32_t scanned)
 {
     if (ProgramOptions.StandardSoftwareOnly || scanned == DriveSelection.SoftwareNumber) return true;
@@ -60,6 +54,12 @@ bool ModelAccepted(int32_t scannedCapacity)
 }
 
 } // namespace
+
+bool SameVoltageClass(int32_t a, int32_t b)
+{
+    auto in = [](int32_t code, int32_t low, int32_t high) { return code >= low && code <= high; };
+    return (in(a, 0, 17) && in(b, 0, 17)) || (in(a, 32, 119) && in(b, 32, 119));
+}
 
 void ClearCapacityFilters()
 {

@@ -18,6 +18,9 @@ bool CheckDriveMatchesSelection();
 // The comparison of the check, for a drive already identified with these numbers.
 bool CheckScannedDriveMatchesSelection(int32_t softwareNumber, int32_t capacityCode);
 
+// True when both capacity codes belong to the same voltage class.
+bool SameVoltageClass(int32_t a, int32_t b);
+
 // Clears TransferState.NonKvaOnly and SameVoltageClass.
 void ClearCapacityFilters();
 

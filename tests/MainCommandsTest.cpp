@@ -32,8 +32,7 @@ const std::map<MainCommand, const char *> &PendingCommands()
         {C::New, "app"}, {C::OpenFile, "app"}, {C::OpenBackupfile, "app"}, {C::SaveFile, "app"},
         {C::SaveAs, "app"}, {C::OpenandSend, "app"}, {C::CompareFile, "app"}, {C::RestoreDefault, "app"},
         {C::HIS1, "app"}, {C::HIS2, "app"}, {C::HIS3, "app"}, {C::HIS4, "app"},
-        {C::OLN, "app"}, {C::ReadParameters, "app"}, {C::WriteParameters, "app"}, {C::Compare, "app"},
-        {C::InitializeDrive, "app"}, {C::OPEPANEL, "app"}, {C::About, "app"}, {C::CheckforUpdates, "app"},
+        {C::OPEPANEL, "app"}, {C::About, "app"}, {C::CheckforUpdates, "app"},
         // The digital operator, the monitor panel and the status and fault window.
         {C::ControlPanel, "operation"}, {C::MonitorPanel, "operation"}, {C::Diagnostics, "operation"},
         {C::TrendRecorder, "trend"},

@@ -1,0 +1,367 @@
+#include "app/DriveCommands.h"
+
+#include "app/CommandGuard.h"
+#include "app/LongLivedWindows.h"
+#include "app/MainForm.h"
+#include "app/MainWindowServices.h"
+#include "comm/CommSettingsView.h"
+#include "comm/CommState.h"
+#include "comm/DriveIdentification.h"
+#include "comm/DriveMatchCheck.h"
+#include "comm/InitializeCommand.h"
+#include "comm/LinkOpening.h"
+#include "comm/ParameterTransfer.h"
+#include "comm/RequestLayer.h"
+#include "comm/windows/DriveSelectionWindow.h"
+#include "comm/windows/SerialSetupWindow.h"
+#include "drive_model/DriveState.h"
+#include "drive_model/DriveTableBuild.h"
+#include "drive_model/DriveTables.h"
+#include "drive_model/DependencyRules.h"
+#include "param_edit/DriveSettingChecks.h"
+#include "param_edit/ParamEditState.h"
+#include "param_edit/ParameterOverview.h"
+#include "param_edit/windows/BackupQuestion.h"
+#include "param_edit/windows/InitializeWindow.h"
+#include "param_edit/windows/ParameterOverviewWindow.h"
+#include "platform/AppState.h"
+#include "platform/DialogResults.h"
+#include "platform/MessageLayer.h"
+#include "platform/ProgramOptions.h"
+#include "platform/windows/BusyIndicator.h"
+#include "platform/windows/PasswordDialog.h"
+
+#include <QScopeGuard>
+#include <cmath>
+
+namespace pemtra {
+
+namespace {
+
+using platform::MessageIcon;
+using platform::ModalResult;
+
+constexpr int32_t HighestSoftwareNumber = 30069;
+
+const QString NotConnectedText = QStringLiteral("You are currently not connected to an Pemtra.\r\r");
+const QString VersionMismatchUseSelection =
+    QStringLiteral("The Pemtra software version does not match the software version selected in this program!, use "
+                   "Pemtra Model Selection to change software version.");
+
+bool Ask(MessageIcon icon, const QString &text, platform::MessageButtons buttons)
+{
+    return platform::showMessage(icon, text, buttons) == ModalResult::Yes;
+}
+
+void Inform(const QString &text) { platform::showMessage(MessageIcon::Information, text, platform::ButtonOk); }
+
+// Opens the link when it is offline; tells why the command cannot go on when
+// it stays offline.
+bool EnsureOnline(const char *purpose)
+{
+    if (!LinkState.Online) OpenLinkWithStoredSettings();
+    if (LinkState.Online) return true;
+    Inform(NotConnectedText + QStringLiteral("Please establish communication in order to ") +
+           QLatin1String(purpose) + QLatin1Char('.'));
+    return false;
+}
+
+// The settings password guarding the drive, when one is set.
+bool DrivePasswordAccepted()
+{
+    if (ProgramOptions.SettingsPassword.isEmpty() || !ProgramOptions.PasswordForDrive) return true;
+    ShowPasswordDialog();
+    return DialogResults.PasswordAccepted;
+}
+
+// Identifies the connected drive into DriveScanResult without changing the selection.
+bool ScanDriveOnly()
+{
+    if (CTRLMETH) return CTRLMETH->scandriveprocedure(ScanOnly);
+    return IdentifyConnectedDrive().Identified();
+}
+
+void ShowDriveSelection()
+{
+    if (CTRLMETH) CTRLMETH->exec();
+}
+
+// The drive-connected question's texts.
+void SetDriveConnectedTexts()
+{
+    DialogResults.ConnectedQuestion =
+        QStringLiteral("Is your Pemtra connected to this computer?\r\rMake sure the following has been checked "
+                       "before continuing:\r\r* Serial cable connected to the Pemtra via Keypad Port or "
+                       "Terminals\r* Ethernet Cable connected to the Pemtra via Ethernet Option Card\r* Main power "
+                       "supply connected and turned ON (R/L1,S/L2,T/L3)\r* Serial parameters group H5 setup "
+                       "correctly?");
+    DialogResults.ConnectedNote = QStringLiteral(
+        "Pemtra requires input power to be cycled when changes are made to the baud rate and parity parameters.");
+}
+
+// A device the link could not identify as the drive gets nothing until the
+// user says it is the drive.
+bool DeviceConfirmedForWrite()
+{
+    if (LinkState.WritesAllowed) return true;
+    SetDriveConnectedTexts();
+    if (AskDriveConnectedAndConfirm() == 2 && LinkState.WritesAllowed) return true;
+    Inform(QString::fromLatin1(NothingWrittenText));
+    return false;
+}
+
+void Transmit(int kind)
+{
+    if (!DeviceConfirmedForWrite()) return;
+    TransmitAllParameters(ParameterTable, static_cast<uint16_t>(DriveSelection.ControlMode), kind);
+}
+
+// The drive's software version against the selection's before a write. False
+// ends the write; `useDriveVersion` asks for the drive's version during the
+// transfer.
+bool WriteSoftwareAccepted(int32_t scanned, bool &useDriveVersion)
+{
+    useDriveVersion = false;
+    const bool standardOnly = ProgramOptions.StandardSoftwareOnly;
+    const bool transparent = ProgramOptions.TransparentSoftware;
+    if ((standardOnly && !transparent && scanned > HighestSoftwareNumber) ||
+        (standardOnly && transparent && scanned < HighestSoftwareNumber)) {
+        Inform(QStringLiteral("The Pemtra software version does not match the software version selected in this "
+                              "program! Not possible to write settings to the Pemtra"));
+        return false;
+    }
+    if (standardOnly || scanned == DriveSelection.SoftwareNumber) return true;
+    if (scanned < 0 || scanned > HighestSoftwareNumber) {
+        platform::showWarning(VersionMismatchUseSelection);
+        return false;
+    }
+    if (!Ask(MessageIcon::Warning,
+             QStringLiteral("The Pemtra software version does not match the software version selected in this "
+                            "program!\r\rWould you like to continue and transfer only the parameters that both "
+                            "software versions have in common to the Pemtra currently connected?"),
+             platform::ButtonYes | platform::ButtonNo)) {
+        ShowDriveSelection();
+        return false;
+    }
+    useDriveVersion = true;
+    return true;
+}
+
+// The version index of the last known version with this software number, 0 for none.
+int32_t LastVersionIndexWithNumber(int32_t number)
+{
+    for (int i = SoftwareVersionList.Count; i >= 1; --i)
+        if (SoftwareVersionList[i].SoftwareNumber == number) return i - 1;
+    return 0;
+}
+
+// Makes the scanned drive the selection and rebuilds the tables for it; false
+// when the tables could not be built for it (nothing of the drive is read then).
+bool SelectScannedDrive()
+{
+    DriveSelection.SoftwareNumber = static_cast<uint16_t>(ProgramOptions.StandardSoftwareOnly ? 0 : DriveScanResult.SoftwareNumber);
+    DriveSelection.SoftwareVersionIndex = ProgramOptions.StandardSoftwareOnly ? 0 : DriveScanResult.SoftwareVersionIndex;
+    DriveSelection.ModelIndex = DriveScanResult.ModelIndex;
+    DriveSelection.CapacityCode = DriveScanResult.CapacityCode;
+    AppState.Modified = false;
+    const bool built = RebuildDriveTables();
+    AppState.Modified = false;
+    return built;
+}
+
+} // namespace
+
+bool OpenLinkWithStoredSettings()
+{
+    LoadCommSettingsIntoWindow();
+    OpenCommChannel();
+    return LinkState.Online;
+}
+
+void SerialSetupClick()
+{
+    if (IsTransferBusy() || !Serialsetup) return;
+    Serialsetup->hide();
+    Serialsetup->exec();
+    EndCommand();
+    // With automatic scanning the drive connected just now selects the tables.
+    if (LinkState.Online && ProgramOptions.AutoScanOnConnect && CTRLMETH) {
+        // The selection window stays hidden: the main window shows the wait.
+        const platform::BusyIndicator busy(MainForm, nullptr, QString::fromLatin1(ScanStatusText));
+        CTRLMETH->SCANDRIVEClick();
+        CTRLMETH->CTRLOKClick();
+    }
+}
+
+void OLNClick()
+{
+    if (IsTransferBusy()) return;
+    const auto repaint = qScopeGuard([] { EndCommand(); });
+    SerialSetupClick();
+    EndCommand();
+    if (!LinkState.Online || ProgramOptions.AutoScanOnConnect) return;
+    SetDriveConnectedTexts();
+    const int answer = AskDriveConnectedAndConfirm();
+    if (answer == 0) return;
+    if (answer == 1 || !ScanDriveOnly()) {
+        ShowDriveSelection();
+        return;
+    }
+    if (CTRLMETH) CTRLMETH->Transfer_ScanData_to_Table();
+    if (ProgramOptions.BackupOnConnect && AskBackupFirst(MainForm)) Services().BackupDriveToFile();
+}
+
+void ReadParametersClick()
+{
+    if (IsTransferBusy()) return;
+    const auto repaint = qScopeGuard([] { EndCommand(); });
+    if (!EnsureOnline("read all parameters")) return;
+    if (!ScanDriveOnly()) return;
+    const bool sameDrive = DriveScanResult.SoftwareNumber == DriveSelection.SoftwareNumber &&
+                           DriveScanResult.CapacityCode == DriveSelection.CapacityCode;
+    // The drive's values go into the tables built for the drive, never into
+    // tables a later rebuild would reset.
+    if (!sameDrive && !SelectScannedDrive()) return;
+    if (!ReceiveAndApplyAllParameters(static_cast<uint16_t>(DriveSelection.ControlMode)).Succeeded) return;
+    EndCommand();
+    UpdateAllDependencies();
+}
+
+void WriteParametersClick()
+{
+    if (!DrivePasswordAccepted()) return;
+    if (IsTransferBusy()) return;
+    const auto repaint = qScopeGuard([] { EndCommand(); });
+    if (!EnsureOnline("transfer parameters")) return;
+    UpdateAllDependencies();
+    if (!CheckOPEErrors()) {
+        if (Ask(MessageIcon::Warning,
+                QStringLiteral("PARAMETER SETTING ERROR: \r\r") + ParameterViewState.OpeErrorText +
+                    QStringLiteral("\r\rIgnore and transmit parameters?"),
+                platform::ButtonYes | platform::ButtonNo))
+            WriteParametersToDrive();
+        return;
+    }
+    const int32_t pumpMode = FindParameterIndex(QStringLiteral("P1-01"));
+    if (pumpMode <= 0) {
+        Inform(QString::fromLatin1(NothingWrittenText));
+        return;
+    }
+    if (std::nearbyint(ParameterTable[pumpMode].ActiveValue()) < 3) {
+        WriteParametersToDrive();
+        return;
+    }
+    // A network system: the download node by node comes with the network window.
+    Services().ShowNetworkTransfer();
+}
+
+void WriteParametersToDrive()
+{
+    if (!Ask(MessageIcon::Confirmation, QStringLiteral("Overwrite Pemtra parameters?"),
+             platform::ButtonYes | platform::ButtonAbort))
+        return;
+    if (!ScanDriveOnly()) return;
+    bool useDriveVersion = false;
+    if (!WriteSoftwareAccepted(DriveScanResult.SoftwareNumber, useDriveVersion)) return;
+
+    // The drive's version stands in for the selection's only while this write runs, whichever way it ends.
+    const DriveSelectionRecord selected = DriveSelection;
+    const auto restoreVersion = qScopeGuard([selected] {
+        DriveSelection.SoftwareVersionIndex = selected.SoftwareVersionIndex;
+        DriveSelection.SoftwareNumber = selected.SoftwareNumber;
+    });
+    if (useDriveVersion) {
+        DriveSelection.SoftwareVersionIndex = LastVersionIndexWithNumber(DriveScanResult.SoftwareNumber);
+        DriveSelection.SoftwareNumber = DriveSelection.SoftwareVersionIndex == 0
+                                            ? 0
+                                            : static_cast<uint16_t>(DriveScanResult.SoftwareNumber);
+    }
+
+    if (DriveScanResult.CapacityCode == DriveSelection.CapacityCode) {
+        Transmit(TransmitEverything);
+        return;
+    }
+    if (!Ask(MessageIcon::Confirmation,
+             QStringLiteral("Pemtra Type does not match the one selected in this Program!\rTransmit non-KVA "
+                            "dependent parameters only? "),
+             platform::ButtonYes | platform::ButtonAbort))
+        return;
+    if (!Ask(MessageIcon::Warning,
+             QStringLiteral("Please take into account that certain parameters are Pemtra drive size dependent (e.g. "
+                            "motor settings).\rOnce the Pemtra has been programmed, download and save the parameters "
+                            "to a file.\r\rContinue?"),
+             platform::ButtonYes | platform::ButtonAbort))
+        return;
+    if (SameVoltageClass(DriveScanResult.CapacityCode, DriveSelection.CapacityCode)) {
+        Transmit(TransmitWithoutExclusion2);
+        return;
+    }
+    DriveSelection.SoftwareVersionIndex = selected.SoftwareVersionIndex;
+    DriveSelection.SoftwareNumber = selected.SoftwareNumber;
+    Transmit(TransmitWithoutExclusion1);
+}
+
+void CompareClick()
+{
+    if (IsTransferBusy()) return;
+    const auto repaint = qScopeGuard([] { EndCommand(); });
+    if (!EnsureOnline("compare parameters")) return;
+    CompareWithDrive();
+    UpdateAllDependencies();
+}
+
+void CompareWithDrive()
+{
+    ParameterViewState.OverviewMode = 2;
+    if (!ScanDriveOnly()) return;
+    const int32_t scanned = DriveScanResult.SoftwareNumber;
+    if (!ProgramOptions.StandardSoftwareOnly && scanned != DriveSelection.SoftwareNumber) {
+        if (scanned < 0 || scanned > HighestSoftwareNumber) {
+            platform::showWarning(VersionMismatchUseSelection);
+            return;
+        }
+        if (scanned > DriveSelection.SoftwareNumber) {
+            if (!Ask(MessageIcon::Warning,
+                     QStringLiteral("The Pemtra software version does not match the software version selected in "
+                                    "this program! Proceed anyway?"),
+                     platform::ButtonYes | platform::ButtonNo))
+                ShowDriveSelection();
+        } else {
+            platform::showWarning(VersionMismatchUseSelection);
+            ShowDriveSelection();
+        }
+    }
+    if (DriveScanResult.CapacityCode != DriveSelection.CapacityCode &&
+        !Ask(MessageIcon::Confirmation,
+             QStringLiteral("The Pemtra model connected does not match the model selected in program!, Proceed? "),
+             platform::ButtonYes | platform::ButtonAbort))
+        return;
+    if (!ReceiveAllParameters(ParameterTable, static_cast<uint16_t>(DriveSelection.ControlMode)).Succeeded) return;
+    if (PRMVIEW1) PRMVIEW1->Panel2_Comments(OverviewCaption::Differences);
+    FillParameterOverview(static_cast<int16_t>(DriveSelection.ControlMode), DriveSelection.CapacityCode, QString(),
+                          DriveScanResult.SoftwareNumber, DriveScanResult.CapacityCode, OverviewView::Differences,
+                          false);
+    if (PRMVIEW1 && !ParameterViewState.OverviewEmpty) PRMVIEW1->exec();
+}
+
+void InitializeDriveClick()
+{
+    if (!DrivePasswordAccepted()) return;
+    if (IsTransferBusy()) return;
+    if (!LinkState.Online) {
+        if (Ask(MessageIcon::Confirmation,
+                NotConnectedText +
+                    QStringLiteral("Would you like to setup and establish communication with the Pemtra?"),
+                platform::ButtonYes | platform::ButtonNo))
+            SerialSetupClick();
+        EndCommand();
+        return;
+    }
+    if (!INITMODE) return;
+    INITMODE->exec();
+    if (DialogResults.InitializeCancelled) return;
+    if (CheckDriveStopped()) SendInitializeCommand(DialogResults.InitializeKind);
+    EndCommand();
+}
+
+} // namespace pemtra

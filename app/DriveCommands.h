@@ -1,0 +1,37 @@
+#pragma once
+// The main window's drive commands: going online, reading, writing, comparing
+// and initializing the connected drive. Each guarded command returns at once
+// while a parameter transfer runs and repaints the main window when it ends.
+
+#include <QString>
+
+namespace pemtra {
+
+// Said whenever a write command ends without sending the parameter set.
+inline constexpr char NothingWrittenText[] = "No parameters were written to the Pemtra.";
+
+// Loads the stored communication settings (as the settings window would show
+// them) and opens the link; true when the link is then online.
+bool OpenLinkWithStoredSettings();
+
+// "Communication Setup": the settings window, then with automatic scanning the
+// drive connected just now selects the tables.
+void SerialSetupClick();
+// "Go Online / Offline".
+void OLNClick();
+// "Read All Parameters from Pemtra".
+void ReadParametersClick();
+// "Write Parameters to Pemtra": the password, the setting faults, then the
+// one drive or the network download by the pump mode.
+void WriteParametersClick();
+// The whole set to the connected drive after the version and model checks.
+// A temporary software version for the transfer never outlives the call.
+void WriteParametersToDrive();
+// "Compare Parameters to Pemtra".
+void CompareClick();
+// The drive's values against the program's in the differences view.
+void CompareWithDrive();
+// "Reset / Initialize Pemtra".
+void InitializeDriveClick();
+
+} // namespace pemtra
