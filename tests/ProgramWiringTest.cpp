@@ -145,6 +145,7 @@ TEST_F(ProgramWiring, SavingAFileOpensTheRealProjectInformationWhenAsked)
         modal->findChild<QLineEdit *>(QStringLiteral("ProjectName"))->setText(QStringLiteral("Pump house"));
         modal->findChild<QPushButton *>(QStringLiteral("F3OK"))->click();
     });
+    AskProjectInformationBeforeSave();
     ASSERT_TRUE(WriteParameterFile(ParameterTable, program.folder.filePath(QStringLiteral("p.PTProj"))));
     EXPECT_EQ(shown, UserInformation);
     EXPECT_EQ(ProjectInfo.ProjectName, "Pump house");
