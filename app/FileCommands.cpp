@@ -64,6 +64,14 @@ bool UnsavedChangesSettled()
     return answer == ModalResult::Yes && SaveFileClick();
 }
 
+// The file a guarded loading command replaces the parameter set with; empty
+// when the command must not go on.
+QString ChooseFileToLoad(const char *title, const char *filter)
+{
+    if (IsTransferBusy() || !UnsavedChangesSettled()) return QString();
+    return platform::askOpenFileName(QString::fromLatin1(title), QString::fromLatin1(filter));
+}
+
 // Every save: the project information question right before the write.
 bool SaveParameterFile(const QString &fileName)
 {
@@ -216,10 +224,7 @@ void NewClick()
 
 void OpenFileClick()
 {
-    if (IsTransferBusy()) return;
-    if (!UnsavedChangesSettled()) return;
-    const QString fileName =
-        platform::askOpenFileName(QString::fromLatin1(OpenProjectTitle), QString::fromLatin1(ProjectFileFilter));
+    const QString fileName = ChooseFileToLoad(OpenProjectTitle, ProjectFileFilter);
     if (fileName.isEmpty()) return;
     const bool opened = OpenProjectFile(fileName, FileSelection::Open);
     EndCommand();
@@ -296,10 +301,7 @@ bool SaveAsClick()
 
 void OpenBackupfileClick()
 {
-    if (IsTransferBusy()) return;
-    if (!UnsavedChangesSettled()) return;
-    const QString fileName =
-        platform::askOpenFileName(QString::fromLatin1(OpenBackupTitle), QString::fromLatin1(BackupFileFilter));
+    const QString fileName = ChooseFileToLoad(OpenBackupTitle, BackupFileFilter);
     if (fileName.isEmpty()) return;
     // A backup is no project: the project name stays.
     bool restored = false;
@@ -312,10 +314,7 @@ void OpenBackupfileClick()
 
 bool OpenFileToSend()
 {
-    if (IsTransferBusy()) return false;
-    if (!UnsavedChangesSettled()) return false;
-    const QString fileName =
-        platform::askOpenFileName(QString::fromLatin1(OpenProjectTitle), QString::fromLatin1(ProjectFileFilter));
+    const QString fileName = ChooseFileToLoad(OpenProjectTitle, ProjectFileFilter);
     if (fileName.isEmpty()) return false;
     const bool opened = OpenProjectFile(fileName, FileSelection::Open);
     EndCommand();

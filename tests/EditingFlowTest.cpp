@@ -93,15 +93,6 @@ void TypeInto(QLineEdit *edit, const QString &text)
 // The program as it starts: its tables built before its windows.
 class EditingFlow : public ::testing::Test {
 protected:
-    struct BuiltTables {
-        BuiltTables()
-        {
-            MapComPortsAway();
-            BuildDriveTablesAtStartup();
-            RebuildDriveTables();
-        }
-    };
-
     void SetUp() override { ASSERT_TRUE(GroupPRM && GroupPRM2 && PRMVIEW1 && Serialsetup); }
     void TearDown() override
     {

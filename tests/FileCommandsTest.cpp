@@ -68,15 +68,6 @@ ParameterDef &Accel() { return ParameterTable[FindParameterIndex(QStringLiteral(
 
 class FileCommands : public ::testing::Test {
 protected:
-    struct BuiltTables {
-        BuiltTables()
-        {
-            MapComPortsAway();
-            BuildDriveTablesAtStartup();
-            RebuildDriveTables();
-        }
-    };
-
     void SetUp() override
     {
         // A project information window that shows nothing: only the question is of interest here.

@@ -11,10 +11,23 @@
 #include "param_edit/windows/GroupEditorWindow.h"
 #include "param_edit/windows/ParameterOverviewWindow.h"
 #include "platform/AppState.h"
+#include "drive_model/DriveTableBuild.h"
+#include "tests/EmulatorLink.h"
 
 #include <QTemporaryDir>
 
 namespace pemtra::test {
+
+// The drive tables as the program builds them before its windows, with the
+// serial ports pointed away so nothing reaches a real port.
+struct BuiltTables {
+    BuiltTables()
+    {
+        MapComPortsAway();
+        BuildDriveTablesAtStartup();
+        RebuildDriveTables();
+    }
+};
 
 class RunningProgram {
 public:
