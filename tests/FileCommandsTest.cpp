@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 namespace pemtra::test {
 namespace {
@@ -448,21 +449,60 @@ TEST_F(FileCommands, NewStartsFromTheDefaultsWithoutAProject)
     EXPECT_EQ(program.form.windowTitle(), "Tolvane Pemtra Software");
 }
 
-// The backup of the connected drive, on the emulator over Modbus/TCP.
-TEST_F(FileCommands, DriveBackupReadsTheScannedDriveIntoAFileOfItsOwnType)
+// The program linked to the emulated drive over Modbus/TCP.
+class FileCommandsOnTheDrive : public FileCommands {
+protected:
+    void SetUp() override
+    {
+        FileCommands::SetUp();
+        ProgramOptions.ConfirmDriveChange = false;
+        ProgramOptions.ShowScanInfo = false;
+        DriveSelection.SoftwareNumber = DriveEmulator::DefaultSoftwareNumber;
+        DriveSelection.CapacityCode = DriveEmulator::DefaultCapacityCode;
+        ASSERT_TRUE(RebuildDriveTables());
+        emulator = std::make_unique<DriveEmulator>(ParameterTable);
+        ConnectDriveLink(*emulator, LinkMedium::Tcp, 5, 150, 15);
+        ASSERT_FALSE(HasFatalFailure());
+        CommSettingsForm form = Serialsetup->form();
+        form.CheckedMedium = CommSettings.Medium;
+        Serialsetup->setForm(form);
+        messages.clear();
+    }
+    void TearDown() override
+    {
+        DisconnectDriveLink();
+        FileCommands::TearDown();
+    }
+
+    std::unique_ptr<DriveEmulator> emulator;
+};
+
+TEST_F(FileCommandsOnTheDrive, CompareToFileReplacesTheValuesThenShowsTheDifferencesWithTheDrive)
 {
-    ProgramOptions.ConfirmDriveChange = false;
-    ProgramOptions.ShowScanInfo = false;
-    DriveSelection.SoftwareNumber = DriveEmulator::DefaultSoftwareNumber;
-    DriveSelection.CapacityCode = DriveEmulator::DefaultCapacityCode;
-    ASSERT_TRUE(RebuildDriveTables());
-    DriveEmulator emulator(ParameterTable);
-    ConnectDriveLink(emulator, LinkMedium::Tcp, 5, 150, 15);
-    ASSERT_FALSE(HasFatalFailure());
-    const auto disconnect = qScopeGuard([] { DisconnectDriveLink(); });
-    CommSettingsForm form = Serialsetup->form();
-    form.CheckedMedium = CommSettings.Medium;
-    Serialsetup->setForm(form);
+    const QString project = WriteProject("p.PTProj");
+    AppState.Modified = true;
+    messages.answer(ModalResult::Yes);  // compare
+    messages.answer(ModalResult::No);   // do not save
+    dialogs.answer(project);
+    QWidget *shown = nullptr;
+    ModalDriver driver([&](QWidget *modal) {
+        shown = modal;
+        qobject_cast<QDialog *>(modal)->reject();
+    });
+    CompareFileClick();
+    EXPECT_EQ(Accel().ActiveValue(), written);
+    EXPECT_FALSE(AppState.Modified);
+    EXPECT_EQ(ProgramPaths.FileHistory[1], project);
+    EXPECT_EQ(shown, PRMVIEW1);
+    bool read = false;
+    for (const EmulatorRequest &r : emulator->requests()) read = read || r.reg == Accel().Register;
+    EXPECT_TRUE(read);
+}
+
+// The backup of the connected drive.
+TEST_F(FileCommandsOnTheDrive, DriveBackupReadsTheScannedDriveIntoAFileOfItsOwnType)
+{
+    DriveEmulator &emulator = *this->emulator;
     const float drivesValue = Accel().Default + 2;
     emulator.setRegister(Accel().Register, static_cast<uint16_t>(std::nearbyint(drivesValue * Accel().Scale)));
 
