@@ -19,6 +19,7 @@
 #include "comm/windows/SerialSetupWindow.h"
 #include "comm/windows/TransferProgressWindow.h"
 #include "app/DriveCommands.h"
+#include "app/FileCommands.h"
 #include "app/OverviewCommands.h"
 #include "param_edit/windows/ParameterOverviewWindow.h"
 #include "comm/windows/DriveSelectionWindow.h"
@@ -120,13 +121,15 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
              // The file writer asks for it before a save.
              RegisterProjectInformationView(UserInformation);
              QObject::connect(UserInformation, &QObject::destroyed, [] { RegisterProjectInformationView(nullptr); });
-             if (MainForm)
-                 MainForm->wireCommand(MainCommand::UserInformation1, [] {
-                     DialogResults.ProjectInfoViewOnly = false;
-                     if (IsTransferBusy() || !UserInformation) return;
-                     UserInformation->exec();
-                     EndCommand();
-                 });
+             if (!MainForm) return;
+             MainForm->wireCommand(MainCommand::UserInformation1, [] {
+                 DialogResults.ProjectInfoViewOnly = false;
+                 if (IsTransferBusy() || !UserInformation) return;
+                 UserInformation->exec();
+                 EndCommand();
+             });
+             // Every save asks for the project information, and New shows it.
+             WireFileCommands(*MainForm);
          },
          ProgramAbortedText},
         {"TPSetup",

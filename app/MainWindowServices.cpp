@@ -1,15 +1,17 @@
 #include "app/MainWindowServices.h"
 
+#include "app/FileCommands.h"
+
 #include <QCoreApplication>
 
 namespace pemtra {
 
-bool MainWindowServices::SaveFileClick() { return false; }
-void MainWindowServices::OpenFileByName(const QString &) {}
-void MainWindowServices::RebuildFileHistoryMenu() {}
+bool MainWindowServices::SaveFileClick() { return pemtra::SaveFileClick(); }
+void MainWindowServices::OpenFileByName(const QString &fileName) { pemtra::OpenFileByName(fileName); }
+void MainWindowServices::RebuildFileHistoryMenu() { pemtra::RebuildFileHistoryMenu(); }
 void MainWindowServices::InitAutoUpdate(const UpdateServerSettings &) {}
 bool MainWindowServices::CheckForUpdateAuto() { return false; }
-void MainWindowServices::BackupDriveToFile() {}
+void MainWindowServices::BackupDriveToFile() { pemtra::BackupDriveToFile(); }
 void MainWindowServices::ShowNetworkTransfer() {}
 void MainWindowServices::EndProgram() { QCoreApplication::exit(0); }
 

@@ -1,9 +1,9 @@
 #pragma once
-// Services that the main window's start-up, hand-over and shut-down call and
-// whose windows come later (the file commands, the update dialog), with the
-// end of the program. The built-in set does what the program can do today:
-// no file is saved or opened, no update is looked for, and ending quits the
-// message loop. Tests put a set of their own in place.
+// Services that the main window's start-up, hand-over, shut-down and drive
+// commands call: the file commands, the update dialog, the network download,
+// and the end of the program. The built-in set runs the program's own file
+// commands; no update is looked for yet, and ending quits the message loop.
+// Tests put a set of their own in place.
 
 #include <QString>
 

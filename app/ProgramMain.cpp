@@ -11,6 +11,7 @@
 #include "app/UnixSignals.h"
 #include "drive_model/DriveTableBuild.h"
 #include "platform/AppState.h"
+#include "platform/windows/WidgetFileDialogs.h"
 #include "platform/windows/WidgetMessagePresenter.h"
 
 namespace pemtra {
@@ -33,6 +34,7 @@ int PemtraMain(int argc, char *argv[])
     // The program ends only through the main window's shut-down (or a signal).
     app.setQuitOnLastWindowClosed(false);
     platform::installWidgetMessagePresenter();
+    platform::installWidgetFileDialogPresenter();
     WireCommunication();
     QuitOnTerminationSignals();
 

@@ -335,12 +335,6 @@ bool ListLineText(const ParameterDef &def, int position, QString &text)
 
 bool WriteParameterFile(const ParameterTableType &table, const QString &fileName)
 {
-    if (platform::showMessage(MessageIcon::Confirmation,
-                              QStringLiteral("Would you like to change or view the project information before "
-                                             "saving this file?"),
-                              platform::ButtonYes | platform::ButtonNo) == ModalResult::Yes)
-        ShowProjectInformation();
-
     TextFileWriter file;
     if (!file.Open(fileName)) return false;
     file.WriteFileInfoHeader();

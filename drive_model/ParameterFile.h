@@ -50,7 +50,8 @@ void ApplyParameterFileLine(ParameterTableType &table);
 bool ReadParameterFile(const QString &fileName, ParameterTableType &table, bool apply);
 
 // Writes the parameters of the active selection and the project information
-// (from ProjectInfo) to `fileName`. The file is replaced only when the whole
+// (from ProjectInfo) to `fileName`, without asking anything: the saving
+// commands ask for the project information first. The file is replaced only when the whole
 // write succeeded; false after a message (the previous file is then intact),
 // and only on true may a caller count the set as saved.
 bool WriteParameterFile(const ParameterTableType &table, const QString &fileName);

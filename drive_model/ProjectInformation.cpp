@@ -1,6 +1,8 @@
 #include "drive_model/ProjectInformation.h"
 
 #include "platform/AppState.h"
+#include "platform/DialogResults.h"
+#include "platform/MessageLayer.h"
 
 namespace pemtra {
 
@@ -16,6 +18,18 @@ void RegisterProjectInformationView(ProjectInformationView *view) { g_projectInf
 void ShowProjectInformation()
 {
     if (g_projectInformationView) g_projectInformationView->ShowProjectInformation();
+}
+
+void AskProjectInformationBeforeSave()
+{
+    using namespace platform;
+    if (showMessage(MessageIcon::Confirmation,
+                    QStringLiteral("Would you like to change or view the project information before saving this file?"),
+                    ButtonYes | ButtonNo) != ModalResult::Yes)
+        return;
+    // A view-only showing after a load must not keep the user from changing it now.
+    DialogResults.ProjectInfoViewOnly = false;
+    ShowProjectInformation();
 }
 
 void ClearProjectInfo() { ProjectInfo = {}; }

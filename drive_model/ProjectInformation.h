@@ -8,8 +8,8 @@
 
 namespace pemtra {
 
-// The "Project Information" window, as the drive model asks for it before a
-// parameter file is saved. The program registers the window at start.
+// The "Project Information" window, as a save asks for it before a parameter
+// file is written. The program registers the window at start.
 class ProjectInformationView {
 public:
     virtual ~ProjectInformationView() = default;
@@ -21,6 +21,9 @@ public:
 void RegisterProjectInformationView(ProjectInformationView *view);
 // Shows the registered window; without one there is nothing to show.
 void ShowProjectInformation();
+// What every save asks right before it writes a parameter file: Yes shows the
+// window for editing, so the file gets what the user accepted there.
+void AskProjectInformationBeforeSave();
 
 struct ProjectInfoRecord {
     static constexpr int NameLength = 60;

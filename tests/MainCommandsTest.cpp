@@ -2,6 +2,7 @@
 // everywhere, for the folder that will carry it out. The pending list only
 // shrinks: a command that got wired must leave it.
 
+#include "app/FileCommands.h"
 #include "app/MainCommands.h"
 #include "drive_model/DriveTableBuild.h"
 #include "platform/MainCommand.h"
@@ -11,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,11 +29,8 @@ const std::map<MainCommand, const char *> &PendingCommands()
 {
     using C = MainCommand;
     static const std::map<MainCommand, const char *> pending = {
-        // The file commands, the about box and the update dialog of the main window.
-        {C::New, "app"}, {C::OpenFile, "app"}, {C::OpenBackupfile, "app"}, {C::SaveFile, "app"},
-        {C::SaveAs, "app"}, {C::OpenandSend, "app"}, {C::CompareFile, "app"}, {C::RestoreDefault, "app"},
-        {C::HIS1, "app"}, {C::HIS2, "app"}, {C::HIS3, "app"}, {C::HIS4, "app"},
-        {C::About, "app"}, {C::CheckforUpdates, "app"},
+        // Open File and Send, the about box and the update dialog of the main window.
+        {C::OpenandSend, "app"}, {C::About, "app"}, {C::CheckforUpdates, "app"},
         // The digital operator, the monitor panel and the status and fault window.
         {C::ControlPanel, "operation"}, {C::MonitorPanel, "operation"}, {C::Diagnostics, "operation"},
         {C::TrendRecorder, "trend"},
@@ -49,6 +48,13 @@ TEST(MainCommandsOffered, EachIsWiredOrPendingOnTheFolderThatBringsIt)
     RunningProgram program;
     TMainForm &form = program.form;
     form.show();
+    // The reopen items show only for files that exist.
+    for (size_t n = 1; n <= 4; ++n) {
+        ProgramPaths.FileHistory[n] = program.folder.filePath(QStringLiteral("p%1.PTProj").arg(n));
+        QFile file(ProgramPaths.FileHistory[n]);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    RebuildFileHistoryMenu();
 
     // The menu items, tool-strip actions, links, icons, hot spots, padlocks and status panels of each command.
     std::map<MainCommand, std::vector<QObject *>> offers;

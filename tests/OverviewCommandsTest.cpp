@@ -47,8 +47,8 @@ protected:
     void Trigger(MainCommand command) { program.form.command(command)->trigger(); }
 
     // The tables as the program builds them before its windows.
-    struct BuiltTables {
-        BuiltTables()
+    struct ProgramTables {
+        ProgramTables()
         {
             BuildDriveTablesAtStartup();
             RebuildDriveTables();
@@ -58,7 +58,7 @@ protected:
     DriveTableSandbox sandbox;
     SettingsSandbox settings;
     platform::ScriptedMessages messages;
-    BuiltTables tables;
+    ProgramTables tables;
     RunningProgram program;
 };
 

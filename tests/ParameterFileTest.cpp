@@ -131,12 +131,7 @@ protected:
         QLocale::setDefault(QLocale::system());
     }
 
-    // Writes with the project-information question answered No.
-    bool Write()
-    {
-        messages.answer(ModalResult::No);
-        return WriteParameterFile(ParameterTable, path);
-    }
+    bool Write() { return WriteParameterFile(ParameterTable, path); }
 
     QString Date() const { return ShortDateText(QDate::currentDate()); }
 
@@ -170,11 +165,8 @@ TEST_F(ParameterFileFixture, WritesTheLayoutByteForByte)
     for (int k = 4; k <= 20; ++k) expected += QStringLiteral("\r\n");
     EXPECT_EQ(QString::fromUtf8(ReadBytes(path)), expected);
 
-    ASSERT_EQ(messages.shown().size(), 1u);
-    EXPECT_EQ(messages.last().text,
-              QStringLiteral("Would you like to change or view the project information before saving this file?"));
-    EXPECT_EQ(messages.last().icon, MessageIcon::Confirmation);
-    EXPECT_EQ(messages.last().buttons, platform::ButtonYes | platform::ButtonNo);
+    // The saving commands ask for the project information; the writer asks nothing.
+    EXPECT_TRUE(messages.shown().empty());
 }
 
 TEST_F(ParameterFileFixture, NumbersUseAPointInEveryLocale)
@@ -201,13 +193,20 @@ TEST_F(ParameterFileFixture, ProjectInformationComesFromTheRecordNotTheWindow)
     // The window's Cancel leaves ProjectInfo as it was; whatever its fields held is not written.
     window.show = [&] { ++shown; };
     messages.answer(ModalResult::Yes);
+    AskProjectInformationBeforeSave();
     ASSERT_TRUE(WriteParameterFile(ParameterTable, path));
     EXPECT_EQ(shown, 1);
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.last().text,
+              QStringLiteral("Would you like to change or view the project information before saving this file?"));
+    EXPECT_EQ(messages.last().icon, MessageIcon::Confirmation);
+    EXPECT_EQ(messages.last().buttons, platform::ButtonYes | platform::ButtonNo);
     EXPECT_TRUE(ReadBytes(path).contains("[PROJECT NAME]\r\nkept\r\n"));
 
     // Accepted edits are in ProjectInfo by the time the writer goes on.
     window.show = [] { ProjectInfo.ProjectName = QStringLiteral("edited"); };
     messages.answer(ModalResult::Yes);
+    AskProjectInformationBeforeSave();
     ASSERT_TRUE(WriteParameterFile(ParameterTable, path));
     EXPECT_TRUE(ReadBytes(path).contains("[PROJECT NAME]\r\nedited\r\n"));
 }
@@ -220,7 +219,7 @@ TEST_F(ParameterFileFixture, AFailedSaveKeepsThePreviousFile)
     test::ProgramEventCount beeps(&ProgramEvents::beep);
     EXPECT_FALSE(Write());
     EXPECT_EQ(ReadBytes(path), QByteArray("previous"));
-    EXPECT_EQ(Texts(messages).mid(1), QStringList({QStringLiteral("PARAMETER SETTING DISABLED : b1 NO. 2"),
+    EXPECT_EQ(Texts(messages), QStringList({QStringLiteral("PARAMETER SETTING DISABLED : b1 NO. 2"),
                                                    QStringLiteral("PARAMETER SETTING NOT FOUND LIST NO 2 OPERTATION "
                                                                   "ABORTED!")}));
     EXPECT_EQ(beeps.count, 2);
@@ -260,7 +259,7 @@ TEST_F(ParameterFileFixture, ASaveOnAFullDiskFailsAndKeepsThePreviousProject)
     const int reported = test::ExitCodeWithFileSizeLimit(previous.size() - 10, [this] {
         messages.clear();
         const bool saved = Write();
-        const bool fileError = Texts(messages).mid(1) == QStringList({QStringLiteral("FILE ERROR!")});
+        const bool fileError = Texts(messages) == QStringList({QStringLiteral("FILE ERROR!")});
         return (saved ? kSaved : 0) | (fileError ? kFileErrorShown : 0) | (AppState.Modified ? kModifiedKept : 0);
     });
     AppState.Modified = false;
@@ -296,7 +295,7 @@ TEST_F(ParameterFileFixture, TwoPassesGiveIdentityThenValues)
     EXPECT_FLOAT_EQ(ParameterTable[1].StagedValue, 12.5f);
     EXPECT_FLOAT_EQ(ParameterTable[2].StagedValue, 0);
     EXPECT_FLOAT_EQ(ParameterTable[3].StagedValue, 1);
-    EXPECT_EQ(messages.shown().size(), 1u);  // only the writer's question
+    EXPECT_TRUE(messages.shown().empty());
 }
 
 TEST_F(ParameterFileFixture, ParameterLinesAreClassified)
@@ -543,9 +542,8 @@ TEST_P(ParameterFileRoundTrip, WriteReadWriteGivesTheSameFile)
     ProjectInfo.InfoLines[1] = QStringLiteral("Temperatures in °C");
     ProjectInfo.InfoLines[7] = QString(80, QLatin1Char('#'));
     const ProjectInfoRecord info = ProjectInfo;
-    messages.answer(ModalResult::No);
     ASSERT_TRUE(WriteParameterFile(ParameterTable, first));
-    ASSERT_EQ(messages.shown().size(), 1u);
+    ASSERT_TRUE(messages.shown().empty());
 
     // What the main window does: back to the start state, pass 1, select, rebuild, pass 2.
     BuildDriveTablesAtStartup();
@@ -557,7 +555,7 @@ TEST_P(ParameterFileRoundTrip, WriteReadWriteGivesTheSameFile)
     DriveSelection.CapacityCode = FileDriveInfo.CapacityCode;
     ASSERT_TRUE(RebuildDriveTables());
     ASSERT_TRUE(ReadParameterFile(first, ParameterTable, true));
-    EXPECT_EQ(messages.shown().size(), 1u);
+    EXPECT_TRUE(messages.shown().empty());
     EXPECT_EQ(ProjectInfo.ProjectName, info.ProjectName);
     EXPECT_EQ(ProjectInfo.UserName, info.UserName);
     EXPECT_EQ(ProjectInfo.InfoLines, info.InfoLines);
@@ -573,7 +571,6 @@ TEST_P(ParameterFileRoundTrip, WriteReadWriteGivesTheSameFile)
     EXPECT_GT(compared, 200);
 
     CopyStagedToActive();
-    messages.answer(ModalResult::No);
     ASSERT_TRUE(WriteParameterFile(ParameterTable, second));
     EXPECT_EQ(ReadBytes(second), ReadBytes(first));
 }

@@ -6,6 +6,7 @@
 #include "platform/windows/NumericEdit.h"
 #include "platform/MessageLayer.h"
 #include "platform/windows/WidgetMessagePresenter.h"
+#include "platform/windows/WidgetFileDialogs.h"
 #include "tests/ModalDriver.h"
 
 #include <QAbstractButton>
@@ -15,6 +16,9 @@
 #include <QStatusBar>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QProxyStyle>
 #include <QStyle>
 #include <QFocusEvent>
@@ -126,4 +130,34 @@ TEST(Lists, BelowTheBoxDropAsAListOfTheirVisibleItemsInTheApplicationsStyle)
     EXPECT_EQ(below->style()->styleHint(QStyle::SH_ComboBox_Popup, nullptr, below), 0);
     EXPECT_EQ(qobject_cast<QProxyStyle *>(below->style())->baseStyle()->name(), QApplication::style()->name());
     EXPECT_EQ(popup->style(), QApplication::style());
+}
+
+TEST(FileDialogs, SaveDialogsAddNoSuffixAndLeaveTheReplaceQuestionToTheCommand)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    FileDialogRequest request;
+    request.mode = FileDialogMode::Save;
+    request.title = QStringLiteral("Save Pemtra File");
+    request.filter = qtFileFilter(QStringLiteral("Pemtra SCADA Project (*.PTProj)|*.PTProj|"));
+    request.fileName = QStringLiteral("plant");
+    request.folder = folder.path();
+    QString seenTitle, seenSuffix, seenFilter;
+    bool confirmsOverwrite = true;
+    test::ModalDriver driver([&](QWidget *w) {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        ASSERT_NE(dialog, nullptr);
+        seenTitle = dialog->windowTitle();
+        seenSuffix = dialog->defaultSuffix();
+        seenFilter = dialog->selectedNameFilter();
+        confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    const QString chosen = presentFileDialogWithWidgets(request);
+    EXPECT_TRUE(driver.acted());
+    EXPECT_EQ(seenTitle, QStringLiteral("Save Pemtra File"));
+    EXPECT_TRUE(seenSuffix.isEmpty());
+    EXPECT_EQ(seenFilter, QStringLiteral("Pemtra SCADA Project (*.PTProj *.ptproj)"));
+    EXPECT_FALSE(confirmsOverwrite);
+    EXPECT_EQ(chosen, QDir(folder.path()).filePath(QStringLiteral("plant")));
 }

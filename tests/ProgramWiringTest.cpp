@@ -5,6 +5,7 @@
 // selection). Only 127.0.0.1.
 
 #include "app/CommWiring.h"
+#include "app/FileCommands.h"
 #include "app/LongLivedWindows.h"
 #include "app/MainForm.h"
 #include "comm/CommSettingsStore.h"
@@ -23,6 +24,7 @@
 #include "comm/windows/DriveSelectionWindow.h"
 #include "drive_model/windows/ProjectInfoWindows.h"
 #include "platform/AppState.h"
+#include "platform/FileDialogs.h"
 #include "platform/MainCommand.h"
 #include "platform/MessageLayer.h"
 #include "platform/ProgramEvents.h"
@@ -145,7 +147,10 @@ TEST_F(ProgramWiring, SavingAFileOpensTheRealProjectInformationWhenAsked)
         modal->findChild<QLineEdit *>(QStringLiteral("ProjectName"))->setText(QStringLiteral("Pump house"));
         modal->findChild<QPushButton *>(QStringLiteral("F3OK"))->click();
     });
-    ASSERT_TRUE(WriteParameterFile(ParameterTable, program.folder.filePath(QStringLiteral("p.PTProj"))));
+    platform::ScriptedFileDialogs dialogs;
+    dialogs.answer(program.folder.filePath(QStringLiteral("p")));
+    ASSERT_TRUE(SaveAsClick());
+    EXPECT_TRUE(ReadParameterFile(program.folder.filePath(QStringLiteral("p.PTProj")), ParameterTable, false));
     EXPECT_EQ(shown, UserInformation);
     EXPECT_EQ(ProjectInfo.ProjectName, "Pump house");
     ASSERT_EQ(messages.shown().size(), 1u);

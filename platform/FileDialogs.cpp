@@ -1,0 +1,93 @@
+#include "platform/FileDialogs.h"
+
+#include <QRegularExpression>
+#include <utility>
+
+namespace pemtra::platform {
+
+namespace {
+FileDialogPresenter &fileDialogPresenter()
+{
+    static FileDialogPresenter installed;
+    return installed;
+}
+
+QString filterEntry(QString description, const QString &patternList)
+{
+    static const QRegularExpression namedPatterns(QStringLiteral("\\s*\\([^)]*\\)\\s*$"));
+    description.remove(namedPatterns);
+    QStringList patterns;
+    const QStringList given = patternList.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString &p : given)
+        patterns << p.trimmed();
+    for (const QString &p : given) {
+        const QString lower = p.trimmed().toLower();
+        if (!patterns.contains(lower))
+            patterns << lower;
+    }
+    return description.trimmed() + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+} // namespace
+
+QString qtFileFilter(const QString &windowsFilter)
+{
+    const QStringList parts = windowsFilter.split(QLatin1Char('|'));
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty() && parts[i + 1].isEmpty())
+            continue;
+        entries << filterEntry(parts[i], parts[i + 1]);
+    }
+    return entries.join(QStringLiteral(";;"));
+}
+
+QString askFileName(const FileDialogRequest &request)
+{
+    const FileDialogPresenter &presenter = fileDialogPresenter();
+    return presenter ? presenter(request) : QString();
+}
+
+static QString askWithFilter(FileDialogMode mode, const QString &title, const QString &windowsFilter,
+                             const QString &fileName, const QString &folder)
+{
+    FileDialogRequest request;
+    request.mode = mode;
+    request.title = title;
+    request.filter = qtFileFilter(windowsFilter);
+    request.fileName = fileName;
+    request.folder = folder;
+    return askFileName(request);
+}
+
+QString askOpenFileName(const QString &title, const QString &windowsFilter, const QString &fileName,
+                        const QString &folder)
+{
+    return askWithFilter(FileDialogMode::Open, title, windowsFilter, fileName, folder);
+}
+
+QString askSaveFileName(const QString &title, const QString &windowsFilter, const QString &fileName,
+                        const QString &folder)
+{
+    return askWithFilter(FileDialogMode::Save, title, windowsFilter, fileName, folder);
+}
+
+void setFileDialogPresenter(FileDialogPresenter presenter) { fileDialogPresenter() = std::move(presenter); }
+
+ScriptedFileDialogs::ScriptedFileDialogs() : m_previous(fileDialogPresenter())
+{
+    fileDialogPresenter() = [this](const FileDialogRequest &r) { return present(r); };
+}
+
+ScriptedFileDialogs::~ScriptedFileDialogs() { fileDialogPresenter() = std::move(m_previous); }
+
+QString ScriptedFileDialogs::present(const FileDialogRequest &request)
+{
+    m_shown.push_back(request);
+    if (m_answers.empty())
+        return QString();
+    QString next = m_answers.front();
+    m_answers.erase(m_answers.begin());
+    return next;
+}
+
+} // namespace pemtra::platform

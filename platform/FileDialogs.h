@@ -1,0 +1,70 @@
+#pragma once
+// The one road for every file dialog of the program, like the message layer:
+// commands ask this layer, the program installs a presenter that shows real
+// dialogs, tests install a script that answers and records what was asked.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace pemtra::platform {
+
+enum class FileDialogMode { Open, Save };
+
+struct FileDialogRequest {
+    FileDialogMode mode = FileDialogMode::Open;
+    QString title;
+    // In Qt form, e.g. "Pemtra SCADA Project (*.PTP *.PTProj *.ptp *.ptproj)".
+    QString filter;
+    QString fileName;  // the proposed name
+    QString folder;    // where the dialog starts; empty: the current folder
+    // Empty for the program's own save commands: they fix the extension
+    // themselves and ask their own replace question.
+    QString defaultSuffix;
+};
+
+// The chosen file, or an empty text when the dialog was cancelled.
+using FileDialogPresenter = std::function<QString(const FileDialogRequest &)>;
+
+// Turns a filter written as "Description|*.A;*.B|..." into Qt's form, each
+// pattern followed by its lower-case spelling: project files come from
+// Windows, where names are matched without regard to case. A description that
+// already names its patterns in brackets keeps only its words.
+QString qtFileFilter(const QString &windowsFilter);
+
+// Shows a dialog through the installed presenter. Without one nothing blocks
+// and the answer is "cancelled".
+QString askFileName(const FileDialogRequest &request);
+QString askOpenFileName(const QString &title, const QString &windowsFilter, const QString &fileName = {},
+                        const QString &folder = {});
+QString askSaveFileName(const QString &title, const QString &windowsFilter, const QString &fileName = {},
+                        const QString &folder = {});
+
+void setFileDialogPresenter(FileDialogPresenter presenter);
+
+// Installs itself as the presenter for its lifetime: answers from a queue
+// (cancelled when the queue is empty) and records each request.
+class ScriptedFileDialogs {
+public:
+    ScriptedFileDialogs();
+    ~ScriptedFileDialogs();
+    ScriptedFileDialogs(const ScriptedFileDialogs &) = delete;
+    ScriptedFileDialogs &operator=(const ScriptedFileDialogs &) = delete;
+
+    // The chosen path; an empty text cancels.
+    void answer(const QString &path) { m_answers.push_back(path); }
+    void cancel() { m_answers.push_back(QString()); }
+    const std::vector<FileDialogRequest> &shown() const { return m_shown; }
+    const FileDialogRequest &last() const { return m_shown.back(); }
+    void clear() { m_shown.clear(); }
+
+private:
+    QString present(const FileDialogRequest &request);
+
+    std::vector<FileDialogRequest> m_shown;
+    std::vector<QString> m_answers;
+    FileDialogPresenter m_previous;
+};
+
+} // namespace pemtra::platform

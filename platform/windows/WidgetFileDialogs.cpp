@@ -1,0 +1,35 @@
+#include "platform/windows/WidgetFileDialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+
+namespace pemtra::platform {
+
+QString presentFileDialogWithWidgets(const FileDialogRequest &request)
+{
+    QFileDialog dialog(QApplication::activeWindow(), request.title);
+    const bool saving = request.mode == FileDialogMode::Save;
+    dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The commands ask their own replace questions; the dialog must not ask first.
+    if (saving)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.filter.isEmpty()) {
+        dialog.setNameFilters(request.filter.split(QStringLiteral(";;")));
+        dialog.selectNameFilter(dialog.nameFilters().constFirst());
+    }
+    if (!request.folder.isEmpty())
+        dialog.setDirectory(request.folder);
+    if (!request.fileName.isEmpty() && !request.fileName.contains(QLatin1Char('*')))
+        dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : QDir::toNativeSeparators(chosen.constFirst());
+}
+
+void installWidgetFileDialogPresenter() { setFileDialogPresenter(presentFileDialogWithWidgets); }
+
+} // namespace pemtra::platform
