@@ -7,12 +7,13 @@
 #include "comm/CommSettingsView.h"
 #include "comm/CommState.h"
 #include "comm/DriveIdentification.h"
-#include "comm/DriveMatchCheck.h"
+#include "comm/DriveWriteChecks.h"
 #include "comm/InitializeCommand.h"
 #include "comm/LinkOpening.h"
 #include "comm/ParameterTransfer.h"
 #include "comm/RequestLayer.h"
 #include "comm/windows/DriveSelectionWindow.h"
+#include "comm/windows/NetworkWindows.h"
 #include "comm/windows/SerialSetupWindow.h"
 #include "drive_model/DriveState.h"
 #include "drive_model/DriveTableBuild.h"
@@ -41,12 +42,7 @@ namespace {
 using platform::MessageIcon;
 using platform::ModalResult;
 
-constexpr int32_t HighestSoftwareNumber = 30069;
-
 const QString NotConnectedText = QStringLiteral("You are currently not connected to an Pemtra.\r\r");
-const QString VersionMismatchUseSelection =
-    QStringLiteral("The Pemtra software version does not match the software version selected in this program!, use "
-                   "Pemtra Model Selection to change software version.");
 
 bool Ask(MessageIcon icon, const QString &text, platform::MessageButtons buttons)
 {
@@ -66,10 +62,12 @@ bool EnsureOnline(const char *purpose)
     return false;
 }
 
-// The settings password guarding the drive, when one is set.
-bool DrivePasswordAccepted()
+// The settings password guarding the drive, when one is set; `asked` says
+// whether the dialog was shown.
+bool DrivePasswordAccepted(bool &asked)
 {
-    if (ProgramOptions.SettingsPassword.isEmpty() || !ProgramOptions.PasswordForDrive) return true;
+    asked = !ProgramOptions.SettingsPassword.isEmpty() && ProgramOptions.PasswordForDrive;
+    if (!asked) return true;
     ShowPasswordDialog();
     return DialogResults.PasswordAccepted;
 }
@@ -114,45 +112,6 @@ void Transmit(int kind)
 {
     if (!DeviceConfirmedForWrite()) return;
     TransmitAllParameters(ParameterTable, static_cast<uint16_t>(DriveSelection.ControlMode), kind);
-}
-
-// The drive's software version against the selection's before a write. False
-// ends the write; `useDriveVersion` asks for the drive's version during the
-// transfer.
-bool WriteSoftwareAccepted(int32_t scanned, bool &useDriveVersion)
-{
-    useDriveVersion = false;
-    const bool standardOnly = ProgramOptions.StandardSoftwareOnly;
-    const bool transparent = ProgramOptions.TransparentSoftware;
-    if ((standardOnly && !transparent && scanned > HighestSoftwareNumber) ||
-        (standardOnly && transparent && scanned < HighestSoftwareNumber)) {
-        Inform(QStringLiteral("The Pemtra software version does not match the software version selected in this "
-                              "program! Not possible to write settings to the Pemtra"));
-        return false;
-    }
-    if (standardOnly || scanned == DriveSelection.SoftwareNumber) return true;
-    if (scanned < 0 || scanned > HighestSoftwareNumber) {
-        platform::showWarning(VersionMismatchUseSelection);
-        return false;
-    }
-    if (!Ask(MessageIcon::Warning,
-             QStringLiteral("The Pemtra software version does not match the software version selected in this "
-                            "program!\r\rWould you like to continue and transfer only the parameters that both "
-                            "software versions have in common to the Pemtra currently connected?"),
-             platform::ButtonYes | platform::ButtonNo)) {
-        ShowDriveSelection();
-        return false;
-    }
-    useDriveVersion = true;
-    return true;
-}
-
-// The version index of the last known version with this software number, 0 for none.
-int32_t LastVersionIndexWithNumber(int32_t number)
-{
-    for (int i = SoftwareVersionList.Count; i >= 1; --i)
-        if (SoftwareVersionList[i].SoftwareNumber == number) return i - 1;
-    return 0;
 }
 
 // Makes the scanned drive the selection and rebuilds the tables for it; false
@@ -229,7 +188,8 @@ void ReadParametersClick()
 
 void WriteParametersClick()
 {
-    if (!DrivePasswordAccepted()) return;
+    bool passwordAsked = false;
+    if (!DrivePasswordAccepted(passwordAsked)) return;
     if (IsTransferBusy()) return;
     const auto repaint = qScopeGuard([] { EndCommand(); });
     if (!EnsureOnline("transfer parameters")) return;
@@ -251,8 +211,9 @@ void WriteParametersClick()
         WriteParametersToDrive();
         return;
     }
-    // A network system: the download node by node comes with the network window.
-    Services().ShowNetworkTransfer();
+    // A network system: node by node through the download window, whose Start
+    // need not ask again for the password this command has just asked for.
+    if (NetworkTransfer) NetworkTransfer->ShowModal(passwordAsked);
 }
 
 void WriteParametersToDrive()
@@ -261,44 +222,10 @@ void WriteParametersToDrive()
              platform::ButtonYes | platform::ButtonAbort))
         return;
     if (!ScanDriveOnly()) return;
-    bool useDriveVersion = false;
-    if (!WriteSoftwareAccepted(DriveScanResult.SoftwareNumber, useDriveVersion)) return;
-
     // The drive's version stands in for the selection's only while this write runs, whichever way it ends.
-    const DriveSelectionRecord selected = DriveSelection;
-    const auto restoreVersion = qScopeGuard([selected] {
-        DriveSelection.SoftwareVersionIndex = selected.SoftwareVersionIndex;
-        DriveSelection.SoftwareNumber = selected.SoftwareNumber;
-    });
-    if (useDriveVersion) {
-        DriveSelection.SoftwareVersionIndex = LastVersionIndexWithNumber(DriveScanResult.SoftwareNumber);
-        DriveSelection.SoftwareNumber = DriveSelection.SoftwareVersionIndex == 0
-                                            ? 0
-                                            : static_cast<uint16_t>(DriveScanResult.SoftwareNumber);
-    }
-
-    if (DriveScanResult.CapacityCode == DriveSelection.CapacityCode) {
-        Transmit(TransmitEverything);
-        return;
-    }
-    if (!Ask(MessageIcon::Confirmation,
-             QStringLiteral("Pemtra Type does not match the one selected in this Program!\rTransmit non-KVA "
-                            "dependent parameters only? "),
-             platform::ButtonYes | platform::ButtonAbort))
-        return;
-    if (!Ask(MessageIcon::Warning,
-             QStringLiteral("Please take into account that certain parameters are Pemtra drive size dependent (e.g. "
-                            "motor settings).\rOnce the Pemtra has been programmed, download and save the parameters "
-                            "to a file.\r\rContinue?"),
-             platform::ButtonYes | platform::ButtonAbort))
-        return;
-    if (SameVoltageClass(DriveScanResult.CapacityCode, DriveSelection.CapacityCode)) {
-        Transmit(TransmitWithoutExclusion2);
-        return;
-    }
-    DriveSelection.SoftwareVersionIndex = selected.SoftwareVersionIndex;
-    DriveSelection.SoftwareNumber = selected.SoftwareNumber;
-    Transmit(TransmitWithoutExclusion1);
+    WriteSoftwareVersion version;
+    const int kind = CheckedTransmitKind(version);
+    if (kind >= 0) Transmit(kind);
 }
 
 void CompareClick()
@@ -316,8 +243,8 @@ void CompareWithDrive()
     if (!ScanDriveOnly()) return;
     const int32_t scanned = DriveScanResult.SoftwareNumber;
     if (!ProgramOptions.StandardSoftwareOnly && scanned != DriveSelection.SoftwareNumber) {
-        if (scanned < 0 || scanned > HighestSoftwareNumber) {
-            platform::showWarning(VersionMismatchUseSelection);
+        if (scanned < 0 || scanned > kLastProductSoftwareNumber) {
+            platform::showWarning(QString::fromLatin1(VersionMismatchUseSelectionText));
             return;
         }
         if (scanned > DriveSelection.SoftwareNumber) {
@@ -327,7 +254,7 @@ void CompareWithDrive()
                      platform::ButtonYes | platform::ButtonNo))
                 ShowDriveSelection();
         } else {
-            platform::showWarning(VersionMismatchUseSelection);
+            platform::showWarning(QString::fromLatin1(VersionMismatchUseSelectionText));
             ShowDriveSelection();
         }
     }
@@ -342,6 +269,12 @@ void CompareWithDrive()
                           DriveScanResult.SoftwareNumber, DriveScanResult.CapacityCode, OverviewView::Differences,
                           false);
     if (PRMVIEW1 && !ParameterViewState.OverviewEmpty) PRMVIEW1->exec();
+}
+
+bool DrivePasswordAccepted()
+{
+    bool asked = false;
+    return DrivePasswordAccepted(asked);
 }
 
 void InitializeDriveClick()

@@ -14,6 +14,10 @@ inline constexpr char NothingWrittenText[] = "No parameters were written to the 
 // them) and opens the link; true when the link is then online.
 bool OpenLinkWithStoredSettings();
 
+// The settings password before parameters go to the drive, when one is set
+// and the option asks for it; true when the command may go on.
+bool DrivePasswordAccepted();
+
 // "Communication Setup": the settings window, then with automatic scanning the
 // drive connected just now selects the tables.
 void SerialSetupClick();

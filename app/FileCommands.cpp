@@ -321,6 +321,12 @@ bool OpenFileToSend()
     return opened;
 }
 
+void OpenandSendClick()
+{
+    if (!DrivePasswordAccepted()) return;
+    if (OpenFileToSend()) OfferDownload(QStringLiteral("Would you like to download the parameters to the drive?"));
+}
+
 void OfferDownload(const QString &question)
 {
     if (!Confirmed(question)) return;
@@ -448,6 +454,7 @@ void WireFileCommands(TMainForm &form)
     form.wireCommand(MainCommand::SaveFile, [] { SaveFileClick(); });
     form.wireCommand(MainCommand::SaveAs, [] { SaveAsClick(); });
     form.wireCommand(MainCommand::OpenBackupfile, [] { OpenBackupfileClick(); });
+    form.wireCommand(MainCommand::OpenandSend, [] { OpenandSendClick(); });
     form.wireCommand(MainCommand::CompareFile, [] { CompareFileClick(); });
     form.wireCommand(MainCommand::RestoreDefault, [] { RestoreDefaultClick(); });
 }

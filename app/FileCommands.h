@@ -58,6 +58,9 @@ void OpenBackupfileClick();
 // when its values are now the program's, so the caller may offer to download
 // them; the caller asks the password first.
 bool OpenFileToSend();
+// "Open File and Send": the settings password, the file, then the offer to
+// download it.
+void OpenandSendClick();
 // Asks `question` and on Yes writes the program's parameters to the drive,
 // going online first when needed.
 void OfferDownload(const QString &question);

@@ -12,7 +12,6 @@ void MainWindowServices::RebuildFileHistoryMenu() { pemtra::RebuildFileHistoryMe
 void MainWindowServices::InitAutoUpdate(const UpdateServerSettings &) {}
 bool MainWindowServices::CheckForUpdateAuto() { return false; }
 void MainWindowServices::BackupDriveToFile() { pemtra::BackupDriveToFile(); }
-void MainWindowServices::ShowNetworkTransfer() {}
 void MainWindowServices::EndProgram() { QCoreApplication::exit(0); }
 
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 // Services that the main window's start-up, hand-over, shut-down and drive
-// commands call: the file commands, the update dialog, the network download,
-// and the end of the program. The built-in set runs the program's own file
-// commands; no update is looked for yet, and ending quits the message loop.
+// commands call: the file commands, the update dialog and the end of the
+// program. The built-in set runs the program's own file commands; no update
+// is looked for yet, and ending quits the message loop.
 // Tests put a set of their own in place.
 
 #include <QString>
@@ -35,8 +35,6 @@ public:
     virtual bool CheckForUpdateAuto();
     // Reads the connected drive and saves it to a backup file.
     virtual void BackupDriveToFile();
-    // The download of the parameter set node by node to a network of drives.
-    virtual void ShowNetworkTransfer();
     // Ends the program after the main window closed.
     virtual void EndProgram();
 };

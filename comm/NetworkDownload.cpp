@@ -3,13 +3,12 @@
 #include "comm/CommSettingsView.h"
 #include "comm/CommState.h"
 #include "comm/DriveIdentification.h"
-#include "comm/DriveMatchCheck.h"
+#include "comm/DriveWriteChecks.h"
 #include "comm/LinkOpening.h"
 #include "comm/ParameterTransfer.h"
 #include "comm/RequestLayer.h"
 #include "drive_model/DriveState.h"
 #include "drive_model/DriveTables.h"
-#include "platform/MainCommand.h"
 #include "platform/MessageLayer.h"
 #include "platform/ProgramOptions.h"
 #include "platform/Waits.h"
@@ -21,7 +20,6 @@ namespace pemtra {
 
 namespace {
 
-using platform::MessageIcon;
 using platform::ModalResult;
 
 // "Connect the ... Controller" (action box 2 serial, 5 Modbus/TCP), through the
@@ -42,96 +40,6 @@ bool StartConfirmed(int box, const QString &comment, const QString &title, int32
 QString ConnectNodeTitle(int32_t node)
 {
     return QStringLiteral("Connect the \"") + OrdinalName(node) + QStringLiteral("\" Pemtra Controller");
-}
-
-// A software version other than the program's, for the one node it was
-// accepted for: the selection's own version comes back when the node is done.
-class NodeSoftwareVersion {
-public:
-    NodeSoftwareVersion()
-        : m_versionIndex(DriveSelection.SoftwareVersionIndex), m_softwareNumber(DriveSelection.SoftwareNumber)
-    {
-    }
-    ~NodeSoftwareVersion() { Restore(); }
-    NodeSoftwareVersion(const NodeSoftwareVersion &) = delete;
-    NodeSoftwareVersion &operator=(const NodeSoftwareVersion &) = delete;
-
-    void UseDriveVersion(int32_t softwareNumber)
-    {
-        int32_t index = 0;
-        int32_t number = 0;
-        for (int i = SoftwareVersionList.Count; i >= 1; --i)
-            if (SoftwareVersionList[i].SoftwareNumber == softwareNumber) {
-                index = i - 1;
-                number = softwareNumber;
-                break;
-            }
-        DriveSelection.SoftwareVersionIndex = index;
-        DriveSelection.SoftwareNumber = static_cast<uint16_t>(number);
-    }
-    void Restore()
-    {
-        DriveSelection.SoftwareVersionIndex = m_versionIndex;
-        DriveSelection.SoftwareNumber = m_softwareNumber;
-    }
-
-private:
-    int32_t m_versionIndex;
-    uint16_t m_softwareNumber;
-};
-
-// The software check of a write: true when the set may go to the drive with
-// `scanned`, possibly under the drive's own version.
-bool NodeSoftwareAccepted(int32_t scanned, NodeSoftwareVersion &version)
-{
-    const bool standardOnly = ProgramOptions.StandardSoftwareOnly;
-    const bool transparent = ProgramOptions.TransparentSoftware;
-    if (standardOnly && ((!transparent && scanned > kLastProductSoftwareNumber) ||
-                         (transparent && scanned < kLastProductSoftwareNumber))) {
-        platform::showMessage(MessageIcon::Information,
-                              QStringLiteral("The Pemtra software version does not match the software version "
-                                             "selected in this program! Not possible to write settings to the Pemtra"));
-        return false;
-    }
-    if (standardOnly || scanned == DriveSelection.SoftwareNumber) return true;
-    if (scanned < 0 || scanned > kLastProductSoftwareNumber) {
-        platform::showWarning(QStringLiteral("The Pemtra software version does not match the software version "
-                                             "selected in this program!, use Pemtra Model Selection to change "
-                                             "software version."));
-        return false;
-    }
-    if (platform::showMessage(MessageIcon::Warning,
-                              QStringLiteral("The Pemtra software version does not match the software version "
-                                             "selected in this program!\r\rWould you like to continue and transfer "
-                                             "only the parameters that both software versions have in common to the "
-                                             "Pemtra currently connected?"),
-                              platform::ButtonYes | platform::ButtonNo) != ModalResult::Yes) {
-        RunMainCommand(MainCommand::ControllerSelection);
-        return false;
-    }
-    version.UseDriveVersion(scanned);
-    return true;
-}
-
-// The capacity check of a write: the transmit kind, or -1 when the user stopped.
-int NodeTransmitKind(int32_t scannedCapacity, NodeSoftwareVersion &version)
-{
-    if (scannedCapacity == DriveSelection.CapacityCode) return TransmitEverything;
-    if (platform::showMessage(MessageIcon::Confirmation,
-                              QStringLiteral("Pemtra Type does not match the one selected in this Program!\rTransmit "
-                                             "non-KVA dependent parameters only? "),
-                              platform::ButtonYes | platform::ButtonAbort) != ModalResult::Yes)
-        return -1;
-    if (platform::showMessage(MessageIcon::Warning,
-                              QStringLiteral("Please take into account that certain parameters are Pemtra drive size "
-                                             "dependent (e.g. motor settings).\rOnce the Pemtra has been programmed, "
-                                             "download and save the parameters to a file.\r\rContinue?"),
-                              platform::ButtonYes | platform::ButtonAbort) != ModalResult::Yes)
-        return -1;
-    if (SameVoltageClass(scannedCapacity, DriveSelection.CapacityCode)) return TransmitWithoutExclusion2;
-    // Across voltage classes only the program's own version describes what is left out.
-    version.Restore();
-    return TransmitWithoutExclusion1;
 }
 
 // Serial: the user connects the node's drive. Modbus/TCP: the node's station is connected.
@@ -200,9 +108,8 @@ bool TransferParametersToNode(int32_t node)
     if (!ReachNode(node)) return false;
     if (!IdentifyConnectedDrive().Identified()) return false;
 
-    NodeSoftwareVersion version;
-    if (!NodeSoftwareAccepted(DriveScanResult.SoftwareNumber, version)) return false;
-    const int kind = NodeTransmitKind(DriveScanResult.CapacityCode, version);
+    WriteSoftwareVersion version;
+    const int kind = CheckedTransmitKind(version);
     if (kind < 0) return false;
     // The set goes only to a drive that took its node number.
     if (!WriteDriveRegister(kDownloadStation, kNodeNumberRegister, static_cast<uint16_t>(node))) return false;

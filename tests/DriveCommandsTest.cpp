@@ -4,18 +4,26 @@
 
 #include "app/DriveCommands.h"
 
+#include "comm/CommSettingsStore.h"
 #include "comm/CommState.h"
+#include "comm/LinkOpening.h"
+#include "comm/NetworkDownload.h"
 #include "comm/TransferState.h"
+#include "comm/windows/NetworkWindows.h"
 #include "comm/windows/SerialSetupWindow.h"
 #include "drive_model/DriveState.h"
 #include "drive_model/DriveTableBuild.h"
 #include "drive_model/DriveTables.h"
+#include "drive_model/ParameterFile.h"
 #include "param_edit/DriveSettingChecks.h"
 #include "param_edit/ParamEditState.h"
 #include "platform/AppState.h"
 #include "platform/DialogResults.h"
+#include "platform/FileDialogs.h"
 #include "platform/MessageLayer.h"
+#include "platform/PasswordHash.h"
 #include "platform/ProgramOptions.h"
+#include "platform/Reg.h"
 #include "tests/DriveEmulator.h"
 #include "tests/DriveTableSandbox.h"
 #include "tests/EmulatorLink.h"
@@ -23,13 +31,21 @@
 #include "tests/RunningProgram.h"
 #include "tests/SettingsSandbox.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QLCDNumber>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace pemtra::test {
@@ -201,11 +217,86 @@ TEST_F(DriveCommands, ANetworkPumpModeWritesNothingToTheConnectedDrive)
 {
     Def("P1-01").ActiveValue() = 3;
     ASSERT_TRUE(CheckOPEErrors()) << ParameterViewState.OpeErrorText.toStdString();
+    // The network download window comes up instead; closed, it writes nothing.
+    QWidget *shown = nullptr;
+    ModalDriver close([&](QWidget *dialog) {
+        shown = dialog;
+        qobject_cast<QDialog *>(dialog)->reject();
+    });
 
     Run(MainCommand::WriteParameters);
 
+    EXPECT_EQ(shown, NetworkTransfer);
     EXPECT_TRUE(Writes().empty());
     EXPECT_FALSE(Shown(messages, QStringLiteral("Overwrite Pemtra parameters?")));
+}
+
+// Write on a network of two drives on Modbus/TCP, with the settings password
+// set: the command asks for it once, and each node takes its node number
+// before its set.
+TEST_F(DriveCommands, ANetworkDownloadThroughWriteNumbersEachNodeBeforeItsSet)
+{
+    DisconnectDriveLink();
+    DriveNetwork network(ParameterTable, 2);
+    ASSERT_TRUE(network.startTcp());
+    CommSettingsForm form = Serialsetup->form();
+    form.CheckedMedium = 1;
+    for (size_t node = 1; node <= 2; ++node) {
+        form.Hosts[node] = QStringLiteral("127.0.0.1");
+        form.Ports[node] = QString::number(network.drive(static_cast<int>(node)).tcpPort());
+    }
+    Serialsetup->setForm(form);
+    ConnectDriveLink(network.drive(1), LinkMedium::Tcp, 5, 150, 15);
+    ASSERT_FALSE(HasFatalFailure());
+    CommSettings.ResponseDelayIp.fill(40);
+    Def("P1-01").ActiveValue() = 3;
+    Def("P9-25").ActiveValue() = 2;
+    ASSERT_TRUE(CheckOPEErrors()) << ParameterViewState.OpeErrorText.toStdString();
+    ProgramOptions.SettingsPassword = HashPassword(QStringLiteral("Secret1"), QByteArray("test-salt-16byte"), 1000);
+    ProgramOptions.PasswordForDrive = true;
+    for (int i = 0; i < 10; ++i)
+        messages.answerWith([](const platform::MessageBoxRequest &box) {
+            return box.title.startsWith(QStringLiteral("Connect the")) ? ModalResult::Yes : ModalResult::Ok;
+        });
+
+    // Every password dialog is counted; the first is answered, a second refused.
+    int passwordDialogs = 0;
+    QWidget *download = nullptr;
+    std::optional<ModalDriver> start;
+    QTimer passwords;
+    passwords.setInterval(5);
+    QObject::connect(&passwords, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || !modal->inherits("pemtra::TPasswordDlg")) return;
+        if (++passwordDialogs > 1) {
+            qobject_cast<QDialog *>(modal)->reject();
+            return;
+        }
+        start.emplace([&](QWidget *window) {
+            download = window;
+            if (window == NetworkTransfer) NetworkTransfer->GO1->click();
+        }, 60000);
+        modal->findChild<QLineEdit *>(QStringLiteral("Password"))->setText(QStringLiteral("Secret1"));
+        modal->findChild<QPushButton *>(QStringLiteral("OkButton"))->click();
+    });
+    passwords.start();
+
+    Run(MainCommand::WriteParameters);
+    passwords.stop();
+
+    EXPECT_EQ(download, NetworkTransfer);
+    EXPECT_EQ(passwordDialogs, 1);
+    for (int node = 1; node <= 2; ++node) {
+        SCOPED_TRACE(node);
+        std::vector<std::pair<uint16_t, uint16_t>> writes;
+        for (const EmulatorRequest &r : network.drive(node).requests())
+            if (r.function == 6) writes.emplace_back(r.reg, r.value);
+        ASSERT_GE(writes.size(), 3u);
+        EXPECT_EQ(writes.front(), std::make_pair(kNodeNumberRegister, static_cast<uint16_t>(node)));
+        EXPECT_EQ(writes.back().first, kStore);
+    }
+    EXPECT_EQ(NetworkTransfer->NodeAddressDisplay2->intValue(), 2);
+    EXPECT_FALSE(NetworkTransfer->isVisible());
 }
 
 TEST_F(DriveCommands, ASettingFaultIsAskedFirstAndYesWritesWhateverThePumpMode)
@@ -304,6 +395,107 @@ TEST_F(DriveCommands, InitializeSendsTheChosenKindAndCancelSendsNothing)
     EXPECT_EQ(emulator->commandWrites(0x0103), (std::vector<uint16_t>{3330}));
     EXPECT_EQ(emulator->commandWrites(kStore), (std::vector<uint16_t>{0}));
 
+}
+
+// Go Online through the communication settings window on Modbus/TCP, station 1
+// at the emulated drive.
+class GoOnline : public DriveCommands {
+protected:
+    void SetUp() override
+    {
+        DriveCommands::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        DisconnectDriveLink();
+        LinkState.Online = false;
+        const std::pair<const char *, QString> stored[] = {
+            {"MEDIUM", QStringLiteral("1")},
+            {"IP_SELECT", QStringLiteral("1")},
+            {"IP1", QStringLiteral("127.0.0.1")},
+            {"PORT1", QString::number(emulator->tcpPort())},
+            {"RESPONSE_DELAY_IP1", QStringLiteral("150")},
+            {"TRANSMISSION_DELAY_IP1", QStringLiteral("0")},
+        };
+        for (const auto &[name, text] : stored)
+            TReg(kCommSettingsRegistryPath).WriteString(kCommSettingsSubKey, QLatin1String(name), text);
+        ProgramOptions.AutoScanOnConnect = false;
+        // "Yes" to the drive-connected question; no project information before a save.
+        for (int i = 0; i < 10; ++i)
+            messages.answerWith([](const platform::MessageBoxRequest &box) {
+                if (box.kind == platform::MessageKind::DriveConnected) return ModalResult::Yes;
+                return box.text.startsWith(QStringLiteral("Would you like to change or view"))
+                           ? ModalResult::No
+                           : platform::firstOfferedResult(box.buttons);
+            });
+        // Accepts the settings window, then answers the backup question with Yes.
+        windows.setInterval(5);
+        QObject::connect(&windows, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible() || modal == answered) return;
+            answered = modal;
+            seen.push_back(modal->metaObject()->className());
+            if (modal == Serialsetup) modal->findChild<QPushButton *>(QStringLiteral("OkBtn"))->click();
+            else if (auto *yes = modal->findChild<QPushButton *>(QStringLiteral("CloseB"))) yes->click();
+            else qobject_cast<QDialog *>(modal)->reject();
+        });
+        windows.start();
+    }
+    void TearDown() override
+    {
+        windows.stop();
+        CloseCommChannel();
+        DriveCommands::TearDown();
+    }
+
+    QTimer windows;
+    QWidget *answered = nullptr;
+    std::vector<std::string> seen;
+    platform::ScriptedFileDialogs dialogs;
+};
+
+TEST_F(GoOnline, OpensTheLinkAndIdentifiesTheDrive)
+{
+    ProgramOptions.BackupOnConnect = false;
+    DriveScanResult.SoftwareNumber = 0;
+
+    Run(MainCommand::OLN);
+
+    EXPECT_TRUE(LinkState.Online);
+    EXPECT_EQ(seen, (std::vector<std::string>{"pemtra::TSerialsetup"}));
+    ASSERT_TRUE(std::any_of(messages.shown().begin(), messages.shown().end(), [](const auto &box) {
+        return box.kind == platform::MessageKind::DriveConnected &&
+               box.text.startsWith(QStringLiteral("Is your Pemtra connected to this computer?"));
+    }));
+    EXPECT_EQ(DriveScanResult.SoftwareNumber, DriveEmulator::DefaultSoftwareNumber);
+    EXPECT_EQ(DriveScanResult.CapacityCode, DriveEmulator::DefaultCapacityCode);
+    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_TRUE(Writes().empty());
+}
+
+TEST_F(GoOnline, WithBackupOnConnectYesSavesTheDrivesValuesOfTheScannedDrive)
+{
+    ProgramOptions.BackupOnConnect = true;
+    DriveSelection.CapacityCode = 40;
+    ParameterDef &accel = Def("C1-01");
+    const float drivesValue = accel.Default + 2;
+    emulator->setRegister(accel.Register, static_cast<uint16_t>(std::nearbyint(drivesValue * accel.Scale)));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    dialogs.answer(dir.filePath(QStringLiteral("drive")));
+
+    Run(MainCommand::OLN);
+
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1], "pemtra::TBackupView");
+    // The scanned drive became the selection before its values were read.
+    EXPECT_EQ(DriveSelection.CapacityCode, DriveEmulator::DefaultCapacityCode);
+    const QString backup = dir.filePath(QStringLiteral("drive.PTB"));
+    ASSERT_TRUE(QFile::exists(backup));
+    Def("C1-01").ActiveValue() = Def("C1-01").Default;
+    ASSERT_TRUE(ReadParameterFile(backup, ParameterTable, true));
+    EXPECT_EQ(FileDriveInfo.CapacityCode, DriveEmulator::DefaultCapacityCode);
+    EXPECT_EQ(FileDriveInfo.SoftwareNumber, DriveEmulator::DefaultSoftwareNumber);
+    EXPECT_FLOAT_EQ(Def("C1-01").StagedValue, drivesValue);
+    EXPECT_TRUE(Writes().empty());
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "platform/AppState.h"
 #include "platform/DialogResults.h"
 #include "platform/FileDialogs.h"
+#include "platform/MainCommand.h"
 #include "platform/MessageLayer.h"
 #include "platform/ProgramOptions.h"
 #include "tests/DriveTableSandbox.h"
@@ -497,6 +498,32 @@ TEST_F(FileCommandsOnTheDrive, CompareToFileReplacesTheValuesThenShowsTheDiffere
     bool read = false;
     for (const EmulatorRequest &r : emulator->requests()) read = read || r.reg == Accel().Register;
     EXPECT_TRUE(read);
+}
+
+// Open File and Send: the opened file's values reach the drive after the
+// download question; a cancelled file dialog sends nothing and asks nothing.
+TEST_F(FileCommandsOnTheDrive, OpenAndSendWritesTheOpenedFileToTheDrive)
+{
+    const QString project = WriteProject("p.PTProj");
+    emulator->clearRequests();
+    dialogs.cancel();
+    EXPECT_TRUE(program.form.RunCommand(MainCommand::OpenandSend));
+    EXPECT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_TRUE(messages.shown().empty());
+    EXPECT_TRUE(emulator->requests().empty());
+
+    dialogs.answer(project);
+    messages.answer(ModalResult::Yes);  // download
+    messages.answer(ModalResult::Yes);  // overwrite
+    EXPECT_TRUE(program.form.RunCommand(MainCommand::OpenandSend));
+
+    ASSERT_GE(messages.shown().size(), 2u);
+    EXPECT_EQ(messages.shown()[0].text, "Would you like to download the parameters to the drive?");
+    EXPECT_EQ(messages.shown()[1].text, "Overwrite Pemtra parameters?");
+    EXPECT_EQ(ProgramPaths.ProjectFile, project);
+    EXPECT_EQ(emulator->registerValue(Accel().Register),
+              static_cast<uint16_t>(std::nearbyint(written * Accel().Scale)));
+    EXPECT_FALSE(emulator->commandWrites(DriveEmulator::StoreCommandRegister).empty());
 }
 
 // The backup of the connected drive.

@@ -29,8 +29,8 @@ const std::map<MainCommand, const char *> &PendingCommands()
 {
     using C = MainCommand;
     static const std::map<MainCommand, const char *> pending = {
-        // Open File and Send, the about box and the update dialog of the main window.
-        {C::OpenandSend, "app"}, {C::About, "app"}, {C::CheckforUpdates, "app"},
+        // The about box and the update dialog of the main window.
+        {C::About, "app"}, {C::CheckforUpdates, "app"},
         // The digital operator, the monitor panel and the status and fault window.
         {C::ControlPanel, "operation"}, {C::MonitorPanel, "operation"}, {C::Diagnostics, "operation"},
         {C::TrendRecorder, "trend"},
