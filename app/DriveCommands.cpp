@@ -64,13 +64,7 @@ bool EnsureOnline(const char *purpose)
 
 // The settings password guarding the drive, when one is set; `asked` says
 // whether the dialog was shown.
-bool DrivePasswordAccepted(bool &asked)
-{
-    asked = !ProgramOptions.SettingsPassword.isEmpty() && ProgramOptions.PasswordForDrive;
-    if (!asked) return true;
-    ShowPasswordDialog();
-    return DialogResults.PasswordAccepted;
-}
+bool DrivePasswordAccepted(bool &asked) { return SettingsPasswordGranted(ProgramOptions.PasswordForDrive, &asked); }
 
 // Identifies the connected drive into DriveScanResult without changing the selection.
 bool ScanDriveOnly()
@@ -271,11 +265,7 @@ void CompareWithDrive()
     if (PRMVIEW1 && !ParameterViewState.OverviewEmpty) PRMVIEW1->exec();
 }
 
-bool DrivePasswordAccepted()
-{
-    bool asked = false;
-    return DrivePasswordAccepted(asked);
-}
+bool DrivePasswordAccepted() { return SettingsPasswordGranted(ProgramOptions.PasswordForDrive); }
 
 void InitializeDriveClick()
 {

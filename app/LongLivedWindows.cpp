@@ -44,10 +44,7 @@ namespace {
 void Programsetup1Click()
 {
     if (!PSetup) return;
-    if (!ProgramOptions.SettingsPassword.isEmpty()) {
-        ShowPasswordDialog();
-        if (!DialogResults.PasswordAccepted) return;
-    }
+    if (!SettingsPasswordGranted(true)) return;
     PSetup->exec();
     if (!MainForm) return;
     MainForm->UpdatePasswordIcons();

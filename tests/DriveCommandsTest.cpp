@@ -86,16 +86,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Serialsetup && INITMODE);
-        ProgramOptions.ConfirmDriveChange = false;
-        ProgramOptions.ShowScanInfo = false;
         DriveSelection.SoftwareNumber = DriveEmulator::DefaultSoftwareNumber;
         DriveSelection.CapacityCode = DriveEmulator::DefaultCapacityCode;
         emulator = std::make_unique<DriveEmulator>(ParameterTable);
-        ConnectDriveLink(*emulator, LinkMedium::Tcp, 5, 150, 15);
+        ConnectProgramToEmulator(*emulator, LinkMedium::Tcp);
         ASSERT_FALSE(HasFatalFailure());
-        CommSettingsForm form = Serialsetup->form();
-        form.CheckedMedium = CommSettings.Medium;
-        Serialsetup->setForm(form);
         emulator->clearRequests();
     }
     void TearDown() override { DisconnectDriveLink(); }

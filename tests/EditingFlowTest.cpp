@@ -130,16 +130,10 @@ protected:
     void SetUp() override
     {
         EditingFlow::SetUp();
-        ProgramOptions.ConfirmDriveChange = false;
-        ProgramOptions.ShowScanInfo = false;
         DriveSelection.SoftwareNumber = DriveEmulator::DefaultSoftwareNumber;
         DriveSelection.CapacityCode = DriveEmulator::DefaultCapacityCode;
         emulator = std::make_unique<DriveEmulator>(ParameterTable);
-        ConnectDriveLink(*emulator, GetParam(), 5, 150, 15);
-        // While "Communications Setup" exists, its medium buttons decide the medium of every request.
-        CommSettingsForm form = Serialsetup->form();
-        form.CheckedMedium = CommSettings.Medium;
-        Serialsetup->setForm(form);
+        ConnectProgramToEmulator(*emulator, GetParam());
     }
     void TearDown() override
     {

@@ -456,17 +456,12 @@ protected:
     void SetUp() override
     {
         FileCommands::SetUp();
-        ProgramOptions.ConfirmDriveChange = false;
-        ProgramOptions.ShowScanInfo = false;
         DriveSelection.SoftwareNumber = DriveEmulator::DefaultSoftwareNumber;
         DriveSelection.CapacityCode = DriveEmulator::DefaultCapacityCode;
         ASSERT_TRUE(RebuildDriveTables());
         emulator = std::make_unique<DriveEmulator>(ParameterTable);
-        ConnectDriveLink(*emulator, LinkMedium::Tcp, 5, 150, 15);
+        ConnectProgramToEmulator(*emulator, LinkMedium::Tcp);
         ASSERT_FALSE(HasFatalFailure());
-        CommSettingsForm form = Serialsetup->form();
-        form.CheckedMedium = CommSettings.Medium;
-        Serialsetup->setForm(form);
         messages.clear();
     }
     void TearDown() override

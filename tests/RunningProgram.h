@@ -12,9 +12,12 @@
 #include "param_edit/windows/GroupEditorWindow.h"
 #include "param_edit/windows/ParameterOverviewWindow.h"
 #include "platform/AppState.h"
+#include "comm/windows/SerialSetupWindow.h"
+#include "platform/ProgramOptions.h"
 #include "tests/EmulatorLink.h"
 
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 namespace pemtra::test {
 
@@ -28,6 +31,20 @@ struct ProgramTables {
         RebuildDriveTables();
     }
 };
+
+// The running program's link to `emulator`, with no scan or drive-change box
+// in between. While "Communications Setup" exists its medium buttons decide
+// the medium of every request, so they are set to the link's.
+inline void ConnectProgramToEmulator(DriveEmulator &emulator, LinkMedium medium)
+{
+    ProgramOptions.ConfirmDriveChange = false;
+    ProgramOptions.ShowScanInfo = false;
+    ConnectDriveLink(emulator, medium, 5, 150, 15);
+    if (::testing::Test::HasFatalFailure() || !Serialsetup) return;
+    CommSettingsForm form = Serialsetup->form();
+    form.CheckedMedium = CommSettings.Medium;
+    Serialsetup->setForm(form);
+}
 
 class RunningProgram {
 public:

@@ -41,13 +41,6 @@ QLabel *MakeWrappedLabel(QWidget *parent, const QString &text)
     return platform::MakeLabel(parent, text, {.WordWrap = true, .PlainText = true});
 }
 
-// The settings password before nodes are written, when one is set and the option asks for it.
-bool DownloadPasswordGranted()
-{
-    if (ProgramOptions.SettingsPassword.isEmpty() || !ProgramOptions.PasswordForDrive) return true;
-    ShowPasswordDialog();
-    return DialogResults.PasswordAccepted;
-}
 
 } // namespace
 
@@ -122,7 +115,7 @@ void TNetworkTransfer::FormShow()
 
 void TNetworkTransfer::GO1Click()
 {
-    if (!m_passwordAsked && !DownloadPasswordGranted()) return;
+    if (!m_passwordAsked && !SettingsPasswordGranted(ProgramOptions.PasswordForDrive)) return;
     NodeAddressDisplay2->display(0);
     if (NetworkDownloadRefused(m_nodeCount)) return;
     const NetworkDownloadScope scope;

@@ -305,13 +305,6 @@ void TGroupPRM::SetTransmitButtonsEnabled(bool enabled, int32_t rowIndex)
     if (found != m_controls.constEnd() && found->Transmit) found->Transmit->setEnabled(enabled);
 }
 
-bool TGroupPRM::PasswordGranted(bool optionOn)
-{
-    if (ProgramOptions.SettingsPassword.isEmpty() || !optionOn) return true;
-    ShowPasswordDialog();
-    return DialogResults.PasswordAccepted;
-}
-
 void TGroupPRM::F3OKClick()
 {
     if (ProgramOptions.ConfirmProgramChange &&
@@ -319,7 +312,7 @@ void TGroupPRM::F3OKClick()
                               QStringLiteral("Settings will now be changed in program memory!, Continue?"),
                               platform::ButtonYes | platform::ButtonCancel) != platform::ModalResult::Yes)
         return;
-    if (!PasswordGranted(ProgramOptions.PasswordForEdit)) return;
+    if (!SettingsPasswordGranted(ProgramOptions.PasswordForEdit)) return;
     SaveControls();
     accept();
 }
@@ -351,7 +344,7 @@ void TGroupPRM::LastPageClick() { ParameterTabs->setCurrentIndex(ParameterTabs->
 
 void TGroupPRM::TRClick(int32_t index)
 {
-    if (!PasswordGranted(ProgramOptions.PasswordForDrive)) return;
+    if (!SettingsPasswordGranted(ProgramOptions.PasswordForDrive)) return;
     TransmitEditorRow(*this, index,
                       m_editor.Layout() == EditorLayout::Group ? OfflineTextEnding::Plain
                                                                : OfflineTextEnding::Exclamation);
@@ -359,7 +352,7 @@ void TGroupPRM::TRClick(int32_t index)
 
 void TGroupPRM::TransmitTabClick()
 {
-    if (!PasswordGranted(ProgramOptions.PasswordForDrive)) return;
+    if (!SettingsPasswordGranted(ProgramOptions.PasswordForDrive)) return;
     const int active = ParameterTabs->currentIndex();
     if (active < 0 || active >= static_cast<int>(m_editor.Tabs().size())) return;
     TransmitEditorPage(*this, m_editor.Letter(), m_editor.Tabs()[static_cast<size_t>(active)].Digit);
@@ -368,7 +361,7 @@ void TGroupPRM::TransmitTabClick()
 
 void TGroupPRM::TransmitGroupClick()
 {
-    if (!PasswordGranted(ProgramOptions.PasswordForDrive)) return;
+    if (!SettingsPasswordGranted(ProgramOptions.PasswordForDrive)) return;
     TransmitEditorGroup(*this, m_editor.Letter());
     repaint();
 }

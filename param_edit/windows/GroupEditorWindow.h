@@ -82,8 +82,6 @@ private:
     void ReadControls();
     // The rows' values into the controls (after the gain and bias transfer).
     void ShowRowValues();
-    // The settings password when one is set and `optionOn`; true when the action may go on.
-    static bool PasswordGranted(bool optionOn);
     // The gain and bias calculator, modally; its transfer is in GainBiasResult afterwards.
     void ShowGainBiasCalculator();
 

@@ -125,4 +125,13 @@ void ShowPasswordDialog() { showPasswordDialog(SettingsPasswordMode); }
 
 void ShowServiceCodeDialog() { showPasswordDialog(ServiceCodeMode); }
 
+bool SettingsPasswordGranted(bool optionOn, bool *asked)
+{
+    const bool ask = !ProgramOptions.SettingsPassword.isEmpty() && optionOn;
+    if (asked) *asked = ask;
+    if (!ask) return true;
+    ShowPasswordDialog();
+    return DialogResults.PasswordAccepted;
+}
+
 } // namespace pemtra

@@ -53,4 +53,9 @@ void ShowPasswordDialog();
 // The same in service-code mode.
 void ShowServiceCodeDialog();
 
+// The guard of an action: the settings password when one is set and
+// `optionOn` (the option that guards the action) is on. True when the action
+// may go on; `asked`, when given, tells whether the dialog was shown.
+bool SettingsPasswordGranted(bool optionOn, bool *asked = nullptr);
+
 } // namespace pemtra
