@@ -2,6 +2,7 @@
 
 #include "comm/CommState.h"
 #include "drive_model/DriveState.h"
+#include "operation/OperationState.h"
 #include "param_edit/ParamEditState.h"
 #include "platform/AppState.h"
 
@@ -13,6 +14,7 @@ void ResetProgramRecords(StateReset kind)
     ResetDriveModelState(kind);
     ResetCommState(kind);
     ResetParamEditState(kind);
+    ResetOperationState(kind);
 }
 
 void InitGlobals() { ResetProgramRecords(StateReset::ProgramStart); }
