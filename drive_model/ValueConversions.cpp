@@ -106,6 +106,15 @@ FeedbackMaximum DecodeFeedbackMaximumTableWide(int32_t value) { return SplitFeed
 
 FeedbackMaximum DecodeEditorFeedbackMaximum(int32_t value) { return SplitFeedbackScaling(value, 6000); }
 
+FeedbackMaximum DecodeKeypadSetpointScaling(int32_t value)
+{
+    FeedbackMaximum decoded = SplitFeedbackScaling(value, INT32_MAX);
+    if (decoded.maximum == 0) decoded.maximum = 145.0;
+    return decoded;
+}
+
+FeedbackMaximum DecodeStatusGaugeScaling(int32_t value) { return SplitFeedbackScaling(value, INT32_MAX); }
+
 QString FeedbackMaximumText(const FeedbackMaximum &decoded)
 {
     return FormatFixed(decoded.maximum, std::max(decoded.decimals, 0), 32);

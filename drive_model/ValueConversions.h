@@ -69,6 +69,14 @@ FeedbackMaximum DecodeEditorFeedbackMaximum(int32_t value);
 // The number of the editors' label: the maximum with its decimals.
 QString FeedbackMaximumText(const FeedbackMaximum &decoded);
 
+// The keypad's set-point full scale and decimals (register 1538): no limit
+// on the raw part; a full scale of 0 takes the keypad's own 145.0, since its
+// knobs divide by it.
+FeedbackMaximum DecodeKeypadSetpointScaling(int32_t value);
+// The status window's gauge full scale F (register 1538): no limit on the raw
+// part; F may be 0, and the gauges then keep their range.
+FeedbackMaximum DecodeStatusGaugeScaling(int32_t value);
+
 // The overview's "Value" of P1-03: the decoded number, lowered to 6000 when it
 // is above, with d decimals.
 QString FormatDecimalCodedValue(double value);

@@ -46,6 +46,27 @@ TEST(FeedbackScaling, EachReaderDecodesP103ItsOwnWay)
     EXPECT_EQ(FormatDecimalCodedValue(10149.6), QStringLiteral("15.0"));  // rounded first
 }
 
+TEST(FeedbackScaling, TheKeypadAndTheStatusGaugesReadRegister1538WithoutTheEditorsLimit)
+{
+    struct Case {
+        int32_t value;
+        int decimals;
+        double keypad;  // set-point full scale; 0 would be divided by
+        double gauges;  // full scale F; 0 keeps the gauges' range
+    };
+    const Case cases[] = {
+        {20123, 2, 1.23, 1.23},   {145, 0, 145, 145},       {19999, 1, 999.9, 999.9}, {7000, 0, 7000, 7000},
+        {10000, 1, 1000.0, 1000.0}, {20000, 2, 100.0, 100.0}, {30000, 3, 10.0, 10.0},  {0, 0, 145.0, 0},
+        {40000, 4, 145.0, 0},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(DecodeKeypadSetpointScaling(c.value).decimals, c.decimals) << c.value;
+        EXPECT_DOUBLE_EQ(DecodeKeypadSetpointScaling(c.value).maximum, c.keypad) << c.value;
+        EXPECT_EQ(DecodeStatusGaugeScaling(c.value).decimals, c.decimals) << c.value;
+        EXPECT_DOUBLE_EQ(DecodeStatusGaugeScaling(c.value).maximum, c.gauges) << c.value;
+    }
+}
+
 TEST(ValueDecimals, EachRuleByScale)
 {
     struct Case {
