@@ -5,6 +5,7 @@
 #include "platform/windows/DesktopOpener.h"
 #include "platform/windows/ExceptionHandler.h"
 #include "platform/windows/HelpTopics.h"
+#include "platform/windows/LedBar.h"
 #include "app/MainStartup.h"
 #include "app/MainWindowServices.h"
 #include "comm/CommSettingsStore.h"
@@ -29,7 +30,6 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QProgressBar>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>

@@ -14,16 +14,13 @@
 #include "platform/MessageLayer.h"
 #include "platform/ProgramOptions.h"
 #include "platform/ProgramStop.h"
+#include "platform/windows/LedBar.h"
 
 #include <QColor>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QPalette>
-#include <QProgressBar>
 #include <QScopeGuard>
 #include <QStatusBar>
-
-#include <algorithm>
 
 namespace pemtra {
 
@@ -46,35 +43,6 @@ void SetTextColour(QLabel *label, const QColor &colour)
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
 }
-
-// The colour of a lit segment (1 to 20) of the link-quality bar.
-QColor LinkQualitySegmentColour(int segment)
-{
-    if (segment <= 4) return QColor(Qt::red);
-    if (segment <= 15) return QColor(Qt::yellow);
-    return QColor(0, 255, 0);
-}
-
-// The link-quality LED bar: one segment per step, lit up to the level, red
-// for the lowest four, yellow up to 15 and lime above.
-class LinkQualityBar : public QProgressBar {
-public:
-    using QProgressBar::QProgressBar;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), Qt::black);
-        const int segments = std::max(1, maximum());
-        const double width = static_cast<double>(this->width()) / segments;
-        for (int segment = 1; segment <= segments; ++segment) {
-            QColor colour = LinkQualitySegmentColour(segment);
-            if (segment > value()) colour = colour.darker(400);
-            painter.fillRect(QRectF((segment - 1) * width + 1, 1, width - 2, height() - 2), colour);
-        }
-    }
-};
 
 // A blinking control: shown when hidden, hidden when shown (also while the window itself is not on screen).
 void ToggleVisible(QWidget *widget) { widget->setVisible(widget->isHidden()); }
@@ -101,11 +69,14 @@ void BuildStatusStrip(QStatusBar *bar, MainCommands &commands, StatusStripContro
     c.Panel4->setToolTip(QStringLiteral("Firmware version selected, click here to change"));
     auto *panel4Layout = new QHBoxLayout(c.Panel4);
     panel4Layout->setContentsMargins(2, 2, 2, 2);
-    c.Comm_status_bar = new LinkQualityBar(c.Panel4);
+    // One segment per step of the link-quality level: red for the lowest
+    // four, yellow up to 15 and lime above.
+    c.Comm_status_bar = new platform::LedBar(c.Panel4);
     c.Comm_status_bar->setObjectName(QStringLiteral("Comm_status_bar"));
-    c.Comm_status_bar->setRange(0, 20);
+    c.Comm_status_bar->setSegmentCount(20);
+    c.Comm_status_bar->setMaximum(20);
+    c.Comm_status_bar->setSections({{4, QColor(Qt::red)}, {15, QColor(Qt::yellow)}, {20, QColor(0, 255, 0)}});
     c.Comm_status_bar->setValue(0);
-    c.Comm_status_bar->setTextVisible(false);
     c.Comm_status_bar->setFixedWidth(100);
     c.Comm_status_bar->setAttribute(Qt::WA_TransparentForMouseEvents);
     panel4Layout->addWidget(c.Comm_status_bar);

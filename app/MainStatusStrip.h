@@ -4,10 +4,13 @@
 
 class QFrame;
 class QLabel;
-class QProgressBar;
 class QStatusBar;
 
 namespace pemtra {
+
+namespace platform {
+class LedBar;
+}
 
 class ClickLabel;
 class MainCommands;
@@ -16,7 +19,7 @@ struct StatusStripControls {
     ClickLabel *StatusPanel1 = nullptr;  // communication status
     QLabel *HEARTBEAT = nullptr;         // blinks with each heartbeat; hidden at start
     ClickLabel *Panel4 = nullptr;        // holds the link-quality bar
-    QProgressBar *Comm_status_bar = nullptr;
+    platform::LedBar *Comm_status_bar = nullptr;
     ClickLabel *StatusPanel3 = nullptr;  // software version
     ClickLabel *OPEPANEL = nullptr;      // holds OPE_LABEL
     QLabel *OPE_LABEL = nullptr;

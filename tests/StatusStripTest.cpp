@@ -18,12 +18,12 @@
 #include "platform/MessageLayer.h"
 #include "platform/ProgramOptions.h"
 #include "platform/ProgramStop.h"
+#include "platform/windows/LedBar.h"
 #include "tests/DriveEmulator.h"
 #include "tests/EmulatorLink.h"
 
 #include <QImage>
 #include <QPixmap>
-#include <QProgressBar>
 #include <QScopeGuard>
 #include <gtest/gtest.h>
 
@@ -194,7 +194,7 @@ TEST_F(StatusStrip, LevelMovesOneStepPerTickTowardTwentyLessTheFailures)
 
 TEST_F(StatusStrip, QualityBarLightsItsSegmentsUpToTheLevelInTheirSectionColours)
 {
-    QProgressBar *bar = strip().Comm_status_bar;
+    platform::LedBar *bar = strip().Comm_status_bar;
     bar->resize(100, 12);
     const QColor red(Qt::red), yellow(Qt::yellow), lime(0, 255, 0);
     const struct {
