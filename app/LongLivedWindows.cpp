@@ -1,5 +1,6 @@
 #include "app/LongLivedWindows.h"
 
+#include "operation/windows/KeypadWarningWindow.h"
 #include "platform/DialogResults.h"
 
 #include "app/CommandGuard.h"
@@ -156,6 +157,7 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
                      MainForm->wireCommand(item.Command, [number = item.ParameterNumber] { OpenGroupEditor(number); });
          },
          ProgramAbortedText},
+        {"TWarning", [](QWidget *mainWindow) { Keep(Warning, new TWarning(mainWindow)); }, ProgramAbortedText},
         {"TConnectedWindow", [](QWidget *mainWindow) { Keep(ConnectedWindow, new TConnectedWindow(mainWindow)); },
          ProgramAbortedText},
         {"TGroupPRM2", [](QWidget *mainWindow) { Keep(GroupPRM2, new TGroupPRM(EditorLayout::Single, mainWindow)); },

@@ -28,6 +28,8 @@ struct DialogResultsRecord {
     int32_t InitializeKind = -1;  // 0 two-wire, 1 three-wire, 2 user, 3 general purpose
     bool InitializeCancelled = false;
     bool BackupWanted = false;
+    // The keypad warning: set by Accept, cleared when it is shown.
+    bool KeypadWarningAccepted = false;
 };
 
 extern DialogResultsRecord DialogResults;

@@ -6,6 +6,7 @@
 #include "app/MainForm.h"
 #include "drive_model/DriveTableBuild.h"
 #include "drive_model/windows/ProjectInfoWindows.h"
+#include "operation/windows/KeypadWarningWindow.h"
 #include "param_edit/windows/GainBiasWindow.h"
 #include "param_edit/windows/InitializeWindow.h"
 #include "param_edit/windows/SearchWindow.h"
@@ -66,6 +67,7 @@ public:
         GroupPRM = nullptr;
         GroupPRM2 = nullptr;
         PRMVIEW1 = nullptr;
+        Warning = nullptr;
     }
     RunningProgram(const RunningProgram &) = delete;
     RunningProgram &operator=(const RunningProgram &) = delete;
