@@ -120,6 +120,30 @@ QString FeedbackMaximumText(const FeedbackMaximum &decoded)
     return FormatFixed(decoded.maximum, std::max(decoded.decimals, 0), 32);
 }
 
+QString FormatStatusValue(int code, int32_t value)
+{
+    switch (code) {
+    case 1: return FormatFixed(value / 10.0, 1, 32);
+    case 2: return FormatFixed(value / 100.0, 2, 32);
+    case 3: return FormatFixed(value / 1000.0, 3, 32);
+    case 10: return FormatFixed(value / 10.0, 2, 32);
+    default: return FormatFixed(value, 0, 32);
+    }
+}
+
+double DriveRatedCurrentAmps(int32_t capacityCode, uint16_t raw)
+{
+    const bool hundredths = capacityCode < 7 || (capacityCode >= 32 && capacityCode <= 39);
+    return hundredths ? raw / 100.0 : raw / 10.0;
+}
+
+uint16_t FaultTraceCurrentTenths(uint16_t raw, double ratedAmps)
+{
+    const double tenths = RoundHalfEven(raw / 8192.0 * ratedAmps * 10.0);
+    if (tenths <= 0) return 0;
+    return tenths >= 65535.0 ? uint16_t{65535} : static_cast<uint16_t>(tenths);
+}
+
 QString FormatDecimalCodedValue(double value)
 {
     const auto v = static_cast<int64_t>(RoundHalfEven(value));

@@ -77,6 +77,22 @@ FeedbackMaximum DecodeKeypadSetpointScaling(int32_t value);
 // part; F may be 0, and the gauges then keep their range.
 FeedbackMaximum DecodeStatusGaugeScaling(int32_t value);
 
+// --- The status window's words -----------------------------------------------
+
+// The status window's value texts by code: 1, 2 and 3 give value / 10, / 100
+// and / 1000 with as many decimals, 10 gives value / 10 with 2 decimals, any
+// other code the value as it is.
+QString FormatStatusValue(int code, int32_t value);
+
+// The drive's rated current (register 1488) in amperes: the drive reports it
+// in hundredths for capacity codes below 7 and from 32 to 39, in tenths for
+// every other code.
+double DriveRatedCurrentAmps(int32_t capacityCode, uint16_t raw);
+
+// A fault-trace output current (8192 is the rated current) in tenths of an
+// ampere, rounded half to even; one that does not fit a word gives 65535.
+uint16_t FaultTraceCurrentTenths(uint16_t raw, double ratedAmps);
+
 // The overview's "Value" of P1-03: the decoded number, lowered to 6000 when it
 // is above, with d decimals.
 QString FormatDecimalCodedValue(double value);

@@ -2,10 +2,12 @@
 
 namespace pemtra {
 
+StatusRegisterBlockRecord StatusRegisterBlock;
 StatusWindowStateRecord StatusWindowState;
 
 void ResetOperationState(StateReset)
 {
+    StatusRegisterBlock = {};
     StatusWindowState = {};
 }
 

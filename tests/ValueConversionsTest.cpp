@@ -67,6 +67,41 @@ TEST(FeedbackScaling, TheKeypadAndTheStatusGaugesReadRegister1538WithoutTheEdito
     }
 }
 
+TEST(StatusWords, ValueTextsByCode)
+{
+    struct Case {
+        int code;
+        int32_t value;
+        const char *text;
+    };
+    const Case cases[] = {
+        {1, 1234, "123.4"}, {2, 6000, "60.00"}, {3, 1234, "1.234"}, {10, 1234, "123.40"},
+        {0, 1234, "1234"},  {4, 1234, "1234"},  {2, 0, "0.00"},     {1, 65535, "6553.5"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(FormatStatusValue(c.code, c.value), QString::fromLatin1(c.text)) << c.code;
+}
+
+TEST(StatusWords, RatedCurrentByCapacityCodeAndFaultTraceCurrent)
+{
+    struct Case {
+        int32_t capacityCode;
+        uint16_t raw;
+        double amps;
+    };
+    // Hundredths below 7 and from 32 to 39, tenths around and beyond.
+    const Case cases[] = {
+        {0, 1250, 12.5}, {6, 1250, 12.5}, {7, 125, 12.5},   {31, 125, 12.5},
+        {32, 1250, 12.5}, {35, 1250, 12.5}, {39, 1250, 12.5}, {40, 125, 12.5},
+    };
+    for (const Case &c : cases) EXPECT_DOUBLE_EQ(DriveRatedCurrentAmps(c.capacityCode, c.raw), c.amps) << c.capacityCode;
+
+    EXPECT_EQ(FaultTraceCurrentTenths(8192, 12.5), 125);
+    EXPECT_EQ(FaultTraceCurrentTenths(4096, 12.5), 62);   // 62.5 to even
+    EXPECT_EQ(FaultTraceCurrentTenths(12288, 12.5), 188);  // 187.5 to even
+    EXPECT_EQ(FaultTraceCurrentTenths(0, 12.5), 0);
+    EXPECT_EQ(FaultTraceCurrentTenths(65535, 6553.5), 65535);  // beyond a word
+}
+
 TEST(ValueDecimals, EachRuleByScale)
 {
     struct Case {
