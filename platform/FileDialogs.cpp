@@ -1,16 +1,11 @@
 #include "platform/FileDialogs.h"
 
 #include <QRegularExpression>
-#include <utility>
 
 namespace pemtra::platform {
 
 namespace {
-FileDialogPresenter &fileDialogPresenter()
-{
-    static FileDialogPresenter installed;
-    return installed;
-}
+FileDialogPresenter *installedFileDialogPresenter = nullptr;
 
 QString filterEntry(QString description, const QString &patternList)
 {
@@ -43,8 +38,7 @@ QString qtFileFilter(const QString &windowsFilter)
 
 QString askFileName(const FileDialogRequest &request)
 {
-    const FileDialogPresenter &presenter = fileDialogPresenter();
-    return presenter ? presenter(request) : QString();
+    return installedFileDialogPresenter ? installedFileDialogPresenter->PresentFileDialog(request) : QString();
 }
 
 static QString askWithFilter(FileDialogMode mode, const QString &title, const QString &windowsFilter,
@@ -71,16 +65,18 @@ QString askSaveFileName(const QString &title, const QString &windowsFilter, cons
     return askWithFilter(FileDialogMode::Save, title, windowsFilter, fileName, folder);
 }
 
-void setFileDialogPresenter(FileDialogPresenter presenter) { fileDialogPresenter() = std::move(presenter); }
+void setFileDialogPresenter(FileDialogPresenter *presenter) { installedFileDialogPresenter = presenter; }
 
-ScriptedFileDialogs::ScriptedFileDialogs() : m_previous(fileDialogPresenter())
+FileDialogPresenter *fileDialogPresenter() { return installedFileDialogPresenter; }
+
+ScriptedFileDialogs::ScriptedFileDialogs() : m_previous(installedFileDialogPresenter)
 {
-    fileDialogPresenter() = [this](const FileDialogRequest &r) { return present(r); };
+    installedFileDialogPresenter = this;
 }
 
-ScriptedFileDialogs::~ScriptedFileDialogs() { fileDialogPresenter() = std::move(m_previous); }
+ScriptedFileDialogs::~ScriptedFileDialogs() { installedFileDialogPresenter = m_previous; }
 
-QString ScriptedFileDialogs::present(const FileDialogRequest &request)
+QString ScriptedFileDialogs::PresentFileDialog(const FileDialogRequest &request)
 {
     m_shown.push_back(request);
     if (m_answers.empty())

@@ -5,7 +5,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <vector>
 
 namespace pemtra::platform {
@@ -24,8 +23,14 @@ struct FileDialogRequest {
     QString defaultSuffix;
 };
 
-// The chosen file, or an empty text when the dialog was cancelled.
-using FileDialogPresenter = std::function<QString(const FileDialogRequest &)>;
+// Who shows file dialogs: the window layer registers the real dialogs at
+// start, a test its script.
+class FileDialogPresenter {
+public:
+    virtual ~FileDialogPresenter() = default;
+    // The chosen file, or an empty text when the dialog was cancelled.
+    virtual QString PresentFileDialog(const FileDialogRequest &request) = 0;
+};
 
 // Turns a filter written as "Description|*.A;*.B|..." into Qt's form, each
 // pattern followed by its lower-case spelling: project files come from
@@ -41,11 +46,13 @@ QString askOpenFileName(const QString &title, const QString &windowsFilter, cons
 QString askSaveFileName(const QString &title, const QString &windowsFilter, const QString &fileName = {},
                         const QString &folder = {});
 
-void setFileDialogPresenter(FileDialogPresenter presenter);
+// nullptr: none (every dialog counts as cancelled). The presenter must outlive its registration.
+void setFileDialogPresenter(FileDialogPresenter *presenter);
+FileDialogPresenter *fileDialogPresenter();
 
 // Installs itself as the presenter for its lifetime: answers from a queue
 // (cancelled when the queue is empty) and records each request.
-class ScriptedFileDialogs {
+class ScriptedFileDialogs : public FileDialogPresenter {
 public:
     ScriptedFileDialogs();
     ~ScriptedFileDialogs();
@@ -59,12 +66,12 @@ public:
     const FileDialogRequest &last() const { return m_shown.back(); }
     void clear() { m_shown.clear(); }
 
-private:
-    QString present(const FileDialogRequest &request);
+    QString PresentFileDialog(const FileDialogRequest &request) override;
 
+private:
     std::vector<FileDialogRequest> m_shown;
     std::vector<QString> m_answers;
-    FileDialogPresenter m_previous;
+    FileDialogPresenter *m_previous;
 };
 
 } // namespace pemtra::platform

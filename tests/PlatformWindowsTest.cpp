@@ -153,7 +153,7 @@ TEST(FileDialogs, SaveDialogsAddNoSuffixAndLeaveTheReplaceQuestionToTheCommand)
         confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
         static_cast<QDialog *>(dialog)->accept();
     });
-    const QString chosen = presentFileDialogWithWidgets(request);
+    const QString chosen = WidgetFileDialogs().PresentFileDialog(request);
     EXPECT_TRUE(driver.acted());
     EXPECT_EQ(seenTitle, QStringLiteral("Save Pemtra File"));
     EXPECT_TRUE(seenSuffix.isEmpty());

@@ -6,7 +6,7 @@
 
 namespace pemtra::platform {
 
-QString presentFileDialogWithWidgets(const FileDialogRequest &request)
+QString WidgetFileDialogs::PresentFileDialog(const FileDialogRequest &request)
 {
     QFileDialog dialog(QApplication::activeWindow(), request.title);
     const bool saving = request.mode == FileDialogMode::Save;
@@ -30,6 +30,10 @@ QString presentFileDialogWithWidgets(const FileDialogRequest &request)
     return chosen.isEmpty() ? QString() : QDir::toNativeSeparators(chosen.constFirst());
 }
 
-void installWidgetFileDialogPresenter() { setFileDialogPresenter(presentFileDialogWithWidgets); }
+void installWidgetFileDialogPresenter()
+{
+    static WidgetFileDialogs dialogs;
+    setFileDialogPresenter(&dialogs);
+}
 
 } // namespace pemtra::platform

@@ -5,9 +5,12 @@
 
 namespace pemtra::platform {
 
-QString presentFileDialogWithWidgets(const FileDialogRequest &request);
+class WidgetFileDialogs : public FileDialogPresenter {
+public:
+    QString PresentFileDialog(const FileDialogRequest &request) override;
+};
 
-// Installs presentFileDialogWithWidgets as the program's file-dialog presenter.
+// Registers the real dialogs as the program's file-dialog presenter.
 void installWidgetFileDialogPresenter();
 
 } // namespace pemtra::platform
