@@ -1,5 +1,7 @@
 #include "comm/CommState.h"
 
+#include "comm/DriveLine.h"
+
 #include "comm/CommErrorReport.h"
 #include "comm/CommStatusLists.h"
 #include "comm/PollingState.h"
@@ -22,6 +24,7 @@ void ResetCommState(StateReset kind)
     CommSettings = {};
     NetworkNodeTable = {};
     PollingState = {};
+    ResetDriveLine();
     TrendSampleRate = 10;
     TransferAborted = false;
     if (kind == StateReset::ProgramStart) {

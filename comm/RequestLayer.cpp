@@ -1,5 +1,7 @@
 #include "comm/RequestLayer.h"
 
+#include "comm/DriveLine.h"
+
 #include "comm/CommErrorReport.h"
 #include "comm/CommSettingsView.h"
 #include "comm/DriveLink.h"
@@ -517,6 +519,7 @@ RequestResult RunRequest(const Variant &variant, uint8_t station, uint16_t reg, 
     if (!serialSettled) MarkSerialLineUnsettled();
     LinkState.RequestBusy = false;
     g_inRequest = false;
+    DriveLineRequestEnded();
     return result;
 }
 

@@ -4,11 +4,13 @@ namespace pemtra {
 
 StatusRegisterBlockRecord StatusRegisterBlock;
 StatusWindowStateRecord StatusWindowState;
+KeypadStateRecord KeypadState;
 
 void ResetOperationState(StateReset)
 {
     StatusRegisterBlock = {};
     StatusWindowState = {};
+    KeypadState = {};
 }
 
 } // namespace pemtra

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 namespace pemtra {
 
@@ -58,6 +59,42 @@ struct StatusWindowStateRecord {
 };
 
 extern StatusWindowStateRecord StatusWindowState;
+
+// The keypad emulation's state, one per program.
+struct KeypadStateRecord {
+    static constexpr int MaxMonitors = 70;
+    static constexpr int MonitorNameLength = 30;
+
+    bool DriveRunning = false;  // the last status word: bit 0 set, bit 3 clear
+    bool StopLatched = false;   // a STOP or RESET went out; a RUN or HAND clears it
+    bool BlinkPhase = false;    // toggled every 500 ms while StopLatched
+    double MaxFrequency = 60.0;  // Hz
+    double SetpointMax = 145.0;
+    int32_t SetpointDecimals = 0;
+    int32_t HandBit = 0;    // operation-command bit of the input set to Hand Mode
+    int32_t HandProbe = 0;  // input-function register probed next (1..5)
+    int32_t MonitorLine = 0;  // monitor line refreshed next (1..3)
+    int32_t MonitorCount = 0;
+    // MonitorTable indexes behind the monitor lists, 1-based, in table order.
+    std::vector<uint16_t> KeypadMonitorList;
+    QString MainMonitorName;
+    int32_t ListsControlMode = 9;  // the control mode the lists were filled for
+    bool SetpointShown = false;
+    bool Exiting = false;
+    bool KnobPressed = false;
+    bool HandKnobPressed = false;
+    // Pending requests, served one per cycle in this order.
+    bool RequestStop = false;
+    bool RequestRun = false;
+    bool RequestHand = false;
+    bool RequestReset = false;
+    bool RequestSetpoint = false;
+    bool RequestHandReference = false;
+    bool RequestPcOn = false;
+    bool RequestPcOff = false;
+};
+
+extern KeypadStateRecord KeypadState;
 
 // Every record above back to its start value.
 void ResetOperationState(StateReset kind);
