@@ -1,8 +1,10 @@
 #include "drive_model/ValueConversions.h"
 
 #include "drive_model/Formatting.h"
+#include "drive_model/TextFileMachinery.h"
 #include "platform/AppState.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pemtra {
@@ -204,6 +206,30 @@ double ClampToRange(double value, double minimum, double maximum)
     if (value > maximum) return maximum;
     if (value >= minimum) return value;
     return minimum;
+}
+
+std::optional<double> KeypadReferenceNumber(const QString &text)
+{
+    return TextToDecimal(text);
+}
+
+double KeypadKnobValue(int position, double maximum)
+{
+    // Multiplied first: position / 100 is rarely exact, the product is.
+    return position * maximum / 100.0;
+}
+
+int KeypadKnobPosition(double value, double maximum)
+{
+    if (!(maximum > 0) || !std::isfinite(value)) return 0;
+    const double position = RoundScaled(value * 100.0 / maximum, 1.0);
+    return static_cast<int>(std::clamp(position, 0.0, 100.0));
+}
+
+QString KeypadKnobSetpointText(int position, double setpointMax, int32_t setpointDecimals)
+{
+    const int decimals = setpointDecimals >= 0 && setpointDecimals <= 3 ? setpointDecimals : 0;
+    return FormatFixed(KeypadKnobValue(position, setpointMax), decimals);
 }
 
 int32_t OptionItemCode(const QString &item, int32_t type)

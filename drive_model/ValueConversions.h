@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace pemtra {
 
@@ -109,6 +110,23 @@ int32_t WholeNumberPart(const QString &text);
 
 // Above `maximum`: the maximum; at or above `minimum`: the value; below: the minimum.
 double ClampToRange(double value, double minimum, double maximum);
+
+// --- The keypad's references -------------------------------------------------
+
+// The number in one of the keypad's reference boxes: the whole text must be
+// one decimal number ("", "." and "1.2.3" are none), since the box's value
+// goes to the drive.
+std::optional<double> KeypadReferenceNumber(const QString &text);
+
+// A knob of the keypad (0..100) as a reference: position / 100 times the
+// reference's maximum.
+double KeypadKnobValue(int position, double maximum);
+// The knob position of a reference value: value / maximum times 100, rounded
+// half to even, within 0..100 (0 for a maximum of 0 or less).
+int KeypadKnobPosition(double value, double maximum);
+// The set-point box's text of a knob position: SetpointDecimals decimals for
+// 0 to 3, none for any other count.
+QString KeypadKnobSetpointText(int position, double setpointMax, int32_t setpointDecimals);
 
 // --- Option codes --------------------------------------------------------------
 

@@ -83,6 +83,10 @@ struct KeypadStateRecord {
     bool Exiting = false;
     bool KnobPressed = false;
     bool HandKnobPressed = false;
+    // The last number each reference box (REF1, REF2) held; a box left with
+    // text that is no number gets it back.
+    QString LastSetpointText;
+    QString LastHandReferenceText;
     // Pending requests, served one per cycle in this order.
     bool RequestStop = false;
     bool RequestRun = false;

@@ -158,6 +158,38 @@ TEST(TypedText, LeadingNumberAndWholePart)
     }
 }
 
+TEST(KeypadReferences, BoxNumberIsTheWholeTextOrNone)
+{
+    struct Case {
+        const char *text;
+        std::optional<double> number;
+    };
+    const Case cases[] = {
+        {"12.5", 12.5}, {"145", 145},           {"5.", 5},           {".5", 0.5},
+        {"", std::nullopt}, {".", std::nullopt}, {"1.2.3", std::nullopt}, {"12a", std::nullopt},
+    };
+    for (const Case &c : cases) EXPECT_EQ(KeypadReferenceNumber(QString::fromLatin1(c.text)), c.number) << c.text;
+}
+
+TEST(KeypadReferences, KnobPositionAndValue)
+{
+    struct Case {
+        double value;
+        double maximum;
+        int position;
+    };
+    const Case cases[] = {
+        {72.5, 145, 50}, {145, 145, 100}, {0.7, 1.0, 70},  // 70, not 69, from a float quotient
+        {0.125, 1.0, 12},                                  // 12.5, half to even
+        {200, 145, 100}, {-3, 60, 0},     {30, 0, 0},
+    };
+    for (const Case &c : cases) EXPECT_EQ(KeypadKnobPosition(c.value, c.maximum), c.position) << c.value;
+    EXPECT_DOUBLE_EQ(KeypadKnobValue(7, 14.5), 1.015);
+    EXPECT_EQ(KeypadKnobSetpointText(50, 145, 0), QStringLiteral("72"));
+    EXPECT_EQ(KeypadKnobSetpointText(33, 1.23, 2), QStringLiteral("0.41"));
+    EXPECT_EQ(KeypadKnobSetpointText(50, 1234, 4), QStringLiteral("617"));
+}
+
 TEST(Clamping, AboveMaximumBelowMinimumAndBetween)
 {
     EXPECT_EQ(ClampToRange(999, 0, 400), 400);
