@@ -179,6 +179,7 @@ QByteArray DriveEmulator::servePdu(uint8_t function, uint16_t wireRegister, uint
         pdu.append(static_cast<char>(function));
         pdu.append(static_cast<char>(word * 2));
         for (uint16_t i = 0; i < word; ++i) {
+            for (const auto &behaviour : Behaviours) behaviour->beforeRead(*this, static_cast<uint16_t>(reg + i));
             const auto value = registerValue(static_cast<uint16_t>(reg + i));
             if (!value) return exception(2);
             AppendWord(pdu, *value);
@@ -187,6 +188,8 @@ QByteArray DriveEmulator::servePdu(uint8_t function, uint16_t wireRegister, uint
     }
     if (function == WriteFunction) {
         if (!registerValue(reg)) return exception(2);
+        for (const auto &behaviour : Behaviours)
+            if (const uint8_t refusal = behaviour->onWrite(*this, reg, word); refusal != 0) return exception(refusal);
         Registers[reg] = word;
         pdu.append(static_cast<char>(function));
         AppendWord(pdu, wireRegister);

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QSocketNotifier;
@@ -54,6 +55,25 @@ struct EmulatorFaults {
         return silent || lateByMs > 0 || badCrc || exceptionCode != 0 || shortBy > 0 || dropConnection ||
                wrongTransactionId || wrongUnitId || splitAfter > 0;
     }
+};
+
+class DriveEmulator;
+
+// Something a drive does beyond holding its registers: it answers to what is
+// written, or its values change between reads. The emulator asks each of its
+// behaviours, in the order they were added, for every register a request
+// touches, whichever link the request came on.
+class DriveBehaviour {
+public:
+    virtual ~DriveBehaviour() = default;
+    // Once, when the behaviour joins `drive`: registers it needs exist from then on.
+    virtual void attach(DriveEmulator & /*drive*/) {}
+    // Before `reg` is read for an answer.
+    virtual void beforeRead(DriveEmulator & /*drive*/, uint16_t /*reg*/) {}
+    // Before `value` is stored in `reg` (which exists). An exception code
+    // refuses the write (nothing is stored, later behaviours are not asked);
+    // 0 lets it go on.
+    virtual uint8_t onWrite(DriveEmulator & /*drive*/, uint16_t /*reg*/, uint16_t /*value*/) { return 0; }
 };
 
 class DriveEmulator : public QObject {
@@ -101,6 +121,18 @@ public:
     // Serial: send every request back before the answer, as an echoing converter does.
     void setEchoRequests(bool on) { EchoRequests = on; }
 
+    // Adds a behaviour of type B, made from `args`, that lives as long as the
+    // emulator; the reference lets a test steer it.
+    template <class B, class... Args>
+    B &addBehaviour(Args &&...args)
+    {
+        auto behaviour = std::make_unique<B>(std::forward<Args>(args)...);
+        B &added = *behaviour;
+        Behaviours.push_back(std::move(behaviour));
+        added.attach(*this);
+        return added;
+    }
+
     const std::vector<EmulatorRequest> &requests() const { return Requests; }
     void clearRequests() { Requests.clear(); }
     // Values written to the store (0x0900) and enter (0x0910) commands, in order.
@@ -123,6 +155,7 @@ private:
     void sendDueTcpPieces(QTcpSocket *socket);
 
     std::map<uint16_t, uint16_t> Registers;
+    std::vector<std::unique_ptr<DriveBehaviour>> Behaviours;
     uint8_t Station = DefaultStation;
     bool EchoRequests = false;
     EmulatorFaults Faults;

@@ -1,13 +1,16 @@
 #include "tests/DriveEmulator.h"
+#include "tests/DriveBehaviours.h"
 #include "tests/EmulatorLink.h"
 
 #include "comm/ModbusFrames.h"
 #include "comm/ReplyChecks.h"
+#include "comm/RequestLayer.h"
 #include "drive_model/DriveTableBuild.h"
 #include "platform/ProgramStop.h"
 #include "platform/SerialPortLayer.h"
 #include "platform/TcpClientLayer.h"
 #include "platform/TimedWait.h"
+#include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -515,6 +518,111 @@ TEST_F(TcpLink, DisconnectIsReported)
     client_.disconnectFromHost();
     EXPECT_FALSE(client_.isConnected());
     EXPECT_EQ(disconnects_, 1);
+}
+
+// ------------------------------------------------------------------ behaviours
+
+// The program's own link talks to a drive with behaviours, over either medium.
+class DriveBehaviourLink : public ::testing::TestWithParam<LinkMedium> {
+protected:
+    static constexpr int kComPort = 4;
+
+    void SetUp() override
+    {
+        MapComPortsAway();
+        table_ = SmallTable();
+        emulator_ = std::make_unique<DriveEmulator>(*table_);
+        ConnectDriveLink(*emulator_, GetParam(), kComPort, 150, 15);
+    }
+
+    void TearDown() override { DisconnectDriveLink(); }
+
+    // The register's value as the drive answers it; nullopt when the read fails.
+    static std::optional<uint16_t> Read(uint16_t reg)
+    {
+        uint16_t value = 0;
+        if (!ReadDriveRegisterQuiet(DriveEmulator::DefaultStation, reg, value)) return std::nullopt;
+        return value;
+    }
+    static bool Write(uint16_t reg, uint16_t value)
+    {
+        return WriteDriveRegisterQuiet(DriveEmulator::DefaultStation, reg, value);
+    }
+
+    SettingsSandbox settings_;
+    std::unique_ptr<ParameterTableType> table_;
+    std::unique_ptr<DriveEmulator> emulator_;
+};
+
+INSTANTIATE_TEST_SUITE_P(BothMedia, DriveBehaviourLink, ::testing::Values(LinkMedium::Serial, LinkMedium::Tcp),
+                         [](const ::testing::TestParamInfo<LinkMedium> &info) {
+                             return std::string(info.param == LinkMedium::Serial ? "Rtu" : "Tcp");
+                         });
+
+TEST_P(DriveBehaviourLink, OperationCommandRunsStopsAndResetsAFault)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    emulator_->addBehaviour<RunControl>(4500);
+    EXPECT_EQ(Read(RunControl::OutputFrequencyRegister), 0);
+
+    // A hand run: the input's bit with the run bit.
+    ASSERT_TRUE(Write(RunControl::OperationRegister, 64 | 1));
+    EXPECT_EQ(Read(DriveEmulator::RunStateRegister), 1);
+    EXPECT_EQ(Read(DriveEmulator::StatusRegister), 1);
+    EXPECT_EQ(Read(RunControl::OutputFrequencyRegister), 4500);
+    EXPECT_EQ(Read(RunControl::OperationRegister), 65);
+
+    ASSERT_TRUE(Write(RunControl::OperationRegister, 0));
+    EXPECT_EQ(Read(DriveEmulator::RunStateRegister), 0);
+    EXPECT_EQ(Read(DriveEmulator::StatusRegister), 0);
+    EXPECT_EQ(Read(RunControl::OutputFrequencyRegister), 0);
+
+    // Fault reset clears the fault and leaves the other status bits.
+    emulator_->setRegister(DriveEmulator::StatusRegister, 0x0008 | 0x0004);
+    emulator_->setRegister(FaultTrips::FaultCodeRegister, 7);
+    ASSERT_TRUE(Write(RunControl::OperationRegister, RunControl::FaultResetCommand));
+    EXPECT_EQ(Read(DriveEmulator::StatusRegister), 0x0004);
+    EXPECT_EQ(Read(FaultTrips::FaultCodeRegister), 0);
+}
+
+TEST_P(DriveBehaviourLink, FaultTripSetsCodeAndStatusBitMovesTheHistoryAndFillsTheTrace)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    FaultTrips &faults = emulator_->addBehaviour<FaultTrips>();
+    EXPECT_EQ(Read(FaultTrips::FaultCodeRegister), 0);
+    for (uint16_t i = 0; i < 4; ++i) emulator_->setRegister(uint16_t(FaultTrips::FirstHistoryRegister + i), 20 + i);
+    emulator_->setRegister(DriveEmulator::StatusRegister, 0x0005);
+
+    faults.trip(12, {101, 102, 103, 104, 105, 106, 107, 108, 109, 110});
+    EXPECT_EQ(Read(FaultTrips::FaultCodeRegister), 12);
+    EXPECT_EQ(Read(DriveEmulator::StatusRegister), 0x000D);
+    std::vector<uint16_t> history, trace;
+    for (uint16_t reg = 144; reg <= 147; ++reg) history.push_back(Read(reg).value_or(0xFFFF));
+    for (uint16_t reg = 130; reg <= 139; ++reg) trace.push_back(Read(reg).value_or(0xFFFF));
+    EXPECT_EQ(history, (std::vector<uint16_t>{12, 20, 21, 22}));
+    EXPECT_EQ(trace, (std::vector<uint16_t>{101, 102, 103, 104, 105, 106, 107, 108, 109, 110}));
+}
+
+TEST_P(DriveBehaviourLink, ScriptedRegisterGivesItsValuesInTurnThenKeepsTheLast)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    ScriptedReads &script = emulator_->addBehaviour<ScriptedReads>();
+    script.script(0x0303, {600, 0, 500});
+    EXPECT_EQ(Read(0x0180), 2);  // other registers are left alone
+    EXPECT_EQ(Read(0x0303), 600);
+    EXPECT_EQ(Read(0x0303), 0);
+    EXPECT_EQ(Read(0x0303), 500);
+    EXPECT_EQ(Read(0x0303), 500);
+}
+
+TEST_P(DriveBehaviourLink, RefusedRegisterAnswersAnExceptionAndKeepsItsValue)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    emulator_->addBehaviour<RefusedWrites>(0x0180);
+    EXPECT_FALSE(Write(0x0180, 0));
+    EXPECT_EQ(emulator_->registerValue(0x0180), 2);
+    EXPECT_TRUE(Write(0x0303, 55));
+    EXPECT_EQ(emulator_->registerValue(0x0303), 55);
 }
 
 } // namespace
