@@ -117,24 +117,32 @@ KeypadCommandOutcome KeypadReferenceBoxLeft(const KeypadReference &reference, co
 
 } // namespace
 
+namespace {
+
+// AUTO and HAND: a run command only goes to a stopped drive under PC control.
+void KeypadRunCommand(const KeypadLamps &lamps, const char *offline, const char *running, const char *question,
+                      bool &request)
+{
+    if (!lamps.online) return KeypadInform(offline);
+    if (!lamps.seq) return;
+    if (KeypadState.DriveRunning) return KeypadInform(running);
+    if (KeypadConfirmed(ProgramOptions.ConfirmRun, question)) request = true;
+}
+
+} // namespace
+
 void KeypadRunClick(const KeypadLamps &lamps)
 {
-    if (!lamps.online) return KeypadInform("A Auto Mode Run Command can only be send while PC Control is ON!");
-    if (!lamps.seq) return;
-    if (KeypadState.DriveRunning)
-        return KeypadInform("An Auto Mode Run command can only be send when the Pemtra is stopped!");
-    if (KeypadConfirmed(ProgramOptions.ConfirmRun, "Send Auto Mode Run Command to the Pemtra, Continue?"))
-        KeypadState.RequestRun = true;
+    KeypadRunCommand(lamps, "A Auto Mode Run Command can only be send while PC Control is ON!",
+                     "An Auto Mode Run command can only be send when the Pemtra is stopped!",
+                     "Send Auto Mode Run Command to the Pemtra, Continue?", KeypadState.RequestRun);
 }
 
 void KeypadHandClick(const KeypadLamps &lamps)
 {
-    if (!lamps.online) return KeypadInform("Hand Command is only available when PC Control is turned ON!");
-    if (!lamps.seq) return;
-    if (KeypadState.DriveRunning)
-        return KeypadInform("A Hand Mode Run command can only be send when the Pemtra is stopped!");
-    if (KeypadConfirmed(ProgramOptions.ConfirmRun, "Send Hand Mode Run Command to the Pemtra, Continue?"))
-        KeypadState.RequestHand = true;
+    KeypadRunCommand(lamps, "Hand Command is only available when PC Control is turned ON!",
+                     "A Hand Mode Run command can only be send when the Pemtra is stopped!",
+                     "Send Hand Mode Run Command to the Pemtra, Continue?", KeypadState.RequestHand);
 }
 
 void KeypadStopClick(const KeypadLamps &lamps)
