@@ -58,6 +58,9 @@ public:
         run([&window] { window.exec(); });
     }
 
+    // The window the steps act on, once it came up.
+    QDialog *window() const { return m_window; }
+
     // The steps whose condition did not come in time (the window was closed
     // then), "window left open" when it outlived the last step's deadline, or
     // "no window" when none came up.
