@@ -80,6 +80,26 @@ void AddStatusLampRow(QGridLayout *grid, int row, platform::Led *lamp, const QSt
     grid->addWidget(platform::MakeLabel(lamp->parentWidget(), caption, {.PlainText = true}), row, 1);
 }
 
+// One row of a grid: a caption, then labels each made with its name and start
+// text (a label without a name, such as a unit, only shows its text).
+struct StatusRowLabel {
+    QLabel **label;
+    const char *name;
+    const char *text;
+};
+
+void AddStatusLabelRow(QGridLayout *grid, int row, const char *caption, std::initializer_list<StatusRowLabel> labels)
+{
+    QWidget *parent = grid->parentWidget();
+    grid->addWidget(platform::MakeLabel(parent, QLatin1String(caption), {.PlainText = true}), row, 0);
+    int column = 1;
+    for (const StatusRowLabel &l : labels) {
+        QLabel *label = MakeStatusValue(parent, QLatin1String(l.name), QLatin1String(l.text));
+        if (l.label) *l.label = label;
+        grid->addWidget(label, row, column++);
+    }
+}
+
 // The gauges' three sections: low, normal and high feedback.
 QList<platform::GaugeSection> StatusGaugeSections(const StatusGaugeRange &range)
 {
@@ -202,27 +222,10 @@ QWidget *TStatFault::BuildStatusPage()
 
     auto *values = new QGroupBox(QStringLiteral("Monitor"), page);
     auto *valueGrid = new QGridLayout(values);
-    U02 = MakeStatusValue(values, QStringLiteral("U02"), QStringLiteral("0.00"));
-    U03 = MakeStatusValue(values, QStringLiteral("U03"), QStringLiteral("0.00"));
-    U04 = MakeStatusValue(values, QStringLiteral("U04"), QStringLiteral("0.00"));
-    const struct {
-        const char *caption;
-        QLabel *value;
-        const char *unitName;
-        const char *unit;
-    } valueRows[] = {{"Output Frequency", U02, "EXT2", "Hz"},
-                     {"Output Current", U03, "EXT3", "A"},
-                     {"Output Voltage", U04, "EXT4", "V"}};
-    int row = 0;
-    for (const auto &r : valueRows) {
-        valueGrid->addWidget(platform::MakeLabel(values, QLatin1String(r.caption), {.PlainText = true}), row, 0);
-        r.value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        valueGrid->addWidget(r.value, row, 1);
-        valueGrid->addWidget(platform::MakeLabel(values, QLatin1String(r.unit),
-                                                 {.Name = QLatin1String(r.unitName), .PlainText = true}),
-                             row, 2);
-        ++row;
-    }
+    AddStatusLabelRow(valueGrid, 0, "Output Frequency", {{&U02, "U02", "0.00"}, {nullptr, "EXT2", "Hz"}});
+    AddStatusLabelRow(valueGrid, 1, "Output Current", {{&U03, "U03", "0.00"}, {nullptr, "EXT3", "A"}});
+    AddStatusLabelRow(valueGrid, 2, "Output Voltage", {{&U04, "U04", "0.00"}, {nullptr, "EXT4", "V"}});
+    for (QLabel *value : {U02, U03, U04}) value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     auto *gauges = new QGroupBox(QStringLiteral("Set-Point and Feedback"), page);
     auto *gaugeGrid = new QGridLayout(gauges);
@@ -305,56 +308,27 @@ QWidget *TStatFault::BuildAlarmFaultPage()
 
     auto *faults = new QGroupBox(QStringLiteral("Faults"), page);
     auto *faultGrid = new QGridLayout(faults);
-    CURRENT_FAULT2 = MakeStatusValue(faults, QStringLiteral("CURRENT_FAULT2"), QStringLiteral("-"));
-    FAULT_CUR = MakeStatusValue(faults, QStringLiteral("FAULT_CUR"), QStringLiteral("-"));
-    LAST_FAULT = MakeStatusValue(faults, QStringLiteral("LAST_FAULT"), QStringLiteral("-"));
-    FAULT_DES = MakeStatusValue(faults, QStringLiteral("FAULT_DES"), QStringLiteral("-"));
-    FAULT2ND = MakeStatusValue(faults, QStringLiteral("FAULT2ND"), QStringLiteral("-"));
-    FAULT_DES2 = MakeStatusValue(faults, QStringLiteral("FAULT_DES2"), QStringLiteral("-"));
-    FAULT3RD = MakeStatusValue(faults, QStringLiteral("FAULT3RD"), QStringLiteral("-"));
-    FAULT_DES3 = MakeStatusValue(faults, QStringLiteral("FAULT_DES3"), QStringLiteral("-"));
-    FAULT4TH = MakeStatusValue(faults, QStringLiteral("FAULT4TH"), QStringLiteral("-"));
-    FAULT_DES4 = MakeStatusValue(faults, QStringLiteral("FAULT_DES4"), QStringLiteral("-"));
-    const struct {
-        const char *caption;
-        QLabel *code;
-        QLabel *description;
-    } faultRows[] = {{"Current Fault", CURRENT_FAULT2, FAULT_CUR},
-                     {"Last Fault", LAST_FAULT, FAULT_DES},
-                     {"2nd Fault", FAULT2ND, FAULT_DES2},
-                     {"3rd Fault", FAULT3RD, FAULT_DES3},
-                     {"4th Fault", FAULT4TH, FAULT_DES4}};
-    int row = 0;
-    for (const auto &r : faultRows) {
-        faultGrid->addWidget(platform::MakeLabel(faults, QLatin1String(r.caption), {.PlainText = true}), row, 0);
-        faultGrid->addWidget(r.code, row, 1);
-        faultGrid->addWidget(r.description, row, 2);
-        ++row;
-    }
+    AddStatusLabelRow(faultGrid, 0, "Current Fault",
+                      {{&CURRENT_FAULT2, "CURRENT_FAULT2", "-"}, {&FAULT_CUR, "FAULT_CUR", "-"}});
+    AddStatusLabelRow(faultGrid, 1, "Last Fault", {{&LAST_FAULT, "LAST_FAULT", "-"}, {&FAULT_DES, "FAULT_DES", "-"}});
+    AddStatusLabelRow(faultGrid, 2, "2nd Fault", {{&FAULT2ND, "FAULT2ND", "-"}, {&FAULT_DES2, "FAULT_DES2", "-"}});
+    AddStatusLabelRow(faultGrid, 3, "3rd Fault", {{&FAULT3RD, "FAULT3RD", "-"}, {&FAULT_DES3, "FAULT_DES3", "-"}});
+    AddStatusLabelRow(faultGrid, 4, "4th Fault", {{&FAULT4TH, "FAULT4TH", "-"}, {&FAULT_DES4, "FAULT_DES4", "-"}});
     faultGrid->setColumnStretch(2, 1);
 
     auto *trace = new QGroupBox(QStringLiteral("Signals at Fault"), page);
     auto *traceGrid = new QGridLayout(trace);
-    U203 = MakeStatusValue(trace, QStringLiteral("U203"), QStringLiteral("0.00"));
-    U204 = MakeStatusValue(trace, QStringLiteral("U204"), QStringLiteral("0.00"));
-    U205 = MakeStatusValue(trace, QStringLiteral("U205"), QStringLiteral("0.0"));
-    U207 = MakeStatusValue(trace, QStringLiteral("U207"), QStringLiteral("0.0"));
-    U208 = MakeStatusValue(trace, QStringLiteral("U208"), QStringLiteral("0"));
-    U209 = MakeStatusValue(trace, QStringLiteral("U209"), QStringLiteral("0.0"));
-    U211 = MakeStatusValue(trace, QStringLiteral("U211"), QStringLiteral("00000000"));
-    U212 = MakeStatusValue(trace, QStringLiteral("U212"), QStringLiteral("00000000"));
-    const struct {
-        const char *caption;
-        QLabel *value;
-    } traceRows[] = {{"U2-03 Frequency Reference", U203}, {"U2-04 Output Frequency", U204},
-                     {"U2-05 Output Current", U205},      {"U2-07 Output Voltage", U207},
-                     {"U2-08 DC Bus Voltage", U208},      {"U2-09 Output Power", U209},
-                     {"U2-11 Input Terminals", U211},     {"U2-12 Output Terminals", U212}};
-    row = 0;
-    for (const auto &r : traceRows) {
-        traceGrid->addWidget(platform::MakeLabel(trace, QLatin1String(r.caption), {.PlainText = true}), row, 0);
-        r.value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        traceGrid->addWidget(r.value, row, 1);
+    const StatusRowLabel traceRows[] = {
+        {&U203, "U203", "0.00"}, {&U204, "U204", "0.00"}, {&U205, "U205", "0.0"},
+        {&U207, "U207", "0.0"},  {&U208, "U208", "0"},    {&U209, "U209", "0.0"},
+        {&U211, "U211", "00000000"}, {&U212, "U212", "00000000"}};
+    const char *traceCaptions[] = {"U2-03 Frequency Reference", "U2-04 Output Frequency", "U2-05 Output Current",
+                                   "U2-07 Output Voltage",      "U2-08 DC Bus Voltage",   "U2-09 Output Power",
+                                   "U2-11 Input Terminals",     "U2-12 Output Terminals"};
+    int row = 0;
+    for (const StatusRowLabel &value : traceRows) {
+        AddStatusLabelRow(traceGrid, row, traceCaptions[row], {value});
+        (*value.label)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         ++row;
     }
     UpdateLabel = MakeStatusValue(trace, QStringLiteral("UpdateLabel"), QStringLiteral("Please wait updating signals..."));
