@@ -19,6 +19,7 @@
 #include "comm/windows/ScanResultWindow.h"
 #include "comm/windows/SerialSetupWindow.h"
 #include "comm/windows/TransferProgressWindow.h"
+#include "app/DiagnosticsCommand.h"
 #include "app/DriveCommands.h"
 #include "app/FileCommands.h"
 #include "app/OverviewCommands.h"
@@ -174,6 +175,8 @@ void CreateLongLivedWindows(QWidget *mainWindow)
         window.Create(mainWindow);
         if (window.ExceptionEnding) InstallExceptionHandler(QString::fromLatin1(window.ExceptionEnding));
     }
+    // Made for each use, so it has no entry of its own.
+    if (MainForm) MainForm->wireCommand(MainCommand::Diagnostics, DiagnosticsClick);
 }
 
 } // namespace pemtra
