@@ -20,7 +20,7 @@ void ControlPanelClick()
         OPERATOR->exec();
     } else {
         // Whatever showing came before ends here: its timers, KeypadActive and the token.
-        OPERATOR->close();
+        OPERATOR->CloseKeypad();
         AppState.DemoMode = false;
         DialogResults.KeypadWarningAccepted = true;
         if (ProgramOptions.ShowKeypadWarning && Warning) Warning->exec();

@@ -15,7 +15,6 @@
 #include "platform/windows/NumericEdit.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDial>
 #include <QFrame>
@@ -429,20 +428,17 @@ void TOPERATOR::done(int result)
     ReturnHome();
 }
 
-void TOPERATOR::closeEvent(QCloseEvent *event)
+void TOPERATOR::CloseKeypad()
 {
-    // Closing the hidden window still runs its close handling (the main
-    // window's online opener closes it before showing it).
-    if (!isVisible()) {
-        FormCloseQuery();
-        FormClose();
-        event->accept();
+    // A window that is not showing gets no close event; its close handling
+    // still runs (the main window's online opener closes it before showing it).
+    if (isVisible()) {
+        close();
         return;
     }
-    QDialog::closeEvent(event);
+    FormCloseQuery();
+    FormClose();
 }
-
-void TOPERATOR::CloseKeypad() { close(); }
 
 void TOPERATOR::SetKeypadTimer(bool on)
 {

@@ -39,6 +39,7 @@ public:
     // KeypadLine
     void RunKeypadCycle() override;  // Update_status
     void SetKeypadTimer(bool on) override;
+    // Also runs the close handling of a window that is not showing.
     void CloseKeypad() override;
     void ShowKeypadOver(QObject *window) override;
 
@@ -138,7 +139,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
     void done(int result) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
