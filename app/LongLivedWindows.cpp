@@ -1,6 +1,8 @@
 #include "app/LongLivedWindows.h"
 
 #include "operation/windows/KeypadWarningWindow.h"
+#include "operation/windows/KeypadWindow.h"
+#include "app/KeypadCommand.h"
 #include "platform/DialogResults.h"
 
 #include "app/CommandGuard.h"
@@ -159,6 +161,12 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
          },
          ProgramAbortedText},
         {"TWarning", [](QWidget *mainWindow) { Keep(Warning, new TWarning(mainWindow)); }, ProgramAbortedText},
+        {"TOPERATOR",
+         [](QWidget *mainWindow) {
+             Keep(OPERATOR, new TOPERATOR(mainWindow));
+             if (MainForm) MainForm->wireCommand(MainCommand::ControlPanel, ControlPanelClick);
+         },
+         ProgramAbortedSpacedText},
         {"TConnectedWindow", [](QWidget *mainWindow) { Keep(ConnectedWindow, new TConnectedWindow(mainWindow)); },
          ProgramAbortedText},
         {"TGroupPRM2", [](QWidget *mainWindow) { Keep(GroupPRM2, new TGroupPRM(EditorLayout::Single, mainWindow)); },

@@ -162,6 +162,66 @@ QString FormatDecimalCodedValue(double value)
     return FormatFixed(number, std::max(decimals, 0), 32);
 }
 
+namespace {
+
+// A value in register units as a 16-bit word, below 0 as two's complement.
+uint16_t KeypadWord(double units)
+{
+    const auto whole = static_cast<int64_t>(units);
+    return static_cast<uint16_t>(whole < 0 ? 65536 + (whole % 65536) : whole);
+}
+
+} // namespace
+
+std::optional<double> ReadKeypadNumber(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    qsizetype i = 0;
+    if (i < trimmed.size() && (trimmed.at(i) == QLatin1Char('-') || trimmed.at(i) == QLatin1Char('+'))) ++i;
+    bool point = false;
+    bool digit = false;
+    for (; i < trimmed.size(); ++i) {
+        const QChar c = trimmed.at(i);
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            digit = true;
+        } else if (c == QLatin1Char('.') && !point) {
+            point = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digit) return std::nullopt;
+    bool ok = false;
+    const double number = trimmed.toDouble(&ok);
+    if (!ok || !std::isfinite(number)) return std::nullopt;
+    return number;
+}
+
+uint16_t KeypadSetpointRaw(double value, int decimals)
+{
+    const double scale = decimals >= 1 && decimals <= 3 ? std::pow(10.0, decimals) : 1.0;
+    return KeypadWord(RoundScaled(value, scale));
+}
+
+QString KeypadSetpointText(uint16_t raw, int decimals)
+{
+    if (decimals >= 1 && decimals <= 3) return FormatFixed(raw / std::pow(10.0, decimals), decimals, 32);
+    return FormatFixed(raw, decimals == 0 ? 0 : 1, 32);
+}
+
+int KeypadSetpointBoxDecimals(int decimals) { return decimals >= 0 && decimals <= 3 ? decimals : 0; }
+
+uint16_t KeypadHandReferenceRaw(double hertz) { return KeypadWord(RoundScaled(hertz, 100.0)); }
+
+int KeypadMonitorDecimals(double scale)
+{
+    if (scale > 1000) return 4;
+    if (scale > 100) return 3;
+    if (scale > 10) return 2;
+    if (scale > 1) return 1;
+    return 0;
+}
+
 double ReadLeadingNumber(const QString &text)
 {
     qsizetype i = 0;

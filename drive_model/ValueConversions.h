@@ -78,6 +78,28 @@ FeedbackMaximum DecodeKeypadSetpointScaling(int32_t value);
 // part; F may be 0, and the gauges then keep their range.
 FeedbackMaximum DecodeStatusGaugeScaling(int32_t value);
 
+// --- The keypad's numbers -----------------------------------------------------
+
+// A number typed into the keypad's set-point or hand-reference box: blanks
+// around it, an optional sign, digits and at most one "."; nothing when the
+// text holds no number ("", ".", "1.2.3").
+std::optional<double> ReadKeypadNumber(const QString &text);
+// The set-point register value (640) of `value` with the set-point's
+// decimals: rounded, times 10, 100 or 1000 for 1, 2 or 3 decimals, unscaled
+// for any other count; below 0 as 16-bit two's complement.
+uint16_t KeypadSetpointRaw(double value, int decimals);
+// The set-point box's text of register value `raw`: raw / 10, 100 or 1000
+// with 1 to 3 decimals, the value as it is for 0 decimals, the value with one
+// decimal for 4 decimals and more.
+QString KeypadSetpointText(uint16_t raw, int decimals);
+// The decimals the set-point box is written with: 0 to 3 as they are, 0 for any other count.
+int KeypadSetpointBoxDecimals(int decimals);
+// The hand-reference register value (293, 0.01 Hz) of `hertz`.
+uint16_t KeypadHandReferenceRaw(double hertz);
+// The decimals of a keypad monitor value by its row's scale: above 1000 four,
+// above 100 three, above 10 two, above 1 one, otherwise none.
+int KeypadMonitorDecimals(double scale);
+
 // --- The status window's words -----------------------------------------------
 
 // The status window's value texts by code: 1, 2 and 3 give value / 10, / 100

@@ -58,6 +58,7 @@
 
 using namespace pemtra;
 using platform::ModalResult;
+using test::ModalWindows;
 
 namespace {
 
@@ -72,35 +73,6 @@ void storeSetup(const QString &subKey, const QString &name, const QString &value
 {
     TReg(QString::fromLatin1(SetupPath)).WriteString(subKey, name, value);
 }
-
-// Acts on each modal window the program opens, in turn, and records which
-// opened; one that opens beyond the planned actions is closed at once.
-class ModalWindows {
-public:
-    explicit ModalWindows(std::vector<std::function<void(QWidget *)>> actions) : m_actions(std::move(actions))
-    {
-        m_poll.setInterval(5);
-        QObject::connect(&m_poll, &QTimer::timeout, [this] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible() || modal == m_current) return;
-            m_current = modal;
-            opened << modal->objectName();
-            if (m_next < m_actions.size())
-                m_actions[m_next++](modal);
-            else if (auto *dialog = qobject_cast<QDialog *>(modal))
-                dialog->reject();
-        });
-        m_poll.start();
-    }
-
-    QStringList opened;
-
-private:
-    std::vector<std::function<void(QWidget *)>> m_actions;
-    size_t m_next = 0;
-    QPointer<QWidget> m_current;
-    QTimer m_poll;
-};
 
 } // namespace
 

@@ -5,8 +5,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <vector>
 #include <utility>
 
 namespace pemtra::test {
@@ -41,6 +44,35 @@ private:
     QTimer m_poll;
     QTimer m_guard;
     bool m_acted = false;
+};
+
+// Acts on each modal window the program opens, in turn, and records which
+// opened; one that opens beyond the planned actions is closed at once.
+class ModalWindows {
+public:
+    explicit ModalWindows(std::vector<std::function<void(QWidget *)>> actions) : m_actions(std::move(actions))
+    {
+        m_poll.setInterval(5);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible() || modal == m_current) return;
+            m_current = modal;
+            opened << modal->objectName();
+            if (m_next < m_actions.size())
+                m_actions[m_next++](modal);
+            else if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+        });
+        m_poll.start();
+    }
+
+    QStringList opened;
+
+private:
+    std::vector<std::function<void(QWidget *)>> m_actions;
+    size_t m_next = 0;
+    QPointer<QWidget> m_current;
+    QTimer m_poll;
 };
 
 } // namespace pemtra::test

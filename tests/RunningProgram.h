@@ -7,6 +7,7 @@
 #include "drive_model/DriveTableBuild.h"
 #include "drive_model/windows/ProjectInfoWindows.h"
 #include "operation/windows/KeypadWarningWindow.h"
+#include "operation/windows/KeypadWindow.h"
 #include "param_edit/windows/GainBiasWindow.h"
 #include "param_edit/windows/InitializeWindow.h"
 #include "param_edit/windows/SearchWindow.h"
@@ -68,6 +69,7 @@ public:
         GroupPRM2 = nullptr;
         PRMVIEW1 = nullptr;
         Warning = nullptr;
+        OPERATOR = nullptr;
     }
     RunningProgram(const RunningProgram &) = delete;
     RunningProgram &operator=(const RunningProgram &) = delete;

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <tuple>
+#include <utility>
+
 namespace pemtra {
 namespace {
 
@@ -235,6 +239,39 @@ TEST(RawValues, SameWhenEqualOnceScaledAndRounded)
         {5, 6, 1, false},
     };
     for (const Case &c : cases) EXPECT_EQ(SameRawValue(c.a, c.b, c.scale), c.same) << c.a << " " << c.b;
+}
+
+TEST(KeypadNumbers, BoxTextsSetPointWordsAndMonitorDecimals)
+{
+    struct Typed {
+        const char *text;
+        std::optional<double> number;
+    };
+    const Typed typed[] = {{"12.5", 12.5}, {" 7 ", 7.0}, {".5", 0.5}, {"3.", 3.0}, {"-2", -2.0},
+                           {"", std::nullopt}, {".", std::nullopt}, {"1.2.3", std::nullopt}, {"12a", std::nullopt},
+                           {"-", std::nullopt}};
+    for (const Typed &t : typed) EXPECT_EQ(ReadKeypadNumber(QString::fromLatin1(t.text)), t.number) << t.text;
+
+    struct Setpoint {
+        double value;
+        int decimals;
+        uint16_t raw;
+    };
+    const Setpoint setpoints[] = {{12.5, 0, 12}, {13.5, 0, 14}, {0.7, 2, 70}, {1.234, 3, 1234},
+                                  {12.34, 1, 123}, {99.5, 4, 100}, {-1.5, 1, 65521}};
+    for (const Setpoint &s : setpoints) EXPECT_EQ(KeypadSetpointRaw(s.value, s.decimals), s.raw) << s.value;
+
+    const std::tuple<uint16_t, int, const char *> texts[] = {
+        {1234, 0, "1234"}, {1234, 1, "123.4"}, {1234, 2, "12.34"}, {1234, 3, "1.234"}, {1234, 4, "1234.0"}};
+    for (const auto &[raw, decimals, text] : texts)
+        EXPECT_EQ(KeypadSetpointText(raw, decimals), QString::fromLatin1(text)) << decimals;
+
+    EXPECT_EQ(KeypadHandReferenceRaw(42.57), 4257);
+    EXPECT_EQ(KeypadSetpointBoxDecimals(3), 3);
+    EXPECT_EQ(KeypadSetpointBoxDecimals(4), 0);
+    const std::pair<double, int> decimals[] = {{10000, 4}, {1000, 3}, {1001, 4}, {100, 2}, {101, 3},
+                                               {10, 1},    {11, 2},   {1, 0},    {2, 1},   {-1, 0}};
+    for (const auto &[scale, count] : decimals) EXPECT_EQ(KeypadMonitorDecimals(scale), count) << scale;
 }
 
 } // namespace
