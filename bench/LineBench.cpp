@@ -158,33 +158,42 @@ double BareRequestMs()
     return static_cast<double>(clock.nsecsElapsed()) / 1e6 / reads;
 }
 
-void SetGoal(benchmark::State &state, double bareMs, double requestsPerIteration, double cyclesPerIteration)
+// Fresh line records, the link open on `medium` and the bare time per request on it.
+bool OpenLine(benchmark::State &state, BenchMedium medium, double &bareMs)
 {
+    ResetLine();
+    if (!pemtra::bench::OpenEmulatorLink(state, medium)) return false;
+    bareMs = BareRequestMs();
+    return true;
+}
+
+// Items are requests; "goal_ms" is the bound of one iteration.
+void CloseLine(benchmark::State &state, double bareMs, double requestsPerIteration, double cyclesPerIteration)
+{
+    const auto iterations = static_cast<double>(state.iterations());
+    state.SetItemsProcessed(static_cast<int64_t>(requestsPerIteration * iterations));
     state.counters["bare_request_ms"] = bareMs;
     state.counters["goal_ms"] = 1.2 * requestsPerIteration * bareMs + kCycleAllowanceMs * cyclesPerIteration;
+    pemtra::bench::CloseEmulatorLink();
 }
 
 void StatusPasses(benchmark::State &state, BenchMedium medium)
 {
-    ResetLine();
-    if (!pemtra::bench::OpenEmulatorLink(state, medium)) return;
-    const double bare = BareRequestMs();
+    double bare = 0;
+    if (!OpenLine(state, medium, bare)) return;
     for (auto _ : state) {
         if (!pemtra::ReadStatusBlock()) {
             state.SkipWithError("a status read failed");
             break;
         }
     }
-    state.SetItemsProcessed(state.iterations() * kStatusPassReads);
-    SetGoal(state, bare, kStatusPassReads, 0);
-    pemtra::bench::CloseEmulatorLink();
+    CloseLine(state, bare, kStatusPassReads, 0);
 }
 
 void KeypadCycles(benchmark::State &state, BenchMedium medium)
 {
-    ResetLine();
-    if (!pemtra::bench::OpenEmulatorLink(state, medium)) return;
-    const double bare = BareRequestMs();
+    double bare = 0;
+    if (!OpenLine(state, medium, bare)) return;
     BenchKeypad keypad;
     keypad.Open();
     for (auto _ : state) {
@@ -192,16 +201,13 @@ void KeypadCycles(benchmark::State &state, BenchMedium medium)
         while (keypad.cycles == before) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     keypad.Close();
-    state.SetItemsProcessed(state.iterations() * kKeypadCycleReads);
-    SetGoal(state, bare, kKeypadCycleReads, 1);
-    pemtra::bench::CloseEmulatorLink();
+    CloseLine(state, bare, kKeypadCycleReads, 1);
 }
 
 void PassesWithCycles(benchmark::State &state, BenchMedium medium)
 {
-    ResetLine();
-    if (!pemtra::bench::OpenEmulatorLink(state, medium)) return;
-    const double bare = BareRequestMs();
+    double bare = 0;
+    if (!OpenLine(state, medium, bare)) return;
     BenchKeypad keypad;
     BenchStatusLoop loop;
     int64_t requests = 0;
@@ -217,11 +223,9 @@ void PassesWithCycles(benchmark::State &state, BenchMedium medium)
         cycles += keypad.cycles - cyclesBefore;
         requests += kPassesPerLoop * kStatusPassReads + (keypad.cycles - cyclesBefore) * kKeypadCycleReads;
     }
-    state.SetItemsProcessed(requests);
-    const double iterations = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    const auto iterations = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
     state.counters["cycles"] = static_cast<double>(cycles) / iterations;
-    SetGoal(state, bare, static_cast<double>(requests) / iterations, static_cast<double>(cycles) / iterations);
-    pemtra::bench::CloseEmulatorLink();
+    CloseLine(state, bare, static_cast<double>(requests) / iterations, static_cast<double>(cycles) / iterations);
 }
 
 double CpuSeconds(clockid_t clock)
