@@ -152,6 +152,8 @@ double BareRequestMs()
 {
     constexpr int reads = 100;
     uint16_t value = 0;
+    // A port just opened answers its first requests more slowly.
+    for (int i = 0; i < 10; ++i) pemtra::ReadDriveStatus(value);
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < reads; ++i) pemtra::ReadDriveStatus(value);
