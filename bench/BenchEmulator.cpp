@@ -2,6 +2,9 @@
 
 #include "drive_model/DriveTableBuild.h"
 #include "drive_model/DriveTables.h"
+#include "comm/CommState.h"
+#include "comm/DriveLink.h"
+#include "platform/Waits.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -46,7 +49,54 @@ std::vector<test::EmulatorRequest> EmulatorThread::Requests()
     return copy;
 }
 
+void EmulatorThread::SetRegister(uint16_t reg, uint16_t value)
+{
+    Run([&] { emulator_->setRegister(reg, value); });
+}
+
+void EmulatorThread::SetFaults(const test::EmulatorFaults &faults)
+{
+    Run([&] { emulator_->setFaults(faults); });
+}
+
 EmulatorThread &Emulator() { return *g_emulator; }
+
+bool OpenEmulatorLink(benchmark::State &state, BenchMedium medium)
+{
+    constexpr int comPort = 10;
+    LinkState = {};
+    CommSettings = {};
+    // No configured pause before a send: the benchmark measures the exchange.
+    CommSettings.TransmitDelay = 0;
+    CommSettings.TransmitDelayIp.fill(0);
+    CommSettings.ResponseDelay = 1000;
+    TickTimers::instance().setWatchdogInterval(100);
+    DriveLink &link = DriveLink::instance();
+    bool open = Emulator().started();
+    if (medium == BenchMedium::Tcp) {
+        open = open && link.IPPORT1.connectAndWait(QStringLiteral("127.0.0.1"), Emulator().tcpPort(), 5000);
+        CommSettings.Medium = 1;
+        CommSettings.RegisterBase = -1;
+    } else {
+        QSettings().setValue(QStringLiteral("SOFTWARE/Tolvane/Pemtra/COM/SETTINGS/DEVICE%1").arg(comPort),
+                             Emulator().serialPath());
+        open = open && link.COMM1.open(comPort, {});
+        CommSettings.Medium = 0;
+        CommSettings.RegisterBase = 0;
+    }
+    if (!open) {
+        state.SkipWithError("no emulator on this medium");
+        return false;
+    }
+    LinkState.Online = LinkState.PortOpen = LinkState.WritesAllowed = true;
+    return true;
+}
+
+void CloseEmulatorLink()
+{
+    DriveLink::instance().IPPORT1.disconnectFromHost();
+    DriveLink::instance().COMM1.close();
+}
 
 int RunDriveBenchmarks(int argc, char **argv)
 {

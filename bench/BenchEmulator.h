@@ -8,6 +8,8 @@
 #include <QMetaObject>
 #include <QString>
 #include <QThread>
+#include <benchmark/benchmark.h>
+#include <cstdint>
 #include <vector>
 
 namespace pemtra::bench {
@@ -25,6 +27,8 @@ public:
 
     void ClearRequests();
     std::vector<test::EmulatorRequest> Requests();
+    void SetRegister(uint16_t reg, uint16_t value);
+    void SetFaults(const test::EmulatorFaults &faults);
 
 private:
     template <typename F>
@@ -42,6 +46,14 @@ private:
 
 // The emulator of the running benchmark program (made by RunDriveBenchmarks).
 EmulatorThread &Emulator();
+
+enum class BenchMedium { Tcp, Rtu };
+
+// Opens the drive link to the emulator on `medium`, online and allowed to
+// write, with no transmission delays and a reply time-out of a second; false
+// (with the reason given to `state`) when it cannot.
+bool OpenEmulatorLink(benchmark::State &state, BenchMedium medium);
+void CloseEmulatorLink();
 
 // Builds the drive tables, starts the emulator on a pseudo-terminal and on
 // 127.0.0.1, keeps the port mapping in a settings folder of the run's own,

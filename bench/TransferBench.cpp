@@ -38,7 +38,6 @@ namespace {
 using pemtra::test::DriveEmulator;
 using pemtra::test::EmulatorRequest;
 
-constexpr int kComPort = 10;
 constexpr uint8_t kStation = DriveEmulator::DefaultStation;
 
 using pemtra::bench::Emulator;
@@ -57,46 +56,17 @@ public:
     pemtra::TransferProgressState state;
 };
 
-enum class Medium { Tcp, Rtu };
+using Medium = pemtra::bench::BenchMedium;
 
 // Opens the link to the emulator; false (with the reason given) when it cannot.
 bool OpenLink(benchmark::State &state, Medium medium)
 {
-    pemtra::LinkState = {};
-    pemtra::CommSettings = {};
-    // No configured pause before a send: the benchmark measures the exchange.
-    pemtra::CommSettings.TransmitDelay = 0;
-    pemtra::CommSettings.TransmitDelayIp.fill(0);
-    pemtra::CommSettings.ResponseDelay = 1000;
-    pemtra::TickTimers::instance().setWatchdogInterval(100);
     pemtra::ProgramOptions = {};
     pemtra::ProgramOptions.ConfirmDriveChange = false;
-    pemtra::DriveLink &link = pemtra::DriveLink::instance();
-    bool open = Emulator().started();
-    if (medium == Medium::Tcp) {
-        open = open && link.IPPORT1.connectAndWait(QStringLiteral("127.0.0.1"), Emulator().tcpPort(), 5000);
-        pemtra::CommSettings.Medium = 1;
-        pemtra::CommSettings.RegisterBase = -1;
-    } else {
-        QSettings().setValue(QStringLiteral("SOFTWARE/Tolvane/Pemtra/COM/SETTINGS/DEVICE%1").arg(kComPort),
-                             Emulator().serialPath());
-        open = open && link.COMM1.open(kComPort, {});
-        pemtra::CommSettings.Medium = 0;
-        pemtra::CommSettings.RegisterBase = 0;
-    }
-    if (!open) {
-        state.SkipWithError("no emulator on this medium");
-        return false;
-    }
-    pemtra::LinkState.Online = pemtra::LinkState.PortOpen = pemtra::LinkState.WritesAllowed = true;
-    return true;
+    return pemtra::bench::OpenEmulatorLink(state, medium);
 }
 
-void CloseLink()
-{
-    pemtra::DriveLink::instance().IPPORT1.disconnectFromHost();
-    pemtra::DriveLink::instance().COMM1.close();
-}
+void CloseLink() { pemtra::bench::CloseEmulatorLink(); }
 
 // What one transfer sends, taken from the emulator's log of a first run.
 std::vector<EmulatorRequest> RecordedRequests(const std::function<bool()> &transfer)
