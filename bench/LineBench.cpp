@@ -14,6 +14,7 @@
 #include "comm/DriveLine.h"
 #include "comm/PollingState.h"
 #include "comm/RequestLayer.h"
+#include "operation/KeypadCycle.h"
 #include "operation/OperationState.h"
 #include "operation/StatusBlock.h"
 
@@ -33,23 +34,37 @@ using pemtra::bench::BenchMedium;
 using pemtra::bench::Emulator;
 
 constexpr int kStatusPassReads = 18;
-constexpr int kKeypadCycleReads = 8;
+constexpr int kKeypadCycleReads = 7;
 constexpr int kPassesPerLoop = 10;
 constexpr double kCycleAllowanceMs = 2.0;
 
-// The reads of one keypad cycle with no request pending: the status word,
-// maximum frequency, set-point scaling, system units, sequence and reference
-// sources, one hand probe and one monitor line.
+// The keypad's own cycle with no request pending and the set-point shown:
+// the status word, maximum frequency, set-point scaling, system units,
+// sequence and reference sources and one hand probe (no monitor line is chosen).
+class BenchPanel : public pemtra::KeypadPanel {
+public:
+    pemtra::KeypadDisplaySelection ChosenDisplay() const override { return selection; }
+    void ChooseDisplay(pemtra::KeypadDisplaySelection chosen) override { selection = chosen; }
+    int MonitorPosition(int) const override { return 1; }
+    QString SetpointText() const override { return QStringLiteral("0"); }
+    QString HandReferenceText() const override { return QStringLiteral("0.00"); }
+    void ShowSetpoint(const QString &) override {}
+    void ShowHandReference(const QString &, int) override {}
+    void ShowKeypadDisplay(const pemtra::KeypadDisplayModel &) override {}
+
+    pemtra::KeypadDisplaySelection selection{};
+};
+
 void KeypadCycleReads()
 {
-    const auto station = static_cast<uint8_t>(pemtra::CommSettings.NodeAddress);
-    uint16_t value = 0;
-    pemtra::ReadDriveStatus(value);
-    for (uint16_t reg : {771, 1538, 1537, 385, 384, 1024, 65}) pemtra::ReadDriveRegisterQuiet(station, reg, value);
+    static BenchPanel panel;
+    static pemtra::KeypadDisplayModel model;
+    pemtra::KeypadState.SetpointShown = true;
+    pemtra::KeypadState.MonitorCount = 0;
+    pemtra::RunKeypadCycle(panel, model);
 }
 
-// The keypad as the line sees it: its timer and its cycle. The cycle is one
-// call, to be replaced by the keypad's own.
+// The keypad as the line sees it: its timer and its cycle.
 class BenchKeypad : public pemtra::KeypadLine {
 public:
     BenchKeypad()
