@@ -11,6 +11,7 @@ FileDriveInfoRecord FileDriveInfo;
 DriveScanResultRecord DriveScanResult;
 ControlRegistersRecord ControlRegisters;
 FlashDefinitionInfoRecord FlashDefinitionInfo;
+MonitorFullScaleRecord MonitorFullScale;
 
 void ResetDriveModelState(StateReset kind)
 {
@@ -31,6 +32,7 @@ void ResetDriveModelState(StateReset kind)
     }
     DriveScanResult = {};
     ReportInfo = {};
+    MonitorFullScale = {};
 }
 
 } // namespace pemtra

@@ -55,11 +55,33 @@ struct FlashDefinitionInfoRecord {
     bool Loaded = false;
 };
 
+// Full-scale values for converting monitor registers, shared by the monitor
+// panel and the trend recorder: the current values a conversion uses, and
+// per signal slot 1 to 6 the values read at the start of a polling run,
+// copied into the current ones before a slot's read. Index 0 is unused.
+struct MonitorFullScaleRecord {
+    static constexpr int UnitTextLength = 5;
+    float MaxFrequency = 0;
+    float MaxVoltage = 0;
+    float FeedbackMax = 0;
+    float Scale05D0 = 0;
+    QString UnitText;
+    std::array<uint16_t, 7> SlotDivisor{};
+    std::array<float, 7> SlotMaxFrequency{};
+    std::array<float, 7> SlotMaxVoltage{};
+    // 100.0 until the first successful read.
+    std::array<float, 7> Slot05D0{0, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f};
+    std::array<float, 7> SlotFeedbackMax{};
+    std::array<QString, 7> SlotUnitText;
+};
+
 extern DriveSelectionRecord DriveSelection;
 extern FileDriveInfoRecord FileDriveInfo;
 extern DriveScanResultRecord DriveScanResult;
 extern ControlRegistersRecord ControlRegisters;
 extern FlashDefinitionInfoRecord FlashDefinitionInfo;
+// Not touched at program start, only before a test.
+extern MonitorFullScaleRecord MonitorFullScale;
 
 // The drive model's records and, at program start, its tables (emptied, to be
 // built by the table builders).
