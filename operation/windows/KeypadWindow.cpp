@@ -197,6 +197,10 @@ void TOPERATOR::BuildPages()
     ON1 = key("ON1", "ON");
     OFF1 = key("OFF1", "OFF");
     HelpButton = key("HelpButton", "Help");
+    // The operator's keys are pictures: pressing one leaves the focus where it
+    // was, so a reference box being typed in is not left by it.
+    for (QPushButton *picture : {Image14, UPKEY1, DOWNKEY1, Image11, Image12, Image13, Run, HAND, STOP1, Image10})
+        picture->setFocusPolicy(Qt::NoFocus);
     RUNLED = MakeLamp(control, QStringLiteral("RUNLED"), QColor(0, 220, 0), QPoint());
     STOPLED = MakeLamp(control, QStringLiteral("STOPLED"), QColor(255, 40, 40), QPoint());
     RUNLED->setFixedSize(OperatorFront::LampSize, OperatorFront::LampSize);
