@@ -150,6 +150,9 @@ void TOPERATOR::BuildFront()
         });
         // Its typed keys go through REF1KeyPress first.
         box->installEventFilter(this);
+        // Entered only by the user: a box that got the window's first focus by
+        // itself would be "left" whenever the display hides it, and send its value.
+        box->setFocusPolicy(Qt::ClickFocus);
         return box;
     };
     REF1 = referenceBox("REF1");
