@@ -11,9 +11,6 @@
 #include "comm/DriveLine.h"
 #include "comm/PollingState.h"
 #include "comm/RequestLayer.h"
-#include "drive_model/DriveRatings.h"
-#include "drive_model/DriveState.h"
-#include "drive_model/MonitorTable.h"
 #include "operation/OperationState.h"
 #include "operation/windows/KeypadWindow.h"
 #include "operation/windows/StatusWindow.h"
@@ -23,6 +20,7 @@
 #include "tests/DriveEmulator.h"
 #include "tests/DriveTableSandbox.h"
 #include "tests/EmulatorLink.h"
+#include "tests/KeypadTestSupport.h"
 #include "tests/ModalScript.h"
 #include "tests/SettingsSandbox.h"
 
@@ -141,14 +139,12 @@ void ExpectAlternation(const std::vector<Turn> &turns)
     for (size_t i = 0; i + 1 < turns.size(); ++i) EXPECT_EQ(turns[i].pass, i % 2 == 1) << "turn " << i;
 }
 
-class KeypadOverStatus : public ::testing::TestWithParam<LinkMedium> {
+class KeypadOverStatus : public ::testing::TestWithParam<LinkMedium>, protected KeypadTestParts {
 protected:
     void SetUp() override
     {
         MapComPortsAway();
-        DriveRatings.RatedCurrent = 20.0f;
-        BuildMonitorTable(BuildNew);
-        DriveSelection.ControlMode = 0;
+        PrepareKeypadMonitors();
         ProgramOptions.ShowKeypadWarning = false;  // the Digital Operator commands show
         ProgramOptions.PasswordForKeypad = false;
         emulator_ = std::make_unique<DriveEmulator>(ParameterTable);
@@ -184,12 +180,6 @@ protected:
     std::vector<Turn> Turns(size_t from = 0) const { return TurnsOf(emulator_->requests(), from); }
     size_t LogSize() const { return emulator_->requests().size(); }
 
-    SettingsSandbox settings_;
-    DriveTableSandbox tables_;
-    platform::ScriptedMessages messages_;
-    QWidget home_;
-    std::unique_ptr<DriveEmulator> emulator_;
-    std::unique_ptr<TOPERATOR> keypad_;
 };
 
 std::string MediumName(const ::testing::TestParamInfo<LinkMedium> &info)

@@ -17,6 +17,7 @@
 #include "tests/DriveEmulator.h"
 #include "tests/DriveTableSandbox.h"
 #include "tests/EmulatorLink.h"
+#include "tests/KeypadTestSupport.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
 
@@ -43,14 +44,12 @@ namespace {
 
 constexpr int kComPort = 8;
 
-class KeypadWindow : public ::testing::Test {
+class KeypadWindow : public ::testing::Test, protected KeypadTestParts {
 protected:
     void SetUp() override
     {
         MapComPortsAway();
-        DriveRatings.RatedCurrent = 20.0f;
-        BuildMonitorTable(BuildNew);
-        DriveSelection.ControlMode = 0;
+        PrepareKeypadMonitors();
         keypad_ = std::make_unique<TOPERATOR>(&home_);
     }
 
@@ -89,12 +88,6 @@ protected:
         return n;
     }
 
-    SettingsSandbox settings_;
-    DriveTableSandbox tables_;
-    platform::ScriptedMessages messages_;
-    QWidget home_;
-    std::unique_ptr<DriveEmulator> emulator_;
-    std::unique_ptr<TOPERATOR> keypad_;
 };
 
 TEST_F(KeypadWindow, DemoShowingHasFixedValuesRunsNoCycleAndLeavesTheLineAlone)
