@@ -12,6 +12,7 @@
 #include "platform/windows/SevenSegmentDisplay.h"
 #include "platform/windows/SlidingScale.h"
 #include "platform/windows/Tank.h"
+#include "tests/WidgetPictures.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -22,31 +23,13 @@
 #include <memory>
 
 using namespace pemtra::platform;
+using pemtra::test::PixelsOf;
+using pemtra::test::Rendered;
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
-QImage Rendered(QWidget &widget, QSize size)
-{
-    widget.resize(size);
-    QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    widget.render(&image);
-    return image;
-}
-
-QImage Rendered(QWidget &widget) { return Rendered(widget, widget.sizeHint()); }
-
-int PixelsOf(const QImage &image, const QColor &colour)
-{
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y) == colour) ++count;
-    return count;
-}
 
 } // namespace
 

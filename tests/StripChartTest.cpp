@@ -5,6 +5,7 @@
 
 #include "platform/StripChartData.h"
 #include "platform/windows/StripChart.h"
+#include "tests/WidgetPictures.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -19,6 +20,8 @@
 #include <optional>
 
 using namespace pemtra::platform;
+using pemtra::test::PixelsOf;
+using pemtra::test::Rendered;
 
 namespace {
 
@@ -55,24 +58,6 @@ void ExpectColumn(const ChartColumn &got, const std::optional<Column> &want)
     EXPECT_EQ(got.maximum, want->maximum);
     EXPECT_EQ(got.first, want->first);
     EXPECT_EQ(got.last, want->last);
-}
-
-int PixelsOf(const QImage &image, const QColor &colour)
-{
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y) == colour) ++count;
-    return count;
-}
-
-QImage Rendered(QWidget &widget, QSize size)
-{
-    widget.resize(size);
-    QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    widget.render(&image);
-    return image;
 }
 
 } // namespace

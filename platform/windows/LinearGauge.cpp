@@ -23,11 +23,7 @@ void LinearGauge::setLabelDecimals(int decimals)
 
 QStringList LinearGauge::scaleLabels() const
 {
-    QStringList labels;
-    if (!hasRange()) return labels;
-    for (int step = 0; step <= kLinearGaugeLabelSteps; ++step)
-        labels.append(ScaleMarkText(minimum() + (maximum() - minimum()) * step / kLinearGaugeLabelSteps, m_labelDecimals));
-    return labels;
+    return EvenScaleMarks(minimum(), maximum(), kLinearGaugeLabelSteps, m_labelDecimals);
 }
 
 QSize LinearGauge::sizeHint() const { return {90, 200}; }

@@ -38,6 +38,14 @@ QString ScaleMarkText(double value, int decimals)
     return text;
 }
 
+QStringList EvenScaleMarks(double minimum, double maximum, int steps, int decimals)
+{
+    QStringList marks;
+    if (!GaugeHasRange(minimum, maximum) || steps <= 0) return marks;
+    for (int step = 0; step <= steps; ++step) marks.append(ScaleMarkText(minimum + (maximum - minimum) * step / steps, decimals));
+    return marks;
+}
+
 ScaleGauge::ScaleGauge(QWidget *parent) : QWidget(parent) {}
 
 void ScaleGauge::setRange(double minimum, double maximum)

@@ -37,6 +37,9 @@ QList<GaugeBand> GaugeBands(double minimum, double maximum, const QList<GaugeSec
 // The text of a scale mark with a fixed count of decimals: "." as the point,
 // and never "-0".
 QString ScaleMarkText(double value, int decimals);
+// The texts of steps + 1 marks evenly from the minimum to the maximum; none
+// for a range that cannot be drawn.
+QStringList EvenScaleMarks(double minimum, double maximum, int steps, int decimals);
 
 class ScaleGauge : public QWidget {
 public:

@@ -114,14 +114,7 @@ QStringList StripChart::timeLabels() const
     return labels;
 }
 
-QStringList StripChart::yLabels() const
-{
-    QStringList labels;
-    if (!GaugeHasRange(m_yMinimum, m_yMaximum)) return labels;
-    for (int step = 0; step < kChartYLabels; ++step)
-        labels.append(ScaleMarkText(m_yMinimum + (m_yMaximum - m_yMinimum) * step / (kChartYLabels - 1), m_yLabelDecimals));
-    return labels;
-}
+QStringList StripChart::yLabels() const { return EvenScaleMarks(m_yMinimum, m_yMaximum, kChartYLabels - 1, m_yLabelDecimals); }
 
 void StripChart::setChannelColour(int channel, const QColor &colour)
 {

@@ -1,7 +1,5 @@
 #include "platform/windows/Tank.h"
 
-#include "platform/windows/ScaleGauge.h"
-
 #include <QPainter>
 #include <QPainterPath>
 
@@ -16,22 +14,7 @@ const QColor kTankLiquid(30, 110, 220);
 
 } // namespace
 
-Tank::Tank(QWidget *parent) : QWidget(parent) {}
-
-void Tank::setRange(double minimum, double maximum)
-{
-    m_minimum = minimum;
-    m_maximum = maximum;
-    update();
-}
-
-void Tank::setValue(double value)
-{
-    m_value = value;
-    update();
-}
-
-double Tank::fillLevel() const { return GaugeFraction(m_minimum, m_maximum, m_value); }
+Tank::Tank(QWidget *parent) : ScaleGauge(parent) {}
 
 QSize Tank::sizeHint() const { return {80, 160}; }
 
