@@ -25,7 +25,7 @@ TEST(ColourNumbers, RedIsTheLowByte)
         EXPECT_EQ(ColourFromNumber(c.number), c.colour) << c.number;
         EXPECT_EQ(ColourNumber(c.colour), c.number) << c.number;
     }
-    // A high byte is no part of the colour; alpha is not kept; any colour spec counts by its red, green and blue.
+    // A high byte is no part of the colour; alpha is not kept; any colour model counts by its red, green and blue.
     EXPECT_EQ(ColourFromNumber(static_cast<int32_t>(0x800000FF)), QColor(255, 0, 0));
     EXPECT_EQ(ColourFromNumber(0x01123456), QColor(0x56, 0x34, 0x12));
     EXPECT_EQ(ColourNumber(QColor(255, 0, 0, 10)), 255);
