@@ -764,21 +764,21 @@ TEST_P(MonitorPanelLink, KeepAliveOverModbusTcpWritesTheOperationCommandBackToAR
 TEST_P(MonitorPanelLink, EachTuningWriteIsFollowedByTheStoreCommandOnePerPiStep)
 {
     Select("No Signal Selected", "No Signal Selected", "No Signal Selected", "No Signal Selected");
+    const Write piReads{56, 0};  // stands for the PI step's reads
     struct Case {
         const char *name;
         bool p, i, d;
         std::array<int, 3> knobs;
-        Writes writes;  // by the first three PI steps
-        std::array<bool, 3> flagsLeft;
+        Writes writes;  // and the reads of the first three PI steps
     };
     const Case cases[] = {
-        {"P", true, false, false, {255, 0, 0}, {{422, 255}, {0x0900, 0}}, {}},
-        {"I", false, true, false, {0, 3600, 0}, {{423, 3600}, {0x0900, 0}}, {}},
-        {"D", false, false, true, {0, 0, 1000}, {{425, 1000}, {0x0900, 0}}, {}},
+        {"P", true, false, false, {255, 0, 0}, {{422, 255}, {0x0900, 0}, piReads, piReads, piReads}},
+        {"I", false, true, false, {0, 3600, 0}, {{423, 3600}, {0x0900, 0}, piReads, piReads, piReads}},
+        {"D", false, false, true, {0, 0, 1000}, {{425, 1000}, {0x0900, 0}, piReads, piReads, piReads}},
         {"P and I: one per step", true, true, false, {20, 30, 0},
-         {{422, 20}, {0x0900, 0}, {423, 30}, {0x0900, 0}}, {}},
+         {{422, 20}, {0x0900, 0}, piReads, {423, 30}, {0x0900, 0}, piReads, piReads}},
         {"all three in order", true, true, true, {1, 2, 3},
-         {{422, 1}, {0x0900, 0}, {423, 2}, {0x0900, 0}, {425, 3}, {0x0900, 0}}, {}},
+         {{422, 1}, {0x0900, 0}, piReads, {423, 2}, {0x0900, 0}, piReads, {425, 3}, {0x0900, 0}, piReads}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -787,15 +787,18 @@ TEST_P(MonitorPanelLink, EachTuningWriteIsFollowedByTheStoreCommandOnePerPiStep)
         MonitorPanelState.PGainChanged = c.p;
         MonitorPanelState.ITimeChanged = c.i;
         MonitorPanelState.DTimeChanged = c.d;
-        // Start's knob positions are the drive's: the knobs move after it.
+        // Start's knob positions are the drive's.
         emulator_->setRegister(422, static_cast<uint16_t>(c.knobs[0]));
         emulator_->setRegister(423, static_cast<uint16_t>(c.knobs[1]));
         emulator_->setRegister(425, static_cast<uint16_t>(c.knobs[2]));
         EXPECT_EQ(StartUntil([&] { return panel_.points.size() == 3; }), PollingStart::Ran);
-        EXPECT_EQ(WritesSeen(), c.writes);
-        EXPECT_EQ((std::array<bool, 3>{MonitorPanelState.PGainChanged, MonitorPanelState.ITimeChanged,
-                                       MonitorPanelState.DTimeChanged}),
-                  c.flagsLeft);
+        Writes seen;
+        for (const EmulatorRequest &r : Sent()) {
+            if (r.function == 6) seen.emplace_back(r.reg, r.value);
+            if (r.function == 3 && r.reg == 56) seen.push_back(piReads);
+        }
+        EXPECT_EQ(seen, c.writes);
+        EXPECT_FALSE(MonitorPanelState.PGainChanged || MonitorPanelState.ITimeChanged || MonitorPanelState.DTimeChanged);
     }
 }
 
@@ -828,6 +831,41 @@ TEST_P(MonitorPanelLink, AFailedPidReadAddsNoChartPoint)
     EXPECT_EQ(StartUntil([&] { return panel_.updates[1] == 3; }), PollingStart::Ran);
     EXPECT_TRUE(panel_.points.empty());
     EXPECT_EQ(ReadsOf(58), 2u);
+}
+
+// Counts the loop's passes.
+class CountingLoop : public MonitorLoop {
+public:
+    using MonitorLoop::MonitorLoop;
+    void RunPass() override
+    {
+        ++passes;
+        MonitorLoop::RunPass();
+    }
+    int passes = 0;
+};
+
+TEST_P(MonitorPanelLink, ALoopWithNothingToPollWaitsForEventsAndLeavesWhenTheLinkGoesOffline)
+{
+    // PID mode 9 keeps the PI step off, and no slot holds a signal.
+    emulator_->setRegister(421, 9);
+    Select("No Signal Selected", "No Signal Selected", "No Signal Selected", "No Signal Selected");
+    CountingLoop idle(panel_);
+    QTimer ticker;  // the window's status timer, much faster
+    ticker.start(10);
+    QTimer::singleShot(200ms, [] { LinkState.Online = false; });
+    deadline_.start();
+
+    EXPECT_EQ(idle.Start(), PollingStart::Ran);
+
+    EXPECT_FALSE(deadlineHit_);
+    EXPECT_FALSE(PollingState.MonitorPolling);
+    EXPECT_TRUE(panel_.listsEnabled);
+    EXPECT_EQ(panel_.gaugeResets, 1);
+    // At most a round of five passes per event; spinning would make many thousands.
+    EXPECT_GE(idle.passes, 5);
+    EXPECT_LT(idle.passes, 1000);
+    EXPECT_EQ(Reads(), (std::vector<uint16_t>{421, 771, 1538, 1537, 772, 1288, 1488}));
 }
 
 TEST_P(MonitorPanelLink, StartIsRefusedWhilePollingAndOffline)
