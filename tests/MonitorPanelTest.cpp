@@ -23,6 +23,7 @@
 #include "tests/DriveEmulator.h"
 #include "tests/DriveTableSandbox.h"
 #include "tests/EmulatorLink.h"
+#include "tests/KeypadLineStandIn.h"
 #include "tests/SettingsSandbox.h"
 
 #include <QObject>
@@ -63,18 +64,7 @@ protected:
 
     int AddRow(uint8_t type, float minimum, float scale, QChar digit = QLatin1Char('1'))
     {
-        ParameterEntry e;
-        e.letter = QLatin1Char('U');
-        e.digit = digit;
-        e.number = static_cast<uint16_t>(MonitorTable.Count + 1);
-        e.reg = static_cast<uint16_t>(0x0100 + MonitorTable.Count);
-        e.name = QStringLiteral("Row %1").arg(MonitorTable.Count + 1);
-        e.minimum = minimum;
-        e.maximum = 1000;
-        e.scale = scale;
-        e.type = type;
-        AddMonitorDef(BuildNew, e);
-        return MonitorTable.Count;
+        return DriveTableSandbox::AddMonitorRow(type, minimum, scale, digit);
     }
 
     DriveTableSandbox tables_;
@@ -261,40 +251,17 @@ private:
     Log &log_;
 };
 
-// The keypad as far as the line sees it: its cycle reads the status word.
-class KeypadStandIn : public KeypadLine {
+// The keypad: its cycle reads the status word.
+class KeypadStandIn : public KeypadLineStandIn {
 public:
-    explicit KeypadStandIn(Log &log) : log_(log)
-    {
-        timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer, &QTimer::timeout, [] { KeypadTimerTick(); });
-        RegisterKeypadLine(this);
-    }
-    ~KeypadStandIn() override { RegisterKeypadLine(nullptr); }
-    KeypadStandIn(const KeypadStandIn &) = delete;
-    KeypadStandIn &operator=(const KeypadStandIn &) = delete;
+    explicit KeypadStandIn(Log &log) : log_(log) {}
 
     void RunKeypadCycle() override
     {
-        timer.stop();
-        timer.setInterval(2);
+        BeginCycle();
         log_.push_back("cycle");
         uint16_t word = 0;
         ReadDriveStatus(word);
-    }
-    void SetKeypadTimer(bool on) override
-    {
-        if (on)
-            timer.start();
-        else
-            timer.stop();
-    }
-    void CloseKeypad() override
-    {
-        log_.push_back("close");
-        PollingState.KeypadActive = false;
-        PollingState.Token = 1;
-        timer.stop();
     }
     void ShowKeypadOver(QObject *) override {}
 
@@ -305,9 +272,9 @@ public:
         timer.start(100);
     }
 
-    QTimer timer;
-
 private:
+    void OnClose() override { log_.push_back("close"); }
+
     Log &log_;
 };
 
