@@ -116,6 +116,25 @@ FeedbackMaximum DecodeKeypadSetpointScaling(int32_t value)
 
 FeedbackMaximum DecodeStatusGaugeScaling(int32_t value) { return SplitFeedbackScaling(value, INT32_MAX); }
 
+float DecodeMonitorFeedbackFullScale(uint16_t value)
+{
+    const double maximum = SplitFeedbackScaling(value, INT32_MAX).maximum;
+    return maximum == 0 ? 6000.0f : static_cast<float>(maximum);
+}
+
+float MonitorTenthsFullScale(uint16_t value, float whenZero)
+{
+    return value == 0 ? whenZero : static_cast<float>(value / 10.0);
+}
+
+int MonitorPanelDecimals(double scale) { return KeypadMonitorDecimals(scale); }
+
+QString PiGainKnobText(int position) { return FormatFixed(position / 100.0, 2); }
+
+QString PiIntegralKnobText(int position) { return FormatFixed(position / 10.0, 1); }
+
+QString PiDerivativeKnobText(int position) { return FormatFixed(position / 100.0, 2); }
+
 QString FeedbackMaximumText(const FeedbackMaximum &decoded)
 {
     return FormatFixed(decoded.maximum, std::max(decoded.decimals, 0), 32);

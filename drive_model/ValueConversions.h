@@ -78,6 +78,28 @@ FeedbackMaximum DecodeKeypadSetpointScaling(int32_t value);
 // part; F may be 0, and the gauges then keep their range.
 FeedbackMaximum DecodeStatusGaugeScaling(int32_t value);
 
+// The monitor panel's feedback full scale (register 1538) at Start: no limit
+// on the raw part; a full scale of 0 takes 6000.0, the value a failed read
+// leaves, since a meter cannot show a range of 0 to 0.
+float DecodeMonitorFeedbackFullScale(uint16_t value);
+
+// --- The monitor panel's numbers ---------------------------------------------
+
+// A full scale the drive reports in tenths (maximum frequency 771, maximum
+// voltage 772); 0 takes `whenZero`, the value a failed read leaves (60.0 and
+// 460.0), since signals are divided by the frequency and a meter cannot show
+// a range of 0 to 0.
+float MonitorTenthsFullScale(uint16_t value, float whenZero);
+// The decimals of a monitor value by its row's scale, or by the panel's
+// divisor for display types 9 and 10: the keypad's thresholds (above 1000
+// four, above 100 three, above 10 two, above 1 one, otherwise none).
+int MonitorPanelDecimals(double scale);
+// The PI tuner's knob labels of a knob position (the raw register value):
+// gain / 100 with 2 decimals, integral time / 10 with 1, derivative time / 100 with 2.
+QString PiGainKnobText(int position);
+QString PiIntegralKnobText(int position);
+QString PiDerivativeKnobText(int position);
+
 // --- The keypad's numbers -----------------------------------------------------
 
 // The set-point register value (640) of `value` with the set-point's

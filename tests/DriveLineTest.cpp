@@ -14,6 +14,7 @@
 #include "platform/AppState.h"
 #include "tests/DriveEmulator.h"
 #include "tests/EmulatorLink.h"
+#include "tests/KeypadLineStandIn.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
 
@@ -42,25 +43,13 @@ using Log = std::vector<std::string>;
 // The keypad window as far as the line sees it: a 2 ms cycle timer after a
 // first tick of 100 ms, a cycle that reads the status word and one monitor
 // value, and the showing and closing of the window.
-class LineKeypad : public KeypadLine {
+class LineKeypad : public KeypadLineStandIn {
 public:
-    explicit LineKeypad(Log &log) : log_(log)
-    {
-        timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (RequestInProgress()) ++ticksInRequest;
-            KeypadTimerTick();
-        });
-        RegisterKeypadLine(this);
-    }
-    ~LineKeypad() override { RegisterKeypadLine(nullptr); }
-    LineKeypad(const LineKeypad &) = delete;
-    LineKeypad &operator=(const LineKeypad &) = delete;
+    explicit LineKeypad(Log &log) : log_(log) {}
 
     void RunKeypadCycle() override
     {
-        timer.stop();
-        timer.setInterval(2);
+        BeginCycle();
         ++cycles;
         log_.push_back("cycle>");
         uint16_t word = 0;
@@ -68,25 +57,6 @@ public:
         uint16_t frequency = 0;
         if (!ReadDriveRegisterQuiet(static_cast<uint8_t>(CommSettings.NodeAddress), 65, frequency)) ++failedReads;
         log_.push_back("cycle<");
-    }
-
-    void SetKeypadTimer(bool on) override
-    {
-        if (on)
-            timer.start();
-        else
-            timer.stop();
-    }
-
-    // The close query and the close handler together.
-    void CloseKeypad() override
-    {
-        log_.push_back("close");
-        KeypadState.Exiting = true;
-        PollingState.KeypadActive = false;
-        PollingState.Token = 1;
-        timer.stop();
-        shown = false;
     }
 
     void ShowKeypadOver(QObject *window) override
@@ -111,7 +81,6 @@ public:
         timer.start(100);
     }
 
-    QTimer timer;
     int cycles = 0;
     int failedReads = 0;
     int ticksInRequest = 0;
@@ -119,6 +88,16 @@ public:
     QObject *owner = nullptr;
 
 private:
+    void OnTick() override
+    {
+        if (RequestInProgress()) ++ticksInRequest;
+    }
+    void OnClose() override
+    {
+        log_.push_back("close");
+        shown = false;
+    }
+
     Log &log_;
 };
 

@@ -48,4 +48,20 @@ ParameterDef &DriveTableSandbox::AddParameter(const char *number, const std::arr
     return ParameterTable[ParameterTable.Count];
 }
 
+int DriveTableSandbox::AddMonitorRow(uint8_t type, float minimum, float scale, QChar digit)
+{
+    ParameterEntry e;
+    e.letter = QLatin1Char('U');
+    e.digit = digit;
+    e.number = static_cast<uint16_t>(MonitorTable.Count + 1);
+    e.reg = static_cast<uint16_t>(0x0100 + MonitorTable.Count);
+    e.name = QStringLiteral("Row %1").arg(MonitorTable.Count + 1);
+    e.minimum = minimum;
+    e.maximum = 1000;
+    e.scale = scale;
+    e.type = type;
+    AddMonitorDef(BuildNew, e);
+    return MonitorTable.Count;
+}
+
 } // namespace pemtra::test

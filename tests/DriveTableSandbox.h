@@ -29,6 +29,10 @@ public:
     // after its number, unit "?", range 0 to `maximum`, scale 1.
     static ParameterDef &AddParameter(const char *number, const std::array<float, 4> &values, float maximum,
                                       int32_t dependencyClass = 0);
+    // Adds a monitor signal "U<digit>-nn" of display type `type` at the end of
+    // the monitor table: named "Row n", a register of its own, range `minimum`
+    // to 1000. Returns its 1-based index.
+    static int AddMonitorRow(uint8_t type, float minimum, float scale, QChar digit = QLatin1Char('1'));
 
 private:
     DriveSelectionRecord m_selection;

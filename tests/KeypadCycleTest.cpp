@@ -488,21 +488,7 @@ protected:
         DriveSelection.SoftwareVersionIndex = 6;
     }
 
-    int AddRow(uint8_t type, float minimum, float scale)
-    {
-        ParameterEntry e;
-        e.letter = QLatin1Char('U');
-        e.digit = QLatin1Char('1');
-        e.number = static_cast<uint16_t>(MonitorTable.Count + 1);
-        e.reg = static_cast<uint16_t>(0x0100 + MonitorTable.Count);
-        e.name = QStringLiteral("Row");
-        e.minimum = minimum;
-        e.maximum = 1000;
-        e.scale = scale;
-        e.type = type;
-        AddMonitorDef(BuildNew, e);
-        return MonitorTable.Count;
-    }
+    int AddRow(uint8_t type, float minimum, float scale) { return DriveTableSandbox::AddMonitorRow(type, minimum, scale); }
 
     DriveTableSandbox tables_;
 };

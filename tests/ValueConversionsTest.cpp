@@ -71,6 +71,57 @@ TEST(FeedbackScaling, TheKeypadAndTheStatusGaugesReadRegister1538WithoutTheEdito
     }
 }
 
+TEST(FeedbackScaling, TheMonitorPanelsFullScalesAreNeverZero)
+{
+    struct Case {
+        uint16_t value;
+        float feedback;
+    };
+    const Case feedbackCases[] = {
+        {11000, 100.0f}, {21000, 10.0f}, {31000, 1.0f}, {5000, 5000.0f}, {19999, 999.9f},
+        // A raw part of 0 with 1 to 3 decimals reads as 10000 ...
+        {10000, 1000.0f}, {20000, 100.0f}, {30000, 10.0f},
+        // ... and a full scale that is still 0 takes the value of a failed read.
+        {0, 6000.0f}, {40000, 6000.0f},
+        // 4 decimals and more leave the raw part undivided.
+        {45000, 5000.0f},
+    };
+    for (const Case &c : feedbackCases) EXPECT_FLOAT_EQ(DecodeMonitorFeedbackFullScale(c.value), c.feedback) << c.value;
+
+    EXPECT_FLOAT_EQ(MonitorTenthsFullScale(600, 60.0f), 60.0f);
+    EXPECT_FLOAT_EQ(MonitorTenthsFullScale(4605, 460.0f), 460.5f);
+    EXPECT_FLOAT_EQ(MonitorTenthsFullScale(1, 60.0f), 0.1f);
+    EXPECT_FLOAT_EQ(MonitorTenthsFullScale(0, 60.0f), 60.0f);
+    EXPECT_FLOAT_EQ(MonitorTenthsFullScale(0, 460.0f), 460.0f);
+}
+
+TEST(MonitorPanelNumbers, DecimalsThresholdsAndKnobLabels)
+{
+    const std::pair<double, int> decimals[] = {{-1, 0}, {0, 0}, {1, 0},     {1.5, 1},   {10, 1},  {10.5, 2},
+                                               {100, 2}, {101, 3}, {1000, 3}, {1001, 4}, {10000, 4}, {100000, 4}};
+    for (const auto &[scale, count] : decimals) EXPECT_EQ(MonitorPanelDecimals(scale), count) << scale;
+
+    struct Knob {
+        int position;
+        const char *gain;
+        const char *integral;
+        const char *derivative;
+    };
+    const Knob knobs[] = {
+        {0, "0.00", "0.0", "0.00"},
+        {5, "0.05", "0.5", "0.05"},
+        {200, "2.00", "20.0", "2.00"},
+        {255, "2.55", "25.5", "2.55"},
+        {2500, "25.00", "250.0", "25.00"},
+        {3600, "36.00", "360.0", "36.00"},
+    };
+    for (const Knob &k : knobs) {
+        EXPECT_EQ(PiGainKnobText(k.position), QString::fromLatin1(k.gain)) << k.position;
+        EXPECT_EQ(PiIntegralKnobText(k.position), QString::fromLatin1(k.integral)) << k.position;
+        EXPECT_EQ(PiDerivativeKnobText(k.position), QString::fromLatin1(k.derivative)) << k.position;
+    }
+}
+
 TEST(StatusWords, ValueTextsByCode)
 {
     struct Case {
