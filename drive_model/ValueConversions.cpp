@@ -1,7 +1,6 @@
 #include "drive_model/ValueConversions.h"
 
 #include "drive_model/Formatting.h"
-#include "drive_model/TextFileMachinery.h"
 #include "platform/AppState.h"
 
 #include <algorithm>
@@ -173,7 +172,7 @@ uint16_t KeypadWord(double units)
 
 } // namespace
 
-std::optional<double> ReadKeypadNumber(const QString &text)
+std::optional<double> KeypadReferenceNumber(const QString &text)
 {
     const QString trimmed = text.trimmed();
     qsizetype i = 0;
@@ -287,11 +286,6 @@ QString MonitorScaleReturnText(const QString &text)
     return number ? FormatFixed(*number, 2) : text;
 }
 
-std::optional<double> KeypadReferenceNumber(const QString &text)
-{
-    return TextToDecimal(text);
-}
-
 double KeypadKnobValue(int position, double maximum)
 {
     // Multiplied first: position / 100 is rarely exact, the product is.
@@ -307,8 +301,7 @@ int KeypadKnobPosition(double value, double maximum)
 
 QString KeypadKnobSetpointText(int position, double setpointMax, int32_t setpointDecimals)
 {
-    const int decimals = setpointDecimals >= 0 && setpointDecimals <= 3 ? setpointDecimals : 0;
-    return FormatFixed(KeypadKnobValue(position, setpointMax), decimals);
+    return FormatFixed(KeypadKnobValue(position, setpointMax), KeypadSetpointBoxDecimals(setpointDecimals));
 }
 
 int32_t OptionItemCode(const QString &item, int32_t type)

@@ -80,10 +80,6 @@ FeedbackMaximum DecodeStatusGaugeScaling(int32_t value);
 
 // --- The keypad's numbers -----------------------------------------------------
 
-// A number typed into the keypad's set-point or hand-reference box: blanks
-// around it, an optional sign, digits and at most one "."; nothing when the
-// text holds no number ("", ".", "1.2.3").
-std::optional<double> ReadKeypadNumber(const QString &text);
 // The set-point register value (640) of `value` with the set-point's
 // decimals: rounded, times 10, 100 or 1000 for 1, 2 or 3 decimals, unscaled
 // for any other count; below 0 as 16-bit two's complement.
@@ -135,9 +131,9 @@ double ClampToRange(double value, double minimum, double maximum);
 
 // --- The keypad's references -------------------------------------------------
 
-// The number in one of the keypad's reference boxes: the whole text must be
-// one decimal number ("", "." and "1.2.3" are none), since the box's value
-// goes to the drive.
+// The number in one of the keypad's reference boxes: the whole text, blanks
+// around it aside, must be one decimal number (an optional sign, digits and at
+// most one "."; "", ".", "1.2.3" are none), since the box's value goes to the drive.
 std::optional<double> KeypadReferenceNumber(const QString &text);
 
 // A knob of the keypad (0..100) as a reference: position / 100 times the

@@ -109,8 +109,9 @@ void ServeHand(const KeypadRequestLink &link, KeypadPanel &panel, KeypadDisplayM
     uint16_t reference = 0;
     if (!link.read(HandReferenceRegister, reference)) return;
     const double hertz = reference / 100.0;
-    panel.ShowHandReference(FormatFixed(hertz, 2, 32),
-                            static_cast<int>(RoundHalfEven(hertz / KeypadState.MaxFrequency * 100.0)));
+    // Kept as the box's last value: a bad entry falls back to what the drive holds.
+    KeypadState.LastHandReferenceText = FormatFixed(hertz, 2, 32);
+    panel.ShowHandReference(KeypadState.LastHandReferenceText, KeypadKnobPosition(hertz, KeypadState.MaxFrequency));
     panel.ChooseDisplay(KeypadDisplaySelection::HandReference);
     KeypadState.StopLatched = false;
 }
@@ -125,7 +126,7 @@ void ServeReset(const KeypadRequestLink &link)
 void ServeReference(const KeypadRequestLink &link, KeypadPanel &panel, KeypadDisplayModel &model, bool hand)
 {
     BusyKey busy(panel, model, hand ? KeypadKey::HandReference : KeypadKey::Setpoint);
-    const std::optional<double> typed = ReadKeypadNumber(hand ? panel.HandReferenceText() : panel.SetpointText());
+    const std::optional<double> typed = KeypadReferenceNumber(hand ? panel.HandReferenceText() : panel.SetpointText());
     if (!typed) return;
     uint16_t raw = 0;
     if (hand) {
@@ -204,7 +205,8 @@ void ReadReferenceState(const KeypadRequestLink &link, KeypadPanel &panel, Keypa
 {
     uint16_t value = 0;
     if (!KeypadState.SetpointShown && link.read(SetpointRegister, value)) {
-        panel.ShowSetpoint(KeypadSetpointText(value, KeypadState.SetpointDecimals));
+        KeypadState.LastSetpointText = KeypadSetpointText(value, KeypadState.SetpointDecimals);
+        panel.ShowSetpoint(KeypadState.LastSetpointText);
         KeypadState.SetpointShown = true;
     }
     model.units = link.read(SystemUnitsRegister, value) ? SystemUnitsText(value) : QString();
@@ -497,6 +499,14 @@ QString KeypadSetpointZeroText(int decimals)
 {
     if (decimals < 0 || decimals > 3) return {};
     return FormatFixed(0, decimals, 32);
+}
+
+void ShowKeypadSetpointZero(KeypadPanel &panel)
+{
+    const QString zero = KeypadSetpointZeroText(KeypadState.SetpointDecimals);
+    if (zero.isEmpty()) return;
+    KeypadState.LastSetpointText = zero;
+    panel.ShowSetpoint(zero);
 }
 
 } // namespace pemtra

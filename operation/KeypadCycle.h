@@ -113,5 +113,8 @@ inline constexpr std::array<int, 5> KeypadDefaultMonitorEntries{1, 5, 2, 6, 7};
 // The set-point box's text of nothing shown yet: "0", "0.0", "0.00" or
 // "0.000"; empty for any other decimal count (the box keeps its text).
 QString KeypadSetpointZeroText(int decimals);
+// The showing's last step: REF1 gets that text, which is also kept as the
+// box's last value; any other decimal count leaves the box as it is.
+void ShowKeypadSetpointZero(KeypadPanel &panel);
 
 } // namespace pemtra

@@ -8,7 +8,7 @@
 
 namespace pemtra {
 
-ColourNumber LedColourNumber(int32_t ledColour)
+ColourValue LedColourValue(int32_t ledColour)
 {
     switch (ledColour) {
     case 1: return ColourRed;
@@ -18,7 +18,7 @@ ColourNumber LedColourNumber(int32_t ledColour)
     }
 }
 
-ColourNumber TraceColourNumber(int32_t traceColour)
+ColourValue TraceColourValue(int32_t traceColour)
 {
     switch (traceColour) {
     case 1: return ColourRed;

@@ -14,19 +14,20 @@
 
 namespace pemtra {
 
-// Colours as the program numbers them: 0x00BBGGRR, red in the low byte.
-using ColourNumber = uint32_t;
-inline constexpr ColourNumber ColourBlack = 0x000000;
-inline constexpr ColourNumber ColourGreen = 0x008000;  // red 0, green 128, blue 0
-inline constexpr ColourNumber ColourLime = 0x00FF00;
-inline constexpr ColourNumber ColourRed = 0x0000FF;
-inline constexpr ColourNumber ColourBlue = 0xFF0000;
-inline constexpr ColourNumber ColourYellow = 0x00FFFF;
+// Colours as the program numbers them: 0x00BBGGRR, red in the low byte
+// (platform::ColourFromNumber paints them).
+using ColourValue = int32_t;
+inline constexpr ColourValue ColourBlack = 0x000000;
+inline constexpr ColourValue ColourGreen = 0x008000;  // red 0, green 128, blue 0
+inline constexpr ColourValue ColourLime = 0x00FF00;
+inline constexpr ColourValue ColourRed = 0x0000FF;
+inline constexpr ColourValue ColourBlue = 0xFF0000;
+inline constexpr ColourValue ColourYellow = 0x00FFFF;
 
 // The segments of the LED display: 0 lime, 1 red, 2 blue, 3 yellow, any other lime.
-ColourNumber LedColourNumber(int32_t ledColour);
+ColourValue LedColourValue(int32_t ledColour);
 // The strip chart's trace: 0 black, 1 red, 2 blue, 3 yellow, 4 lime, any other black.
-ColourNumber TraceColourNumber(int32_t traceColour);
+ColourValue TraceColourValue(int32_t traceColour);
 
 // --- Strip-chart time spans --------------------------------------------------
 
@@ -56,7 +57,7 @@ struct MeterRange {
 // from the range's lower end) up to `End`.
 struct MeterZone {
     double End = 0;
-    ColourNumber Colour = ColourBlack;
+    ColourValue Colour = ColourBlack;
 };
 
 // Sections over a range from 0 or above: green to 80 % of its width, yellow to

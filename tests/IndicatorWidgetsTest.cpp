@@ -3,11 +3,16 @@
 // keeps the state its window set, and shows that state where it can be told
 // apart without comparing whole pictures.
 
+#include "platform/windows/AnalogDisplay.h"
 #include "platform/windows/AngularGauge.h"
 #include "platform/windows/Led.h"
 #include "platform/windows/LedBar.h"
+#include "platform/windows/LinearGauge.h"
 #include "platform/windows/PumpPicture.h"
 #include "platform/windows/SevenSegmentDisplay.h"
+#include "platform/windows/SlidingScale.h"
+#include "platform/windows/Tank.h"
+#include "tests/WidgetPictures.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -18,31 +23,13 @@
 #include <memory>
 
 using namespace pemtra::platform;
+using pemtra::test::PixelsOf;
+using pemtra::test::Rendered;
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
-QImage Rendered(QWidget &widget, QSize size)
-{
-    widget.resize(size);
-    QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    widget.render(&image);
-    return image;
-}
-
-QImage Rendered(QWidget &widget) { return Rendered(widget, widget.sizeHint()); }
-
-int PixelsOf(const QImage &image, const QColor &colour)
-{
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y) == colour) ++count;
-    return count;
-}
 
 } // namespace
 
@@ -122,6 +109,66 @@ TEST(IndicatorWidgets, DrawAtTheirEdgeStatesAtAnySizeWithASaneSizeHint)
              p->setRunning(true);
              p->setFlowing(true);
              return p;
+         }},
+        {"linear gauge, range of no width", [] {
+             auto g = std::make_unique<LinearGauge>();
+             g->setRange(5, 5);
+             g->setSections({{5, Qt::red}});
+             g->setValue(5);
+             return g;
+         }},
+        {"linear gauge, negative range, NaN, many decimals", [] {
+             auto g = std::make_unique<LinearGauge>();
+             g->setRange(-100, -0.001);
+             g->setLabelDecimals(1000);
+             g->setValue(kNaN);
+             g->setMaximumIndicator(-kInfinity);
+             g->setCaption(QStringLiteral("a caption wider than the gauge"));
+             return g;
+         }},
+        {"linear gauge, endless range, disabled", [] {
+             auto g = std::make_unique<LinearGauge>();
+             g->setRange(-kInfinity, kInfinity);
+             g->setValue(1e300);
+             g->setEnabled(false);
+             return g;
+         }},
+        {"sliding scale, no span", [] {
+             auto s = std::make_unique<SlidingScale>();
+             s->setSpan(0);
+             return s;
+         }},
+        {"sliding scale, negative span, NaN", [] {
+             auto s = std::make_unique<SlidingScale>();
+             s->setSpan(-120);
+             s->setValue(kNaN);
+             return s;
+         }},
+        {"sliding scale, huge value, narrow span", [] {
+             auto s = std::make_unique<SlidingScale>();
+             s->setValue(1e15);
+             s->setSpan(1);
+             s->setLabelDecimals(3);
+             return s;
+         }},
+        {"tank, range of no width", [] {
+             auto t = std::make_unique<Tank>();
+             t->setRange(0, 0);
+             t->setValue(kInfinity);
+             return t;
+         }},
+        {"tank, negative range, overfull", [] {
+             auto t = std::make_unique<Tank>();
+             t->setRange(-100, -10);
+             t->setValue(50);
+             return t;
+         }},
+        {"analog display, long text, disabled", [] {
+             auto d = std::make_unique<AnalogDisplay>();
+             d->setText(QStringLiteral("-32768.0000"));
+             d->setUnitsText(QStringLiteral(" kWh/m3"));
+             d->setEnabled(false);
+             return d;
          }},
     };
     for (const auto &c : cases) {
@@ -315,4 +362,222 @@ TEST(PumpPicture, ShowsPumpAndFlowApart)
     EXPECT_NE(running, flowing);
     EXPECT_NE(flowOnly, flowing);
     EXPECT_NE(flowOnly, still);
+}
+
+TEST(GaugeScale, SectionsTakeTheirShareOfTheRangeInOrder)
+{
+    const QColor green(0, 128, 0);
+    const QColor yellow(Qt::yellow);
+    const QColor red(Qt::red);
+    const struct {
+        const char *name;
+        double minimum, maximum;
+        QList<GaugeSection> sections;
+        QList<GaugeBand> bands;
+    } cases[] = {
+        {"0 to 60", 0, 60, {{48, green}, {54, yellow}, {60, red}}, {{0, 0.8, green}, {0.8, 0.9, yellow}, {0.9, 1, red}}},
+        {"10 to 110", 10, 110, {{80, green}, {90, yellow}, {110, red}}, {{0, 0.7, green}, {0.7, 0.8, yellow}, {0.8, 1, red}}},
+        {"-100 to 100", -100, 100, {{-90, red}, {-80, yellow}, {80, green}, {90, yellow}, {100, red}},
+         {{0, 0.05, red}, {0.05, 0.1, yellow}, {0.1, 0.9, green}, {0.9, 0.95, yellow}, {0.95, 1, red}}},
+        {"past the ends", 0, 10, {{-5, green}, {5, yellow}, {50, red}}, {{0, 0.5, yellow}, {0.5, 1, red}}},
+        {"one ending before the one before", 0, 10, {{6, green}, {3, yellow}, {10, red}}, {{0, 0.6, green}, {0.6, 1, red}}},
+        {"NaN end", 0, 10, {{kNaN, green}, {10, red}}, {{0, 1, red}}},
+        {"no width", 5, 5, {{5, red}}, {}},
+        {"reversed", 10, 0, {{5, red}}, {}},
+        {"endless", 0, kInfinity, {{5, red}}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<GaugeBand> bands = GaugeBands(c.minimum, c.maximum, c.sections);
+        ASSERT_EQ(bands.size(), c.bands.size());
+        for (qsizetype i = 0; i < bands.size(); ++i) {
+            EXPECT_DOUBLE_EQ(bands[i].from, c.bands[i].from) << "band " << i;
+            EXPECT_DOUBLE_EQ(bands[i].to, c.bands[i].to) << "band " << i;
+            EXPECT_EQ(bands[i].colour, c.bands[i].colour) << "band " << i;
+        }
+    }
+
+    const struct {
+        double value;
+        int decimals;
+        const char *text;
+    } marks[] = {{12, 0, "12"}, {-0.001, 2, "0.00"}, {-0.0, 0, "0"}, {-0.4, 0, "0"}, {-0.6, 0, "-1"},
+                 {0.145, 3, "0.145"}, {-100, 1, "-100.0"}, {2.4, -1, "2"}, {1234567.5, 1, "1234567.5"}};
+    for (const auto &m : marks) EXPECT_EQ(ScaleMarkText(m.value, m.decimals), QString::fromLatin1(m.text)) << m.value;
+}
+
+TEST(LinearGauge, LabelsItsScaleAndKeepsItsIndicatorsUntilTheWindowSetsThem)
+{
+    LinearGauge gauge;
+    const struct {
+        double minimum, maximum;
+        int decimals;
+        QStringList labels;
+    } scales[] = {
+        {0, 60, 0, {"0", "12", "24", "36", "48", "60"}},
+        {-100, 100, 0, {"-100", "-60", "-20", "20", "60", "100"}},
+        {0, 0.145, 3, {"0.000", "0.029", "0.058", "0.087", "0.116", "0.145"}},
+        {0, 1, 1, {"0.0", "0.2", "0.4", "0.6", "0.8", "1.0"}},
+        {60, 60, 0, {}},
+    };
+    for (const auto &s : scales) {
+        gauge.setRange(s.minimum, s.maximum);
+        gauge.setLabelDecimals(s.decimals);
+        EXPECT_EQ(gauge.labelDecimals(), s.decimals);
+        EXPECT_EQ(gauge.scaleLabels(), s.labels) << s.minimum << ".." << s.maximum;
+    }
+
+    gauge.setRange(0, 60);
+    const struct {
+        double value;
+        double highest, lowest;  // the indicators afterwards
+    } steps[] = {{30, 30, 0}, {-5, 30, -5}, {45, 45, -5}, {kNaN, 45, -5}, {20, 45, -5}};
+    for (const auto &s : steps) {
+        gauge.setValue(s.value);
+        EXPECT_EQ(gauge.maximumIndicator(), s.highest) << s.value;
+        EXPECT_EQ(gauge.minimumIndicator(), s.lowest) << s.value;
+    }
+    // Both to the value, then the highest to the lower end: what a reset of the maximum does.
+    gauge.setValue(30);
+    gauge.setMinimumIndicator(gauge.value());
+    gauge.setMaximumIndicator(gauge.value());
+    gauge.setMaximumIndicator(gauge.minimum());
+    EXPECT_EQ(gauge.minimumIndicator(), 30);
+    EXPECT_EQ(gauge.maximumIndicator(), 0);
+    gauge.setValue(10);
+    EXPECT_EQ(gauge.maximumIndicator(), 10);
+    EXPECT_EQ(gauge.minimumIndicator(), 10);
+}
+
+TEST(LinearGauge, DrawsItsSectionsInProportion)
+{
+    LinearGauge gauge;
+    const QColor green(0, 128, 0);
+    gauge.setSections({{48, green}, {54, Qt::yellow}, {60, Qt::red}});
+    gauge.setRange(0, 60);
+    const QImage image = Rendered(gauge, QSize(90, 300));
+    const int greens = PixelsOf(image, green);
+    const int yellows = PixelsOf(image, Qt::yellow);
+    // Eight tenths against one.
+    EXPECT_GT(yellows, 0);
+    EXPECT_NEAR(static_cast<double>(greens) / yellows, 8.0, 1.0);
+    EXPECT_NEAR(PixelsOf(image, Qt::red), yellows, yellows / 4);
+    gauge.setRange(60, 60);
+    EXPECT_EQ(PixelsOf(Rendered(gauge, QSize(90, 300)), green), 0);
+
+    // The pointer moves with the value; a disabled gauge draws it grey.
+    gauge.setRange(0, 60);
+    gauge.setValue(10);
+    const QImage low = Rendered(gauge, QSize(90, 300));
+    gauge.setValue(50);
+    const QImage high = Rendered(gauge, QSize(90, 300));
+    EXPECT_NE(low, high);
+    gauge.setEnabled(false);
+    EXPECT_NE(Rendered(gauge, QSize(90, 300)), high);
+}
+
+TEST(SlidingScale, MarksItsSpanAroundTheValueAtARoundStep)
+{
+    const struct {
+        double value, span;
+        int decimals;
+        double step;
+        QStringList labels;
+    } cases[] = {
+        {30, 120, 0, 5, {"-25", "0", "25", "50", "75"}},
+        {0, 200, 0, 5, {"-100", "-75", "-50", "-25", "0", "25", "50", "75", "100"}},
+        {-10, 100, 1, 2, {"-60.0", "-50.0", "-40.0", "-30.0", "-20.0", "-10.0", "0.0", "10.0", "20.0", "30.0", "40.0"}},
+        {0.1, 0.29, 2, 0.01, {"0.00", "0.05", "0.10", "0.15", "0.20"}},
+        {30, 0, 0, 0, {}},
+        {30, -120, 0, 0, {}},
+        {kNaN, 120, 0, 0, {}},
+        {30, kInfinity, 0, 0, {}},
+    };
+    SlidingScale scale;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << " over " << c.span);
+        scale.setValue(c.value);
+        scale.setSpan(c.span);
+        scale.setLabelDecimals(c.decimals);
+        EXPECT_DOUBLE_EQ(scale.markStep(), c.step);
+        QStringList labels;
+        for (const ScaleMark &mark : scale.labelledMarks()) labels.append(mark.text);
+        EXPECT_EQ(labels, c.labels);
+    }
+    // A span too narrow for the value's precision still ends, with no more
+    // marks than a span holds.
+    scale.setValue(1e15);
+    scale.setSpan(1);
+    EXPECT_LE(scale.labelledMarks().size(), 52);
+
+    // The scale slides with the value; the pointer stays.
+    scale.setSpan(120);
+    scale.setValue(10);
+    const QImage at10 = Rendered(scale, QSize(80, 200));
+    scale.setValue(20);
+    EXPECT_NE(Rendered(scale, QSize(80, 200)), at10);
+    EXPECT_EQ(Rendered(scale, QSize(80, 200)).pixelColor(40, 100), QColor(Qt::red));
+}
+
+TEST(Tank, FillsToTheValuesShareOfItsRange)
+{
+    const struct {
+        double minimum, maximum, value;
+        double level;
+    } cases[] = {
+        {0, 60, 30, 0.5}, {0, 60, 0, 0},      {0, 60, 60, 1},        {0, 60, -5, 0},       {0, 60, 75, 1},
+        {-100, 100, 0, 0.5}, {10, 110, 35, 0.25}, {5, 5, 5, 0},      {0, 60, kNaN, 0},     {10, 0, 5, 0},
+    };
+    Tank tank;
+    for (const auto &c : cases) {
+        tank.setRange(c.minimum, c.maximum);
+        tank.setValue(c.value);
+        EXPECT_DOUBLE_EQ(tank.fillLevel(), c.level) << c.value << " of " << c.minimum << ".." << c.maximum;
+    }
+
+    const QColor liquid = [&] {
+        tank.setRange(0, 100);
+        tank.setValue(100);
+        const QImage full = Rendered(tank, QSize(80, 160));
+        return full.pixelColor(40, 80);
+    }();
+    tank.setValue(0);
+    EXPECT_EQ(PixelsOf(Rendered(tank, QSize(80, 160)), liquid), 0);
+    tank.setValue(100);
+    const int full = PixelsOf(Rendered(tank, QSize(80, 160)), liquid);
+    tank.setValue(50);
+    const int half = PixelsOf(Rendered(tank, QSize(80, 160)), liquid);
+    EXPECT_NEAR(static_cast<double>(half) / full, 0.5, 0.05);
+}
+
+TEST(AnalogDisplay, ShowsTheTextWithItsUnitsInItsColours)
+{
+    AnalogDisplay display;
+    display.setText(QStringLiteral("12.50"));
+    display.setUnitsText(QStringLiteral(" Hz"));
+    EXPECT_EQ(display.text(), QStringLiteral("12.50"));
+    EXPECT_EQ(display.unitsText(), QStringLiteral(" Hz"));
+    EXPECT_EQ(display.shownText(), QStringLiteral("12.50 Hz"));
+
+    const QColor background(217, 234, 251);
+    const QColor digits(0, 0, 128);
+    display.setBackgroundColour(background);
+    display.setDigitColour(digits);
+    EXPECT_EQ(display.backgroundColour(), background);
+    EXPECT_EQ(display.digitColour(), digits);
+    const QSize size(120, 24);
+    const QImage shown = Rendered(display, size);
+    EXPECT_EQ(shown.pixelColor(1, 1), background);
+    display.setText(QString());
+    display.setUnitsText(QString());
+    const QImage blank = Rendered(display, size);
+    EXPECT_EQ(PixelsOf(blank, background), size.width() * size.height());
+    EXPECT_NE(shown, blank);
+
+    display.setText(QStringLiteral("12.50"));
+    display.setUnitsText(QStringLiteral(" Hz"));
+    display.setEnabled(false);
+    const QImage greyed = Rendered(display, size);
+    EXPECT_NE(greyed, shown);
+    EXPECT_NE(greyed, blank);
 }

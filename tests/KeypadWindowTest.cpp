@@ -17,6 +17,7 @@
 #include "tests/DriveEmulator.h"
 #include "tests/DriveTableSandbox.h"
 #include "tests/EmulatorLink.h"
+#include "tests/KeypadTestSupport.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
 
@@ -29,24 +30,26 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace pemtra::test {
 namespace {
 
 constexpr int kComPort = 8;
 
-class KeypadWindow : public ::testing::Test {
+class KeypadWindow : public ::testing::Test, protected KeypadTestParts {
 protected:
     void SetUp() override
     {
         MapComPortsAway();
-        DriveRatings.RatedCurrent = 20.0f;
-        BuildMonitorTable(BuildNew);
-        DriveSelection.ControlMode = 0;
+        PrepareKeypadMonitors();
         keypad_ = std::make_unique<TOPERATOR>(&home_);
     }
 
@@ -68,6 +71,16 @@ protected:
         ConnectDriveLink(*emulator_, LinkMedium::Tcp, kComPort, 150, 15);
     }
 
+    // The writes the drive got from request `from` of its log on.
+    std::vector<std::pair<uint16_t, uint16_t>> WritesFrom(size_t from) const
+    {
+        std::vector<std::pair<uint16_t, uint16_t>> writes;
+        const std::vector<EmulatorRequest> &log = emulator_->requests();
+        for (size_t i = from; i < log.size(); ++i)
+            if (log[i].function == 6) writes.emplace_back(log[i].reg, log[i].value);
+        return writes;
+    }
+
     int StatusReads() const
     {
         int n = 0;
@@ -75,12 +88,6 @@ protected:
         return n;
     }
 
-    SettingsSandbox settings_;
-    DriveTableSandbox tables_;
-    platform::ScriptedMessages messages_;
-    QWidget home_;
-    std::unique_ptr<DriveEmulator> emulator_;
-    std::unique_ptr<TOPERATOR> keypad_;
 };
 
 TEST_F(KeypadWindow, DemoShowingHasFixedValuesRunsNoCycleAndLeavesTheLineAlone)
@@ -95,6 +102,8 @@ TEST_F(KeypadWindow, DemoShowingHasFixedValuesRunsNoCycleAndLeavesTheLineAlone)
     EXPECT_TRUE(k.BlinkTimer->isActive());
     EXPECT_EQ(k.MaxFreqLabel2->text(), QStringLiteral("60.0"));
     EXPECT_EQ(k.REF1->text(), QStringLiteral("0"));
+    // No cycle has read the drive's ready bit.
+    EXPECT_FALSE(k.ReadyLabel->isVisibleTo(&k));
     for (QWidget *pc : {static_cast<QWidget *>(k.ON1), static_cast<QWidget *>(k.OFF1)}) EXPECT_FALSE(pc->isEnabled());
     EXPECT_FALSE(k.On2->isEnabled());
     EXPECT_EQ(k.Node1->count(), 1);
@@ -209,6 +218,163 @@ TEST_F(KeypadWindow, OnlineShowingCyclesThroughTheTickRuleAndClosingGivesTheToke
     EXPECT_FALSE(k.Timer1->isActive());
     EXPECT_FALSE(k.BlinkTimer->isActive());
     EXPECT_TRUE(KeypadState.Exiting);
+}
+
+using Writes = std::vector<std::pair<uint16_t, uint16_t>>;
+
+// Typed into a reference box: each key goes through the box's key rule.
+void TypeInto(QLineEdit *box, const char *keys)
+{
+    box->clear();
+    QTest::keyClicks(box, QString::fromLatin1(keys));
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+TEST_F(KeypadWindow, EachKeyKnobAndBoxUnderPcControlQueuesItsRequestForTheNextCycle)
+{
+    GoOnline();
+    ASSERT_FALSE(HasFatalFailure());
+    emulator_->setRegister(32, 0x000C);  // ready, a fault to reset
+    emulator_->setRegister(128, 7);
+    emulator_->setRegister(1024, 128);   // S3 runs the drive in Hand Mode
+    TOPERATOR &k = *keypad_;
+    k.show();
+    ASSERT_TRUE(WaitFor([&] {
+        return k.windowTitle() == QStringLiteral(" Keypad : ONLINE (PC Control)") && k.CREF->isLit() &&
+               k.FAULTLED->isLit() && KeypadState.HandBit == 4;
+    }));
+    struct Case {
+        const char *name;
+        std::function<void()> act;
+        bool KeypadStateRecord::*request;
+        Writes writes;  // Modbus/TCP
+    };
+    const Case cases[] = {
+        {"AUTO", [&] { k.Run->click(); }, &KeypadStateRecord::RequestRun, {{1, 1}}},
+        {"HAND", [&] { k.HAND->click(); }, &KeypadStateRecord::RequestHand, {{292, 1}, {1, 5}}},
+        {"OFF", [&] { k.STOP1->click(); }, &KeypadStateRecord::RequestStop, {{1, 0}}},
+        {"RESET", [&] { k.Image10->pressed(); }, &KeypadStateRecord::RequestReset, {{1, 8}}},
+        {"set-point knob",
+         [&] {
+             k.FKNOB->setSliderDown(true);
+             k.FKNOB->setValue(50);
+             k.FKNOB->setSliderDown(false);
+         },
+         &KeypadStateRecord::RequestSetpoint, {{640, 72}, {2320, 0}}},
+        {"hand-reference knob",
+         [&] {
+             k.FKNOB2->setSliderDown(true);
+             k.FKNOB2->setValue(25);
+             k.FKNOB2->setSliderDown(false);
+         },
+         &KeypadStateRecord::RequestHandReference, {{293, 1250}, {2320, 0}}},
+        // Letters are dropped as they are typed; Return applies the box it was typed in.
+        {"set-point box", [&] { TypeInto(k.REF1, "3a1"); }, &KeypadStateRecord::RequestSetpoint, {{640, 31}, {2320, 0}}},
+        {"hand-reference box", [&] { TypeInto(k.REF2, "12.5"); }, &KeypadStateRecord::RequestHandReference,
+         {{293, 1250}, {2320, 0}}},
+        {"PC Control OFF", [&] { k.OFF1->click(); }, &KeypadStateRecord::RequestPcOff, {{385, 0}, {384, 0}, {2320, 0}}},
+        // Enabled once a cycle saw PC control off.
+        {"PC Control ON",
+         [&] {
+             ASSERT_TRUE(WaitFor([&] { return k.On2->isEnabled(); }));
+             k.On2->trigger();
+         },
+         &KeypadStateRecord::RequestPcOn, {{385, 3}, {384, 0}, {2320, 0}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t mark = emulator_->requests().size();
+        c.act();
+        EXPECT_TRUE(KeypadState.*c.request);
+        EXPECT_TRUE(WaitFor([&] { return WritesFrom(mark).size() >= c.writes.size() && !(KeypadState.*c.request); }));
+        EXPECT_EQ(WritesFrom(mark), c.writes);
+    }
+    // Moved by the box, which keeps its text (the knob's own text would be "30").
+    EXPECT_EQ(k.FKNOB->value(), 21);
+    EXPECT_EQ(k.REF1->text(), QStringLiteral("31"));
+    EXPECT_TRUE(messages_.shown().empty());
+    k.close();
+}
+
+TEST_F(KeypadWindow, RefusedKeysKnobsAndBoxesShowTheirBoxAndQueueNothing)
+{
+    AppState.DemoMode = true;
+    TOPERATOR &k = *keypad_;
+    k.show();
+    struct Case {
+        const char *name;
+        std::function<void()> act;
+        const char *information;
+        std::function<void()> expect;
+    };
+    const Case cases[] = {
+        {"AUTO", [&] { k.Run->click(); }, "A Auto Mode Run Command can only be send while PC Control is ON!", [] {}},
+        {"RESET", [&] { k.Image10->pressed(); }, "RESET Command is only available ONLINE!", [] {}},
+        // The knob goes back to 0; the box keeps what the knob showed.
+        {"set-point knob",
+         [&] {
+             k.FKNOB->setSliderDown(true);
+             k.FKNOB->setValue(50);
+             k.FKNOB->setSliderDown(false);
+         },
+         "Set-Point Command can only be adjusted when PC Control is ON!",
+         [&] {
+             EXPECT_EQ(k.FKNOB->value(), 0);
+             EXPECT_EQ(k.REF1->text(), QStringLiteral("72"));
+         }},
+        // Limited to the maximum, the knob moved with it.
+        {"set-point box above the maximum", [&] { TypeInto(k.REF1, "200"); },
+         "Set-Point Command can only be adjusted when PC Control is ON!",
+         [&] {
+             EXPECT_EQ(k.REF1->text(), QStringLiteral("145"));
+             EXPECT_EQ(k.FKNOB->value(), 100);
+         }},
+        // No number: the box gets its last number back.
+        {"hand-reference box with no number", [&] { TypeInto(k.REF2, "1.2.3"); },
+         "Hand Reference can only be adjusted when PC Control is ON!",
+         [&] { EXPECT_EQ(k.REF2->text(), QStringLiteral("0.00")); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages_.clear();
+        c.act();
+        ASSERT_EQ(messages_.shown().size(), 1u);
+        EXPECT_EQ(messages_.last().icon, platform::MessageIcon::Information);
+        EXPECT_EQ(messages_.last().text, QString::fromLatin1(c.information));
+        c.expect();
+        for (bool requested : {KeypadState.RequestRun, KeypadState.RequestReset, KeypadState.RequestSetpoint,
+                               KeypadState.RequestHandReference})
+            EXPECT_FALSE(requested);
+    }
+    k.close();
+}
+
+TEST_F(KeypadWindow, BoxLeftWithNoNumberGetsTheDrivesLastValueBackAndSendsNothing)
+{
+    GoOnline();
+    ASSERT_FALSE(HasFatalFailure());
+    emulator_->setRegister(1024, 128);
+    emulator_->setRegister(293, 4321);
+    TOPERATOR &k = *keypad_;
+    k.show();
+    ASSERT_TRUE(WaitFor([&] { return k.REF1->text() == QStringLiteral("25") && KeypadState.HandBit == 4; }));
+    // HAND shows the drive's hand reference.
+    k.HAND->click();
+    ASSERT_TRUE(WaitFor([&] { return k.REF2->text() == QStringLiteral("43.21") && !KeypadState.RequestHand; }));
+    EXPECT_EQ(k.FKNOB2->value(), 86);
+
+    const size_t mark = emulator_->requests().size();
+    TypeInto(k.REF1, ".");
+    TypeInto(k.REF2, "..");
+    EXPECT_EQ(k.REF1->text(), QStringLiteral("25"));
+    EXPECT_EQ(k.REF2->text(), QStringLiteral("43.21"));
+    EXPECT_FALSE(KeypadState.RequestSetpoint);
+    EXPECT_FALSE(KeypadState.RequestHandReference);
+    const int cycles = StatusReads();
+    ASSERT_TRUE(WaitFor([&] { return StatusReads() >= cycles + 2; }));
+    EXPECT_EQ(WritesFrom(mark), Writes{});
+    EXPECT_TRUE(messages_.shown().empty());
+    k.close();
 }
 
 TEST_F(KeypadWindow, LostLinkBlinksItsWarning)

@@ -36,9 +36,9 @@ TEST(MeterRules, ColourZonesFollowTheRange)
             EXPECT_EQ(zones[i].Colour, c.zones[i].Colour) << c.minimum << " section " << i;
         }
     }
-    EXPECT_EQ(ColourGreen, 32768u);
-    EXPECT_EQ(ColourRed, 255u);
-    EXPECT_EQ(ColourBlue, 16711680u);
+    EXPECT_EQ(ColourGreen, 32768);
+    EXPECT_EQ(ColourRed, 255);
+    EXPECT_EQ(ColourBlue, 16711680);
 }
 
 TEST(MeterRules, SlotRangeWithAndWithoutCustomScaling)
@@ -148,13 +148,13 @@ TEST(MeterRules, TimeSpansInDaysWithTheirTexts)
 
 TEST(MeterRules, LedAndTraceColours)
 {
-    const std::tuple<int, ColourNumber, ColourNumber> cases[] = {
+    const std::tuple<int, ColourValue, ColourValue> cases[] = {
         {0, ColourLime, ColourBlack}, {1, ColourRed, ColourRed},   {2, ColourBlue, ColourBlue},
         {3, ColourYellow, ColourYellow}, {4, ColourLime, ColourLime}, {5, ColourLime, ColourBlack},
         {-1, ColourLime, ColourBlack}};
     for (const auto &[index, led, trace] : cases) {
-        EXPECT_EQ(LedColourNumber(index), led) << index;
-        EXPECT_EQ(TraceColourNumber(index), trace) << index;
+        EXPECT_EQ(LedColourValue(index), led) << index;
+        EXPECT_EQ(TraceColourValue(index), trace) << index;
     }
 }
 

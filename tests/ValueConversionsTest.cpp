@@ -169,8 +169,9 @@ TEST(KeypadReferences, BoxNumberIsTheWholeTextOrNone)
         std::optional<double> number;
     };
     const Case cases[] = {
-        {"12.5", 12.5}, {"145", 145},           {"5.", 5},           {".5", 0.5},
-        {"", std::nullopt}, {".", std::nullopt}, {"1.2.3", std::nullopt}, {"12a", std::nullopt},
+        {"12.5", 12.5},     {"145", 145},           {"5.", 5},               {".5", 0.5},
+        {" 7 ", 7},         {"-2", -2},             {"", std::nullopt},      {".", std::nullopt},
+        {"1.2.3", std::nullopt}, {"12a", std::nullopt}, {"-", std::nullopt}, {"1E3", std::nullopt},
     };
     for (const Case &c : cases) EXPECT_EQ(KeypadReferenceNumber(QString::fromLatin1(c.text)), c.number) << c.text;
 }
@@ -241,17 +242,8 @@ TEST(RawValues, SameWhenEqualOnceScaledAndRounded)
     for (const Case &c : cases) EXPECT_EQ(SameRawValue(c.a, c.b, c.scale), c.same) << c.a << " " << c.b;
 }
 
-TEST(KeypadNumbers, BoxTextsSetPointWordsAndMonitorDecimals)
+TEST(KeypadNumbers, SetPointWordsTextsAndMonitorDecimals)
 {
-    struct Typed {
-        const char *text;
-        std::optional<double> number;
-    };
-    const Typed typed[] = {{"12.5", 12.5}, {" 7 ", 7.0}, {".5", 0.5}, {"3.", 3.0}, {"-2", -2.0},
-                           {"", std::nullopt}, {".", std::nullopt}, {"1.2.3", std::nullopt}, {"12a", std::nullopt},
-                           {"-", std::nullopt}};
-    for (const Typed &t : typed) EXPECT_EQ(ReadKeypadNumber(QString::fromLatin1(t.text)), t.number) << t.text;
-
     struct Setpoint {
         double value;
         int decimals;

@@ -2,13 +2,9 @@
 
 #include "comm/CommState.h"
 #include "comm/PollingState.h"
-#include "drive_model/Formatting.h"
-#include "drive_model/ValueConversions.h"
 #include "operation/OperationState.h"
 #include "operation/windows/OperatorFront.h"
 #include "platform/AppState.h"
-#include "platform/MessageLayer.h"
-#include "platform/ProgramOptions.h"
 #include "platform/windows/ControlFactory.h"
 #include "platform/windows/HelpTopics.h"
 #include "platform/windows/Led.h"
@@ -20,6 +16,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -59,32 +56,7 @@ QLabel *MakeDisplayLabel(QWidget *parent, const QString &name, const QRect &at)
     return label;
 }
 
-bool Confirmed(bool optionOn, const char *question)
-{
-    if (!optionOn) return true;
-    return platform::showMessage(platform::MessageIcon::Warning, QString::fromLatin1(question),
-                                 platform::ButtonYes | platform::ButtonAbort) == platform::ModalResult::Yes;
-}
-
-void Inform(const char *text) { platform::showMessage(platform::MessageIcon::Information, QString::fromLatin1(text)); }
-
-int KnobPosition(double value, double maximum)
-{
-    if (!(maximum > 0)) return 0;
-    return std::clamp(static_cast<int>(RoundHalfEven(value / maximum * 100.0)), 0, 100);
-}
-
 } // namespace
-
-struct TOPERATOR::KeyCommand {
-    const char *offlineText;
-    const char *noPcControlText;  // nullptr: nothing happens without PC control
-    const char *runningText;      // nullptr: allowed while the drive runs
-    bool needsFault;
-    bool confirm;
-    const char *question;
-    bool &request;
-};
 
 TOPERATOR::TOPERATOR(QWidget *parent) : QDialog(parent), m_home(parent), m_homeFlags(windowFlags())
 {
@@ -171,12 +143,16 @@ void TOPERATOR::BuildFront()
     REFSHAPE->setGeometry(x - 2, area.top() + 4, w + 4, 28);
     REFLABEL = MakeDisplayLabel(Image4, QStringLiteral("REFLABEL"), QRect(x, area.top() + 7, 70, 22));
     auto referenceBox = [this](const char *name) {
-        auto *box = new platform::NumericEdit(Image4, QString::fromLatin1(name), 10, {.Minus = false, .Return = true});
+        auto *box = new platform::NumericEdit(Image4, QString::fromLatin1(name), 10, {.Minus = false});
         connect(box, &platform::NumericEdit::left, this, [this, box] {
             if (box == REF1) REF1Exit();
             else REF2Exit();
         });
-        connect(box, &platform::NumericEdit::returnTyped, this, [this, box] { REF1KeyPress(box); });
+        // Its typed keys go through REF1KeyPress first.
+        box->installEventFilter(this);
+        // Entered only by the user: a box that got the window's first focus by
+        // itself would be "left" whenever the display hides it, and send its value.
+        box->setFocusPolicy(Qt::ClickFocus);
         return box;
     };
     REF1 = referenceBox("REF1");
@@ -224,6 +200,10 @@ void TOPERATOR::BuildPages()
     ON1 = key("ON1", "ON");
     OFF1 = key("OFF1", "OFF");
     HelpButton = key("HelpButton", "Help");
+    // The operator's keys are pictures: pressing one leaves the focus where it
+    // was, so a reference box being typed in is not left by it.
+    for (QPushButton *picture : {Image14, UPKEY1, DOWNKEY1, Image11, Image12, Image13, Run, HAND, STOP1, Image10})
+        picture->setFocusPolicy(Qt::NoFocus);
     RUNLED = MakeLamp(control, QStringLiteral("RUNLED"), QColor(0, 220, 0), QPoint());
     STOPLED = MakeLamp(control, QStringLiteral("STOPLED"), QColor(255, 40, 40), QPoint());
     RUNLED->setFixedSize(OperatorFront::LampSize, OperatorFront::LampSize);
@@ -341,6 +321,8 @@ void TOPERATOR::FormCreate()
     REFLABEL->setText(m_display.REFLABEL);
     CSEQ->hide();
     CREF->hide();
+    // Until a cycle reads the drive's ready bit; a demo never does.
+    ReadyLabel->hide();
     COMMLOSTLABEL->hide();
     FAULTDISPLAY->hide();
     PageControl->setCurrentIndex(0);
@@ -394,8 +376,7 @@ void TOPERATOR::FormShow()
         }
         SetMonitorListsEnabled(showing.monitorListsEnabled);
     }
-    const QString zero = KeypadSetpointZeroText(KeypadState.SetpointDecimals);
-    if (!zero.isEmpty()) ShowSetpoint(zero);
+    ShowKeypadSetpointZero(*this);
 }
 
 void TOPERATOR::FormCloseQuery()
@@ -470,6 +451,22 @@ void TOPERATOR::ShowKeypadOver(QObject *window)
 
 bool TOPERATOR::eventFilter(QObject *watched, QEvent *event)
 {
+    if ((watched == REF1 || watched == REF2) && event->type() == QEvent::KeyPress) {
+        const auto *press = static_cast<QKeyEvent *>(event);
+        QChar key;
+        if (press->key() == Qt::Key_Return || press->key() == Qt::Key_Enter) {
+            key = QLatin1Char('\r');
+        } else if (press->key() == Qt::Key_Backspace) {
+            key = QLatin1Char('\b');
+        } else if (!press->text().isEmpty() && press->text().at(0).isPrint() &&
+                   !(press->modifiers() & Qt::ControlModifier)) {
+            key = press->text().at(0);
+        } else {
+            // Keys without a character (arrows, Delete, Home) and shortcuts keep their work.
+            return QDialog::eventFilter(watched, event);
+        }
+        return !REF1KeyPress(static_cast<QLineEdit *>(watched), key);
+    }
     // The owner is freed after use: the keypad goes home before that, and
     // stays up when it was.
     if (watched == m_owner && event->type() == QEvent::Hide) {
@@ -530,19 +527,14 @@ QString TOPERATOR::SetpointText() const { return REF1->text(); }
 
 QString TOPERATOR::HandReferenceText() const { return REF2->text(); }
 
-void TOPERATOR::ShowSetpoint(const QString &text)
-{
-    REF1->setText(text);
-    m_lastSetpoint = text;
-}
+void TOPERATOR::ShowSetpoint(const QString &text) { REF1->setText(text); }
 
 void TOPERATOR::ShowHandReference(const QString &text, int knobPosition)
 {
     REF2->setText(text);
-    m_lastHandReference = text;
+    // The drive's value stands in the box, not the knob's rounding of it.
+    const QSignalBlocker blocker(FKNOB2);
     FKNOB2->setValue(knobPosition);
-    // The knob's own position change rewrites the box; the drive's value stands.
-    REF2->setText(text);
 }
 
 void TOPERATOR::ShowReferenceLine(KeypadDisplaySelection selection)
@@ -618,177 +610,79 @@ void TOPERATOR::SetPcControlsEnabled(bool onEnabled, bool offEnabled)
     Off2->setEnabled(offEnabled);
 }
 
-void TOPERATOR::RequestFromKey(const KeyCommand &command)
+KeypadLamps TOPERATOR::Lamps() const
 {
-    if (!LinkState.Online) {
-        Inform(command.offlineText);
-        return;
+    return {.online = LinkState.Online, .seq = m_display.leds.CSEQ, .ref = m_display.leds.CREF,
+            .alarm = m_display.leds.FAULTLED};
+}
+
+void TOPERATOR::ApplyOutcome(const KeypadCommandOutcome &outcome, KeypadBox box)
+{
+    const bool hand = box == KeypadBox::HandReference;
+    if (outcome.boxText) (hand ? REF2 : REF1)->setText(*outcome.boxText);
+    if (outcome.knobPosition) {
+        // A knob put there by a command leaves its box as the command set it.
+        QDial *knob = hand ? FKNOB2 : FKNOB;
+        const QSignalBlocker blocker(knob);
+        knob->setValue(*outcome.knobPosition);
     }
-    if (!m_display.leds.CSEQ) {
-        if (command.noPcControlText) Inform(command.noPcControlText);
-        return;
+    if (outcome.showMonitor) {
+        PageControl->setCurrentIndex(1);
+        SELECTION03->setChecked(true);
     }
-    if (command.runningText && KeypadState.DriveRunning) {
-        Inform(command.runningText);
-        return;
+    if (outcome.close) {
+        Timer1->stop();
+        close();
     }
-    if (command.needsFault && !m_display.leds.FAULTLED) {
-        Inform("No fault active!");
-        return;
-    }
-    if (Confirmed(command.confirm, command.question)) command.request = true;
 }
 
-void TOPERATOR::RunClick()
+void TOPERATOR::RunClick() { KeypadRunClick(Lamps()); }
+
+void TOPERATOR::HANDClick() { KeypadHandClick(Lamps()); }
+
+void TOPERATOR::STOP1Click() { KeypadStopClick(Lamps()); }
+
+void TOPERATOR::RESET2MouseDown() { KeypadResetMouseDown(Lamps()); }
+
+void TOPERATOR::On1Click() { KeypadPcOnClick(); }
+
+void TOPERATOR::Off1Click() { KeypadPcOffClick(); }
+
+void TOPERATOR::UPKEYMouseDown() { Monitor1->setCurrentIndex(KeypadMainMonitorUp(Monitor1->currentIndex(), Monitor1->count())); }
+
+void TOPERATOR::DOWNKEYMouseDown()
 {
-    RequestFromKey({"A Auto Mode Run Command can only be send while PC Control is ON!", nullptr,
-                    "An Auto Mode Run command can only be send when the Pemtra is stopped!", false,
-                    ProgramOptions.ConfirmRun, "Send Auto Mode Run Command to the Pemtra, Continue?",
-                    KeypadState.RequestRun});
+    Monitor1->setCurrentIndex(KeypadMainMonitorDown(Monitor1->currentIndex(), Monitor1->count()));
 }
 
-void TOPERATOR::HANDClick()
-{
-    RequestFromKey({"Hand Command is only available when PC Control is turned ON!", nullptr,
-                    "A Hand Mode Run command can only be send when the Pemtra is stopped!", false,
-                    ProgramOptions.ConfirmRun, "Send Hand Mode Run Command to the Pemtra, Continue?",
-                    KeypadState.RequestHand});
-}
-
-void TOPERATOR::STOP1Click()
-{
-    RequestFromKey({"STOP/OFF Command is only available ONLINE!", nullptr, nullptr, false, ProgramOptions.ConfirmStop,
-                    "This will send a STOP/OFF Command to the Pemtra!, Continue?", KeypadState.RequestStop});
-}
-
-void TOPERATOR::RESET2MouseDown()
-{
-    RequestFromKey({"RESET Command is only available ONLINE!", "Turn Control to ON before issuing a RESET command!",
-                    nullptr, true, ProgramOptions.ConfirmReset, "RESET Pemtra, Continue?", KeypadState.RequestReset});
-}
-
-void TOPERATOR::On1Click() { KeypadState.RequestPcOn = true; }
-
-void TOPERATOR::Off1Click() { KeypadState.RequestPcOff = true; }
-
-void TOPERATOR::StepMainMonitor(int step)
-{
-    const int last = Monitor1->count() - 1;
-    if (last < 1) return;
-    int next = Monitor1->currentIndex() + step;
-    // "No Signal Selected" (entry 0) is never reached by the keys.
-    if (next > last) next = 1;
-    if (next < 1) next = last;
-    Monitor1->setCurrentIndex(next);
-}
-
-void TOPERATOR::UPKEYMouseDown() { StepMainMonitor(1); }
-
-void TOPERATOR::DOWNKEYMouseDown() { StepMainMonitor(-1); }
-
-void TOPERATOR::Image14Click()
-{
-    PageControl->setCurrentIndex(1);
-    SELECTION03->setChecked(true);
-}
+void TOPERATOR::Image14Click() { ApplyOutcome(KeypadMonitorKeyClick()); }
 
 void TOPERATOR::HELPClick() { GetHelp(QString::fromLatin1(HelpTopic::DigitalOperator)); }
 
-void TOPERATOR::ExitClick()
+void TOPERATOR::ExitClick() { ApplyOutcome(KeypadExitClick(Lamps())); }
+
+void TOPERATOR::FKNOBMouseDown() { SetpointKnobMouseDown(); }
+
+void TOPERATOR::FKNOBPositionChange() { REF1->setText(SetpointKnobPositionChange(FKNOB->value())); }
+
+void TOPERATOR::FKNOBMouseUp() { ApplyOutcome(SetpointKnobMouseUp(Lamps()), KeypadBox::Setpoint); }
+
+void TOPERATOR::FKNOB2MouseDown() { HandKnobMouseDown(); }
+
+void TOPERATOR::FKNOB2PositionChange() { REF2->setText(HandKnobPositionChange(FKNOB2->value())); }
+
+void TOPERATOR::FKNOB2MouseUp() { ApplyOutcome(HandKnobMouseUp(Lamps()), KeypadBox::HandReference); }
+
+void TOPERATOR::REF1Exit() { ApplyOutcome(SetpointBoxExit(Lamps(), REF1->text()), KeypadBox::Setpoint); }
+
+void TOPERATOR::REF2Exit() { ApplyOutcome(HandReferenceBoxExit(Lamps(), REF2->text()), KeypadBox::HandReference); }
+
+bool TOPERATOR::REF1KeyPress(QLineEdit *box, QChar key)
 {
-    KeypadState.Exiting = true;
-    LinkState.RetryCount = 3;
-    Timer1->stop();
-    close();
+    const KeypadBox which = box == REF2 ? KeypadBox::HandReference : KeypadBox::Setpoint;
+    const KeypadCommandOutcome outcome = KeypadBoxKeyPress(which, key, Lamps(), box->text());
+    ApplyOutcome(outcome, which);
+    return outcome.keyPasses;
 }
-
-void TOPERATOR::FKNOBMouseDown() { KeypadState.KnobPressed = true; }
-
-void TOPERATOR::FKNOBPositionChange()
-{
-    REF1->setText(FormatFixed(FKNOB->value() / 100.0 * KeypadState.SetpointMax,
-                              KeypadSetpointBoxDecimals(KeypadState.SetpointDecimals), 32));
-}
-
-void TOPERATOR::FKNOBMouseUp() { ReleaseKnob(false); }
-
-void TOPERATOR::FKNOB2MouseDown() { KeypadState.HandKnobPressed = true; }
-
-void TOPERATOR::FKNOB2PositionChange()
-{
-    REF2->setText(FormatFixed(FKNOB2->value() / 100.0 * KeypadState.MaxFrequency, 2, 32));
-}
-
-void TOPERATOR::FKNOB2MouseUp() { ReleaseKnob(true); }
-
-void TOPERATOR::ReleaseKnob(bool hand)
-{
-    QDial *knob = hand ? FKNOB2 : FKNOB;
-    const char *refused = hand ? "Hand Reference can only be adjusted when PC Control is ON!"
-                               : "Set-Point Command can only be adjusted when PC Control is ON!";
-    bool &pressed = hand ? KeypadState.HandKnobPressed : KeypadState.KnobPressed;
-    if (LinkState.Online) {
-        if (!pressed) return;
-        pressed = false;
-        if (m_display.leds.CREF) {
-            if (Confirmed(ProgramOptions.ConfirmReference,
-                          hand ? "Adjust Hand Reference, Continue?" : "Adjust Set-Point, Continue?"))
-                (hand ? KeypadState.RequestHandReference : KeypadState.RequestSetpoint) = true;
-            return;
-        }
-    }
-    knob->setValue(0);
-    Inform(refused);
-}
-
-bool TOPERATOR::LimitReferenceBox(bool hand)
-{
-    QLineEdit *box = hand ? REF2 : REF1;
-    QString &lastValid = hand ? m_lastHandReference : m_lastSetpoint;
-    const std::optional<double> typed = ReadKeypadNumber(box->text());
-    if (!typed) {
-        box->setText(lastValid);
-        return false;
-    }
-    const double maximum = hand ? KeypadState.MaxFrequency : KeypadState.SetpointMax;
-    const int decimals = hand ? 2 : KeypadSetpointBoxDecimals(KeypadState.SetpointDecimals);
-    double value = *typed;
-    if (value > maximum) {
-        value = maximum;
-        box->setText(FormatFixed(maximum, decimals, 32));
-    }
-    QDial *knob = hand ? FKNOB2 : FKNOB;
-    const QString text = box->text();
-    knob->setValue(KnobPosition(value, maximum));
-    // The knob's position change rewrites the box by its own rounding.
-    box->setText(text);
-    lastValid = text;
-    return true;
-}
-
-void TOPERATOR::ApplyReferenceBox(bool hand)
-{
-    const char *refused = hand ? "Hand Reference can only be adjusted when PC Control is ON!"
-                               : "Set-Point Command can only be adjusted when PC Control is ON!";
-    if (!LinkState.Online) {
-        LimitReferenceBox(hand);
-        Inform(refused);
-        return;
-    }
-    if (!m_display.leds.CREF) {
-        Inform(refused);
-        return;
-    }
-    if (!Confirmed(ProgramOptions.ConfirmReference, hand ? "Adjust Hand Reference, Continue?" : "Adjust Set-Point, Continue?"))
-        return;
-    // A box that holds no number gets its last value back and sends nothing.
-    (hand ? KeypadState.RequestHandReference : KeypadState.RequestSetpoint) = LimitReferenceBox(hand);
-}
-
-void TOPERATOR::REF1Exit() { ApplyReferenceBox(false); }
-
-void TOPERATOR::REF2Exit() { ApplyReferenceBox(true); }
-
-void TOPERATOR::REF1KeyPress(QLineEdit *box) { ApplyReferenceBox(box == REF2); }
 
 } // namespace pemtra

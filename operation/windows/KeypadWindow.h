@@ -5,6 +5,7 @@
 // start; shown modally by the main window or over a polling window.
 
 #include "comm/DriveLine.h"
+#include "operation/KeypadCommands.h"
 #include "operation/KeypadCycle.h"
 
 #include <QDialog>
@@ -70,8 +71,9 @@ public:
     void FKNOB2MouseUp();
     void REF1Exit();
     void REF2Exit();
-    // Return in either box applies it as leaving it does.
-    void REF1KeyPress(QLineEdit *box);
+    // A key typed into either box ('\r' for Return, '\b' for Backspace); false
+    // when the key is consumed or dropped. Return applies the box as leaving it does.
+    bool REF1KeyPress(QLineEdit *box, QChar key);
 
     const KeypadDisplayModel &display() const { return m_display; }
 
@@ -161,14 +163,10 @@ private:
     void ShowReferenceLine(KeypadDisplaySelection selection);
     void SetMonitorListsEnabled(bool enabled);
     void SetPcControlsEnabled(bool onEnabled, bool offEnabled);
-    // A key that sends a command: the refusals, the confirmation, the request.
-    struct KeyCommand;
-    void RequestFromKey(const KeyCommand &command);
-    void ReleaseKnob(bool hand);
-    void ApplyReferenceBox(bool hand);
-    // False when the box holds no number (it gets its last value back).
-    bool LimitReferenceBox(bool hand);
-    void StepMainMonitor(int step);
+    // The link and the lamps the commands judge by.
+    KeypadLamps Lamps() const;
+    // What a command leaves to the window: `box` names the reference box and knob concerned.
+    void ApplyOutcome(const KeypadCommandOutcome &outcome, KeypadBox box = KeypadBox::Setpoint);
     // Back to the window it was made for, after being shown over another.
     void ReturnHome();
 
@@ -179,8 +177,6 @@ private:
     QPointer<QWidget> m_owner;
     bool m_demo = false;
     bool m_closing = false;
-    QString m_lastSetpoint;
-    QString m_lastHandReference;
 };
 
 extern TOPERATOR *OPERATOR;

@@ -2,11 +2,15 @@
 
 #include "operation/MeterRules.h"
 #include "operation/MonitorState.h"
-#include "operation/windows/MeterColours.h"
 #include "platform/windows/AngularGauge.h"
+#include "platform/windows/ColourNumbers.h"
 #include "platform/windows/ControlFactory.h"
 #include "platform/windows/LedBar.h"
+#include "platform/windows/LinearGauge.h"
 #include "platform/windows/SevenSegmentDisplay.h"
+#include "platform/windows/SlidingScale.h"
+#include "platform/windows/StripChart.h"
+#include "platform/windows/Tank.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -37,15 +41,17 @@ constexpr int LastTraceColour = 4; // "Lime"
 // The slot the dialog edits, within the slots there are.
 size_t EditedSlot() { return static_cast<size_t>(std::clamp(MeterSettings.MeterPanel, 1, 4)); }
 
-QLabel *MakeSampleLabel(QWidget *parent, const char *name, const char *text)
+using platform::ColourFromNumber;
+
+// A sample gauge at 60 of 0..100 with the zones of that range.
+void ShowSampleGauge(platform::ScaleGauge *gauge, const char *name)
 {
-    QLabel *sample = platform::MakeLabel(parent, QString::fromLatin1(text),
-                                         {.Name = QString::fromLatin1(name), .PlainText = true});
-    sample->setFrameShape(QFrame::Panel);
-    sample->setFrameShadow(QFrame::Sunken);
-    sample->setAlignment(Qt::AlignCenter);
-    sample->setMinimumSize(120, 40);
-    return sample;
+    gauge->setObjectName(QString::fromLatin1(name));
+    gauge->setRange(0, 100);
+    gauge->setValue(60);
+    QList<platform::GaugeSection> sections;
+    for (const MeterZone &zone : MeterColourZones(0, 100)) sections.append({zone.End, ColourFromNumber(zone.Colour)});
+    gauge->setSections(sections);
 }
 
 QStringList TimeSpanItems()
@@ -78,23 +84,27 @@ TSETMONI::TSETMONI(QWidget *parent) : QDialog(parent)
     Tank = kindButton("Tank", "Tank", MeterTank);
 
     L1 = new platform::AngularGauge(this);
-    L1->setObjectName(QStringLiteral("L1"));
-    L1->setRange(0, 100);
-    L1->setValue(60);
-    QList<platform::GaugeSection> sections;
-    for (const MeterZone &zone : MeterColourZones(0, 100)) sections.append({zone.End, ColourFromNumber(zone.Colour)});
-    L1->setSections(sections);
-    LN1 = MakeSampleLabel(this, "LN1", "Linear Gauge");
-    LS1 = MakeSampleLabel(this, "LS1", "Sliding Scale");
+    ShowSampleGauge(L1, "L1");
+    LN1 = new platform::LinearGauge(this);
+    ShowSampleGauge(LN1, "LN1");
+    LS1 = new platform::SlidingScale(this);
+    LS1->setObjectName(QStringLiteral("LS1"));
+    LS1->setSpan(40);
+    LS1->setValue(60);
     DIG1 = new platform::SevenSegmentDisplay(this);
     DIG1->setObjectName(QStringLiteral("DIG1"));
     DIG1->setText(QStringLiteral("60.0"));
-    DIG1->setSegmentColour(ColourFromNumber(LedColourNumber(0)));
+    DIG1->setSegmentColour(ColourFromNumber(LedColourValue(0)));
     DIG1B = new platform::LedBar(this);
     DIG1B->setObjectName(QStringLiteral("DIG1B"));
     DIG1B->setValue(12);
-    CHART01 = MakeSampleLabel(this, "CHART01", "Trending");
-    TANK1 = MakeSampleLabel(this, "TANK1", "Tank");
+    CHART01 = new platform::StripChart(1, this);
+    CHART01->setObjectName(QStringLiteral("CHART01"));
+    CHART01->setTimeLabelFormat(QStringLiteral(" "));
+    TANK1 = new platform::Tank(this);
+    TANK1->setObjectName(QStringLiteral("TANK1"));
+    TANK1->setRange(0, 100);
+    TANK1->setValue(60);
     m_samples = {L1, LN1, LS1, DIG1, DIG1B, CHART01, TANK1};
     for (QWidget *sample : m_samples) sample->installEventFilter(this);
 
@@ -176,7 +186,7 @@ void TSETMONI::CheckKind(int kind)
 void TSETMONI::ShowTraceColour(int traceColour)
 {
     QPalette palette = Sig1Color->palette();
-    palette.setColor(QPalette::Window, ColourFromNumber(TraceColourNumber(traceColour)));
+    palette.setColor(QPalette::Window, ColourFromNumber(TraceColourValue(traceColour)));
     Sig1Color->setPalette(palette);
 }
 
@@ -213,7 +223,7 @@ bool TSETMONI::eventFilter(QObject *watched, QEvent *event)
 void TSETMONI::COLORBOXChange()
 {
     CheckKind(MeterLedDisplay);
-    DIG1->setSegmentColour(ColourFromNumber(LedColourNumber(COLORBOX->currentIndex())));
+    DIG1->setSegmentColour(ColourFromNumber(LedColourValue(COLORBOX->currentIndex())));
 }
 
 void TSETMONI::SIGCOLORBOXChange()

@@ -10,7 +10,6 @@
 class QButtonGroup;
 class QComboBox;
 class QFrame;
-class QLabel;
 class QPushButton;
 class QRadioButton;
 
@@ -19,7 +18,11 @@ namespace pemtra {
 namespace platform {
 class AngularGauge;
 class LedBar;
+class LinearGauge;
 class SevenSegmentDisplay;
+class SlidingScale;
+class StripChart;
+class Tank;
 } // namespace platform
 
 class TSETMONI : public QDialog {
@@ -42,12 +45,12 @@ public:
 
     // A sample of each kind; a click on one chooses its kind.
     platform::AngularGauge *L1 = nullptr;
-    QLabel *LN1 = nullptr;
-    QLabel *LS1 = nullptr;
+    platform::LinearGauge *LN1 = nullptr;
+    platform::SlidingScale *LS1 = nullptr;
     platform::SevenSegmentDisplay *DIG1 = nullptr;
     platform::LedBar *DIG1B = nullptr;
-    QLabel *CHART01 = nullptr;
-    QLabel *TANK1 = nullptr;
+    platform::StripChart *CHART01 = nullptr;
+    platform::Tank *TANK1 = nullptr;
 
     QComboBox *COLORBOX = nullptr;     // "LED Color:"
     QComboBox *TIMEBASE = nullptr;     // "Time Span:"

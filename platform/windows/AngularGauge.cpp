@@ -22,56 +22,9 @@ double GaugeAngleRadians(double fraction)
 
 } // namespace
 
-AngularGauge::AngularGauge(QWidget *parent) : QWidget(parent) {}
-
-void AngularGauge::setRange(double minimum, double maximum)
-{
-    m_minimum = minimum;
-    m_maximum = maximum;
-    update();
-}
-
-void AngularGauge::setValue(double value)
-{
-    m_value = value;
-    // Comparisons with NaN are false: a NaN value leaves the indicator.
-    if (value > m_maximumIndicator) m_maximumIndicator = value;
-    update();
-}
-
-void AngularGauge::setSections(const QList<GaugeSection> &sections)
-{
-    m_sections = sections;
-    update();
-}
-
-void AngularGauge::setMaximumIndicator(double position)
-{
-    m_maximumIndicator = position;
-    update();
-}
-
-void AngularGauge::resetMaximumIndicator() { setMaximumIndicator(m_value); }
-
-void AngularGauge::setCaption(const QString &caption)
-{
-    m_caption = caption;
-    update();
-}
+AngularGauge::AngularGauge(QWidget *parent) : ScaleGauge(parent) {}
 
 QSize AngularGauge::sizeHint() const { return {150, 150}; }
-
-bool AngularGauge::hasRange() const
-{
-    const double width = m_maximum - m_minimum;
-    return std::isfinite(width) && width > 0;
-}
-
-double AngularGauge::scaleFraction(double position) const
-{
-    if (!hasRange() || std::isnan(position)) return 0;
-    return std::clamp((position - m_minimum) / (m_maximum - m_minimum), 0.0, 1.0);
-}
 
 void AngularGauge::paintEvent(QPaintEvent *)
 {
@@ -86,28 +39,23 @@ void AngularGauge::paintEvent(QPaintEvent *)
     painter.setBrush(Qt::white);
     painter.drawEllipse(centre, radius, radius);
 
-    if (!m_caption.isEmpty()) {
+    if (!caption().isEmpty()) {
         painter.setPen(Qt::black);
         const QRectF below(centre.x() - radius, centre.y() + radius * 0.3, 2 * radius, radius * 0.35);
-        painter.drawText(below, Qt::AlignCenter, m_caption);
+        painter.drawText(below, Qt::AlignCenter, caption());
     }
     if (!hasRange()) return;
 
     // Sections as a band inside the rim.
-    const double band = std::max(2.0, radius * 0.12);
-    const double arcRadius = radius * 0.85 - band / 2;
+    const double bandWidth = std::max(2.0, radius * 0.12);
+    const double arcRadius = radius * 0.85 - bandWidth / 2;
     const QRectF arcBox(centre.x() - arcRadius, centre.y() - arcRadius, 2 * arcRadius, 2 * arcRadius);
-    double from = 0;
-    for (const GaugeSection &section : m_sections) {
-        const double to = std::max(from, scaleFraction(section.end));
-        if (to > from) {
-            QPainterPath arc;
-            const double startDegrees = kGaugeStartDegrees - from * kGaugeSweepDegrees;
-            arc.arcMoveTo(arcBox, startDegrees);
-            arc.arcTo(arcBox, startDegrees, -(to - from) * kGaugeSweepDegrees);
-            painter.strokePath(arc, QPen(section.colour, band, Qt::SolidLine, Qt::FlatCap));
-        }
-        from = to;
+    for (const GaugeBand &band : bands()) {
+        QPainterPath arc;
+        const double startDegrees = kGaugeStartDegrees - band.from * kGaugeSweepDegrees;
+        arc.arcMoveTo(arcBox, startDegrees);
+        arc.arcTo(arcBox, startDegrees, -(band.to - band.from) * kGaugeSweepDegrees);
+        painter.strokePath(arc, QPen(band.colour, bandWidth, Qt::SolidLine, Qt::FlatCap));
     }
 
     // Ticks at every tenth of the scale.
@@ -120,7 +68,7 @@ void AngularGauge::paintEvent(QPaintEvent *)
 
     // The maximum indicator: a small red triangle at the rim.
     {
-        const double angle = GaugeAngleRadians(scaleFraction(m_maximumIndicator));
+        const double angle = GaugeAngleRadians(scaleFraction(maximumIndicator()));
         const QPointF direction(std::cos(angle), -std::sin(angle));
         const QPointF across(-direction.y(), direction.x());
         const QPointF tip = centre + direction * radius * 0.78;
@@ -132,7 +80,7 @@ void AngularGauge::paintEvent(QPaintEvent *)
     }
 
     // The needle and its hub.
-    const double angle = GaugeAngleRadians(scaleFraction(m_value));
+    const double angle = GaugeAngleRadians(scaleFraction(value()));
     const QPointF direction(std::cos(angle), -std::sin(angle));
     painter.setPen(QPen(Qt::black, std::max(1.5, radius * 0.03), Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(centre, centre + direction * radius * 0.8);

@@ -43,6 +43,9 @@ void NumericEdit::keyPressEvent(QKeyEvent *event)
 void NumericEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
+    // Another window or a menu taking the focus (a box, the window closing)
+    // leaves the edit the focus widget of its window: it was not left.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) return;
     emit left();
 }
 

@@ -1,0 +1,287 @@
+#include "platform/windows/StripChart.h"
+
+#include "platform/windows/ScaleGauge.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pemtra::platform {
+
+namespace {
+
+constexpr int kChartTimeLabels = 6;
+constexpr int kChartYLabels = 7;
+const QColor kChartGrid(210, 210, 210);
+
+} // namespace
+
+StripChart::StripChart(int channels, QWidget *parent) : QWidget(parent), m_data(channels)
+{
+    const QColor defaults[StripChartData::MaxChannels] = {Qt::red, Qt::blue, Qt::black, QColor(0, 128, 0),
+                                                          QColor(128, 0, 128), Qt::cyan};
+    for (int channel = 0; channel < m_data.channelCount(); ++channel) {
+        m_channelColours.append(defaults[channel]);
+        m_channelVisible.append(true);
+    }
+}
+
+int StripChart::addPoint(double time)
+{
+    const bool dropsOldest = m_data.pointCount() == StripChartData::Capacity;
+    const int index = m_data.addPoint(time);
+    if (index >= 0 && dropsOldest && m_cursorIndex >= 0) {
+        // The cursor keeps its point; the oldest point's cursor moves to the next.
+        if (m_cursorIndex > 0) {
+            --m_cursorIndex;
+        } else {
+            emit cursorMoved();
+        }
+    }
+    update();
+    return index;
+}
+
+bool StripChart::setChannelValue(int index, int channel, double value)
+{
+    const bool set = m_data.setValue(index, channel, value);
+    if (set) update();
+    return set;
+}
+
+void StripChart::clear()
+{
+    m_data.clear();
+    setCursorIndex(-1);
+    update();
+}
+
+void StripChart::setXRange(double minimum, double maximum)
+{
+    m_data.setXRange(minimum, maximum);
+    update();
+}
+
+void StripChart::setYRange(double minimum, double maximum)
+{
+    m_yMinimum = minimum;
+    m_yMaximum = maximum;
+    update();
+}
+
+void StripChart::setYLabelDecimals(int decimals)
+{
+    m_yLabelDecimals = std::max(0, decimals);
+    update();
+}
+
+void StripChart::setTitle(const QString &title)
+{
+    m_title = title;
+    update();
+}
+
+void StripChart::setXAxisTitle(const QString &title)
+{
+    m_xAxisTitle = title;
+    update();
+}
+
+void StripChart::setYAxisTitle(const QString &title)
+{
+    m_yAxisTitle = title;
+    update();
+}
+
+void StripChart::setTimeLabelFormat(const QString &format)
+{
+    m_timeLabelFormat = format;
+    update();
+}
+
+QStringList StripChart::timeLabels() const
+{
+    QStringList labels;
+    if (m_timeLabelFormat.isEmpty() || !m_data.hasXRange()) return labels;
+    const double span = xMaximum() - xMinimum();
+    for (int step = 0; step < kChartTimeLabels; ++step)
+        labels.append(ChartDateTime(xMinimum() + span * step / (kChartTimeLabels - 1)).toString(m_timeLabelFormat));
+    return labels;
+}
+
+QStringList StripChart::yLabels() const { return EvenScaleMarks(m_yMinimum, m_yMaximum, kChartYLabels - 1, m_yLabelDecimals); }
+
+void StripChart::setChannelColour(int channel, const QColor &colour)
+{
+    if (channel < 0 || channel >= m_channelColours.size()) return;
+    m_channelColours[channel] = colour;
+    update();
+}
+
+QColor StripChart::channelColour(int channel) const { return m_channelColours.value(channel); }
+
+void StripChart::setChannelVisible(int channel, bool visible)
+{
+    if (channel < 0 || channel >= m_channelVisible.size()) return;
+    m_channelVisible[channel] = visible;
+    update();
+}
+
+bool StripChart::isChannelVisible(int channel) const { return m_channelVisible.value(channel, false); }
+
+void StripChart::setMode(Mode mode)
+{
+    m_mode = mode;
+    setCursorIndex(mode == Mode::Cursor ? m_data.nearestPoint((xMinimum() + xMaximum()) / 2) : -1);
+    update();
+}
+
+void StripChart::setCursorColour(const QColor &colour)
+{
+    m_cursorColour = colour;
+    update();
+}
+
+void StripChart::setCursorIndex(int index)
+{
+    if (m_mode != Mode::Cursor || index < 0 || index >= m_data.pointCount()) index = -1;
+    if (index == m_cursorIndex) return;
+    m_cursorIndex = index;
+    update();
+    emit cursorMoved();
+}
+
+std::optional<double> StripChart::cursorValue(int channel) const { return m_data.value(m_cursorIndex, channel); }
+
+QImage StripChart::picture() { return grab().toImage(); }
+
+void StripChart::copyToClipboard() { QGuiApplication::clipboard()->setImage(picture()); }
+
+QSize StripChart::sizeHint() const { return {400, 250}; }
+
+QRect StripChart::plotArea() const
+{
+    const QFontMetrics metrics = fontMetrics();
+    const int textHeight = metrics.height();
+    int yLabelWidth = 0;
+    for (const QString &label : yLabels()) yLabelWidth = std::max(yLabelWidth, metrics.horizontalAdvance(label));
+    const int left = 4 + (m_yAxisTitle.isEmpty() ? 0 : textHeight + 2) + yLabelWidth + 6;
+    const int top = 4 + (m_title.isEmpty() ? textHeight / 2 : textHeight + 4);
+    const int bottom = 4 + (timeLabels().isEmpty() ? 0 : textHeight + 2) + (m_xAxisTitle.isEmpty() ? 0 : textHeight + 2);
+    const int right = 4 + metrics.horizontalAdvance(timeLabels().value(0)) / 2;
+    return QRect(left, top, width() - left - right, height() - top - bottom);
+}
+
+void StripChart::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    const QRect area = plotArea();
+    if (area.width() < 2 || area.height() < 2) return;
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int textHeight = metrics.height();
+
+    painter.setPen(Qt::black);
+    if (!m_title.isEmpty()) painter.drawText(QRect(0, 4, width(), textHeight), Qt::AlignCenter, m_title);
+
+    // Grid and labels: the time labels at even steps under the plot, the Y labels beside it.
+    const QStringList times = timeLabels();
+    const QStringList ys = yLabels();
+    painter.setPen(kChartGrid);
+    for (int step = 1; step + 1 < kChartTimeLabels; ++step) {
+        const int x = area.left() + area.width() * step / (kChartTimeLabels - 1);
+        painter.drawLine(x, area.top(), x, area.bottom());
+    }
+    for (int step = 1; step + 1 < kChartYLabels && !ys.isEmpty(); ++step) {
+        const int y = area.bottom() - area.height() * step / (kChartYLabels - 1);
+        painter.drawLine(area.left(), y, area.right(), y);
+    }
+    painter.setPen(Qt::black);
+    for (int step = 0; step < times.size(); ++step) {
+        const int x = area.left() + area.width() * step / (kChartTimeLabels - 1);
+        painter.drawText(QRect(x - 100, area.bottom() + 2, 200, textHeight), Qt::AlignHCenter | Qt::AlignTop, times[step]);
+    }
+    for (int step = 0; step < ys.size(); ++step) {
+        const int y = area.bottom() - area.height() * step / (kChartYLabels - 1);
+        painter.drawText(QRect(0, y - textHeight / 2, area.left() - 4, textHeight), Qt::AlignRight | Qt::AlignVCenter, ys[step]);
+    }
+    if (!m_xAxisTitle.isEmpty())
+        painter.drawText(QRect(0, height() - 4 - textHeight, width(), textHeight), Qt::AlignCenter, m_xAxisTitle);
+    if (!m_yAxisTitle.isEmpty()) {
+        painter.save();
+        painter.translate(4, area.center().y());
+        painter.rotate(-90);
+        painter.drawText(QRect(-area.height() / 2, 0, area.height(), textHeight), Qt::AlignCenter, m_yAxisTitle);
+        painter.restore();
+    }
+
+    painter.save();
+    painter.setClipRect(area);
+    drawTraces(painter, area);
+    if (m_cursorIndex >= 0 && m_data.hasXRange()) {
+        const double fraction = (*m_data.time(m_cursorIndex) - xMinimum()) / (xMaximum() - xMinimum());
+        const double x = area.left() + fraction * area.width();
+        painter.setPen(QPen(m_cursorColour, 1));
+        painter.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+    }
+    painter.restore();
+    painter.setPen(Qt::darkGray);
+    painter.drawRect(area);
+}
+
+void StripChart::drawTraces(QPainter &painter, const QRect &area) const
+{
+    if (!GaugeHasRange(m_yMinimum, m_yMaximum)) return;
+    const int columns = area.width();
+    const std::vector<ChartColumn> reduced = m_data.reduce(columns);
+    // Values far outside the Y range end just outside the clipped plot.
+    const double perUnit = (area.height() - 1) / (m_yMaximum - m_yMinimum);
+    const auto yOf = [&](float value) {
+        return std::clamp(area.bottom() - (value - m_yMinimum) * perUnit, area.top() - 2.0, area.bottom() + 2.0);
+    };
+    QList<QLineF> lines;
+    for (int channel = 0; channel < m_data.channelCount(); ++channel) {
+        if (!m_channelVisible[channel]) continue;
+        lines.clear();
+        const ChartColumn *previous = nullptr;
+        double previousX = 0;
+        for (int column = 0; column < columns; ++column) {
+            const ChartColumn &c = reduced[static_cast<size_t>(channel) * columns + column];
+            if (!c.filled) continue;
+            const double x = area.left() + column + 0.5;
+            if (previous) lines.append(QLineF(previousX, yOf(previous->last), x, yOf(c.first)));
+            lines.append(QLineF(x, yOf(c.minimum), x, yOf(c.maximum)));
+            previous = &c;
+            previousX = x;
+        }
+        painter.setPen(QPen(m_channelColours[channel], 1));
+        painter.drawLines(lines);
+    }
+}
+
+void StripChart::moveCursorToX(int x)
+{
+    const QRect area = plotArea();
+    if (area.width() <= 0 || !m_data.hasXRange()) return;
+    const double fraction = static_cast<double>(x - area.left()) / area.width();
+    setCursorIndex(m_data.nearestPoint(xMinimum() + fraction * (xMaximum() - xMinimum())));
+}
+
+void StripChart::mousePressEvent(QMouseEvent *event)
+{
+    if (m_mode == Mode::Cursor && event->button() == Qt::LeftButton) moveCursorToX(qRound(event->position().x()));
+    QWidget::mousePressEvent(event);
+}
+
+void StripChart::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_mode == Mode::Cursor && (event->buttons() & Qt::LeftButton)) moveCursorToX(qRound(event->position().x()));
+    QWidget::mouseMoveEvent(event);
+}
+
+} // namespace pemtra::platform

@@ -1,0 +1,115 @@
+#pragma once
+// A strip chart of up to six channels over a date-time axis: the axis runs
+// over a set span and moves on as points pass its end; each channel is drawn
+// in its colour as the lowest to highest value of every pixel column, joined
+// column to column. In cursor mode a vertical cursor stands on a point and
+// the chart tells the values of the channels there; the window writes them
+// out. The chart can go to the clipboard as a picture.
+
+#include "platform/StripChartData.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+namespace pemtra::platform {
+
+class StripChart : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Mode { Plot, Cursor };
+
+    explicit StripChart(int channels = 1, QWidget *parent = nullptr);
+
+    const StripChartData &data() const { return m_data; }
+    // As StripChartData::addPoint; the chart is drawn again.
+    int addPoint(double time);
+    bool setChannelValue(int index, int channel, double value);
+    // Every point goes; the axis stays and the cursor leaves its point.
+    void clear();
+
+    void setXRange(double minimum, double maximum);
+    double xMinimum() const { return m_data.xMinimum(); }
+    double xMaximum() const { return m_data.xMaximum(); }
+    void setYRange(double minimum, double maximum);
+    double yMinimum() const { return m_yMinimum; }
+    double yMaximum() const { return m_yMaximum; }
+    void setYLabelDecimals(int decimals);
+    int yLabelDecimals() const { return m_yLabelDecimals; }
+
+    void setTitle(const QString &title);
+    QString title() const { return m_title; }
+    void setXAxisTitle(const QString &title);
+    QString xAxisTitle() const { return m_xAxisTitle; }
+    void setYAxisTitle(const QString &title);
+    QString yAxisTitle() const { return m_yAxisTitle; }
+    // A QDateTime format for the time labels; blanks give blank labels, an
+    // empty format none at all.
+    void setTimeLabelFormat(const QString &format);
+    QString timeLabelFormat() const { return m_timeLabelFormat; }
+    // The time labels drawn under the axis, from its start to its end.
+    QStringList timeLabels() const;
+    // The labels drawn beside the Y axis, from its minimum up.
+    QStringList yLabels() const;
+
+    // A channel outside the chart's is passed over.
+    void setChannelColour(int channel, const QColor &colour);
+    QColor channelColour(int channel) const;
+    void setChannelVisible(int channel, bool visible);
+    bool isChannelVisible(int channel) const;
+
+    // In cursor mode the cursor stands on the point nearest the axis's middle
+    // at first, and a press or a drag of the left button takes it to the
+    // point nearest the mouse. Plot mode takes the cursor away.
+    void setMode(Mode mode);
+    Mode mode() const { return m_mode; }
+    void setCursorColour(const QColor &colour);
+    QColor cursorColour() const { return m_cursorColour; }
+    // The point the cursor stands on, -1 when none.
+    int cursorIndex() const { return m_cursorIndex; }
+    // Only in cursor mode; -1 or an index not held takes the cursor away.
+    void setCursorIndex(int index);
+    // The channel's value at the cursor; nothing without a cursor or value.
+    std::optional<double> cursorValue(int channel) const;
+
+    // The chart as drawn now.
+    QImage picture();
+    void copyToClipboard();
+
+    QSize sizeHint() const override;
+
+signals:
+    // The cursor went to another point, or away.
+    void cursorMoved();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    // Where the traces are drawn, inside the titles and labels.
+    QRect plotArea() const;
+    void moveCursorToX(int x);
+    void drawTraces(QPainter &painter, const QRect &area) const;
+
+    StripChartData m_data;
+    QList<QColor> m_channelColours;
+    QList<bool> m_channelVisible;
+    double m_yMinimum = 0;
+    double m_yMaximum = 100;
+    int m_yLabelDecimals = 0;
+    QString m_title;
+    QString m_xAxisTitle;
+    QString m_yAxisTitle;
+    QString m_timeLabelFormat = QStringLiteral("hh:mm:ss");
+    Mode m_mode = Mode::Plot;
+    QColor m_cursorColour{Qt::black};
+    int m_cursorIndex = -1;
+};
+
+} // namespace pemtra::platform

@@ -1,0 +1,34 @@
+// Colour numbers as settings and files keep them: red in the low byte.
+
+#include "platform/windows/ColourNumbers.h"
+
+#include <gtest/gtest.h>
+
+using namespace pemtra::platform;
+
+TEST(ColourNumbers, RedIsTheLowByte)
+{
+    const struct {
+        int32_t number;
+        QColor colour;
+    } cases[] = {
+        {0, QColor(0, 0, 0)},
+        {255, QColor(255, 0, 0)},
+        {32768, QColor(0, 128, 0)},
+        {65280, QColor(0, 255, 0)},
+        {16711680, QColor(0, 0, 255)},
+        {65535, QColor(255, 255, 0)},
+        {16777215, QColor(255, 255, 255)},
+        {16509401, QColor(217, 233, 251)},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(ColourFromNumber(c.number), c.colour) << c.number;
+        EXPECT_EQ(ColourNumber(c.colour), c.number) << c.number;
+    }
+    // A high byte is no part of the colour; alpha is not kept; any colour model counts by its red, green and blue.
+    EXPECT_EQ(ColourFromNumber(static_cast<int32_t>(0x800000FF)), QColor(255, 0, 0));
+    EXPECT_EQ(ColourFromNumber(0x01123456), QColor(0x56, 0x34, 0x12));
+    EXPECT_EQ(ColourNumber(QColor(255, 0, 0, 10)), 255);
+    EXPECT_EQ(ColourNumber(QColor::fromHsv(0, 255, 255)), 255);
+    EXPECT_EQ(ColourNumber(QColor()), 0);
+}
