@@ -129,17 +129,9 @@ void AfterProjectOpened()
     UpdateAllDependencies();
 }
 
-// The name without its extension; a dot in a folder name is no extension.
-QString WithoutExtension(const QString &fileName)
-{
-    const QFileInfo info(fileName);
-    if (!info.fileName().contains(QLatin1Char('.'))) return fileName;
-    return fileName.left(fileName.size() - info.suffix().size() - 1);
-}
-
 QString ProposedProjectName()
 {
-    if (!ProgramPaths.ProjectFile.isEmpty()) return WithoutExtension(ProgramPaths.ProjectFile);
+    if (!ProgramPaths.ProjectFile.isEmpty()) return FileNameWithoutExtension(ProgramPaths.ProjectFile);
     if (!ProjectInfo.ProjectName.isEmpty()) {
         QString name = ProjectInfo.ProjectName;
         MakeFileNameSafe(name);
@@ -275,14 +267,12 @@ bool SaveAsClick()
         EndCommand();
         return false;
     }
-    const QString extension = QFileInfo(chosen).fileName().contains(QLatin1Char('.'))
-                                  ? QLatin1Char('.') + QFileInfo(chosen).suffix()
-                                  : QString();
+    const QString extension = FileNameExtension(chosen);
     if (!extension.isEmpty() && extension != QLatin1String(".PTP") && extension != kProjectExtension)
         platform::showWarning(QStringLiteral("The Extension specified does not match the program's file extension, "
                                              "the program will automatically update the specified extension to the "
                                              "correct extension."));
-    const QString fileName = WithoutExtension(chosen) + kProjectExtension;
+    const QString fileName = FileNameWithoutExtension(chosen) + kProjectExtension;
     bool saved = false;
     if (!QFileInfo::exists(fileName) ||
         platform::showMessage(MessageIcon::Warning,

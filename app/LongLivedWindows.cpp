@@ -2,6 +2,8 @@
 
 #include "operation/windows/KeypadWarningWindow.h"
 #include "operation/windows/KeypadWindow.h"
+#include "operation/windows/MeterSelectionWindow.h"
+#include "operation/windows/SignalScalingWindow.h"
 #include "app/KeypadCommand.h"
 #include "platform/DialogResults.h"
 
@@ -133,11 +135,13 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
              WireFileCommands(*MainForm);
          },
          ProgramAbortedText},
+        {"TSCALE", [](QWidget *mainWindow) { Keep(SCALE, new TSCALE(mainWindow)); }},
         {"TPSetup",
          [](QWidget *mainWindow) {
              Keep(PSetup, new TPSetup(mainWindow));
              if (MainForm) MainForm->wireCommand(MainCommand::Programsetup1, Programsetup1Click);
          }},
+        {"TSETMONI", [](QWidget *mainWindow) { Keep(SETMONI, new TSETMONI(mainWindow)); }},
         {"TINITMODE",
          [](QWidget *mainWindow) {
              Keep(INITMODE, new TINITMODE(mainWindow));

@@ -262,11 +262,7 @@ bool ReadParameterFile(const QString &fileName, ParameterTableType &table, bool 
         }
     }
     // A cancel on the last line ends the read as one on any other line does.
-    if (FileReaderState.LoadCancelled) {
-        file.Close();
-        return false;
-    }
-    if (!file.Close()) return false;
+    if (!file.FinishRead()) return false;
 
     if (FileReaderState.FlashNumberSeen && FileReaderState.DriveTypeSeen) {
         ProjectInfo = fileInfo;
@@ -339,14 +335,7 @@ bool WriteParameterFile(const ParameterTableType &table, const QString &fileName
     if (!file.Open(fileName)) return false;
     file.WriteFileInfoHeader();
     file.WriteLine();
-    file.WriteLine(QStringLiteral("[DRIVE TYPE]"));
-    file.WriteLine();
-    file.WriteLine(DriveCodeFromIndex2(DriveSelection.CapacityCode));
-    file.WriteLine();
-    file.WriteLine(QStringLiteral("[FLASH NO.]"));
-    file.WriteLine();
-    file.WriteLine(QString::number(DriveSelection.SoftwareNumber));
-    file.WriteLine();
+    file.WriteDriveIdentity(DriveCodeFromIndex2(DriveSelection.CapacityCode), DriveSelection.SoftwareNumber);
     file.WriteLine(QStringLiteral("[PARAMETERS PEMTRA]"));
     file.WriteLine();
 

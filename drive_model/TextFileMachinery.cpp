@@ -84,6 +84,18 @@ std::optional<int32_t> TextToIntInRange(const QString &text, int32_t minimum, in
     return value;
 }
 
+QString FileNameExtension(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.fileName().contains(QLatin1Char('.'))) return QString();
+    return QLatin1Char('.') + info.suffix();
+}
+
+QString FileNameWithoutExtension(const QString &fileName)
+{
+    return fileName.left(fileName.size() - FileNameExtension(fileName).size());
+}
+
 QString ShortDateText(const QDate &date) { return QLocale::system().toString(date, QLocale::ShortFormat); }
 
 namespace {
@@ -167,6 +179,15 @@ bool TextFileReader::Close()
     return !CheckFileError(failed ? 1 : 0);
 }
 
+bool TextFileReader::FinishRead()
+{
+    if (FileReaderState.LoadCancelled) {
+        Close();
+        return false;
+    }
+    return Close();
+}
+
 // ---------------------------------------------------------------- writer
 
 TextFileWriter::TextFileWriter() = default;
@@ -217,6 +238,18 @@ void TextFileWriter::WriteFileInfoHeader()
     WriteLine();
     WriteLine(QString::fromLatin1(FileTypeLine));
     WriteLine(QString::fromLatin1(DateLinePrefix) + ShortDateText(QDate::currentDate()));
+}
+
+void TextFileWriter::WriteDriveIdentity(const QString &modelCode, int32_t softwareNumber)
+{
+    WriteLine(QStringLiteral("[DRIVE TYPE]"));
+    WriteLine();
+    WriteLine(modelCode);
+    WriteLine();
+    WriteLine(QStringLiteral("[FLASH NO.]"));
+    WriteLine();
+    WriteLine(QString::number(softwareNumber));
+    WriteLine();
 }
 
 bool TextFileWriter::Commit()

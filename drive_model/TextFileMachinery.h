@@ -93,6 +93,11 @@ std::optional<double> TextToDecimal(const QString &text);
 // program) within a range; outside it, no number.
 std::optional<int32_t> TextToIntInRange(const QString &text, int32_t minimum, int32_t maximum);
 
+// The extension of a file name with its ".", empty when the name has none (a
+// "." in a folder name is none); and the name without it.
+QString FileNameExtension(const QString &fileName);
+QString FileNameWithoutExtension(const QString &fileName);
+
 // The header lines the program's writers put into [FILE INFO].
 inline constexpr const char *FileTypeLine = "FILE TYPE  : TVN Pemtra FILE 2.9.1.0";
 inline constexpr const char *DateLinePrefix = "DATE       : ";
@@ -118,6 +123,9 @@ public:
     bool ReadLine(QString &line);
     // False after "FILE ERROR!". Closing twice is harmless.
     bool Close();
+    // Closes the file at the end of a read: false when the read was cancelled
+    // (FileReaderState.LoadCancelled, also by the last line) or after "FILE ERROR!".
+    bool FinishRead();
     bool IsOpen() const;
 
 private:
@@ -142,6 +150,9 @@ public:
     void WriteLine(const QString &text = QString());
     // "[FILE INFO]", an empty line, the file type line and the date line.
     void WriteFileInfoHeader();
+    // "[DRIVE TYPE]" with the model code and "[FLASH NO.]" with the software
+    // number, each section followed by an empty line.
+    void WriteDriveIdentity(const QString &modelCode, int32_t softwareNumber);
     // Replaces the target; false after "FILE ERROR!" (the target is then untouched).
     bool Commit();
     // Abandons the write; the target stays as it was.

@@ -286,6 +286,25 @@ double ClampToRange(double value, double minimum, double maximum)
     return minimum;
 }
 
+double ClampMonitorScaleMaximum(double value)
+{
+    if (value > 2000.0) return 2000.0;
+    if (value <= 0.0) return 1.0;
+    return value;
+}
+
+double MonitorScaleMaximumFromText(const QString &text)
+{
+    const std::optional<double> number = TextToDecimal(text);
+    return ClampMonitorScaleMaximum(number ? *number : 0.0);
+}
+
+QString MonitorScaleReturnText(const QString &text)
+{
+    const std::optional<double> number = TextToDecimal(text);
+    return number ? FormatFixed(*number, 2) : text;
+}
+
 double KeypadKnobValue(int position, double maximum)
 {
     // Multiplied first: position / 100 is rarely exact, the product is.

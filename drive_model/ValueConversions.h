@@ -168,6 +168,18 @@ int KeypadKnobPosition(double value, double maximum);
 // 0 to 3, none for any other count.
 QString KeypadKnobSetpointText(int position, double setpointMax, int32_t setpointDecimals);
 
+// --- The monitor panel's signal scaling -----------------------------------
+
+// The maximum of a monitor signal's meter: above 2000 it is 2000, at or below
+// 0 it is 1, so a meter never has a range of no width.
+double ClampMonitorScaleMaximum(double value);
+// The maximum typed into the scaling dialog: the whole text one decimal
+// number, clamped as above; text that is no number gives 1.
+double MonitorScaleMaximumFromText(const QString &text);
+// Return in the scaling dialog: a number rewritten with 2 decimals, as it is
+// (not clamped); text that is no number stays as it is.
+QString MonitorScaleReturnText(const QString &text);
+
 // --- Option codes --------------------------------------------------------------
 
 // The code of an option text: its first two characters, hexadecimal for a

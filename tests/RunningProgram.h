@@ -8,6 +8,8 @@
 #include "drive_model/windows/ProjectInfoWindows.h"
 #include "operation/windows/KeypadWarningWindow.h"
 #include "operation/windows/KeypadWindow.h"
+#include "operation/windows/MeterSelectionWindow.h"
+#include "operation/windows/SignalScalingWindow.h"
 #include "param_edit/windows/GainBiasWindow.h"
 #include "param_edit/windows/InitializeWindow.h"
 #include "param_edit/windows/SearchWindow.h"
@@ -70,6 +72,8 @@ public:
         PRMVIEW1 = nullptr;
         Warning = nullptr;
         OPERATOR = nullptr;
+        SCALE = nullptr;
+        SETMONI = nullptr;
     }
     RunningProgram(const RunningProgram &) = delete;
     RunningProgram &operator=(const RunningProgram &) = delete;

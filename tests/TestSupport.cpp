@@ -75,6 +75,26 @@ QString NullDeviceIn(const QString &folder)
     return path;
 }
 
+QByteArray FileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteFileBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size()) << path.toStdString();
+}
+
+QStringList ShownTexts(const platform::ScriptedMessages &messages)
+{
+    QStringList texts;
+    for (const auto &m : messages.shown()) texts.append(m.text);
+    return texts;
+}
+
 QString StopMessage(const std::function<void()> &action)
 {
     platform::ScriptedMessages messages;

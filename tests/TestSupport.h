@@ -14,6 +14,10 @@
 
 class QLabel;
 
+namespace pemtra::platform {
+class ScriptedMessages;
+} // namespace pemtra::platform
+
 namespace pemtra::test {
 
 // Counts the ticks of one timer while it lives.
@@ -76,6 +80,13 @@ QString NullDeviceIn(const QString &folder);
 // Runs `action` and gives the text of the error box that stopped the program,
 // empty when it did not stop (then no box may have been shown either).
 QString StopMessage(const std::function<void()> &action);
+
+// The bytes of a file, empty when it cannot be read.
+QByteArray FileBytes(const QString &path);
+// Makes a file of exactly `bytes`; a test failure when it cannot be written.
+void WriteFileBytes(const QString &path, const QByteArray &bytes);
+// The texts of the boxes a script answered, in order.
+QStringList ShownTexts(const platform::ScriptedMessages &messages);
 
 } // namespace pemtra::test
 

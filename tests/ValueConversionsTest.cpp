@@ -317,5 +317,21 @@ TEST(KeypadNumbers, SetPointWordsTextsAndMonitorDecimals)
     for (const auto &[scale, count] : decimals) EXPECT_EQ(KeypadMonitorDecimals(scale), count) << scale;
 }
 
+TEST(MonitorScaleMaximum, AboveZeroAndAtMost2000)
+{
+    const std::tuple<const char *, double, const char *> cases[] = {
+        // typed text, the maximum on leaving the edit, the text after Return
+        {"5000", 2000, "5000.00"}, {"2000", 2000, "2000.00"}, {"250.5", 250.5, "250.50"},
+        {"12.5", 12.5, "12.50"},   {"0.01", 0.01, "0.01"},    {"0", 1, "0.00"},
+        {"", 1, ""},               {".", 1, "."},             {"1.2.3", 1, "1.2.3"},
+    };
+    for (const auto &[text, maximum, returned] : cases) {
+        EXPECT_EQ(MonitorScaleMaximumFromText(QLatin1String(text)), maximum) << text;
+        EXPECT_EQ(MonitorScaleReturnText(QLatin1String(text)), QLatin1String(returned)) << text;
+    }
+    const std::pair<double, double> clamped[] = {{-5, 1}, {0, 1}, {1e-9, 1e-9}, {2000.5, 2000}, {100, 100}};
+    for (const auto &[value, maximum] : clamped) EXPECT_EQ(ClampMonitorScaleMaximum(value), maximum) << value;
+}
+
 } // namespace
 } // namespace pemtra
