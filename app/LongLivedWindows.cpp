@@ -3,6 +3,8 @@
 #include "operation/windows/KeypadWarningWindow.h"
 #include "operation/windows/KeypadWindow.h"
 #include "operation/windows/MeterSelectionWindow.h"
+#include "operation/windows/MonitorPanelWindow.h"
+#include "app/MonitorPanelCommand.h"
 #include "operation/windows/SignalScalingWindow.h"
 #include "app/KeypadCommand.h"
 #include "platform/DialogResults.h"
@@ -96,6 +98,12 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
                  });
          }},
         {"TStatusWin", [](QWidget *mainWindow) { Keep(StatusWin, new TStatusWin(mainWindow)); }},
+        {"TMoni",
+         [](QWidget *mainWindow) {
+             Keep(Moni, new TMoni(mainWindow));
+             if (MainForm) MainForm->wireCommand(MainCommand::MonitorPanel, MonitorPanelClick);
+         },
+         ProgramAbortedSpacedText},
         {"TPRMVIEW1",
          [](QWidget *mainWindow) {
              Keep(PRMVIEW1, new TPRMVIEW1(mainWindow));

@@ -101,6 +101,11 @@ void CloseEmulatorLink()
 int RunDriveBenchmarks(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    return RunDriveBenchmarksInApplication(argc, argv);
+}
+
+int RunDriveBenchmarksInApplication(int argc, char **argv)
+{
     QCoreApplication::setOrganizationName(QStringLiteral("Tolvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Pemtra"));
     QTemporaryDir settings;

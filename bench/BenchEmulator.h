@@ -59,5 +59,8 @@ void CloseEmulatorLink();
 // 127.0.0.1, keeps the port mapping in a settings folder of the run's own,
 // and runs the registered benchmarks.
 int RunDriveBenchmarks(int argc, char **argv);
+// The same in the application object the caller made (one with windows, for
+// benchmarks that show them).
+int RunDriveBenchmarksInApplication(int argc, char **argv);
 
 } // namespace pemtra::bench

@@ -31,8 +31,6 @@ const std::map<MainCommand, const char *> &PendingCommands()
     static const std::map<MainCommand, const char *> pending = {
         // The about box and the update dialog of the main window.
         {C::About, "app"}, {C::CheckforUpdates, "app"},
-        // The monitor panel.
-        {C::MonitorPanel, "operation"},
         {C::TrendRecorder, "trend"},
         {C::Wizard, "wizard"}, {C::PumpWizard, "wizard"}, {C::Simulator, "wizard"},
         {C::FlashDriveSelection, "flash"},

@@ -9,6 +9,7 @@
 #include "operation/windows/KeypadWarningWindow.h"
 #include "operation/windows/KeypadWindow.h"
 #include "operation/windows/MeterSelectionWindow.h"
+#include "operation/windows/MonitorPanelWindow.h"
 #include "operation/windows/SignalScalingWindow.h"
 #include "param_edit/windows/GainBiasWindow.h"
 #include "param_edit/windows/InitializeWindow.h"
@@ -74,6 +75,7 @@ public:
         OPERATOR = nullptr;
         SCALE = nullptr;
         SETMONI = nullptr;
+        Moni = nullptr;
     }
     RunningProgram(const RunningProgram &) = delete;
     RunningProgram &operator=(const RunningProgram &) = delete;

@@ -1,0 +1,177 @@
+// The monitor panel shown offscreen.
+// Polling: the panel's loop reads four signals and runs the PI step (seven
+// reads a round) against the drive emulator over Modbus/TCP on 127.0.0.1 and
+// Modbus RTU on a pseudo-terminal. Goal: at least 90 % of the request layer's
+// own rate for the same reads on the same link; "rate_percent" is that share,
+// from bare reads timed in the same run.
+// Meters: UpdateMeterSlot for all four slots, then drawing the Monitor page
+// and the PI chart holding 3 x 50,000 points. Goal: under 4 ms an iteration.
+
+#include "bench/BenchEmulator.h"
+#include "comm/CommState.h"
+#include "comm/PollingState.h"
+#include "comm/RequestLayer.h"
+#include "drive_model/DriveTables.h"
+#include "operation/MonitorState.h"
+#include "operation/windows/MonitorPanelWindow.h"
+#include "platform/StripChartData.h"
+#include "platform/windows/StripChart.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTabWidget>
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+using pemtra::bench::BenchMedium;
+using pemtra::bench::Emulator;
+
+constexpr int kRoundsPerStart = 20;
+constexpr int kRoundReads = 7;
+constexpr int kStartReads = 10;  // PID mode and tuning, full scales
+const QSize kPanelSize(1280, 900);
+
+// The signals of the four slots (by name) and their registers with the PID signals'.
+const char *const kSignals[] = {"System Set-point", "Output Frequency", "Output Current", "Output Voltage"};
+const std::array<uint16_t, kRoundReads> kRoundRegisters = {0x0720, 0x0041, 0x0026, 0x0025, 56, 57, 58};
+
+// The panel, stopped once slot 1 has been shown `rounds` + 1 times.
+class BenchMoni : public pemtra::TMoni {
+public:
+    void UpdateMeterSlot(int slot) override
+    {
+        pemtra::TMoni::UpdateMeterSlot(slot);
+        if (stopAfter > 0 && slot == 1 && ++slotOneShown > stopAfter) STOPBClick();
+    }
+
+    int stopAfter = 0;
+    int slotOneShown = 0;
+};
+
+void SetDriveRegisters()
+{
+    const std::pair<uint16_t, uint16_t> words[] = {
+        {421, 1},    {422, 255},  {423, 50},   {425, 7},    {771, 600}, {1538, 11000}, {1537, 1},
+        {772, 4600}, {1288, 33},  {1488, 1234}, {385, 0},    {56, 100},  {57, 200},     {58, 300},
+        {0x0720, 1234}, {0x0041, 4523}, {0x0026, 120}, {0x0025, 2345}};
+    for (const auto &[reg, value] : words) Emulator().SetRegister(reg, value);
+}
+
+// The request layer's own time per read of one round's registers.
+double BareRoundReadMs()
+{
+    constexpr int rounds = 30;
+    uint16_t value = 0;
+    const auto station = static_cast<uint8_t>(pemtra::CommSettings.NodeAddress);
+    for (uint16_t reg : kRoundRegisters) pemtra::ReadDriveRegisterQuietUncounted(station, reg, value);
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < rounds; ++i)
+        for (uint16_t reg : kRoundRegisters) pemtra::ReadDriveRegisterQuietUncounted(station, reg, value);
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6 / (rounds * kRoundReads);
+}
+
+void ChooseSignals(pemtra::TMoni &panel)
+{
+    for (int slot = 1; slot <= 4; ++slot) {
+        QComboBox *list = panel.Slots[static_cast<size_t>(slot)].MonSig;
+        list->setCurrentIndex(std::max(list->findText(QLatin1String(kSignals[slot - 1])), 0));
+    }
+}
+
+void PollingRounds(benchmark::State &state, BenchMedium medium)
+{
+    pemtra::PollingState = {};
+    pemtra::MonitorPanelState = {};
+    SetDriveRegisters();
+    if (!pemtra::bench::OpenEmulatorLink(state, medium)) return;
+    const double bareMs = BareRoundReadMs();
+    BenchMoni panel;
+    panel.resize(kPanelSize);
+    panel.show();
+    ChooseSignals(panel);
+    double loopMs = 0;
+    for (auto _ : state) {
+        panel.slotOneShown = 0;
+        panel.stopAfter = kRoundsPerStart;
+        QElapsedTimer clock;
+        clock.start();
+        panel.StartBClick();
+        loopMs += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        if (panel.slotOneShown <= kRoundsPerStart) {
+            state.SkipWithError("the loop did not run its rounds");
+            break;
+        }
+    }
+    panel.stopAfter = 0;
+    panel.close();
+    const auto iterations = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    const double readsPerStart = kStartReads + kRoundsPerStart * kRoundReads + 1;
+    const double loopReadMs = loopMs / iterations / readsPerStart;
+    state.SetItemsProcessed(static_cast<int64_t>(readsPerStart * iterations));
+    state.counters["bare_read_ms"] = bareMs;
+    state.counters["loop_read_ms"] = loopReadMs;
+    state.counters["rate_percent"] = loopReadMs > 0 ? 100.0 * bareMs / loopReadMs : 0;
+    pemtra::bench::CloseEmulatorLink();
+}
+
+void BM_MonitorPollingTcp(benchmark::State &state) { PollingRounds(state, BenchMedium::Tcp); }
+void BM_MonitorPollingRtu(benchmark::State &state) { PollingRounds(state, BenchMedium::Rtu); }
+
+// Four slots shown and the Monitor page and the full PI chart drawn.
+void BM_MeterSlotsAndPages(benchmark::State &state)
+{
+    pemtra::PollingState = {};
+    pemtra::LinkState.Online = false;
+    pemtra::TMoni panel;
+    panel.resize(kPanelSize);
+    panel.show();
+    ChooseSignals(panel);
+    pemtra::platform::StripChart *chart = panel.PIDCHART;
+    const double start = pemtra::platform::ChartTimeNow();
+    const int capacity = pemtra::platform::StripChartData::Capacity;
+    chart->setXRange(start, start + 1);
+    for (int i = 0; i < capacity; ++i) {
+        const int index = chart->addPoint(start + static_cast<double>(i) / capacity);
+        for (int channel = 0; channel < 3; ++channel)
+            chart->setChannelValue(index, channel, 60 + 50 * std::sin(i * 0.001 * (channel + 1)));
+    }
+    QWidget *page = panel.MonitorSelection->widget(0);
+    QImage pageImage(page->size(), QImage::Format_ARGB32_Premultiplied);
+    QImage chartImage(chart->size().isEmpty() ? QSize(620, 300) : chart->size(),
+                      QImage::Format_ARGB32_Premultiplied);
+    if (chart->size().isEmpty()) chart->resize(chartImage.size());
+    int step = 0;
+    for (auto _ : state) {
+        for (int slot = 1; slot <= 4; ++slot) {
+            const double value = 20 + (step++ % 40);
+            pemtra::MonitorReading = {QString::number(value, 'f', 1), value, 1, 0.0, 60.0};
+            panel.UpdateMeterSlot(slot);
+        }
+        page->render(&pageImage);
+        chart->render(&chartImage);
+        benchmark::DoNotOptimize(pageImage.constBits());
+        benchmark::DoNotOptimize(chartImage.constBits());
+    }
+    state.counters["chart_points"] = chart->data().pointCount() * 3.0;
+    panel.close();
+}
+
+BENCHMARK(BM_MonitorPollingTcp)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MonitorPollingRtu)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MeterSlotsAndPages)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    return pemtra::bench::RunDriveBenchmarksInApplication(argc, argv);
+}
