@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLayout>
 #include <QTabWidget>
 #include <benchmark/benchmark.h>
 
@@ -32,10 +33,11 @@ namespace {
 using pemtra::bench::BenchMedium;
 using pemtra::bench::Emulator;
 
-constexpr int kRoundsPerStart = 20;
+constexpr int kRoundsPerStart = 200;
 constexpr int kRoundReads = 7;
 constexpr int kStartReads = 10;  // PID mode and tuning, full scales
 const QSize kPanelSize(1280, 900);
+const QSize kPiChartSize(900, 600);
 
 // The signals of the four slots (by name) and their registers with the PID signals'.
 const char *const kSignals[] = {"System Set-point", "Output Frequency", "Output Current", "Output Voltage"};
@@ -131,8 +133,9 @@ void BM_MeterSlotsAndPages(benchmark::State &state)
     pemtra::LinkState.Online = false;
     pemtra::TMoni panel;
     panel.resize(kPanelSize);
-    panel.show();
-    ChooseSignals(panel);
+    // Laid out as shown, drawn only by the benchmark.
+    panel.ensurePolished();
+    panel.layout()->activate();
     pemtra::platform::StripChart *chart = panel.PIDCHART;
     const double start = pemtra::platform::ChartTimeNow();
     const int capacity = pemtra::platform::StripChartData::Capacity;
@@ -144,9 +147,9 @@ void BM_MeterSlotsAndPages(benchmark::State &state)
     }
     QWidget *page = panel.MonitorSelection->widget(0);
     QImage pageImage(page->size(), QImage::Format_ARGB32_Premultiplied);
-    QImage chartImage(chart->size().isEmpty() ? QSize(620, 300) : chart->size(),
-                      QImage::Format_ARGB32_Premultiplied);
-    if (chart->size().isEmpty()) chart->resize(chartImage.size());
+    // The PI page is not the current one, so its chart gets the size it has there.
+    chart->setFixedSize(kPiChartSize);
+    QImage chartImage(kPiChartSize, QImage::Format_ARGB32_Premultiplied);
     int step = 0;
     for (auto _ : state) {
         for (int slot = 1; slot <= 4; ++slot) {
@@ -160,6 +163,8 @@ void BM_MeterSlotsAndPages(benchmark::State &state)
         benchmark::DoNotOptimize(chartImage.constBits());
     }
     state.counters["chart_points"] = chart->data().pointCount() * 3.0;
+    state.counters["page_width"] = page->width();
+    state.counters["chart_width"] = chart->width();
     panel.close();
 }
 

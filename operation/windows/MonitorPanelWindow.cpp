@@ -68,6 +68,7 @@ namespace {
 
 constexpr int MonitorSlotCount = 4;
 constexpr int PiChartSpan = 5;
+constexpr int FrameMs = 40;
 constexpr int32_t NoSignalBackground = 16509401;  // red 217, green 234, blue 251
 const char *const SlotTag = "tag";
 
@@ -109,6 +110,7 @@ void PaintListBackground(QComboBox *list, const QColor &colour)
 
 void PaintLabelText(QLabel *label, const QColor &colour)
 {
+    if (label->palette().color(QPalette::WindowText) == colour) return;
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
@@ -215,6 +217,10 @@ TMoni::TMoni(QWidget *parent) : QDialog(parent)
     DemoTimer = MakeMonitorControl<QTimer>(this, QStringLiteral("DemoTimer"));
     DemoTimer->setInterval(100);
     connect(DemoTimer, &QTimer::timeout, this, &TMoni::DemoTimerTimer);
+    m_frame = new QTimer(this);
+    m_frame->setSingleShot(true);
+    m_frame->setInterval(FrameMs);
+    connect(m_frame, &QTimer::timeout, this, &TMoni::PaintFrame);
 
     MonitorReading = MonitorReadingRecord{};
     for (int slot = 1; slot <= MonitorSlotCount; ++slot) UpdateMeterSlot(slot);
@@ -756,6 +762,7 @@ void TMoni::closeEvent(QCloseEvent *event)
 
 void TMoni::done(int result)
 {
+    PaintFrame();
     PanelHeartBeat->stop();
     DemoTimer->stop();
     PollingState.MonitorPolling = false;
@@ -782,9 +789,10 @@ void TMoni::DigitalOperatorClick()
 
 void TMoni::UpdateMeterSlot(int slot)
 {
+    HoldPainting();
     for (int n = 1; n <= MonitorSlotCount; ++n) {
         const MonitorMeterSlot &other = Slots[static_cast<size_t>(n)];
-        other.MTR->setText(other.MonSig->currentText());
+        if (other.MTR->text() != other.MonSig->currentText()) other.MTR->setText(other.MonSig->currentText());
         PaintLabelText(other.MTR, other.MonSig->currentIndex() > 0 ? QColor(Qt::black) : QColor(Qt::gray));
     }
     QCoreApplication::processEvents();
@@ -833,8 +841,25 @@ void TMoni::UpdateMeterSlot(int slot)
     s.DIGB->setValue(static_cast<int>(std::nearbyint(view.LedBar)));
 }
 
+void TMoni::HoldPainting()
+{
+    const bool streaming = PollingState.MonitorPolling || DemoTimer->isActive();
+    if (!streaming || !isVisible() || m_frame->isActive()) return;
+    MonitorSelection->setUpdatesEnabled(false);
+    m_frame->start();
+}
+
+void TMoni::PaintFrame()
+{
+    m_frame->stop();
+    if (MonitorSelection->updatesEnabled()) return;
+    MonitorSelection->setUpdatesEnabled(true);
+    MonitorSelection->repaint();
+}
+
 void TMoni::ResetAllGauges()
 {
+    PaintFrame();
     for (int slot = 1; slot <= MonitorSlotCount; ++slot) {
         MonitorMeterSlot &s = Slots[static_cast<size_t>(slot)];
         s.L->setValue(0);
@@ -946,6 +971,7 @@ void TMoni::StopPidChart() { PIDCHART->setToolTip(NotActiveHint); }
 
 void TMoni::AddPidChartPoint(const PidChartPoint &point)
 {
+    HoldPainting();
     const int index = PIDCHART->addPoint(platform::ChartTimeNow());
     MonitorPanelState.ChartPoint = index;
     ShowPidTexts(point.texts);
