@@ -3,7 +3,8 @@
 // reads a round) against the drive emulator over Modbus/TCP on 127.0.0.1 and
 // Modbus RTU on a pseudo-terminal. Goal: at least 90 % of the request layer's
 // own rate for the same reads on the same link; "rate_percent" is that share,
-// from bare reads timed in the same run.
+// from bare reads timed in the same run; "show_ms_per_read" is the part of a
+// read's time spent showing readings on the meters.
 // Meters: UpdateMeterSlot for all four slots, then drawing the Monitor page
 // and the PI chart holding 3 x 50,000 points. Goal: under 4 ms an iteration.
 
@@ -48,12 +49,16 @@ class BenchMoni : public pemtra::TMoni {
 public:
     void UpdateMeterSlot(int slot) override
     {
+        QElapsedTimer clock;
+        clock.start();
         pemtra::TMoni::UpdateMeterSlot(slot);
+        showNs += clock.nsecsElapsed();
         if (stopAfter > 0 && slot == 1 && ++slotOneShown > stopAfter) STOPBClick();
     }
 
     int stopAfter = 0;
     int slotOneShown = 0;
+    qint64 showNs = 0;
 };
 
 void SetDriveRegisters()
@@ -119,6 +124,7 @@ void PollingRounds(benchmark::State &state, BenchMedium medium)
     state.SetItemsProcessed(static_cast<int64_t>(readsPerStart * iterations));
     state.counters["bare_read_ms"] = bareMs;
     state.counters["loop_read_ms"] = loopReadMs;
+    state.counters["show_ms_per_read"] = static_cast<double>(panel.showNs) / 1e6 / iterations / readsPerStart;
     state.counters["rate_percent"] = loopReadMs > 0 ? 100.0 * bareMs / loopReadMs : 0;
     pemtra::bench::CloseEmulatorLink();
 }
