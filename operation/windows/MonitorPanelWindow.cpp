@@ -11,6 +11,7 @@
 #include "operation/MonitorSetupFile.h"
 #include "operation/MonitorState.h"
 #include "operation/windows/MeterSelectionWindow.h"
+#include "operation/windows/ReportExportPage.h"
 #include "operation/windows/SignalScalingWindow.h"
 #include "platform/AppState.h"
 #include "platform/ProgramOptions.h"
@@ -500,39 +501,14 @@ QWidget *TMoni::BuildPiTunerPage()
 
 QWidget *TMoni::BuildExportPage()
 {
-    auto *page = new QWidget(this);
-    auto *mail = new QGroupBox(QStringLiteral("E-Mail"), page);
-    auto *mailGrid = new QGridLayout(mail);
-    Addr = platform::MakeEdit(mail, QStringLiteral("Addr"));
-    SUBJECT = platform::MakeEdit(mail, QStringLiteral("SUBJECT"));
-    Memo1 = MakeMonitorControl<QPlainTextEdit>(mail, QStringLiteral("Memo1"));
-    MAILSTAT = MakeMonitorText(mail, QStringLiteral("MAILSTAT"), QStringLiteral("-"));
-    CreateMail = platform::MakeButton(mail, QStringLiteral("CreateMail"), QStringLiteral("Create &E-Mail"));
-    mailGrid->addWidget(platform::MakeLabel(mail, QStringLiteral("To:"), {.Buddy = Addr}), 0, 0);
-    mailGrid->addWidget(Addr, 0, 1);
-    mailGrid->addWidget(platform::MakeLabel(mail, QStringLiteral("Subject:"), {.Buddy = SUBJECT}), 1, 0);
-    mailGrid->addWidget(SUBJECT, 1, 1);
-    mailGrid->addWidget(platform::MakeLabel(mail, QStringLiteral("Message:"), {.Buddy = Memo1}), 2, 0, Qt::AlignTop);
-    mailGrid->addWidget(Memo1, 2, 1);
-    mailGrid->addWidget(MakeMonitorText(mail, QString(), QStringLiteral("Status:")), 3, 0);
-    mailGrid->addWidget(MAILSTAT, 3, 1);
-    mailGrid->addWidget(CreateMail, 4, 1, Qt::AlignLeft);
-
-    auto *exports = new QGroupBox(QStringLiteral("Export"), page);
-    auto *exportRow = new QHBoxLayout(exports);
-    for (const char *format : {"PDF", "XLS", "RTF", "HTM", "JPG", "GIF", "BMP", "TIFF"}) {
-        QPushButton *button = platform::MakeButton(exports, QLatin1String(format), QLatin1String(format));
-        button->setEnabled(false);
-        exportRow->addWidget(button);
-    }
-    // The report's e-mail and exports come later.
-    for (QWidget *control : std::initializer_list<QWidget *>{Addr, SUBJECT, Memo1, CreateMail})
-        control->setEnabled(false);
-
-    auto *layout = new QVBoxLayout(page);
-    layout->addWidget(mail, 1);
-    layout->addWidget(exports);
-    return page;
+    // The monitor report, its exports and e-mail come later.
+    const ReportExportPage page = BuildReportExportPage(this, QStringLiteral("Export"));
+    Addr = page.Addr;
+    SUBJECT = page.SUBJECT;
+    Memo1 = page.Memo1;
+    MAILSTAT = page.MAILSTAT;
+    CreateMail = page.CreateMail;
+    return page.Page;
 }
 
 void TMoni::BuildMenus()
@@ -717,7 +693,7 @@ void TMoni::EnableOperator1Click() { EnableOperator1->trigger(); }
 
 void TMoni::StartBClick()
 {
-    if (DemoTimer->isActive()) StopDemo();
+    if (DemoTimer->isActive()) STOPBClick();
     if (MonitorSelection->currentIndex() == 2) MonitorSelection->setCurrentIndex(0);
     m_loop.Start();
 }

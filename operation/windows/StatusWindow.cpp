@@ -5,6 +5,7 @@
 #include "comm/PollingState.h"
 #include "drive_model/ValueConversions.h"
 #include "operation/StatusBlock.h"
+#include "operation/windows/ReportExportPage.h"
 #include "platform/AppState.h"
 #include "platform/MessageLayer.h"
 #include "platform/ProgramOptions.h"
@@ -350,45 +351,15 @@ QWidget *TStatFault::BuildAlarmFaultPage()
 
 QWidget *TStatFault::BuildExportPage()
 {
-    auto *page = new QWidget(this);
-    auto *mail = new QGroupBox(QStringLiteral("E-Mail"), page);
-    auto *mailGrid = new QGridLayout(mail);
-    Addr = platform::MakeEdit(mail, QStringLiteral("Addr"));
-    SUBJECT = platform::MakeEdit(mail, QStringLiteral("SUBJECT"));
-    Memo1 = new QPlainTextEdit(mail);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    MAILSTAT = MakeStatusValue(mail, QStringLiteral("MAILSTAT"), QStringLiteral("-"));
-    CreateMail = platform::MakeButton(mail, QStringLiteral("CreateMail"), QStringLiteral("Create &E-Mail"));
-    mailGrid->addWidget(platform::MakeLabel(mail, QStringLiteral("To:"), {.Buddy = Addr}), 0, 0);
-    mailGrid->addWidget(Addr, 0, 1);
-    mailGrid->addWidget(platform::MakeLabel(mail, QStringLiteral("Subject:"), {.Buddy = SUBJECT}), 1, 0);
-    mailGrid->addWidget(SUBJECT, 1, 1);
-    mailGrid->addWidget(platform::MakeLabel(mail, QStringLiteral("Message:"), {.Buddy = Memo1}), 2, 0,
-                        Qt::AlignTop);
-    mailGrid->addWidget(Memo1, 2, 1);
-    mailGrid->addWidget(platform::MakeLabel(mail, QStringLiteral("Status:"), {.PlainText = true}), 3, 0);
-    mailGrid->addWidget(MAILSTAT, 3, 1);
-    mailGrid->addWidget(
-        platform::MakeLabel(mail, QStringLiteral("Click on create e-mail to send the report as a PDF attachment to recipient."),
-                            {.WordWrap = true, .PlainText = true}),
-        4, 0, 1, 2);
-    mailGrid->addWidget(CreateMail, 5, 1, Qt::AlignLeft);
-
-    auto *exports = new QGroupBox(QStringLiteral("Select format to export status and diagnostics overview"), page);
-    auto *exportRow = new QHBoxLayout(exports);
-    for (const char *format : {"PDF", "XLS", "RTF", "HTM", "JPG", "GIF", "BMP", "TIFF"}) {
-        QPushButton *button = platform::MakeButton(exports, QLatin1String(format), QLatin1String(format));
-        button->setEnabled(false);
-        exportRow->addWidget(button);
-    }
     // The report's e-mail and exports come later.
-    for (QWidget *control : std::initializer_list<QWidget *>{Addr, SUBJECT, Memo1, CreateMail})
-        control->setEnabled(false);
-
-    auto *layout = new QVBoxLayout(page);
-    layout->addWidget(mail, 1);
-    layout->addWidget(exports);
-    return page;
+    const ReportExportPage page =
+        BuildReportExportPage(this, QStringLiteral("Select format to export status and diagnostics overview"));
+    Addr = page.Addr;
+    SUBJECT = page.SUBJECT;
+    Memo1 = page.Memo1;
+    MAILSTAT = page.MAILSTAT;
+    CreateMail = page.CreateMail;
+    return page.Page;
 }
 
 void TStatFault::BuildMenus()
