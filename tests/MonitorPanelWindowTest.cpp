@@ -15,6 +15,7 @@
 #include "operation/MonitorState.h"
 #include "operation/windows/KeypadWindow.h"
 #include "platform/AppState.h"
+#include "platform/FileDialogs.h"
 #include "platform/MessageLayer.h"
 #include "platform/ProgramOptions.h"
 #include "platform/Reg.h"
@@ -32,6 +33,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QDial>
 #include <QLabel>
 #include <QPushButton>
@@ -245,6 +248,43 @@ TEST_F(MonitorPanelWindow, AReadingReachesEveryMeterOfItsSlotAndResetMaxKeepsThe
     EXPECT_FALSE(s.V->isEnabled());
     EXPECT_FALSE(s.L->isEnabled());
     EXPECT_EQ(s.CHART->data().pointCount(), points + 3);
+    w.close();
+}
+
+TEST_F(MonitorPanelWindow, ASavedSetupComesBackThroughOpenWithItsMeters)
+{
+    QTemporaryDir dir;
+    platform::ScriptedFileDialogs dialogs;
+    TMoni w;
+    w.show();
+    MonitorPanelState.ShowMeterDialog = false;
+    const int items[] = {0, 1, 2, 5, 0};
+    const int kinds[] = {0, 3, 0, 5, 4};
+    for (int slot = 1; slot <= 4; ++slot) {
+        Slot(w, slot).MonSig->setCurrentIndex(items[slot]);
+        MeterSettings.MeterKind[static_cast<size_t>(slot)] = kinds[slot];
+        w.MonitorSetup(slot);
+    }
+    MonitorPanelState.ShowMeterDialog = true;
+    const QString path = dir.filePath(QStringLiteral("plant.PTM"));
+    dialogs.answer(path);
+    w.SaveFile->click();
+    ASSERT_TRUE(QFile::exists(path));
+
+    for (int slot = 1; slot <= 4; ++slot) {
+        Slot(w, slot).MonSig->setCurrentIndex(3);
+        MeterSettings.MeterKind[static_cast<size_t>(slot)] = 1;
+    }
+    dialogs.answer(path);
+    w.OpenFile->click();
+    for (int slot = 1; slot <= 4; ++slot) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(Slot(w, slot).MonSig->currentIndex(), items[slot]);
+        EXPECT_EQ(VisibleKinds(Slot(w, slot)), std::vector<int>{kinds[slot]});
+        EXPECT_EQ(Stored(("MONITORMTR" + std::to_string(slot)).c_str()), QString::number(kinds[slot]));
+    }
+    EXPECT_TRUE(MonitorPanelState.ShowMeterDialog);
+    for (const platform::MessageBoxRequest &m : messages_.shown()) ADD_FAILURE() << m.text.toStdString();
     w.close();
 }
 
