@@ -98,11 +98,12 @@ void PollingRounds(benchmark::State &state, BenchMedium medium)
     pemtra::MonitorPanelState = {};
     SetDriveRegisters();
     if (!pemtra::bench::OpenEmulatorLink(state, medium)) return;
-    const double bareMs = BareRoundReadMs();
     BenchMoni panel;
     panel.resize(kPanelSize);
     panel.show();
     ChooseSignals(panel);
+    // Timed beside the shown panel, as the loop's reads are.
+    const double bareMs = BareRoundReadMs();
     double loopMs = 0;
     for (auto _ : state) {
         panel.slotOneShown = 0;
