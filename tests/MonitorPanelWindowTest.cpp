@@ -42,6 +42,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 
 namespace pemtra::test {
@@ -248,6 +249,43 @@ TEST_F(MonitorPanelWindow, AReadingReachesEveryMeterOfItsSlotAndResetMaxKeepsThe
     EXPECT_FALSE(s.V->isEnabled());
     EXPECT_FALSE(s.L->isEnabled());
     EXPECT_EQ(s.CHART->data().pointCount(), points + 3);
+    w.close();
+}
+
+TEST_F(MonitorPanelWindow, ThePiChartCursorShowsEachChannelCutToFiveCharacters)
+{
+    TMoni w;
+    w.show();
+    struct Point {
+        std::array<double, 3> values;
+        std::array<const char *, 3> shown;
+    };
+    const Point points[] = {
+        {{100.25, -1.0, 7.0}, {"100.2 %", "-1.00 %", "7.00 %"}},
+        {{0.004, -12.345, 99.999}, {"0.00 %", "-12.3 %", "100.0 %"}},
+    };
+    const double start = platform::ChartTimeNow();
+    std::array<int, std::size(points)> indices{};
+    for (size_t p = 0; p < std::size(points); ++p) {
+        indices[p] = w.PIDCHART->addPoint(start + static_cast<double>(p) * 1e-5);
+        ASSERT_GE(indices[p], 0);
+        for (int k = 0; k < 3; ++k)
+            w.PIDCHART->setChannelValue(indices[p], k, points[p].values[static_cast<size_t>(k)]);
+    }
+
+    w.PIDCHARTClick();
+    ASSERT_EQ(w.PIDCHART->mode(), platform::StripChart::Mode::Cursor);
+    for (size_t p = 0; p < std::size(points); ++p) {
+        SCOPED_TRACE(p);
+        w.PIDCHART->setCursorIndex(indices[p]);
+        EXPECT_EQ(w.PFBV->text(), QLatin1String(points[p].shown[0]));
+        EXPECT_EQ(w.PINV->text(), QLatin1String(points[p].shown[1]));
+        EXPECT_EQ(w.POTV->text(), QLatin1String(points[p].shown[2]));
+    }
+
+    // Stopped, Clear empties the chart.
+    w.ClearGraph->click();
+    EXPECT_EQ(w.PIDCHART->data().pointCount(), 0);
     w.close();
 }
 
