@@ -500,6 +500,12 @@ TEST_P(MonitorPanelWindowLink, TheCloseBoxEndsTheLoopAndTheDigitalOperatorOpensT
                   EXPECT_EQ(w.PFBV->text(), QStringLiteral("10.00 %"));
                   EXPECT_EQ(w.DKNOB->value(), 7);
                   EXPECT_TRUE(w.DTB->isEnabled());
+                  // While the loop runs the chart takes no cursor and keeps its points.
+                  const int points = w.PIDCHART->data().pointCount();
+                  w.PIDCHARTClick();
+                  EXPECT_EQ(w.PIDCHART->mode(), platform::StripChart::Mode::Plot);
+                  w.ClearGraph->click();
+                  EXPECT_GE(w.PIDCHART->data().pointCount(), points);
                   w.DigitalOperator2->click();
               })
         .when("the keypad shown", [&] { return k.isVisible(); },
