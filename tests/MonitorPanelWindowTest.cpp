@@ -482,6 +482,50 @@ TEST_P(MonitorPanelWindowLink, StartShowsTheStepsOnTheMetersUntilStopAndCloseSto
     for (const platform::MessageBoxRequest &m : messages_.shown()) ADD_FAILURE() << m.text.toStdString();
 }
 
+TEST_P(MonitorPanelWindowLink, TheHeartBeatTimerBringsTheKeepAliveASecondAfterStartThenEveryFiveSeconds)
+{
+    // A running drive under the PC.
+    emulator_->setRegister(385, 3);
+    emulator_->setRegister(DriveEmulator::StatusRegister, 0x0001);
+    emulator_->setRegister(1, 5);
+    const bool tcp = GetParam() == LinkMedium::Tcp;
+    auto count = [&](uint8_t function, uint16_t reg) {
+        size_t n = 0;
+        for (const EmulatorRequest &r : emulator_->requests())
+            if (r.function == function && r.reg == reg) ++n;
+        return n;
+    };
+    TMoni w;
+    ModalScript script;
+    bool heartBeatAfterStop = true;
+    script.then([&] {
+              Select(w, "Output Frequency", "No Signal Selected", "No Signal Selected", "No Signal Selected");
+              w.Start1->click();
+          })
+        .when("Start set the heartbeat", [&] { return w.PanelHeartBeat->isActive(); },
+              [&] { EXPECT_EQ(w.PanelHeartBeat->interval(), 1000); })
+        // Over Modbus/TCP the operation command goes back to the drive; the serial link keeps no connection alive.
+        .when("the first keep-alive",
+              [&] { return w.PanelHeartBeat->interval() == 5000 && (!tcp || count(6, 1) == 1); },
+              [&] {
+                  EXPECT_EQ(count(3, 385), tcp ? 1u : 0u);
+                  emulator_->clearRequests();
+              })
+        .when("the loop goes on", [&] { return count(3, 0x0041) >= 2; }, [&] { w.Stop1->click(); })
+        .when("the loop left", [&] { return !PollingLoopRunning(); },
+              [&] {
+                  heartBeatAfterStop = w.PanelHeartBeat->isActive();
+                  w.CloseButton->click();
+              });
+    script.exec(w);
+    EXPECT_TRUE(script.missed().empty()) << script.missed().front();
+    // The next keep-alive was five seconds away.
+    EXPECT_EQ(count(3, 385), 0u);
+    EXPECT_EQ(count(6, 1), 0u);
+    EXPECT_FALSE(heartBeatAfterStop);
+    for (const platform::MessageBoxRequest &m : messages_.shown()) ADD_FAILURE() << m.text.toStdString();
+}
+
 TEST_P(MonitorPanelWindowLink, TheCloseBoxEndsTheLoopAndTheDigitalOperatorOpensTheRealKeypadOverThePanel)
 {
     emulator_->setRegister(421, 2);
