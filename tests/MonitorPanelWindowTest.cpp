@@ -94,8 +94,11 @@ TEST_F(MonitorPanelWindow, ShowingAppliesTheStoredMetersCorrectedAndFillsTheList
     EXPECT_EQ(w.PGAIN_LBL->text(), QStringLiteral("2.00"));
     EXPECT_EQ(w.ITIME_LBL->text(), QStringLiteral("5.0"));
 
+    // A tuning value left waiting by an earlier run is dropped.
+    MonitorPanelState.PGainChanged = MonitorPanelState.ITimeChanged = MonitorPanelState.DTimeChanged = true;
     w.show();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Pemtra Monitor Panel : OFFLINE"));
+    EXPECT_FALSE(MonitorPanelState.PGainChanged || MonitorPanelState.ITimeChanged || MonitorPanelState.DTimeChanged);
     // Corrected values are written back; the rest stay as they were.
     EXPECT_EQ(Stored("MONITORTB3"), QStringLiteral("26"));
     EXPECT_EQ(Stored("MONITORMTR2"), QStringLiteral("0"));
