@@ -31,6 +31,7 @@
 #include "tests/TestSupport.h"
 
 #include <QAction>
+#include <QColorDialog>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -289,6 +290,48 @@ TEST_F(MonitorPanelWindow, ThePiChartCursorShowsEachChannelCutToFiveCharacters)
     // Stopped, Clear empties the chart.
     w.ClearGraph->click();
     EXPECT_EQ(w.PIDCHART->data().pointCount(), 0);
+    w.close();
+}
+
+TEST_F(MonitorPanelWindow, ThePiSwatchesRecolourTheirChannelOnlyWhileTheLoopIsStopped)
+{
+    TMoni w;
+    w.show();
+    const QColor chosen(10, 20, 30);
+    const QColor blue = platform::ColourFromNumber(ColourBlue);
+
+    // While the loop runs no colour dialog comes up.
+    PollingState.MonitorPolling = true;
+    ModalScript refused(2000);
+    refused.run([&] { w.SigColorMouseDown(2); });
+    EXPECT_TRUE(refused.missed().empty()) << refused.missed().front();
+    EXPECT_EQ(w.PIDCHART->channelColour(2), blue);
+    PollingState.MonitorPolling = false;
+
+    struct Case {
+        const char *name;
+        bool accept;
+        QColor colour;  // the channel's and the swatch's afterwards
+    };
+    const Case cases[] = {{"cancelled", false, blue}, {"accepted", true, chosen}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ModalScript script;
+        script.then([&] {
+            auto *dialog = qobject_cast<QColorDialog *>(script.window());
+            ASSERT_NE(dialog, nullptr);
+            dialog->setCurrentColor(chosen);
+            if (c.accept)
+                dialog->accept();
+            else
+                dialog->reject();
+        });
+        script.run([&] { w.SigColorMouseDown(2); });
+        EXPECT_TRUE(script.missed().empty());
+        EXPECT_EQ(w.PIDCHART->channelColour(2), c.colour);
+        EXPECT_EQ(w.SigColor[2]->palette().color(QPalette::Window), c.colour);
+        EXPECT_EQ(w.PIDCHART->channelColour(0), platform::ColourFromNumber(ColourRed));
+    }
     w.close();
 }
 
