@@ -488,6 +488,8 @@ TEST_P(MonitorPanelWindowLink, StartShowsTheStepsOnTheMetersUntilStopAndCloseSto
                         QStringLiteral(" STATUS: OFF (Click start button to activate monitor real-time)"));
               Select(w, "System Set-point", "Output Frequency", "No Signal Selected", "Output Voltage");
               w.TIMEBASE->setCurrentIndex(8);
+              w.PIDCHARTClick();
+              EXPECT_EQ(w.PIDCHART->mode(), platform::StripChart::Mode::Cursor);
               w.Start1->click();
           })
         .when("every polled slot shown twice",
@@ -499,6 +501,7 @@ TEST_P(MonitorPanelWindowLink, StartShowsTheStepsOnTheMetersUntilStopAndCloseSto
                   activeText = w.StatusPanel2->text();
                   EXPECT_FALSE(Slot(w, 1).MonSig->isEnabled());
                   EXPECT_EQ(w.PIDCHART->toolTip(), QStringLiteral("PID Chart"));
+                  EXPECT_EQ(w.PIDCHART->mode(), platform::StripChart::Mode::Plot);
                   EXPECT_EQ(Slot(w, 1).V->text(), QStringLiteral("123.4"));
                   EXPECT_EQ(Slot(w, 1).EXTLABEL->text(), SystemUnitsText(1).left(5));
                   EXPECT_EQ(Slot(w, 2).V->text(), QStringLiteral("45.23"));
