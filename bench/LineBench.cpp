@@ -127,11 +127,12 @@ public:
         passesLeft = passes;
         return true;
     }
-    void RunPass() override
+    bool RunPass() override
     {
         ok = pemtra::ReadStatusBlock() && ok;
         ++passesRun;
         if (passes > 0 && --passesLeft == 0) Stop();
+        return true;
     }
     void EndLoop() override {}
     QObject *KeypadOwner() override { return &window; }

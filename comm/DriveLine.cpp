@@ -74,10 +74,7 @@ void RunLoop(PollingLoopClient &client)
                 break;
             }
             idle = true;
-            if (PollingState.Token == 1 && !g_cycleRunning && !RequestInProgress()) {
-                client.RunPass();
-                idle = false;
-            }
+            if (PollingState.Token == 1 && !g_cycleRunning && !RequestInProgress()) idle = !client.RunPass();
             HandOverTurn(client);
             if (client.StopRequested()) break;
         }

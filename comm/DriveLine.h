@@ -51,8 +51,11 @@ public:
     // The window's own start, once the line is free and before the loop's
     // flag is set: its set-up (and set-up reads). False ends the start there.
     virtual bool BeginLoop() = 0;
-    // One pass of drive requests; runs only while the token is 1.
-    virtual void RunPass() = 0;
+    // One pass of drive requests; runs only while the token is 1. False when
+    // the loop found nothing to ask the drive for (a whole round of a loop
+    // with nothing to poll): the next turn then waits for an event instead
+    // of spinning.
+    virtual bool RunPass() = 0;
     // After the last turn (stopped, or the link went offline).
     virtual void EndLoop() = 0;
     // The window the keypad is shown over at a hand-over.

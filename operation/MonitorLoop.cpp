@@ -14,8 +14,6 @@
 #include "platform/ProgramEvents.h"
 #include "platform/ProgramOptions.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <algorithm>
 
 namespace pemtra {
@@ -287,7 +285,7 @@ bool MonitorLoop::FailStart(bool communication)
 
 void MonitorLoop::StepBack() { m_step = m_step == 1 ? PiStep : m_step - 1; }
 
-void MonitorLoop::RunPass()
+bool MonitorLoop::RunPass()
 {
     MonitorPanelStateRecord &s = MonitorPanelState;
     bool requested = ServeKeepAlive();
@@ -296,7 +294,7 @@ void MonitorLoop::RunPass()
     if (step < PiStep) {
         if (s.StopRequested) {
             s.KeypadRequested = false;
-            return;
+            return true;
         }
         const int row = m_rows[static_cast<size_t>(step)];
         if (row > 0 && MonitorTable[row].Scale > 0) {
@@ -316,7 +314,7 @@ void MonitorLoop::RunPass()
         TakeSlotFullScale(PiStep, false);
         if (s.StopRequested) {
             s.KeypadRequested = false;
-            return;
+            return true;
         }
         if (PollingState.Token == 1) {
             RunPiStep(m_view);
@@ -326,14 +324,13 @@ void MonitorLoop::RunPass()
         }
     }
 
-    // A round of five steps without a single request (nothing to poll) waits
-    // for the next event rather than spinning.
+    // Only a whole round of five steps without a single request means there
+    // is nothing to poll; a slot without a signal alone is passed over at once.
     m_roundMadeRequests = m_roundMadeRequests || requested;
-    if (step == PiStep) {
-        if (!m_roundMadeRequests && !s.StopRequested && LinkState.Online)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        m_roundMadeRequests = false;
-    }
+    if (step != PiStep) return true;
+    const bool roundMadeRequests = m_roundMadeRequests;
+    m_roundMadeRequests = false;
+    return roundMadeRequests;
 }
 
 // The Modbus/TCP keep-alive when due: a drive that runs under the PC's

@@ -92,7 +92,7 @@ public:
     // leaves the panel idle, hands the line to an open keypad and then tells the user.
     bool BeginLoop() override;
     // One step: meter slot 1 to 4 or the PI step, after a due keep-alive.
-    void RunPass() override;
+    bool RunPass() override;
     void EndLoop() override;
     QObject *KeypadOwner() override;
 

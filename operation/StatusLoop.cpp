@@ -34,7 +34,11 @@ bool StatusLoop::BeginLoop()
     return true;
 }
 
-void StatusLoop::RunPass() { ReadStatusBlock(); }
+bool StatusLoop::RunPass()
+{
+    ReadStatusBlock();
+    return true;
+}
 
 void StatusLoop::EndLoop()
 {

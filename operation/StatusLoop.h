@@ -19,7 +19,7 @@ public:
     bool StopRequested() const override;
     // The fault trace is read on the first pass; every word starts at 0.
     bool BeginLoop() override;
-    void RunPass() override;
+    bool RunPass() override;
     // A stopped loop forgets a keypad asked for during its last pass.
     void EndLoop() override;
 };

@@ -134,7 +134,7 @@ public:
         return true;
     }
 
-    void RunPass() override
+    bool RunPass() override
     {
         log_.push_back("pass>");
         inPass = true;
@@ -143,6 +143,7 @@ public:
         inPass = false;
         log_.push_back("pass<");
         if (passesPerLoop > 0 && passesInLoop >= passesPerLoop) StopLeavingTheKeypad();
+        return true;
     }
 
     void EndLoop() override

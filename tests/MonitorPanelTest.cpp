@@ -804,10 +804,10 @@ TEST_P(MonitorPanelLink, AFailedPidReadAddsNoChartPoint)
 class CountingLoop : public MonitorLoop {
 public:
     using MonitorLoop::MonitorLoop;
-    void RunPass() override
+    bool RunPass() override
     {
         ++passes;
-        MonitorLoop::RunPass();
+        return MonitorLoop::RunPass();
     }
     int passes = 0;
 };

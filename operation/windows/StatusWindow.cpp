@@ -454,10 +454,11 @@ bool TStatFault::BeginLoop()
     return true;
 }
 
-void TStatFault::RunPass()
+bool TStatFault::RunPass()
 {
     StatusLoop::RunPass();
     RefreshStatusDisplay();
+    return true;
 }
 
 void TStatFault::EndLoop()

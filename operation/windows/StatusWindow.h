@@ -151,7 +151,7 @@ protected:
 private:
     // The drive line's calls into the loop.
     bool BeginLoop() override;
-    void RunPass() override;
+    bool RunPass() override;
     void EndLoop() override;
     QObject *KeypadOwner() override;
 
