@@ -1,0 +1,22 @@
+#pragma once
+// Reports leave as e-mail through the user's own mail client: one message
+// with its attachments is handed to the desktop's compose window, and the
+// user sends it from there. Results follow the mail interface the reports
+// were written against (0 sent or handed over, 1 cancelled, 2 failure,
+// 3 logon failure, above 3 other errors, -1 no mail client).
+
+#include <QString>
+#include <QStringList>
+
+namespace pemtra::platform {
+
+// `attachments` holds name=value texts; the values of "attachment0",
+// "attachment1", ... are full paths, counted up to the first missing or empty one.
+int SendMapiMail(const QString &subject, const QString &body, const QString &senderName,
+                 const QString &senderAddress, const QString &recipientName, const QString &recipientAddress,
+                 const QStringList &attachments);
+
+// The text of a mail result code ("SUCCESS", "USER_ABORT", ...).
+QString MapiErrorText(int code);
+
+} // namespace pemtra::platform
