@@ -270,6 +270,28 @@ TEST_F(ReportLayerTest, HtmlEscapesTextAndCarriesItsPictures)
     EXPECT_TRUE(html.contains(QStringLiteral("P1-03")));
 }
 
+TEST_F(ReportLayerTest, APictureComesOnlyFromTheFill)
+{
+    QImage chart(40, 20, QImage::Format_RGB32);
+    chart.fill(Qt::red);
+    ReportJob job = FixtureJob();
+    const auto without = ReportDocument::Build(job, nullptr);
+    job.Fill.SetPicture(QStringLiteral("chart"), chart);
+    const auto with = ReportDocument::Build(job, nullptr);
+    ASSERT_TRUE(without && with);
+    EXPECT_FALSE(without->Html().contains(QStringLiteral("<img")));
+    EXPECT_TRUE(with->Html().contains(QStringLiteral("<img")));
+    // On the page: the red of the picture, 40 by 20 pixels (its edges may fall between pixels).
+    const QImage page = with->PageImage(1);
+    int red = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            red += c.red() > 128 && c.green() < 128 && c.blue() < 128;
+        }
+    EXPECT_NEAR(red, 40 * 20, 40);
+}
+
 TEST_F(ReportLayerTest, RtfKeepsTextFormatsTablesPicturesAndFooterFields)
 {
     ReportJob job = FixtureJob();
@@ -432,10 +454,26 @@ TEST_F(ReportLayerTest, PrintPrintsOnTheChosenPrinterOrNothingWhenCancelled)
     EXPECT_TRUE(PdfPageText(path, 2).contains(QStringLiteral("3/3")));
 
     QFile::remove(path);
-    test::ModalDriver cancel([](QWidget *modal) { qobject_cast<QDialog *>(modal)->reject(); });
-    EXPECT_EQ(PrintReport(FixtureJob()), ReportOutcome::Cancelled);
+    {
+        test::ModalDriver cancel([](QWidget *modal) { qobject_cast<QDialog *>(modal)->reject(); });
+        EXPECT_EQ(PrintReport(FixtureJob()), ReportOutcome::Cancelled);
+    }
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(messages.shown().empty());
+
+    // A printer that cannot take the pages: here a file in a folder that is not there.
+    const QString nowhere = Path(QStringLiteral("gone/printed.pdf"));
+    test::ModalDriver failing([&nowhere](QWidget *modal) {
+        auto *dialog = qobject_cast<QPrintDialog *>(modal);
+        dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+        dialog->printer()->setOutputFileName(nowhere);
+        dialog->done(QDialog::Accepted);
+    });
+    EXPECT_EQ(PrintReport(FixtureJob()), ReportOutcome::Failed);
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.last().icon, MessageIcon::Error);
+    EXPECT_TRUE(messages.last().text.startsWith(QStringLiteral("The report could not be printed on ") + nowhere))
+        << messages.last().text.toStdString();
 }
 
 } // namespace

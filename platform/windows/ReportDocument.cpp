@@ -18,12 +18,12 @@ constexpr double ReportDpi = 96.0;
 
 double MmToReportPixels(double mm) { return mm / 25.4 * ReportDpi; }
 
-bool IsVoidElement(const QString &element)
+bool IsReportVoidElement(const QString &element)
 {
     return element == QLatin1String("img") || element == QLatin1String("br") || element == QLatin1String("hr");
 }
 
-bool IsTableBox(const QString &element)
+bool IsReportTableBox(const QString &element)
 {
     return element == QLatin1String("table") || element == QLatin1String("td") || element == QLatin1String("th");
 }
@@ -98,6 +98,9 @@ private:
         const bool cell = node.element == QLatin1String("td") || node.element == QLatin1String("th");
         if (hidden && !cell)
             return;
+        // Pictures come only from the fill, never from files.
+        if (node.element == QLatin1String("img") && (!named || !m_fill.Picture(name) || m_fill.Picture(name)->isNull()))
+            return;
 
         auto attributes = node.attributes;
         if (named)
@@ -105,7 +108,7 @@ private:
         out += QLatin1Char('<') + node.element;
         for (const auto &[key, value] : attributes)
             out += QLatin1Char(' ') + key + QStringLiteral("=\"") + value.toHtmlEscaped() + QLatin1Char('"');
-        if (IsVoidElement(node.element)) {
+        if (IsReportVoidElement(node.element)) {
             out += QStringLiteral(" />");
             return;
         }
@@ -134,7 +137,7 @@ private:
             attributes.emplace_back(key, value);
         };
         if (const auto colour = m_fill.Colour(name)) {
-            if (IsTableBox(element)) {
+            if (IsReportTableBox(element)) {
                 set(QStringLiteral("bgcolor"), colour->name());
             } else {
                 QString style;
@@ -147,11 +150,9 @@ private:
             }
         }
         if (element == QLatin1String("img")) {
-            if (const auto picture = m_fill.Picture(name); picture && !picture->isNull()) {
-                const QString resource = QStringLiteral("report-picture-%1.png").arg(name.toLower());
-                set(QStringLiteral("src"), resource);
-                m_pictures.emplace_back(resource, *picture);
-            }
+            const QString resource = QStringLiteral("report-picture-%1.png").arg(name.toLower());
+            set(QStringLiteral("src"), resource);
+            m_pictures.emplace_back(resource, *m_fill.Picture(name));
         }
     }
 
@@ -195,6 +196,9 @@ void SetUpReportTextDocument(QTextDocument &document, const QString &html)
 
 std::unique_ptr<ReportDocument> ReportDocument::Build(const ReportJob &job, QString *error)
 {
+    QString unasked;
+    if (!error)
+        error = &unasked;
     auto read = ReadReportTemplate(job.TemplatePath, error);
     if (!read)
         return nullptr;

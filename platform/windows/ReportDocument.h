@@ -24,7 +24,7 @@ namespace pemtra::platform {
 class ReportDocument {
 public:
     // Reads the job's template and fills it; nullptr with the reason in
-    // `error` when the template cannot be read.
+    // `error` (when given) when the template cannot be read.
     static std::unique_ptr<ReportDocument> Build(const ReportJob &job, QString *error);
 
     int PageCount() const;

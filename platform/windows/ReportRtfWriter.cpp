@@ -13,8 +13,8 @@ namespace pemtra::platform {
 
 namespace {
 
-int PixelsToTwips(double pixels) { return qRound(pixels * 15); } // 1440 twips an inch, 96 pixels an inch
-int MmToTwips(double mm) { return qRound(mm / 25.4 * 1440); }
+int ReportPixelsToTwips(double pixels) { return qRound(pixels * 15); } // 1440 twips an inch, 96 pixels an inch
+int ReportMmToTwips(double mm) { return qRound(mm / 25.4 * 1440); }
 
 class RtfReportWriter {
 public:
@@ -26,14 +26,14 @@ public:
         const QMarginsF margins = m_report.Margins();
         m_out = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\n";
         m_out += QStringLiteral("\\paperw%1\\paperh%2\\margl%3\\margt%4\\margr%5\\margb%6\\footery%7\n")
-                     .arg(MmToTwips(page.width()))
-                     .arg(MmToTwips(page.height()))
-                     .arg(PixelsToTwips(margins.left()))
-                     .arg(PixelsToTwips(margins.top()))
-                     .arg(PixelsToTwips(margins.right()))
+                     .arg(ReportMmToTwips(page.width()))
+                     .arg(ReportMmToTwips(page.height()))
+                     .arg(ReportPixelsToTwips(margins.left()))
+                     .arg(ReportPixelsToTwips(margins.top()))
+                     .arg(ReportPixelsToTwips(margins.right()))
                      // The footer sits in the bottom margin.
-                     .arg(PixelsToTwips(m_report.PageSize().height() - margins.top() - m_report.BodySize().height()))
-                     .arg(PixelsToTwips(margins.bottom()))
+                     .arg(ReportPixelsToTwips(m_report.PageSize().height() - margins.top() - m_report.BodySize().height()))
+                     .arg(ReportPixelsToTwips(margins.bottom()))
                      .toLatin1();
         if (!m_report.FooterHtml().isEmpty()) {
             QTextDocument footer;
@@ -90,7 +90,7 @@ private:
                 const QTextTableCell cell = table->cellAt(row, column);
                 cells.push_back(cell);
                 const double right = layout->blockBoundingRect(cell.lastCursorPosition().block()).right() + padding;
-                m_out += borders + "\\cellx" + QByteArray::number(PixelsToTwips(right - left));
+                m_out += borders + "\\cellx" + QByteArray::number(ReportPixelsToTwips(right - left));
                 column += std::max(1, cell.columnSpan());
             }
             m_out += '\n';
@@ -210,8 +210,8 @@ private:
         m_out += QStringLiteral("{\\pict\\pngblip\\picw%1\\pich%2\\picwgoal%3\\pichgoal%4\n")
                      .arg(image.width())
                      .arg(image.height())
-                     .arg(PixelsToTwips(width))
-                     .arg(PixelsToTwips(height))
+                     .arg(ReportPixelsToTwips(width))
+                     .arg(ReportPixelsToTwips(height))
                      .toLatin1();
         const QByteArray hex = png.toHex();
         for (qsizetype at = 0; at < hex.size(); at += 128)

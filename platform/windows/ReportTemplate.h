@@ -14,7 +14,8 @@
 //   regard to case). A fill's text replaces the element's content; hiding
 //   leaves the element out (a table cell is emptied, so its row keeps its
 //   columns); a colour is the background of a table or cell (`bgcolor`) and
-//   the text colour of anything else; a picture becomes the source of an `img`.
+//   the text colour of anything else. An `img` shows the picture the fill
+//   gives it and is left out without one: pictures never come from files.
 // - The data band: a table row (`tr`) whose text holds "[field]" placeholders
 //   is written once per band row with the placeholders replaced.
 // - In the footer "[Page#]" and "[TotalPages#]" become the page's number and
