@@ -34,10 +34,24 @@ const char ReportBenchTemplate[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 </report>
 )";
 
+// Laying out text needs the GUI application: one for the run, offscreen.
+void EnsureReportBenchApplication()
+{
+    if (QApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "report_bench";
+    static char *argv[] = {name, nullptr};
+    static QApplication application(argc, argv);
+}
+
 class ReportBenchFiles {
 public:
     ReportBenchFiles()
     {
+        EnsureReportBenchApplication();
         QFile file(folder.filePath(QStringLiteral("PRMREPORT.fr3")));
         file.open(QIODevice::WriteOnly);
         file.write(ReportBenchTemplate);
@@ -104,12 +118,4 @@ static void BM_ParameterReportFirstPreviewPage(benchmark::State &state)
 }
 BENCHMARK(BM_ParameterReportFirstPreviewPage)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

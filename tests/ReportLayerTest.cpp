@@ -262,6 +262,7 @@ TEST_F(ReportLayerTest, HtmlEscapesTextAndCarriesItsPictures)
     files.answer(path);
     ASSERT_EQ(ExportReport(job, ReportFormat::Html), ReportOutcome::Written);
     const QString html = QString::fromUtf8(test::FileBytes(path));
+    EXPECT_EQ(html.count(QStringLiteral("\r\n")), html.count(QLatin1Char('\n')));
     EXPECT_TRUE(html.contains(QStringLiteral("&lt;No Network&gt; &amp; &quot;more&quot;"))) << html.toStdString();
     EXPECT_FALSE(html.contains(QStringLiteral("<No Network>")));
     EXPECT_TRUE(html.contains(QStringLiteral("src=\"data:image/png;base64,")));
@@ -305,6 +306,7 @@ TEST_F(ReportLayerTest, RtfKeepsTextFormatsTablesPicturesAndFooterFields)
     files.answer(path);
     ASSERT_EQ(ExportReport(job, ReportFormat::Rtf), ReportOutcome::Written);
     const QString rtf = QString::fromLatin1(test::FileBytes(path));
+    EXPECT_EQ(rtf.count(QStringLiteral("\r\n")), rtf.count(QLatin1Char('\n')));
     EXPECT_TRUE(rtf.startsWith(QStringLiteral("{\\rtf1\\ansi")));
     EXPECT_TRUE(rtf.contains(QStringLiteral("{\\b\\ul\\fs20 Group \\{1\\}}"))) << rtf.toStdString();
     EXPECT_TRUE(rtf.contains(QStringLiteral("Pump \\\\ \\u220?")));

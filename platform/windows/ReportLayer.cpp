@@ -74,11 +74,26 @@ QPageLayout ReportPageLayout(const ReportDocument &report)
     return QPageLayout(QPageSize(size, QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF());
 }
 
+// The template fixes the page; the pages are painted from the paper's corner.
 void SetReportPage(QPrinter &printer, const ReportDocument &report)
 {
     printer.setFullPage(true);
     printer.setPageLayout(ReportPageLayout(report));
 }
+
+// The job's report and a printer set to its page, for the preview and the print.
+struct ReportOnPrinter {
+    explicit ReportOnPrinter(const ReportJob &job) : report(LoadReport(job))
+    {
+        if (!report)
+            return;
+        SetReportPage(printer, *report);
+        printer.setDocName(job.FileSubject);
+    }
+
+    std::unique_ptr<ReportDocument> report;
+    QPrinter printer{QPrinter::HighResolution};
+};
 
 QByteArray ReportPdfBytes(const ReportDocument &report, const QString &title, QString *error)
 {
@@ -116,6 +131,13 @@ QByteArray ReportXlsxBytes(const ReportDocument &report, QString *error)
     return file.readAll();
 }
 
+// The program's text files end their lines with CR LF.
+QByteArray WithReportLineEnds(QByteArray text)
+{
+    text.replace("\r\n", "\n");
+    return text.replace("\n", "\r\n");
+}
+
 QByteArray ReportBytes(const ReportDocument &report, ReportFormat format, const QString &title, QString *error)
 {
     switch (format) {
@@ -124,9 +146,9 @@ QByteArray ReportBytes(const ReportDocument &report, ReportFormat format, const 
     case ReportFormat::Xls:
         return ReportXlsxBytes(report, error);
     case ReportFormat::Rtf:
-        return ReportRtf(report);
+        return WithReportLineEnds(ReportRtf(report));
     case ReportFormat::Html:
-        return report.Html().toUtf8();
+        return WithReportLineEnds(report.Html().toUtf8());
     case ReportFormat::Jpg:
     case ReportFormat::Gif:
     case ReportFormat::Bmp:
@@ -163,40 +185,33 @@ ReportOutcome WriteReportFile(const ReportDocument &report, ReportFormat format,
 
 ReportOutcome PreviewReport(const ReportJob &job)
 {
-    const auto report = LoadReport(job);
-    if (!report)
+    ReportOnPrinter target(job);
+    if (!target.report)
         return ReportOutcome::Failed;
-    QPrinter printer(QPrinter::HighResolution);
-    SetReportPage(printer, *report);
-    printer.setDocName(job.FileSubject);
-    QPrintPreviewDialog dialog(&printer, job.Owner);
-    dialog.setObjectName(QStringLiteral("ReportPreview"));
+    QPrintPreviewDialog dialog(&target.printer, job.Owner);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&report](QPrinter *target) { report->PaintPages(*target); });
+                     [&target](QPrinter *printer) { target.report->PaintPages(*printer); });
     dialog.exec();
     return ReportOutcome::Written;
 }
 
 ReportOutcome PrintReport(const ReportJob &job)
 {
-    const auto report = LoadReport(job);
-    if (!report)
+    ReportOnPrinter target(job);
+    if (!target.report)
         return ReportOutcome::Failed;
-    QPrinter printer(QPrinter::HighResolution);
-    SetReportPage(printer, *report);
-    printer.setDocName(job.FileSubject);
-    QPrintDialog dialog(&printer, job.Owner);
-    dialog.setObjectName(QStringLiteral("ReportPrint"));
+    QPrintDialog dialog(&target.printer, job.Owner);
     if (dialog.exec() != QDialog::Accepted)
         return ReportOutcome::Cancelled;
-    // The template fixes the page; the pages are painted from its corner.
-    SetReportPage(printer, *report);
-    if (!report->PaintPages(printer)) {
-        const QString target =
+    // The dialog may have set another paper or margins.
+    SetReportPage(target.printer, *target.report);
+    if (!target.report->PaintPages(target.printer)) {
+        const QPrinter &printer = target.printer;
+        const QString name =
             printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : printer.printerName();
-        showMessage(MessageIcon::Error, QStringLiteral("The report could not be printed on %1:\rthe printer did not "
-                                                       "accept it")
-                                            .arg(QDir::toNativeSeparators(target)));
+        showMessage(MessageIcon::Error,
+                    QStringLiteral("The report could not be printed on %1:\rthe printer did not accept it")
+                        .arg(QDir::toNativeSeparators(name)));
         return ReportOutcome::Failed;
     }
     return ReportOutcome::Written;
