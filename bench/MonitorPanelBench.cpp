@@ -104,6 +104,13 @@ void PollingRounds(benchmark::State &state, BenchMedium medium)
     ChooseSignals(panel);
     // Timed beside the shown panel, as the loop's reads are.
     const double bareMs = BareRoundReadMs();
+    // What one processing of window messages costs beside the shown panel:
+    // the loop does it in every turn and again in every meter update.
+    QElapsedTimer eventsClock;
+    eventsClock.start();
+    constexpr int kEventRounds = 2000;
+    for (int i = 0; i < kEventRounds; ++i) QCoreApplication::processEvents();
+    const double processEventsUs = static_cast<double>(eventsClock.nsecsElapsed()) / 1e3 / kEventRounds;
     double loopMs = 0;
     for (auto _ : state) {
         panel.slotOneShown = 0;
@@ -126,6 +133,7 @@ void PollingRounds(benchmark::State &state, BenchMedium medium)
     state.counters["bare_read_ms"] = bareMs;
     state.counters["loop_read_ms"] = loopReadMs;
     state.counters["show_ms_per_read"] = static_cast<double>(panel.showNs) / 1e6 / iterations / readsPerStart;
+    state.counters["process_events_us"] = processEventsUs;
     state.counters["rate_percent"] = loopReadMs > 0 ? 100.0 * bareMs / loopReadMs : 0;
     pemtra::bench::CloseEmulatorLink();
 }
