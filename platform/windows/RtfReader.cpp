@@ -68,6 +68,9 @@ public:
 
     void run()
     {
+        // One edit for the whole file: the cursor then places itself once, at
+        // the end, instead of laying out its paragraph after every piece.
+        m_cursor.beginEditBlock();
         while (m_pos < m_end) {
             const char c = *m_pos;
             if (c == '\\') {
@@ -84,6 +87,7 @@ public:
             }
         }
         flush();
+        m_cursor.endEditBlock();
     }
 
 private:
