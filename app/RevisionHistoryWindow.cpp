@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -60,6 +61,8 @@ bool TREVHIS1::LoadRevisionHistory()
 void TREVHIS1::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // Coming back from the task bar is no new showing.
+    if (event->spontaneous()) return;
     if (!LoadRevisionHistory()) {
         // After the showing is done, so the window's own loop ends with it.
         QMetaObject::invokeMethod(
