@@ -1,5 +1,8 @@
 #include "app/LongLivedWindows.h"
 
+#include "app/AboutBox.h"
+#include "app/RevisionHistoryWindow.h"
+
 #include "operation/windows/KeypadWarningWindow.h"
 #include "operation/windows/KeypadWindow.h"
 #include "operation/windows/MeterSelectionWindow.h"
@@ -87,6 +90,7 @@ void OpenGroupEditor(const char *parameterNumber)
 const std::vector<LongLivedWindow> &LongLivedWindows()
 {
     static const std::vector<LongLivedWindow> windows = {
+        {"TREVHIS1", [](QWidget *mainWindow) { Keep(REVHIS1, new TREVHIS1(mainWindow)); }},
         {"TCTRLMETH",
          [](QWidget *mainWindow) {
              Keep(CTRLMETH, new TCTRLMETH(mainWindow));
@@ -195,8 +199,11 @@ void CreateLongLivedWindows(QWidget *mainWindow)
         window.Create(mainWindow);
         if (window.ExceptionEnding) InstallExceptionHandler(QString::fromLatin1(window.ExceptionEnding));
     }
-    // Made for each use, so it has no entry of its own.
-    if (MainForm) MainForm->wireCommand(MainCommand::Diagnostics, DiagnosticsClick);
+    // Made for each use, so they have no entry of their own.
+    if (MainForm) {
+        MainForm->wireCommand(MainCommand::Diagnostics, DiagnosticsClick);
+        MainForm->wireCommand(MainCommand::About, AboutClick);
+    }
 }
 
 } // namespace pemtra

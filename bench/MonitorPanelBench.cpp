@@ -3,7 +3,8 @@
 // reads a round) against the drive emulator over Modbus/TCP on 127.0.0.1 and
 // Modbus RTU on a pseudo-terminal. Goal: at least 90 % of the request layer's
 // own rate for the same reads on the same link; "rate_percent" is that share,
-// from bare reads timed in the same run; "show_ms_per_read" is the part of a
+// the median over iterations of bare reads timed right before each Start;
+// "show_ms_per_read" is the part of a
 // read's time spent showing readings on the meters.
 // Meters: UpdateMeterSlot for all four slots, then drawing the Monitor page
 // and the PI chart holding 3 x 50,000 points. Goal: under 4 ms an iteration.
@@ -26,8 +27,10 @@
 #include <QTabWidget>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -71,9 +74,8 @@ void SetDriveRegisters()
 }
 
 // The request layer's own time per read of one round's registers.
-double BareRoundReadMs()
+double BareRoundReadMs(int rounds)
 {
-    constexpr int rounds = 30;
     uint16_t value = 0;
     const auto station = static_cast<uint8_t>(pemtra::CommSettings.NodeAddress);
     for (uint16_t reg : kRoundRegisters) pemtra::ReadDriveRegisterQuietUncounted(station, reg, value);
@@ -102,31 +104,47 @@ void PollingRounds(benchmark::State &state, BenchMedium medium)
     panel.resize(kPanelSize);
     panel.show();
     ChooseSignals(panel);
-    // Timed beside the shown panel, as the loop's reads are.
-    const double bareMs = BareRoundReadMs();
+    // What one processing of window messages costs beside the shown panel:
+    // the loop does it in every turn and again in every meter update.
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    QElapsedTimer eventsClock;
+    eventsClock.start();
+    constexpr int kEventRounds = 2000;
+    for (int i = 0; i < kEventRounds; ++i) QCoreApplication::processEvents();
+    const double processEventsUs = static_cast<double>(eventsClock.nsecsElapsed()) / 1e3 / kEventRounds;
+    // The bare reads are timed beside the shown panel right before each
+    // Start, so both see the same load of the machine; the share is the
+    // median of the iterations'.
+    const double readsPerStart = kStartReads + kRoundsPerStart * kRoundReads + 1;
     double loopMs = 0;
+    double bareMsSum = 0;
+    std::vector<double> shares;
     for (auto _ : state) {
+        const double bareMs = BareRoundReadMs(kRoundsPerStart);
         panel.slotOneShown = 0;
         panel.stopAfter = kRoundsPerStart;
         QElapsedTimer clock;
         clock.start();
         panel.StartBClick();
-        loopMs += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        const double startMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         if (panel.slotOneShown <= kRoundsPerStart) {
             state.SkipWithError("the loop did not run its rounds");
             break;
         }
+        loopMs += startMs;
+        bareMsSum += bareMs;
+        shares.push_back(100.0 * bareMs / (startMs / readsPerStart));
     }
     panel.stopAfter = 0;
     panel.close();
-    const auto iterations = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
-    const double readsPerStart = kStartReads + kRoundsPerStart * kRoundReads + 1;
-    const double loopReadMs = loopMs / iterations / readsPerStart;
+    const auto iterations = static_cast<double>(std::max<size_t>(shares.size(), 1));
     state.SetItemsProcessed(static_cast<int64_t>(readsPerStart * iterations));
-    state.counters["bare_read_ms"] = bareMs;
-    state.counters["loop_read_ms"] = loopReadMs;
+    state.counters["bare_read_ms"] = bareMsSum / iterations;
+    state.counters["loop_read_ms"] = loopMs / iterations / readsPerStart;
     state.counters["show_ms_per_read"] = static_cast<double>(panel.showNs) / 1e6 / iterations / readsPerStart;
-    state.counters["rate_percent"] = loopReadMs > 0 ? 100.0 * bareMs / loopReadMs : 0;
+    state.counters["process_events_us"] = processEventsUs;
+    std::sort(shares.begin(), shares.end());
+    state.counters["rate_percent"] = shares.empty() ? 0 : shares[shares.size() / 2];
     pemtra::bench::CloseEmulatorLink();
 }
 
@@ -175,8 +193,8 @@ void BM_MeterSlotsAndPages(benchmark::State &state)
     panel.close();
 }
 
-BENCHMARK(BM_MonitorPollingTcp)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MonitorPollingRtu)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MonitorPollingTcp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
+BENCHMARK(BM_MonitorPollingRtu)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
 BENCHMARK(BM_MeterSlotsAndPages)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -29,8 +29,8 @@ const std::map<MainCommand, const char *> &PendingCommands()
 {
     using C = MainCommand;
     static const std::map<MainCommand, const char *> pending = {
-        // The about box and the update dialog of the main window.
-        {C::About, "app"}, {C::CheckforUpdates, "app"},
+        // The update dialog of the main window.
+        {C::CheckforUpdates, "app"},
         {C::TrendRecorder, "trend"},
         {C::Wizard, "wizard"}, {C::PumpWizard, "wizard"}, {C::Simulator, "wizard"},
         {C::FlashDriveSelection, "flash"},

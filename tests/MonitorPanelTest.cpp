@@ -25,6 +25,7 @@
 #include "tests/EmulatorLink.h"
 #include "tests/KeypadLineStandIn.h"
 #include "tests/SettingsSandbox.h"
+#include "tests/TestSupport.h"
 
 #include <QObject>
 #include <QTimer>
@@ -260,10 +261,14 @@ public:
     {
         BeginCycle();
         log_.push_back("cycle");
+        if (duringCycle) duringCycle();
         uint16_t word = 0;
         ReadDriveStatus(word);
     }
     void ShowKeypadOver(QObject *) override {}
+
+    // Runs inside a cycle, before its read.
+    std::function<void()> duringCycle;
 
     // Open, as from the main window with no loop running.
     void Open()
@@ -666,6 +671,73 @@ TEST_P(MonitorPanelLink, WithTheKeypadOpenEveryStepHandsOverToOneKeypadCycle)
     EXPECT_FALSE(PollingState.KeypadActive);
     EXPECT_FALSE(keypad_.timer.isActive());
     EXPECT_FALSE(deadlineHit_);
+}
+
+TEST_P(MonitorPanelLink, StartDuringAKeypadCycleWaitsForTheCycleThenRuns)
+{
+    Select("System Set-point", "No Signal Selected", "No Signal Selected", "No Signal Selected");
+    panel_.afterStep = [this] {
+        if (panel_.points.size() == 1) loop_.Stop();
+    };
+    std::optional<PollingStart> start;
+    size_t requestsAtStart = 0;
+    keypad_.duringCycle = [&] {
+        if (start) return;
+        requestsAtStart = emulator_->requests().size();
+        start = loop_.Start();
+    };
+    keypad_.Open();
+
+    ASSERT_TRUE(WaitFor([&] { return panel_.points.size() == 1 && !PollingState.MonitorPolling; }));
+    ASSERT_TRUE(start);
+    EXPECT_EQ(*start, PollingStart::Queued);
+    // The cycle's own status read went first; the set-up reads only followed it.
+    const std::vector<EmulatorRequest> requests = emulator_->requests();
+    ASSERT_GT(requests.size(), requestsAtStart + 1);
+    EXPECT_NE(requests[requestsAtStart].reg, 421);
+    const auto firstSetUp = std::find_if(requests.begin(), requests.end(),
+                                         [](const EmulatorRequest &r) { return r.function == 3 && r.reg == 421; });
+    ASSERT_NE(firstSetUp, requests.end());
+    EXPECT_GT(firstSetUp - requests.begin(), static_cast<std::ptrdiff_t>(requestsAtStart));
+    EXPECT_EQ(panel_.updates[1], 1);
+}
+
+TEST_P(MonitorPanelLink, AStepWithoutTheTokenComesAgainOnTheNextPass)
+{
+    Select("System Set-point", "Output Frequency", "No Signal Selected", "No Signal Selected");
+    ASSERT_TRUE(loop_.BeginLoop());
+    emulator_->clearRequests();
+
+    // The keypad holds the line: the step counter goes back (from slot 1 to
+    // the PI step), nothing is read, and slot 1 comes again.
+    PollingState.Token = 2;
+    loop_.RunPass();
+    EXPECT_EQ(loop_.Step(), 5);
+    EXPECT_TRUE(Reads().empty());
+
+    PollingState.Token = 1;
+    loop_.RunPass();
+    EXPECT_EQ(loop_.Step(), 1);
+    PollingState.Token = 2;
+    loop_.RunPass();
+    EXPECT_EQ(loop_.Step(), 1);
+    PollingState.Token = 1;
+    loop_.RunPass();
+    EXPECT_EQ(loop_.Step(), 2);
+    // Slots without a signal pass over whoever holds the line; the PI step waits.
+    PollingState.Token = 2;
+    loop_.RunPass();
+    loop_.RunPass();
+    loop_.RunPass();
+    EXPECT_EQ(loop_.Step(), 4);
+    PollingState.Token = 1;
+    loop_.RunPass();
+    EXPECT_EQ(loop_.Step(), 5);
+
+    EXPECT_EQ(Reads(), (std::vector<uint16_t>{0x0720, 0x0041, 56, 57, 58}));
+    EXPECT_EQ(panel_.updates, (std::array<int, 5>{0, 1, 1, 0, 0}));
+    EXPECT_EQ(panel_.points.size(), 1u);
+    loop_.EndLoop();
 }
 
 TEST_P(MonitorPanelLink, KeepAliveOverModbusTcpWritesTheOperationCommandBackToARunningDrive)

@@ -446,6 +446,19 @@ QWidget *TMoni::BuildPiTunerPage()
     for (QWidget *control : std::initializer_list<QWidget *>{DKNOB, DTIME_LBL, DPlus, DMinus, DTB})
         control->setVisible(false);
     for (QWidget *control : std::initializer_list<QWidget *>{DKNOB, DPlus, DMinus, DTB}) control->setEnabled(false);
+    // Older layouts kept a second set of derivative controls on the same
+    // handlers; they stay out of sight with the first.
+    iKnob3 = MakeMonitorControl<QDial>(page, QStringLiteral("iKnob3"));
+    iKnob3->setRange(0, PiKnobRuleOf(PiKnob::DerivativeTime).maximum);
+    BitBtn12 = platform::MakeButton(page, QStringLiteral("BitBtn12"), QStringLiteral("-"));
+    BitBtn13 = platform::MakeButton(page, QStringLiteral("BitBtn13"), QStringLiteral("Set"));
+    BitBtn14 = platform::MakeButton(page, QStringLiteral("BitBtn14"), QStringLiteral("+"));
+    connect(iKnob3, &QDial::valueChanged, this, [this] { ShowKnobText(PiKnob::DerivativeTime); });
+    connect(BitBtn12, &QPushButton::clicked, this, [this] { MoveKnob(PiKnob::DerivativeTime, -1); });
+    connect(BitBtn13, &QPushButton::clicked, this, [this] { SetClick(PiKnob::DerivativeTime); });
+    connect(BitBtn14, &QPushButton::clicked, this, [this] { MoveKnob(PiKnob::DerivativeTime, 1); });
+    for (QWidget *control : std::initializer_list<QWidget *>{iKnob3, BitBtn12, BitBtn13, BitBtn14})
+        control->setVisible(false);
 
     // The four meter values and the demo's controls.
     auto *meters = new QGridLayout;

@@ -173,6 +173,10 @@ public:
     QPushButton *PGB = nullptr;
     QPushButton *ITB = nullptr;
     QPushButton *DTB = nullptr;
+    QDial *iKnob3 = nullptr;
+    QPushButton *BitBtn12 = nullptr;
+    QPushButton *BitBtn13 = nullptr;
+    QPushButton *BitBtn14 = nullptr;
     QCheckBox *PIDAUTO = nullptr;
     QSlider *SetPoint = nullptr;
     QSlider *Feedback = nullptr;
