@@ -4,6 +4,7 @@
 #include "platform/windows/ReportDocument.h"
 #include "platform/windows/ReportLayer.h"
 #include "platform/windows/ReportPlainText.h"
+#include "platform/windows/RtfReader.h"
 #include "tests/ModalDriver.h"
 #include "tests/TestSupport.h"
 
@@ -18,6 +19,8 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QXmlStreamReader>
 #include <map>
 #include <gtest/gtest.h>
@@ -320,6 +323,17 @@ TEST_F(ReportLayerTest, RtfKeepsTextFormatsTablesPicturesAndFooterFields)
     // Every group that opens closes.
     EXPECT_EQ(rtf.count(QLatin1Char('{')) - rtf.count(QStringLiteral("\\{")),
               rtf.count(QLatin1Char('}')) - rtf.count(QStringLiteral("\\}")));
+
+    // Our own reader gets the texts and their formats back.
+    QTextDocument read;
+    ASSERT_TRUE(ReadRtf(test::FileBytes(path), read));
+    const QString text = read.toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Project: Pump \\ \u00dc"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Network & pictures")));
+    const QTextCursor group = read.find(QStringLiteral("Group {1}"));
+    ASSERT_FALSE(group.isNull());
+    EXPECT_EQ(group.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_TRUE(group.charFormat().fontUnderline());
 }
 
 TEST_F(ReportLayerTest, XlsxPutsTableRowsInRowsAndParagraphsInColumnA)
