@@ -220,6 +220,17 @@ TEST_F(ReportLayerTest, ThePdfHasThePagesAndFooters)
     const ReportJob big = FixtureJob(400);
     ASSERT_EQ(WriteReportPdf(big, path), ReportOutcome::Written);
     EXPECT_EQ(PdfPageCount(path), Pages(big).size());
+
+    // The template's page: A5 turned, in points.
+    ReportJob landscape = FixtureJob();
+    landscape.TemplatePath = Path(QStringLiteral("WIDE.fr3"));
+    test::WriteFileBytes(landscape.TemplatePath,
+                         "<report page=\"a5\" orientation=\"landscape\"><body><p>wide</p></body></report>");
+    ASSERT_EQ(WriteReportPdf(landscape, path), ReportOutcome::Written);
+    QPdfDocument pdf;
+    ASSERT_EQ(pdf.load(path), QPdfDocument::Error::None);
+    EXPECT_NEAR(pdf.pagePointSize(0).width(), 210 / 25.4 * 72, 1);
+    EXPECT_NEAR(pdf.pagePointSize(0).height(), 148 / 25.4 * 72, 1);
 }
 
 TEST_F(ReportLayerTest, ExportAsksForItsFileWithTheFormatsFilterAndName)

@@ -42,7 +42,7 @@ constexpr ReportExportKind ReportExportKinds[] = {
     {ReportFormat::Tiff, "TIFF Image (*.tif)|*.tif|", "tif"},
 };
 
-const ReportExportKind &ExportKindOf(ReportFormat format)
+const ReportExportKind &ReportExportKindOf(ReportFormat format)
 {
     for (const ReportExportKind &kind : ReportExportKinds)
         if (kind.format == format)
@@ -50,7 +50,7 @@ const ReportExportKind &ExportKindOf(ReportFormat format)
     return ReportExportKinds[0];
 }
 
-std::unique_ptr<ReportDocument> LoadReport(const ReportJob &job)
+std::unique_ptr<ReportDocument> LoadReportDocument(const ReportJob &job)
 {
     QString reason;
     auto report = ReportDocument::Build(job, &reason);
@@ -83,7 +83,7 @@ void SetReportPage(QPrinter &printer, const ReportDocument &report)
 
 // The job's report and a printer set to its page, for the preview and the print.
 struct ReportOnPrinter {
-    explicit ReportOnPrinter(const ReportJob &job) : report(LoadReport(job))
+    explicit ReportOnPrinter(const ReportJob &job) : report(LoadReportDocument(job))
     {
         if (!report)
             return;
@@ -155,7 +155,7 @@ QByteArray ReportBytes(const ReportDocument &report, ReportFormat format, const 
     case ReportFormat::Tiff:
         break;
     }
-    return ReportImageBytes(report.AllPagesImage(), ExportKindOf(format).suffix, error);
+    return ReportImageBytes(report.AllPagesImage(), ReportExportKindOf(format).suffix, error);
 }
 
 ReportOutcome WriteReportFile(const ReportDocument &report, ReportFormat format, const QString &path,
@@ -219,10 +219,10 @@ ReportOutcome PrintReport(const ReportJob &job)
 
 ReportOutcome ExportReport(const ReportJob &job, ReportFormat format)
 {
-    const auto report = LoadReport(job);
+    const auto report = LoadReportDocument(job);
     if (!report)
         return ReportOutcome::Failed;
-    const ReportExportKind &kind = ExportKindOf(format);
+    const ReportExportKind &kind = ReportExportKindOf(format);
     const QString suffix = QString::fromLatin1(kind.suffix);
     FileDialogRequest request;
     request.mode = FileDialogMode::Save;
@@ -245,7 +245,7 @@ ReportOutcome ExportReport(const ReportJob &job, ReportFormat format)
 
 ReportOutcome WriteReportPdf(const ReportJob &job, const QString &path)
 {
-    const auto report = LoadReport(job);
+    const auto report = LoadReportDocument(job);
     if (!report)
         return ReportOutcome::Failed;
     return WriteReportFile(*report, ReportFormat::Pdf, path, job.FileSubject);
@@ -253,7 +253,7 @@ ReportOutcome WriteReportPdf(const ReportJob &job, const QString &path)
 
 QString ReportPlainText(const ReportJob &job)
 {
-    const auto report = LoadReport(job);
+    const auto report = LoadReportDocument(job);
     return report ? report->PlainText() : QString();
 }
 
