@@ -17,7 +17,9 @@
 //   the text colour of anything else. An `img` shows the picture the fill
 //   gives it and is left out without one: pictures never come from files.
 // - The data band: a table row (`tr`) whose text holds "[field]" placeholders
-//   is written once per band row with the placeholders replaced.
+//   is written once per band row with the placeholders replaced (field names
+//   in any case; an unknown field gives nothing). A `thead` row repeats at
+//   the top of every page the table runs onto.
 // - In the footer "[Page#]" and "[TotalPages#]" become the page's number and
 //   the number of pages. A page break: style="page-break-before: always".
 // - Being XML, named entities other than XML's own are written as numeric
@@ -27,7 +29,6 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
-#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
