@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 #include <QXmlStreamReader>
 #include <map>
 #include <gtest/gtest.h>
@@ -167,6 +168,14 @@ TEST_F(ReportLayerTest, TheDataBandRepeatsPerRowAndTheFooterCountsPages)
     ASSERT_GT(many.size(), 5);
     EXPECT_TRUE(many.last().contains(QStringLiteral("P1-400\t4000\tHz")));
     EXPECT_TRUE(many.last().endsWith(QStringLiteral("%1/%1").arg(many.size())));
+    // Its head row repeats on every page.
+    const auto report = ReportDocument::Build(FixtureJob(400), nullptr);
+    ASSERT_TRUE(report);
+    int headRows = -1;
+    for (QTextFrame *frame : report->Body().rootFrame()->childFrames())
+        if (auto *table = qobject_cast<QTextTable *>(frame); table && table->rows() > 400)
+            headRows = table->format().headerRowCount();
+    EXPECT_EQ(headRows, 1);
 }
 
 TEST_F(ReportLayerTest, AnUnreadableTemplateWarnsAndNothingIsOutput)
