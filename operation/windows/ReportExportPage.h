@@ -1,7 +1,8 @@
 #pragma once
 // The "Export / E-Mail" page of the polling windows: the e-mail fields and
-// the export format buttons of a window's report. The report itself is not
-// in service yet, so the page shows its controls disabled.
+// the export format buttons of a window's report.
+
+#include "platform/windows/ReportCommands.h"
 
 #include <QString>
 
@@ -20,9 +21,13 @@ struct ReportExportPage {
     QPlainTextEdit *Memo1 = nullptr;
     QLabel *MAILSTAT = nullptr;
     QPushButton *CreateMail = nullptr;
+
+    platform::ReportMailControls MailControls() const { return {Addr, SUBJECT, Memo1, MAILSTAT, CreateMail}; }
 };
 
-// The page, with `exportCaption` over the format buttons.
-ReportExportPage BuildReportExportPage(QWidget *parent, const QString &exportCaption);
+// The page, with `exportCaption` over the format buttons; the buttons export
+// and mail `report`, which must outlive the page.
+ReportExportPage BuildReportExportPage(QWidget *parent, const QString &exportCaption,
+                                       const platform::ReportSource &report);
 
 } // namespace pemtra
