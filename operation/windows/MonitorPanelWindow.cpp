@@ -45,6 +45,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -571,7 +572,13 @@ MonitorReportInput TMoni::ReportInput() const
     input.PidSignals = {PFBV->text(), PINV->text(), POTV->text()};
     input.Gain = PGAIN_LBL->text();
     input.IntegralTime = ITIME_LBL->text();
-    input.Chart = PIDCHART->grab().toImage();
+    // A chart on a page the user never opened was never laid out: it is drawn
+    // at a size that reads on the page.
+    if (!PIDCHART->isVisible()) PIDCHART->resize(QSize(640, 320));
+    QImage chart(PIDCHART->size(), QImage::Format_RGB32);
+    chart.fill(Qt::white);
+    PIDCHART->render(&chart);
+    input.Chart = chart;
     input.Online = LinkState.Online;
     input.DemoRunning = DemoTimer->isActive();
     return input;
