@@ -155,11 +155,8 @@ protected:
     void SetUp() override
     {
         ProjectView::SetUp();
-        DriveSelection.SoftwareNumber = DriveEmulator::DefaultSoftwareNumber;
-        DriveSelection.CapacityCode = DriveEmulator::DefaultCapacityCode;
-        ASSERT_TRUE(RebuildDriveTables());
-        emulator = std::make_unique<DriveEmulator>(ParameterTable);
-        ConnectProgramToEmulator(*emulator, LinkMedium::Tcp);
+        emulator = ConnectProgramToDefaultDrive();
+        ASSERT_TRUE(emulator);
         ASSERT_FALSE(HasFatalFailure());
         messages.clear();
     }

@@ -151,7 +151,7 @@ QWidget *MonitorMeterSlot::Meter(int kind) const
     }
 }
 
-TMoni::TMoni(QWidget *parent) : QDialog(parent)
+TMoni::TMoni(QWidget *parent) : QDialog(parent), ReportSource(MonitorReportTemplateName, MonitorReportSubject)
 {
     setObjectName(QStringLiteral("Moni"));
     setWindowTitle(QStringLiteral("Monitor Panel"));
@@ -559,9 +559,7 @@ void TMoni::print1Click() { platform::PrintReportOf(*this); }
 MonitorReportInput TMoni::ReportInput() const
 {
     MonitorReportInput input;
-    input.ProjectName = ProjectInfo.ProjectName;
-    input.UserName = ProjectInfo.UserName;
-    input.InfoLines = ProjectInfoLines();
+    input.Project = {ProjectInfo.ProjectName, ProjectInfo.UserName, ProjectInfoLines()};
     for (int slot = 1; slot <= MonitorSlotCount; ++slot) {
         const MonitorMeterSlot &s = Slots[static_cast<size_t>(slot)];
         const auto i = static_cast<size_t>(slot - 1);
@@ -584,11 +582,7 @@ MonitorReportInput TMoni::ReportInput() const
     return input;
 }
 
-QString TMoni::ReportTemplateName() const { return QLatin1String(MonitorReportTemplateName); }
-
 platform::ReportFill TMoni::ReportContents() const { return MonitorReportFill(ReportInput()); }
-
-QString TMoni::ReportSubject() const { return QLatin1String(MonitorReportSubject); }
 
 QWidget *TMoni::ReportOwner() const { return window(); }
 

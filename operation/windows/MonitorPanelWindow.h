@@ -108,9 +108,7 @@ public:
     void PreviewClick();
     void print1Click();
     MonitorReportInput ReportInput() const;
-    QString ReportTemplateName() const override;
     platform::ReportFill ReportContents() const override;
-    QString ReportSubject() const override;
     QWidget *ReportOwner() const override;
 
     void DemoModeClick();

@@ -1,17 +1,13 @@
 #include "operation/windows/MonitorReport.h"
 
 #include "operation/windows/StatusReport.h"
-#include "platform/windows/ReportCommands.h"
 
 namespace pemtra {
 
 platform::ReportFill MonitorReportFill(const MonitorReportInput &input)
 {
     platform::ReportFill fill;
-    fill.SetText(QStringLiteral("UserInfo"), platform::ReportInfoLinesText(input.InfoLines));
-    fill.SetText(QStringLiteral("ProjectName"), input.ProjectName);
-    fill.SetText(QStringLiteral("UserName"), input.UserName);
-    fill.SetText(QStringLiteral("PrintFooter"), QLatin1String(platform::ReportFooterText));
+    platform::FillReportProject(fill, input.Project, {QStringLiteral("PrintFooter")});
     for (size_t i = 0; i < input.Signals.size(); ++i) {
         const QString n = QString::number(i + 1);
         fill.SetText(QStringLiteral("SIGNAL") + n, input.Signals[i]);

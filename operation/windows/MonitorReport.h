@@ -2,7 +2,7 @@
 // The monitor report: the monitor panel's four signals, the PI tuner and its
 // chart, on "MONREPORT.fr3".
 
-#include "platform/windows/ReportFill.h"
+#include "platform/windows/ReportCommands.h"
 
 #include <QImage>
 #include <QString>
@@ -16,9 +16,7 @@ inline constexpr char MonitorReportSubject[] = "Monitor";
 
 // The panel's texts at the moment of the output.
 struct MonitorReportInput {
-    QString ProjectName;
-    QString UserName;
-    QStringList InfoLines;
+    platform::ReportProjectTexts Project;
     std::array<QString, 4> Signals;  // the signal lists' texts
     std::array<QString, 4> Values;   // the displays' texts
     std::array<QString, 4> Units;    // the displays' units texts, a leading blank included

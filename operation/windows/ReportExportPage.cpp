@@ -46,7 +46,7 @@ ReportExportPage BuildReportExportPage(QWidget *parent, const QString &exportCap
     auto *exportRow = new QHBoxLayout(exports);
     for (const auto &[format, button] : platform::MakeReportExportButtons(exports, report))
         exportRow->addWidget(button);
-    const platform::ReportMailControls mailControls = p.MailControls();
+    const platform::ReportMailControls mailControls = p;
     QObject::connect(p.CreateMail, &QPushButton::clicked, p.CreateMail,
                      [&report, mailControls] { platform::MailReportOf(report, mailControls); });
 

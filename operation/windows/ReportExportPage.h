@@ -6,23 +6,13 @@
 
 #include <QString>
 
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
 class QWidget;
 
 namespace pemtra {
 
-struct ReportExportPage {
+// The page and its e-mail fields.
+struct ReportExportPage : platform::ReportMailControls {
     QWidget *Page = nullptr;
-    QLineEdit *Addr = nullptr;
-    QLineEdit *SUBJECT = nullptr;
-    QPlainTextEdit *Memo1 = nullptr;
-    QLabel *MAILSTAT = nullptr;
-    QPushButton *CreateMail = nullptr;
-
-    platform::ReportMailControls MailControls() const { return {Addr, SUBJECT, Memo1, MAILSTAT, CreateMail}; }
 };
 
 // The page, with `exportCaption` over the format buttons; the buttons export

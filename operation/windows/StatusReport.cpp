@@ -1,7 +1,6 @@
 #include "operation/windows/StatusReport.h"
 
 #include "drive_model/ValueConversions.h"
-#include "platform/windows/ReportCommands.h"
 
 namespace pemtra {
 
@@ -25,10 +24,7 @@ QString ReportLinkText(bool online, bool demoRunning)
 platform::ReportFill StatusReportFill(const StatusReportInput &input)
 {
     platform::ReportFill fill;
-    fill.SetText(QStringLiteral("UserInfo"), platform::ReportInfoLinesText(input.InfoLines));
-    fill.SetText(QStringLiteral("ProjectName"), input.ProjectName);
-    fill.SetText(QStringLiteral("UserName"), input.UserName);
-    fill.SetText(QStringLiteral("PrintFooter"), QLatin1String(platform::ReportFooterText));
+    platform::FillReportProject(fill, input.Project, {QStringLiteral("PrintFooter")});
     fill.SetText(QStringLiteral("VAL1"), StatusReportGaugeText(input.Setpoint, input.SetpointUnit));
     fill.SetText(QStringLiteral("VAL2"), StatusReportGaugeText(input.Feedback, input.FeedbackUnit));
     for (size_t i = 0; i < input.Monitors.size(); ++i)

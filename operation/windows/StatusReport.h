@@ -2,7 +2,7 @@
 // The status report: what the status and fault window shows, on
 // "STATUSREPORT.fr3".
 
-#include "platform/windows/ReportFill.h"
+#include "platform/windows/ReportCommands.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,9 +21,7 @@ struct StatusReportFault {
 
 // The window's texts and lamps at the moment of the output.
 struct StatusReportInput {
-    QString ProjectName;
-    QString UserName;
-    QStringList InfoLines;
+    platform::ReportProjectTexts Project;
     // The seven-segment displays' texts and the gauges' unit texts.
     QString Setpoint;
     QString SetpointUnit;

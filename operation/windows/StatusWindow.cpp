@@ -111,7 +111,8 @@ QList<platform::GaugeSection> StatusGaugeSections(const StatusGaugeRange &range)
 
 } // namespace
 
-TStatFault::TStatFault(QWidget *parent) : QDialog(parent)
+TStatFault::TStatFault(QWidget *parent)
+    : QDialog(parent), ReportSource(StatusReportTemplateName, StatusReportSubject)
 {
     setObjectName(QStringLiteral("StatFault"));
     setWindowTitle(QStringLiteral("Status and Fault Diagnoses"));
@@ -599,9 +600,7 @@ void TStatFault::PrintClick() { platform::PrintReportOf(*this); }
 StatusReportInput TStatFault::ReportInput() const
 {
     StatusReportInput input;
-    input.ProjectName = ProjectInfo.ProjectName;
-    input.UserName = ProjectInfo.UserName;
-    input.InfoLines = ProjectInfoLines();
+    input.Project = {ProjectInfo.ProjectName, ProjectInfo.UserName, ProjectInfoLines()};
     input.Setpoint = SETPOINT->text();
     input.SetpointUnit = L1->caption();
     input.Feedback = FEEDBACK->text();
@@ -635,11 +634,7 @@ StatusReportInput TStatFault::ReportInput() const
     return input;
 }
 
-QString TStatFault::ReportTemplateName() const { return QLatin1String(StatusReportTemplateName); }
-
 platform::ReportFill TStatFault::ReportContents() const { return StatusReportFill(ReportInput()); }
-
-QString TStatFault::ReportSubject() const { return QLatin1String(StatusReportSubject); }
 
 QWidget *TStatFault::ReportOwner() const { return window(); }
 

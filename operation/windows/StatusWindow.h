@@ -56,9 +56,7 @@ public:
     void PreviewClick();
     void PrintClick();
     StatusReportInput ReportInput() const;
-    QString ReportTemplateName() const override;
     platform::ReportFill ReportContents() const override;
-    QString ReportSubject() const override;
     QWidget *ReportOwner() const override;
     void HELPClick();
     // The LED bar to `position`; the heartbeat lamp changes with every call.

@@ -197,7 +197,8 @@ void OverviewTableView::keyPressEvent(QKeyEvent *event)
 
 // ---------------------------------------------------------------- the window
 
-TPRMVIEW1::TPRMVIEW1(QWidget *parent) : QDialog(parent), REGIST(kSetupRegistryPath)
+TPRMVIEW1::TPRMVIEW1(QWidget *parent)
+    : QDialog(parent), ReportSource(ParameterReportTemplateName, ParameterReportSubject), REGIST(kSetupRegistryPath)
 {
     setObjectName(QStringLiteral("PRMVIEW1"));
     setWindowTitle(QStringLiteral("Parameter Overview"));
@@ -423,8 +424,6 @@ QString TPRMVIEW1::ReportTemplateName() const
 }
 
 platform::ReportFill TPRMVIEW1::ReportContents() const { return ParameterReportFill(CurrentParameterReportInput()); }
-
-QString TPRMVIEW1::ReportSubject() const { return QLatin1String(ParameterReportSubject); }
 
 QWidget *TPRMVIEW1::ReportOwner() const { return window(); }
 

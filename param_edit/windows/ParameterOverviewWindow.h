@@ -82,7 +82,6 @@ public:
 
     QString ReportTemplateName() const override;
     platform::ReportFill ReportContents() const override;
-    QString ReportSubject() const override;
     QWidget *ReportOwner() const override;
 
     QTabWidget *ReportSelection() const { return m_reportSelection; }

@@ -6,7 +6,6 @@
 #include "drive_model/ProjectInformation.h"
 #include "drive_model/ValueConversions.h"
 #include "param_edit/ParameterOverviewModel.h"
-#include "platform/windows/ReportCommands.h"
 
 #include <QImage>
 
@@ -77,9 +76,7 @@ ParameterReportInput CurrentParameterReportInput()
     input.Software = labels.DRVSOFT;
     input.DriveType2 = labels.DRVT2;
     input.Software2 = labels.DRVSOFT2;
-    input.ProjectName = ProjectInfo.ProjectName;
-    input.UserName = ProjectInfo.UserName;
-    input.InfoLines = ProjectInfoLines();
+    input.Project = {ProjectInfo.ProjectName, ProjectInfo.UserName, ProjectInfoLines()};
     input.Rows = OverviewReportRows.Rows;
     return input;
 }
@@ -112,12 +109,11 @@ platform::ReportFill ParameterReportFill(const ParameterReportInput &input)
         FillNetworkDrawing(fill, drives);
     }
 
+    platform::FillReportProject(
+        fill, input.Project,
+        {QStringLiteral("PRINTFOOTER"), QStringLiteral("PRINTFOOTER2"), QStringLiteral("PRINTFOOTER3")});
     // The parameter report ends its information with an empty line.
-    fill.SetText(QStringLiteral("UserInfo"), platform::ReportInfoLinesText(input.InfoLines) + QLatin1Char('\n'));
-    fill.SetText(QStringLiteral("ProjectName"), input.ProjectName);
-    fill.SetText(QStringLiteral("UserName"), input.UserName);
-    for (const char *footer : {"PRINTFOOTER", "PRINTFOOTER2", "PRINTFOOTER3"})
-        fill.SetText(QLatin1String(footer), QLatin1String(platform::ReportFooterText));
+    fill.SetText(QStringLiteral("UserInfo"), *fill.Text(QStringLiteral("UserInfo")) + QLatin1Char('\n'));
 
     const QString title = ParameterReportTitle(input.OverviewMode);
     if (!title.isEmpty()) {

@@ -4,7 +4,7 @@
 // view or the modified view prints a networked pump mode.
 
 #include "param_edit/ParamEditState.h"
-#include "platform/windows/ReportFill.h"
+#include "platform/windows/ReportCommands.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,9 +28,7 @@ struct ParameterReportInput {
     QString Software;
     QString DriveType2;
     QString Software2;
-    QString ProjectName;
-    QString UserName;
-    QStringList InfoLines;
+    platform::ReportProjectTexts Project;
     std::vector<OverviewReportRow> Rows;
 };
 

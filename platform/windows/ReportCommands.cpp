@@ -42,6 +42,14 @@ QString ReportInfoLinesText(const QStringList &lines)
     return text;
 }
 
+void FillReportProject(ReportFill &fill, const ReportProjectTexts &project, const QStringList &footers)
+{
+    fill.SetText(QStringLiteral("UserInfo"), ReportInfoLinesText(project.InfoLines));
+    fill.SetText(QStringLiteral("ProjectName"), project.ProjectName);
+    fill.SetText(QStringLiteral("UserName"), project.UserName);
+    for (const QString &footer : footers) fill.SetText(footer, QLatin1String(ReportFooterText));
+}
+
 void SetReportMailer(ReportMailer *mailer) { gReportMailer = mailer ? mailer : &gMapiReportMailer; }
 
 ReportJob MakeReportJob(const ReportSource &source)

@@ -26,19 +26,37 @@ inline constexpr char ReportFooterText[] = "Pemtra Intelligent Pump Controller f
 inline constexpr char ReportFileNamePrefix[] = "Pemtra PROJECT";
 inline constexpr char MailOpeningText[] = "Opening email program...";
 
+// The project's names and information lines, as every report prints them.
+struct ReportProjectTexts {
+    QString ProjectName;
+    QString UserName;
+    QStringList InfoLines;
+};
+
 // The information lines of a report's "UserInfo", each followed by a line break.
 QString ReportInfoLinesText(const QStringList &lines);
+// "ProjectName", "UserName", "UserInfo", and the footer line in each of `footers`.
+void FillReportProject(ReportFill &fill, const ReportProjectTexts &project, const QStringList &footers);
 
 // What a report window gives the actions.
 class ReportSource {
 public:
+    // The template's file name in the program folder ("STATUSREPORT.fr3") and
+    // the report's subject in file names ("Status").
+    ReportSource(const char *templateName, const char *subject)
+        : m_templateName(QLatin1String(templateName)), m_subject(QLatin1String(subject))
+    {
+    }
     virtual ~ReportSource() = default;
-    // The template's file name in the program folder, e.g. "STATUSREPORT.fr3".
-    virtual QString ReportTemplateName() const = 0;
+    // A window with more than one template chooses at each output.
+    virtual QString ReportTemplateName() const { return m_templateName; }
+    QString ReportSubject() const { return m_subject; }
     virtual ReportFill ReportContents() const = 0;
-    // "Parameters", "Status", "Monitor".
-    virtual QString ReportSubject() const = 0;
     virtual QWidget *ReportOwner() const = 0;
+
+private:
+    QString m_templateName;
+    QString m_subject;
 };
 
 // The e-mail fields of a report window.
