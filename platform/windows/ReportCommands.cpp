@@ -33,14 +33,14 @@ QString ReportProposedName(const ReportSource &source)
     return QLatin1String(ReportFileNamePrefix) + QLatin1Char(' ') + source.ReportSubject();
 }
 
-} // namespace
-
 QString ReportInfoLinesText(const QStringList &lines)
 {
     QString text;
     for (const QString &line : lines) text += line + QLatin1Char('\n');
     return text;
 }
+
+} // namespace
 
 void FillReportProject(ReportFill &fill, const ReportProjectTexts &project, const QStringList &footers)
 {

@@ -33,9 +33,8 @@ struct ReportProjectTexts {
     QStringList InfoLines;
 };
 
-// The information lines of a report's "UserInfo", each followed by a line break.
-QString ReportInfoLinesText(const QStringList &lines);
-// "ProjectName", "UserName", "UserInfo", and the footer line in each of `footers`.
+// "ProjectName", "UserName", "UserInfo" (each information line followed by a
+// line break) and the footer line in each of `footers`.
 void FillReportProject(ReportFill &fill, const ReportProjectTexts &project, const QStringList &footers);
 
 // What a report window gives the actions.
