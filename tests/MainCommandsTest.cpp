@@ -29,8 +29,8 @@ const std::map<MainCommand, const char *> &PendingCommands()
 {
     using C = MainCommand;
     static const std::map<MainCommand, const char *> pending = {
-        // The about box and the update dialog of the main window.
-        {C::About, "app"}, {C::CheckforUpdates, "app"},
+        // The about box of the main window.
+        {C::About, "app"},
         {C::TrendRecorder, "trend"},
         {C::Wizard, "wizard"}, {C::PumpWizard, "wizard"}, {C::Simulator, "wizard"},
         {C::FlashDriveSelection, "flash"},
@@ -80,10 +80,15 @@ TEST(MainCommandsOffered, EachIsWiredOrPendingOnTheFolderThatBringsIt)
         EXPECT_EQ(form.command(command)->isEnabled(), wired) << handler;
         // Menu items, tool-strip actions, icons and hot spots show whether the command runs.
         for (QObject *control : offers[command]) {
-            const auto *item = qobject_cast<QAction *>(control);
+            auto *item = qobject_cast<QAction *>(control);
             const auto *button = qobject_cast<QAbstractButton *>(control);
             if (item) {
+                // A hidden action reads as disabled; one hidden until its moment
+                // (the update icon) shows its state once shown.
+                const bool visible = item->isVisible();
+                item->setVisible(true);
                 EXPECT_EQ(item->isEnabled(), wired) << handler << " in " << item->text().toStdString();
+                item->setVisible(visible);
             }
             if (button) {
                 EXPECT_EQ(button->isEnabled(), wired) << handler << " on " << button->objectName().toStdString();
