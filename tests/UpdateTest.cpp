@@ -563,6 +563,39 @@ TEST_F(UpdateDialogTest, MismatchedDownloadAbortsWithOneSignatureBox)
     EXPECT_EQ(folderContents(), before);
 }
 
+TEST_F(UpdateDialogTest, AbortDuringTheDownloadAsksOnceThenStopsWithoutABox)
+{
+    noticeSeen(true);
+    server.hang(QStringLiteral("pemtra"));  // the download never ends by itself
+    TUpdateAvailableDialog dialog;
+    init(dialog);
+    ASSERT_TRUE(dialog.CheckForUpdateAuto());
+    const auto before = folderContents();
+    messages.answer(platform::ModalResult::Cancel);  // first thought better of it
+    messages.answer(platform::ModalResult::Yes);
+    bool stillDownloading = false;
+    PageScript script(dialog, {{UpdatePageAvailable, [](TUpdateAvailableDialog &d) { Click(d, "UpdateNowBtn"); }},
+                               {UpdatePageWhatsNew, [](TUpdateAvailableDialog &d) { Click(d, "NextBtn"); }},
+                               {UpdatePageLicense,
+                                [](TUpdateAvailableDialog &d) {
+                                    Find<QCheckBox>(d, "AcceptCheckBox1")->click();
+                                    Click(d, "NextLicenseBtn");
+                                }},
+                               {UpdatePageFiles, [](TUpdateAvailableDialog &d) { Click(d, "NextFilesBtn"); }},
+                               {UpdatePageDownload, [&](TUpdateAvailableDialog &d) {
+                                    Find<QPushButton>(d, "AbortUpdateBtn")->click();  // Cancel: goes on
+                                    stillDownloading = d.isVisible();
+                                    Click(d, "AbortUpdateBtn");
+                                }}});
+    dialog.ShowUpdateDialog(QString());
+    EXPECT_TRUE(script.done());
+    EXPECT_TRUE(stillDownloading);
+    ASSERT_EQ(messages.shown().size(), 2u);
+    EXPECT_EQ(messages.last().text, "Abort update process?");
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(folderContents(), before);
+}
+
 TEST_F(UpdateDialogTest, ProxyPageKeepsAPortInRangeAndItsPasswordInTheKeyring)
 {
     noticeSeen(true);
