@@ -128,6 +128,12 @@ void TUpdateAvailableDialog::buildPages()
         connect(button, &QPushButton::clicked, this, [this, answer] { answerStep(answer); });
         return button;
     };
+    const auto actionButton = [this](QWidget *page, const char *name, const char *caption,
+                                     void (TUpdateAvailableDialog::*action)()) {
+        QPushButton *button = MakeButton(page, QString::fromLatin1(name), QString::fromLatin1(caption));
+        connect(button, &QPushButton::clicked, this, action);
+        return button;
+    };
     const auto notifyBox = [this](QWidget *page, const char *name) {
         auto *box = new QCheckBox(kNotifyOnStartCaption, page);
         box->setObjectName(QString::fromLatin1(name));
@@ -170,11 +176,8 @@ void TUpdateAvailableDialog::buildPages()
             page, QStringLiteral("In order for the automatic update notification to work properly you must grant this "
                                  "software access to the internet when using any type of firewall or internet "
                                  "security software.")));
-        QPushButton *close = MakeButton(page, QStringLiteral("AutoUpdateNoteCloseBtn"), QStringLiteral("&Close"));
-        connect(close, &QPushButton::clicked, this, &TUpdateAvailableDialog::SaveNotificationSettings);
-        QPushButton *proxy =
-            MakeButton(page, QStringLiteral("ProxyFirstStartBtn"), QStringLiteral("&Proxy Settings"));
-        connect(proxy, &QPushButton::clicked, this, &TUpdateAvailableDialog::ProxyClick);
+        QPushButton *close = actionButton(page, "AutoUpdateNoteCloseBtn", "&Close", &TUpdateAvailableDialog::SaveNotificationSettings);
+        QPushButton *proxy = actionButton(page, "ProxyFirstStartBtn", "&Proxy Settings", &TUpdateAvailableDialog::ProxyClick);
         AddUpdateButtons(layout, {proxy, close});
     }
     {  // 1: check now
@@ -185,12 +188,9 @@ void TUpdateAvailableDialog::buildPages()
         layout->addWidget(lblUpdateLabelStatus);
         AutoUpdateNoteCheckBox = notifyBox(page, "AutoUpdateNoteCheckBox");
         layout->addWidget(AutoUpdateNoteCheckBox);
-        QPushButton *check = MakeButton(page, QStringLiteral("CheckforUpdateBtn"), QStringLiteral("&Check Now"));
-        connect(check, &QPushButton::clicked, this, &TUpdateAvailableDialog::CheckNowClick);
-        QPushButton *cancel = MakeButton(page, QStringLiteral("DoNotCheckBtn"), QStringLiteral("&Cancel"));
-        connect(cancel, &QPushButton::clicked, this, &TUpdateAvailableDialog::closeWindow);
-        QPushButton *proxy = MakeButton(page, QStringLiteral("ProxyBtn"), QStringLiteral("&Proxy Settings"));
-        connect(proxy, &QPushButton::clicked, this, &TUpdateAvailableDialog::ProxyClick);
+        QPushButton *check = actionButton(page, "CheckforUpdateBtn", "&Check Now", &TUpdateAvailableDialog::CheckNowClick);
+        QPushButton *cancel = actionButton(page, "DoNotCheckBtn", "&Cancel", &TUpdateAvailableDialog::closeWindow);
+        QPushButton *proxy = actionButton(page, "ProxyBtn", "&Proxy Settings", &TUpdateAvailableDialog::ProxyClick);
         AddUpdateButtons(layout, {proxy, check, cancel});
     }
     {  // 2: update available
@@ -202,10 +202,8 @@ void TUpdateAvailableDialog::buildPages()
         for (const char *step : {"1 What's new in this update", "2 License Agreement", "3 Files available for update",
                                  "4 Download files", "5 Finalize Update"})
             layout->addWidget(UpdatePageText(page, QString::fromLatin1(step)));
-        QPushButton *update = MakeButton(page, QStringLiteral("UpdateNowBtn"), QStringLiteral("&Update Now"));
-        connect(update, &QPushButton::clicked, this, &TUpdateAvailableDialog::UpdateNowClick);
-        CancelBtn = MakeButton(page, QStringLiteral("CancelBtn"), QStringLiteral("&Cancel"));
-        connect(CancelBtn, &QPushButton::clicked, this, &TUpdateAvailableDialog::closeWindow);
+        QPushButton *update = actionButton(page, "UpdateNowBtn", "&Update Now", &TUpdateAvailableDialog::UpdateNowClick);
+        CancelBtn = actionButton(page, "CancelBtn", "&Cancel", &TUpdateAvailableDialog::closeWindow);
         AddUpdateButtons(layout, {update, CancelBtn});
     }
     {  // 3: what's new
@@ -259,8 +257,7 @@ void TUpdateAvailableDialog::buildPages()
         layout->addWidget(ProgressSingleFile);
         layout->addWidget(UpdatePageText(
             page, QStringLiteral("The automatic update will abort if the connection is lost for more than 20 sec.")));
-        QPushButton *abort = MakeButton(page, QStringLiteral("AbortUpdateBtn"), QStringLiteral("&Abort Update"));
-        connect(abort, &QPushButton::clicked, this, &TUpdateAvailableDialog::AbortUpdateClick);
+        QPushButton *abort = actionButton(page, "AbortUpdateBtn", "&Abort Update", &TUpdateAvailableDialog::AbortUpdateClick);
         AddUpdateButtons(layout, {abort});
     }
     {  // 7: restart
@@ -292,10 +289,8 @@ void TUpdateAvailableDialog::buildPages()
         ProxyPassword->setEchoMode(QLineEdit::Password);
         AutoUpdateNoteCheckBox2 = notifyBox(page, "AutoUpdateNoteCheckBox2");
         layout->addWidget(AutoUpdateNoteCheckBox2);
-        QPushButton *accept = MakeButton(page, QStringLiteral("AcceptBtn"), QStringLiteral("&Accept"));
-        connect(accept, &QPushButton::clicked, this, &TUpdateAvailableDialog::ProxyAcceptClick);
-        QPushButton *cancel = MakeButton(page, QStringLiteral("CancelTab8Btn"), QStringLiteral("&Cancel"));
-        connect(cancel, &QPushButton::clicked, this, &TUpdateAvailableDialog::ProxyCancelClick);
+        QPushButton *accept = actionButton(page, "AcceptBtn", "&Accept", &TUpdateAvailableDialog::ProxyAcceptClick);
+        QPushButton *cancel = actionButton(page, "CancelTab8Btn", "&Cancel", &TUpdateAvailableDialog::ProxyCancelClick);
         AddUpdateButtons(layout, {accept, cancel});
     }
 }

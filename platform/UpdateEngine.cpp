@@ -175,20 +175,10 @@ bool UpdateEngine::checkForNewVersion()
     d->control = {};
     if (d->controlUrl.scheme() != QLatin1String("https") || d->controlUrl.host().isEmpty())
         return fail(UpdateAccessError);
-    QNetworkReply *reply = d->get(QString());
-    bool tooLarge = false;
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, &tooLarge](qint64 received, qint64) {
-        if (received <= kUpdateTextLimit) return;
-        tooLarge = true;
-        reply->abort();
-    });
-    Private::wait(reply);
-    reply->deleteLater();
-    if (d->cancelled) return false;
-    if (tooLarge) return fail(UpdateNotFoundError);
-    if (const int code = Private::replyError(reply)) return fail(code);
+    const std::optional<QByteArray> text = fetchWhole(QString());
+    if (!text) return false;
 
-    const ParsedUpdateControlFile parsed = ParseUpdateControlFile(reply->readAll());
+    const ParsedUpdateControlFile parsed = ParseUpdateControlFile(*text);
     if (parsed.Error) return fail(parsed.Error);
     d->control = parsed.File;
     if (CompareUpdateVersions(d->control.Version, d->version) <= 0) return false;
@@ -202,8 +192,15 @@ std::optional<QString> UpdateEngine::fetchLicense() { return fetchText(d->contro
 
 std::optional<QString> UpdateEngine::fetchText(const QString &name)
 {
-    d->cancelled = false;
     if (name.isEmpty()) return QString();
+    const std::optional<QByteArray> text = fetchWhole(name);
+    if (!text) return std::nullopt;
+    return QString::fromUtf8(*text);
+}
+
+std::optional<QByteArray> UpdateEngine::fetchWhole(const QString &name)
+{
+    d->cancelled = false;
     QNetworkReply *reply = d->get(name);
     bool tooLarge = false;
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply, &tooLarge](qint64 received, qint64) {
@@ -214,15 +211,12 @@ std::optional<QString> UpdateEngine::fetchText(const QString &name)
     Private::wait(reply);
     reply->deleteLater();
     if (d->cancelled) return std::nullopt;
-    if (tooLarge) {
-        fail(UpdateNotFoundError);
-        return std::nullopt;
-    }
-    if (const int code = Private::replyError(reply)) {
+    const int code = tooLarge ? int(UpdateNotFoundError) : Private::replyError(reply);
+    if (code) {
         fail(code);
         return std::nullopt;
     }
-    return QString::fromUtf8(reply->readAll());
+    return reply->readAll();
 }
 
 bool UpdateEngine::download(const QStringList &names)

@@ -83,6 +83,9 @@ private:
     std::unique_ptr<Private> d;
 
     std::optional<QString> fetchText(const QString &name);
+    // A small file beside the control file (the control file itself for an
+    // empty name), read whole.
+    std::optional<QByteArray> fetchWhole(const QString &name);
     bool fail(int code);
 };
 

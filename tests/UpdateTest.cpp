@@ -320,6 +320,21 @@ Control *Find(TUpdateAvailableDialog &dialog, const char *name)
     return control;
 }
 
+// Update Now, then Next on what's new, the accepted licence and the file list.
+std::vector<PageScript::Step> StepsThroughTheFileList()
+{
+    return {
+        {UpdatePageAvailable, [](TUpdateAvailableDialog &d) { Click(d, "UpdateNowBtn"); }},
+        {UpdatePageWhatsNew, [](TUpdateAvailableDialog &d) { Click(d, "NextBtn"); }},
+        {UpdatePageLicense,
+         [](TUpdateAvailableDialog &d) {
+             Find<QCheckBox>(d, "AcceptCheckBox1")->click();
+             Click(d, "NextLicenseBtn");
+         }},
+        {UpdatePageFiles, [](TUpdateAvailableDialog &d) { Click(d, "NextFilesBtn"); }},
+    };
+}
+
 class UpdateDialogTest : public UpdateTest {
 protected:
     void SetUp() override
@@ -509,16 +524,7 @@ TEST_F(UpdateDialogTest, CancelOnAnyStepEndsTheUpdateWithTheFolderUnchanged)
         TUpdateAvailableDialog dialog;
         init(dialog);
         ASSERT_TRUE(dialog.CheckForUpdateAuto());
-        std::vector<PageScript::Step> steps = {
-            {UpdatePageAvailable, [](TUpdateAvailableDialog &d) { Click(d, "UpdateNowBtn"); }},
-            {UpdatePageWhatsNew, [](TUpdateAvailableDialog &d) { Click(d, "NextBtn"); }},
-            {UpdatePageLicense,
-             [](TUpdateAvailableDialog &d) {
-                 Find<QCheckBox>(d, "AcceptCheckBox1")->click();
-                 Click(d, "NextLicenseBtn");
-             }},
-            {UpdatePageFiles, [](TUpdateAvailableDialog &d) { Click(d, "NextFilesBtn"); }},
-        };
+        std::vector<PageScript::Step> steps = StepsThroughTheFileList();
         const auto at = std::find_if(steps.begin(), steps.end(), [&c](const auto &step) { return step.first == c.page; });
         steps.erase(at, steps.end());
         steps.push_back({c.page, [cancel = c.cancel](TUpdateAvailableDialog &d) { Click(d, cancel); }});
@@ -547,14 +553,7 @@ TEST_F(UpdateDialogTest, MismatchedDownloadAbortsWithOneSignatureBox)
     init(dialog);
     ASSERT_TRUE(dialog.CheckForUpdateAuto());
     const auto before = folderContents();
-    PageScript script(dialog, {{UpdatePageAvailable, [](TUpdateAvailableDialog &d) { Click(d, "UpdateNowBtn"); }},
-                               {UpdatePageWhatsNew, [](TUpdateAvailableDialog &d) { Click(d, "NextBtn"); }},
-                               {UpdatePageLicense,
-                                [](TUpdateAvailableDialog &d) {
-                                    Find<QCheckBox>(d, "AcceptCheckBox1")->click();
-                                    Click(d, "NextLicenseBtn");
-                                }},
-                               {UpdatePageFiles, [](TUpdateAvailableDialog &d) { Click(d, "NextFilesBtn"); }}});
+    PageScript script(dialog, StepsThroughTheFileList());
     dialog.ShowUpdateDialog(QString());
     EXPECT_TRUE(script.done());
     ASSERT_EQ(messages.shown().size(), 1u);
@@ -574,19 +573,13 @@ TEST_F(UpdateDialogTest, AbortDuringTheDownloadAsksOnceThenStopsWithoutABox)
     messages.answer(platform::ModalResult::Cancel);  // first thought better of it
     messages.answer(platform::ModalResult::Yes);
     bool stillDownloading = false;
-    PageScript script(dialog, {{UpdatePageAvailable, [](TUpdateAvailableDialog &d) { Click(d, "UpdateNowBtn"); }},
-                               {UpdatePageWhatsNew, [](TUpdateAvailableDialog &d) { Click(d, "NextBtn"); }},
-                               {UpdatePageLicense,
-                                [](TUpdateAvailableDialog &d) {
-                                    Find<QCheckBox>(d, "AcceptCheckBox1")->click();
-                                    Click(d, "NextLicenseBtn");
-                                }},
-                               {UpdatePageFiles, [](TUpdateAvailableDialog &d) { Click(d, "NextFilesBtn"); }},
-                               {UpdatePageDownload, [&](TUpdateAvailableDialog &d) {
-                                    Find<QPushButton>(d, "AbortUpdateBtn")->click();  // Cancel: goes on
-                                    stillDownloading = d.isVisible();
-                                    Click(d, "AbortUpdateBtn");
-                                }}});
+    std::vector<PageScript::Step> steps = StepsThroughTheFileList();
+    steps.push_back({UpdatePageDownload, [&](TUpdateAvailableDialog &d) {
+                         Find<QPushButton>(d, "AbortUpdateBtn")->click();  // Cancel: goes on
+                         stillDownloading = d.isVisible();
+                         Click(d, "AbortUpdateBtn");
+                     }});
+    PageScript script(dialog, steps);
     dialog.ShowUpdateDialog(QString());
     EXPECT_TRUE(script.done());
     EXPECT_TRUE(stillDownloading);
