@@ -236,7 +236,8 @@ bool UpdateEngine::download(const QStringList &names)
 
     for (const UpdateFileEntry &entry : entries) {
         QFile out(QDir(staging).filePath(entry.Name));
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        // Unbuffered: each piece goes to the disk as it arrives.
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
             d->discardStaging();
             return fail(UpdateAccessError);
         }

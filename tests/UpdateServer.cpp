@@ -92,11 +92,26 @@ void UpdateServer::answerSocket(QSslSocket *socket)
     const auto found = m_files.constFind(request.path);
     const Reply reply = found == m_files.constEnd() ? Reply{404, QByteArray()} : *found;
     if (reply.status == 0) return;
-    QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + ReasonPhrase(reply.status) +
-                          "\r\nContent-Length: " + QByteArray::number(reply.body.size()) +
-                          "\r\nConnection: close\r\n\r\n" + reply.body;
-    socket->write(response);
+    const QByteArray statusHead = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + ReasonPhrase(reply.status) +
+                            "\r\nContent-Length: " + QByteArray::number(reply.body.size()) +
+                            "\r\nConnection: close\r\n\r\n";
+    if (reply.inTwo) {
+        const qsizetype half = reply.body.size() / 2;
+        socket->write(statusHead + reply.body.left(half));
+        m_held = socket;
+        m_heldRest = reply.body.mid(half);
+        return;
+    }
+    socket->write(statusHead + reply.body);
     socket->disconnectFromHost();
+}
+
+void UpdateServer::release()
+{
+    if (!m_held) return;
+    m_held->write(m_heldRest);
+    m_held->disconnectFromHost();
+    m_held = nullptr;
 }
 
 QByteArray MakeControlFile(const QString &version, const QList<ControlFileEntry> &files, const QString &whatsNew,

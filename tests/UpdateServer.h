@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QSslServer>
 #include <QString>
 #include <QTemporaryDir>
@@ -36,6 +37,9 @@ public:
     void answer(const QString &name, int status) { m_files[path(name)] = {status, QByteArray()}; }
     // Reads the request and never answers.
     void hang(const QString &name) { m_files[path(name)] = {0, QByteArray()}; }
+    // Sends the first half of the body at once and the rest only on release().
+    void serveInTwo(const QString &name, const QByteArray &body) { m_files[path(name)] = {200, body, true}; }
+    void release();
 
     const QList<UpdateServerRequest> &requests() const { return m_requests; }
     bool requested(const QString &name) const;
@@ -44,6 +48,7 @@ private:
     struct Reply {
         int status = 200;
         QByteArray body;
+        bool inTwo = false;
     };
     static QByteArray path(const QString &name) { return "/update/" + name.toUtf8(); }
     void answerSocket(QSslSocket *socket);
@@ -53,6 +58,8 @@ private:
     QSslServer m_server;
     QMap<QByteArray, Reply> m_files;
     QList<UpdateServerRequest> m_requests;
+    QPointer<QSslSocket> m_held;
+    QByteArray m_heldRest;
 };
 
 // A control file for `version` listing the files with their real size and

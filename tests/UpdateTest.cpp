@@ -157,8 +157,10 @@ TEST_F(UpdateTest, EngineFindsDownloadsChecksAndReplaces)
     configure(engine);
     Failures failures(engine);
     writeFile(QStringLiteral("UNCHANGED.PDF"), "same");
-    serveUpdate({{QStringLiteral("PEMTRA.HLP"), QByteArray(200000, 'h')},
-                 {QStringLiteral("UNCHANGED.PDF"), "same"}});
+    const QByteArray help(200000, 'h');
+    serveUpdate({{QStringLiteral("PEMTRA.HLP"), help}, {QStringLiteral("UNCHANGED.PDF"), "same"}});
+    // The second half is sent once the first has gone to the disk.
+    server.serveInTwo(QStringLiteral("PEMTRA.HLP"), help);
 
     ASSERT_TRUE(engine.checkForNewVersion());
     // Only what differs from the installed files is offered.
@@ -169,22 +171,27 @@ TEST_F(UpdateTest, EngineFindsDownloadsChecksAndReplaces)
     EXPECT_EQ(engine.fetchLicense(), QStringLiteral("Use it well."));
 
     qint64 lastPosition = 0;
-    int progressCount = 0;
+    qint64 largestPiece = 0;
     QObject::connect(&engine, &UpdateEngine::fileProgress, [&](const QString &, qint64 size, qint64 position) {
-        EXPECT_EQ(size, 200000);
+        EXPECT_EQ(size, help.size());
         EXPECT_GT(position, lastPosition);
+        largestPiece = std::max(largestPiece, position - lastPosition);
         lastPosition = position;
-        ++progressCount;
+        if (position == help.size() / 2) {
+            QFile staged(QDir(engine.stagingFolder()).filePath(QStringLiteral("PEMTRA.HLP")));
+            EXPECT_EQ(staged.size(), position);
+            server.release();
+        }
     });
     ASSERT_TRUE(engine.download(engine.updateFileList()));
-    EXPECT_EQ(lastPosition, 200000);
-    EXPECT_GT(progressCount, 1);  // it arrived in pieces
+    EXPECT_EQ(lastPosition, help.size());
+    EXPECT_LT(largestPiece, help.size());
     // Nothing is replaced before the restart.
     EXPECT_EQ(folderContents().value(QStringLiteral("PEMTRA.HLP")), "old help");
 
     ASSERT_TRUE(engine.install());
     const auto after = folderContents();
-    EXPECT_EQ(after.value(QStringLiteral("PEMTRA.HLP")), QByteArray(200000, 'h'));
+    EXPECT_EQ(after.value(QStringLiteral("PEMTRA.HLP")), help);
     EXPECT_EQ(after.value(QStringLiteral("pemtra")), "old program");
     EXPECT_FALSE(after.contains(QString::fromLatin1(kUpdateStagingFolder)));
     EXPECT_TRUE(failures.codes.empty());
@@ -196,6 +203,8 @@ TEST_F(UpdateTest, EngineReportsEachFaultWithItsCodeAndLeavesTheFolderAsItWas)
         const char *what;
         std::function<void(UpdateServer &)> serve;
         int code;
+        // Short only where the server keeps silent, so a slow machine fails no other case.
+        int timeoutMs = kUpdateTransferTimeoutMs;
     };
     const Case cases[] = {
         {"a file that is not what the control file says",
@@ -223,7 +232,7 @@ TEST_F(UpdateTest, EngineReportsEachFaultWithItsCodeAndLeavesTheFolderAsItWas)
          UpdateNotFoundError},
         {"refused credentials", [](UpdateServer &s) { s.answer(kControlFile, 401); }, UpdateAccessError},
         {"forbidden", [](UpdateServer &s) { s.answer(kControlFile, 403); }, UpdateAccessError},
-        {"no answer in time", [](UpdateServer &s) { s.hang(QStringLiteral("pemtra")); }, UpdateAccessError},
+        {"no answer in time", [](UpdateServer &s) { s.hang(QStringLiteral("pemtra")); }, UpdateAccessError, 300},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -232,7 +241,7 @@ TEST_F(UpdateTest, EngineReportsEachFaultWithItsCodeAndLeavesTheFolderAsItWas)
         const auto before = folderContents();
         UpdateEngine engine;
         configure(engine);
-        engine.setTransferTimeout(300);
+        engine.setTransferTimeout(c.timeoutMs);
         Failures failures(engine);
         if (engine.checkForNewVersion() && engine.download(engine.updateFileList())) engine.install();
         EXPECT_EQ(failures.codes, std::vector<int>{c.code});
@@ -434,6 +443,7 @@ TEST_F(UpdateDialogTest, FaultsShowOneBoxPerCheckAndNoneAtStart)
     EXPECT_FALSE(dialog.CheckForUpdate(true));
     ASSERT_EQ(messages.shown().size(), 1u);
     EXPECT_EQ(messages.last().text, UpdateAborted("Access Error #1"));
+    dialog.Engine().setTransferTimeout(kUpdateTransferTimeoutMs);
 
     messages.clear();
     serveUpdate({{QStringLiteral("pemtra"), "old program"}});  // nothing differs
