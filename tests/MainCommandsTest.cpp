@@ -7,12 +7,15 @@
 #include "drive_model/DriveTableBuild.h"
 #include "platform/MainCommand.h"
 #include "platform/MessageLayer.h"
+#include "app/UpdateDialog.h"
+#include "tests/ModalDriver.h"
 #include "tests/RunningProgram.h"
 #include "tests/SettingsSandbox.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QFile>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -95,6 +98,27 @@ TEST(MainCommandsOffered, EachIsWiredOrPendingOnTheFolderThatBringsIt)
             }
         }
     }
+}
+
+TEST(MainCommandsOffered, CheckForUpdatesOpensTheUpdateDialogOnItsCheckPage)
+{
+    SettingsSandbox settings;
+    platform::ScriptedMessages messages;
+    BuildDriveTablesAtStartup();
+    RunningProgram program;
+    ASSERT_TRUE(UpdateAvailableDialog);
+    QString caption;
+    int page = -1;
+    ModalDriver driver([&](QWidget *modal) {
+        caption = modal->windowTitle();
+        page = UpdateAvailableDialog->currentPage();
+        modal->findChild<QPushButton *>(QStringLiteral("DoNotCheckBtn"))->click();
+    });
+    program.form.command(MainCommand::CheckforUpdates)->trigger();
+    EXPECT_TRUE(driver.acted());
+    EXPECT_EQ(caption, "Check for Update");
+    EXPECT_EQ(page, UpdatePageCheckNow);
+    EXPECT_TRUE(messages.shown().empty());
 }
 
 } // namespace
