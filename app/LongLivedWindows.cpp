@@ -17,6 +17,7 @@
 #include "platform/windows/HelpTopics.h"
 #include "app/MainForm.h"
 #include "app/MainMenus.h"
+#include "app/UpdateDialog.h"
 #include "drive_model/DriveTables.h"
 #include "param_edit/ParamEditState.h"
 #include "param_edit/windows/GroupEditorWindow.h"
@@ -189,6 +190,14 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
          ProgramAbortedText},
         {"TNetworkTransfer", [](QWidget *mainWindow) { Keep(NetworkTransfer, new TNetworkTransfer(mainWindow)); }},
         {"TBG", [](QWidget *mainWindow) { Keep(BG, new TBG(mainWindow)); }},
+        {"TUpdateAvailableDialog",
+         [](QWidget *mainWindow) {
+             Keep(UpdateAvailableDialog, new TUpdateAvailableDialog(mainWindow));
+             if (MainForm)
+                 MainForm->wireCommand(MainCommand::CheckforUpdates, [] {
+                     if (UpdateAvailableDialog) UpdateAvailableDialog->ShowUpdateDialog(QString());
+                 });
+         }},
     };
     return windows;
 }
