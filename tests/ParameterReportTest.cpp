@@ -225,6 +225,8 @@ TEST_F(ParameterReportOfTheOverview, TheWindowChoosesTemplateAndTitleByTheModeAt
     const platform::ReportJob job = platform::MakeReportJob(window);
     EXPECT_EQ(job.TemplatePath, programFolder.filePath(QStringLiteral("PRMREPORT2.fr3")));
     EXPECT_EQ(job.FileSubject, QStringLiteral("Pemtra PROJECT Parameters"));
+    // Every report says when it was made.
+    EXPECT_FALSE(job.Fill.Text(QStringLiteral("ReportDate")).value_or(QString()).isEmpty());
 
     // The drive view prints the plain template whatever P1-01 holds.
     ParameterViewState.OverviewMode = 1;

@@ -94,6 +94,7 @@ TEST(ReportTemplates, EachTemplateHoldsEveryObjectItsReportFills)
                 << object.toStdString();
         }
         EXPECT_TRUE(text.contains(QStringLiteral("[Page#]/[TotalPages#]")));
+        EXPECT_TRUE(inTemplate.contains(QStringLiteral("reportdate")));
         EXPECT_TRUE(text.contains(QStringLiteral("Pemtra Intelligent Pump Controller for Windows")));
     }
     for (const char *name : {"PRMREPORT.fr3", "PRMREPORT2.fr3"})

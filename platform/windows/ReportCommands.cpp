@@ -5,9 +5,11 @@
 #include "platform/windows/BusyIndicator.h"
 #include "platform/windows/ControlFactory.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -59,6 +61,8 @@ ReportJob MakeReportJob(const ReportSource &source)
     ReportJob job;
     job.TemplatePath = ProgramPaths.ProgramPath + QLatin1Char('/') + source.ReportTemplateName();
     job.Fill = source.ReportContents();
+    // Every template may show when its report was made.
+    job.Fill.SetText(QLatin1String(ReportDateObject), QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
     job.FileSubject = ReportProposedName(source);
     job.Owner = source.ReportOwner();
     return job;

@@ -25,6 +25,8 @@ inline constexpr char ReportFooterText[] = "Pemtra Intelligent Pump Controller f
 // The proposed file names are this, a blank and the report's subject.
 inline constexpr char ReportFileNamePrefix[] = "Pemtra PROJECT";
 inline constexpr char MailOpeningText[] = "Opening email program...";
+// The object every report's date and time of making goes into.
+inline constexpr char ReportDateObject[] = "ReportDate";
 
 // The project's names and information lines, as every report prints them.
 struct ReportProjectTexts {
