@@ -12,6 +12,7 @@
 #include "platform/MessageLayer.h"
 #include "platform/windows/ControlFactory.h"
 #include "platform/windows/ExceptionHandler.h"
+#include "platform/windows/Link.h"
 
 #include <QGridLayout>
 #include <QPushButton>
@@ -57,11 +58,11 @@ TProjectView::TProjectView(QWidget *parent) : QDialog(parent)
         picture->setIconSize(QSize(32, 32));
         picture->setFlat(true);
         connect(picture, &QPushButton::clicked, this, [this, choice] { ChoiceClick(choice); });
-        auto *link = new ClickLabel(QLatin1String(look.caption), this);
+        auto *link = new platform::TLink(QLatin1String(look.caption), this);
         link->setObjectName(QLatin1String(look.name));
         link->setToolTip(QLatin1String(look.hint));
-        link->makeLink();
-        link->OnClick = [this, choice] { ChoiceClick(choice); };
+        link->HoverColor = Qt::red;
+        connect(link, &platform::TLink::clicked, this, [this, choice] { ChoiceClick(choice); });
         Pictures[i] = picture;
         Links[i] = link;
         choices->addWidget(picture, static_cast<int>(i), 0);

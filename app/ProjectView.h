@@ -10,7 +10,9 @@ class QPushButton;
 
 namespace pemtra {
 
-class ClickLabel;
+namespace platform {
+class TLink;
+}
 
 enum class ProjectChoice { SetupWizard, ViewParameters, PrintParameters, ReadParameters };
 
@@ -22,7 +24,7 @@ public:
     void ChoiceClick(ProjectChoice choice);
 
     // In the order of ProjectChoice.
-    std::array<ClickLabel *, 4> Links{};
+    std::array<platform::TLink *, 4> Links{};
     std::array<QPushButton *, 4> Pictures{};
     QPushButton *CloseB = nullptr;
 

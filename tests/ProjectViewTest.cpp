@@ -15,6 +15,7 @@
 #include "platform/AppState.h"
 #include "platform/DialogResults.h"
 #include "platform/MessageLayer.h"
+#include "platform/windows/Link.h"
 #include "tests/DriveTableSandbox.h"
 #include "tests/ModalDriver.h"
 #include "tests/RunningProgram.h"
