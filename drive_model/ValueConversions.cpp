@@ -107,6 +107,25 @@ FeedbackMaximum DecodeFeedbackMaximumTableWide(int32_t value) { return SplitFeed
 
 FeedbackMaximum DecodeEditorFeedbackMaximum(int32_t value) { return SplitFeedbackScaling(value, 6000); }
 
+FeedbackMaximum DecodeWizardLoadFeedbackMaximum(int32_t value)
+{
+    FeedbackMaximum decoded = SplitFeedbackScaling(value, INT32_MAX);
+    if (value > 60000) decoded.maximum = 6000;
+    return decoded;
+}
+
+FeedbackMaximum DecodeWizardExitFeedbackMaximum(int32_t value)
+{
+    FeedbackMaximum decoded;
+    decoded.decimals = value / 10000;
+    if (value == 30000) decoded.maximum = 10;
+    else if (value == 20000) decoded.maximum = 100;
+    else if (value == 10000) decoded.maximum = 1000;
+    else decoded.maximum = (value % 10000) / std::pow(10.0, std::max(decoded.decimals, 0));
+    if (std::nearbyint(decoded.maximum) > 6000) decoded.maximum = 6000;
+    return decoded;
+}
+
 FeedbackMaximum DecodeKeypadSetpointScaling(int32_t value)
 {
     FeedbackMaximum decoded = SplitFeedbackScaling(value, INT32_MAX);
@@ -341,6 +360,12 @@ int32_t OptionItemCode(const QString &item, int32_t type)
     bool ok = false;
     const int code = QStringView(item).left(2).toInt(&ok, 10);
     return ok ? code : -1;
+}
+
+int32_t WizardOptionCode(const QString &item, int32_t type)
+{
+    const int32_t code = OptionItemCode(item, type);
+    return code < 0 ? 0 : code;
 }
 
 QString FormatOptionCode(double value, int32_t type)

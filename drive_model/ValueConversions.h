@@ -70,6 +70,15 @@ FeedbackMaximum DecodeEditorFeedbackMaximum(int32_t value);
 // The number of the editors' label: the maximum with its decimals.
 QString FeedbackMaximumText(const FeedbackMaximum &decoded);
 
+// The setup wizards' feedback maximum when P1-03 is loaded: no limit on the
+// raw part, d of 4 and more leaves it undivided, and a value above 60000 gives
+// a maximum of 6000.
+FeedbackMaximum DecodeWizardLoadFeedbackMaximum(int32_t value);
+// The setup wizards' feedback maximum when the P1-03 edit is left: the raw
+// part divided d times by 10 (10000, 20000, 30000 give 1000, 100, 10), then a
+// maximum above 6000 (rounded) lowered to 6000.
+FeedbackMaximum DecodeWizardExitFeedbackMaximum(int32_t value);
+
 // The keypad's set-point full scale and decimals (register 1538): no limit
 // on the raw part; a full scale of 0 takes the keypad's own 145.0, since its
 // knobs divide by it.
@@ -189,6 +198,10 @@ QString MonitorScaleReturnText(const QString &text);
 // The code of an option text: its first two characters, hexadecimal for a
 // parameter of type 1, decimal otherwise; -1 when they are no number.
 int32_t OptionItemCode(const QString &item, int32_t type);
+
+// The setup wizards' code of an option text: as OptionItemCode, but 0 where
+// the first two characters are no number ("0A" in a decimal list).
+int32_t WizardOptionCode(const QString &item, int32_t type);
 
 // The overview's text of a list value: rounded, then two upper-case
 // hexadecimal digits of its low byte for type 1, the whole number otherwise.

@@ -50,6 +50,45 @@ TEST(FeedbackScaling, EachReaderDecodesP103ItsOwnWay)
     EXPECT_EQ(FormatDecimalCodedValue(10149.6), QStringLiteral("15.0"));  // rounded first
 }
 
+TEST(FeedbackScaling, TheWizardsDecodeP103DifferentlyAtLoadAndWhenItsEditIsLeft)
+{
+    struct Case {
+        int32_t value;
+        int decimals;
+        double atLoad;
+        double atExit;
+    };
+    const Case cases[] = {
+        {145, 0, 145, 145},
+        {10145, 1, 14.5, 14.5},
+        {10000, 1, 1000, 1000},
+        {20000, 2, 100, 100},
+        {30000, 3, 10, 10},
+        {35000, 3, 5, 5},
+        // 6001 to 9999 are limited only when the edit is left.
+        {7000, 0, 7000, 6000},
+        // 4 decimals and more: undivided at load, divided d times at exit.
+        {45000, 4, 5000, 0.5},
+        {65000, 6, 6000, 0.005},
+    };
+    for (const Case &c : cases) {
+        const FeedbackMaximum load = DecodeWizardLoadFeedbackMaximum(c.value);
+        const FeedbackMaximum exit = DecodeWizardExitFeedbackMaximum(c.value);
+        EXPECT_EQ(load.decimals, c.decimals) << c.value;
+        EXPECT_EQ(exit.decimals, c.decimals) << c.value;
+        EXPECT_DOUBLE_EQ(load.maximum, c.atLoad) << c.value;
+        EXPECT_DOUBLE_EQ(exit.maximum, c.atExit) << c.value;
+    }
+}
+
+TEST(OptionCodes, TheWizardsReadAnOptionThatIsNoNumberAsCode0)
+{
+    EXPECT_EQ(WizardOptionCode(QStringLiteral("0A-Ten"), 1), 10);
+    EXPECT_EQ(WizardOptionCode(QStringLiteral("0A-Ten"), 2), 0);
+    EXPECT_EQ(WizardOptionCode(QStringLiteral("12-Twelve"), 2), 12);
+    EXPECT_EQ(WizardOptionCode(QStringLiteral("-"), 1), 0);
+}
+
 TEST(FeedbackScaling, TheKeypadAndTheStatusGaugesReadRegister1538WithoutTheEditorsLimit)
 {
     struct Case {

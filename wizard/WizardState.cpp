@@ -1,7 +1,12 @@
 #include "wizard/WizardState.h"
 
+#include "wizard/WizardRecords.h"
+
 namespace pemtra {
 
-void ResetWizardState(StateReset) {}
+void ResetWizardState(StateReset)
+{
+    ResetWizardRecords();
+}
 
 } // namespace pemtra
