@@ -559,11 +559,11 @@ TEST_F(WizardTable, StoringTheChoicesSetsTheirLists)
         int p101, b101, b102, p201;
     };
     const Case cases[] = {
-        {&SinglePumpWizardConfig(), 6, {0, 0, 0, 0, {}, {}}, 0, 0, 0, 0},
-        {&ContactorWizardConfig(), 6, {2, 1, 1, 4, {}, {}}, 2, 1, 1, 4},
-        {&ContactorWizardConfig(), 6, {-1, -1, -1, -1, {}, {}}, 0, 0, 0, 0},
-        {&SinglePumpWizardConfig(), 4, {1, 0, 1, 4, {}, {}}, 1, 1, 0, 0},
-        {&NetworkWizardConfig(), 6, {0, 0, 0, 3, {}, {}}, 3, 0, 0, 3},
+        {&SinglePumpWizardConfig(), 6, {0, 0, 0, 0, false, {}, {}}, 0, 0, 0, 0},
+        {&ContactorWizardConfig(), 6, {2, 1, 1, 4, false, {}, {}}, 2, 1, 1, 4},
+        {&ContactorWizardConfig(), 6, {-1, -1, -1, -1, false, {}, {}}, 0, 0, 0, 0},
+        {&SinglePumpWizardConfig(), 4, {1, 0, 1, 4, false, {}, {}}, 1, 1, 0, 0},
+        {&NetworkWizardConfig(), 6, {0, 0, 0, 3, false, {}, {}}, 3, 0, 0, 3},
     };
     for (const Case &c : cases) {
         DriveSelection.SoftwareVersionIndex = c.version;

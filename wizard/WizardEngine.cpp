@@ -274,6 +274,7 @@ WizardForm MakeWizardForm(const WizardConfig &config)
         form.controls.insert(QString::fromLatin1(derived), WizardControl{});
     form.SetText(QStringLiteral("MIN_MOTOR_SPEED"), QStringLiteral("2100"));
     form.labels.insert(QStringLiteral("D101Label"), QStringLiteral("System Set-Point"));
+    form.labels.insert(QStringLiteral("MIN_SPEED_RPM_LABEL"), QStringLiteral("RPM"));
     form.choices.pumpCount = config.pumpCount == PumpCountVariant::OnePump ? 0
                              : config.pumpCount == PumpCountVariant::TwoOrThreePumps ? 1
                                                                                      : -1;

@@ -36,6 +36,7 @@ struct WizardChoices {
     int runSource = 0;     // 0 `RUN0`, 1 `RUN1`, -1 none
     int refSource = 0;     // 0 `REF0`, 1 `REF1`, -1 none
     int sleepMode = 0;     // 0..4: `SleepOutputFreq`, `SleepOutputCurrent`, `SleepFeedback`, `RPM_SLEEP`, `SleepFlow`; -1 none
+    bool minMotorSpeed = false;  // `MinMotorSpeed` (else `MinOutputFreq`)
     std::array<bool, 3> restartP407{};  // `P407_L1`..`P407_L3`
     std::array<bool, 3> restartP408{};  // `P408_L1`..`P408_L3`
 };
