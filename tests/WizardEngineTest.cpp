@@ -580,6 +580,46 @@ TEST_F(WizardTable, StoringTheChoicesSetsTheirLists)
     }
 }
 
+TEST_F(WizardTable, RestartBoxesFollowTheBitsOfTheirLists)
+{
+    AddList("P4-07", 5, 2, {"0", "1", "2", "3", "4", "5", "6", "7"});
+    AddList("P4-08", 2, 2, {"0", "1", "2", "3", "4", "5", "6", "7"});
+    BindAndLoadAll();
+    LoadRestartChoices(form);
+    EXPECT_EQ(form.Position("P407"), 5);
+    EXPECT_EQ(form.choices.restartP407, (std::array<bool, 3>{true, false, true}));
+    EXPECT_EQ(form.choices.restartP408, (std::array<bool, 3>{false, true, false}));
+    form.choices.restartP407[0] = false;
+    StoreRestartChoices(form);
+    EXPECT_EQ(form.Position("P407"), 4);
+    EXPECT_EQ(form.Position("P408"), 2);
+}
+
+TEST_F(WizardTable, DisableButtonsSwitchTheirFunctionOff)
+{
+    Add("P4-03", 5, 1, 100);   // pre-charge time: its minimum is what 0 becomes
+    Add("P4-05", 40, 0, 120, 10);
+    Add("L5-01", 3, 0, 10);
+    AddList("b5-12", 2, 1, {"00-Off", "01-Alarm", "02-Fault"});
+    BindAndLoadAll();
+    form.setpointDisplay = {145, 0};
+    struct Case {
+        WizardFunction function;
+        const char *control;
+        const char *text;
+    };
+    const Case cases[] = {{WizardFunction::StartLevel, "P104", "0.0"}, {WizardFunction::Sleep, "P202", "0.0"},
+                          {WizardFunction::Protection, "P111", "0.0"}, {WizardFunction::LowFeedback, "P107", "0.0"},
+                          {WizardFunction::HighFeedback, "P109", "145.0"}, {WizardFunction::Precharge, "P403", "1"},
+                          {WizardFunction::Thrust, "P405", "0.0"},       {WizardFunction::Restart, "L501", "0"}};
+    for (const Case &c : cases) {
+        DisableFunction(form, c.function);
+        EXPECT_EQ(Text(c.control), c.text) << c.control;
+    }
+    DisableFunction(form, WizardFunction::FeedbackLoss);
+    EXPECT_EQ(form.Position("B512"), 0);
+}
+
 TEST_F(WizardTable, MultiplexEditsFollowTheModeAndThePumpCount)
 {
     form = MakeWizardForm(ContactorWizardConfig());

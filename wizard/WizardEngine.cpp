@@ -518,6 +518,47 @@ void StoreWizardChoices(WizardForm &form)
     if (form.Position(QStringLiteral("B501")) == 0) SelectPosition(form, QStringLiteral("B501"), 1);
 }
 
+void LoadRestartChoices(WizardForm &form)
+{
+    const auto load = [&form](const char *number, const QString &list, std::array<bool, 3> &boxes) {
+        const int w = static_cast<int>(std::nearbyint(TableValue(number)));
+        SelectPosition(form, list, w);
+        for (size_t bit = 0; bit < boxes.size(); ++bit) boxes[bit] = (w >> bit) & 1;
+    };
+    load("P4-07", QStringLiteral("P407"), form.choices.restartP407);
+    load("P4-08", QStringLiteral("P408"), form.choices.restartP408);
+}
+
+void StoreRestartChoices(WizardForm &form)
+{
+    const auto position = [](const std::array<bool, 3> &boxes) { return boxes[0] + 2 * boxes[1] + 4 * boxes[2]; };
+    SelectPosition(form, QStringLiteral("P407"), position(form.choices.restartP407));
+    SelectPosition(form, QStringLiteral("P408"), position(form.choices.restartP408));
+}
+
+void DisableFunction(WizardForm &form, WizardFunction function)
+{
+    const auto zeroAndCheck = [&form](const QString &edit) {
+        form.SetText(edit, QStringLiteral("0"));
+        CheckRange(form, edit);
+    };
+    switch (function) {
+    case WizardFunction::FeedbackLoss: SelectPosition(form, QStringLiteral("B512"), 0); break;
+    case WizardFunction::StartLevel: form.SetText(QStringLiteral("P104"), QStringLiteral("0.0")); break;
+    case WizardFunction::Sleep: form.SetText(QStringLiteral("P202"), QStringLiteral("0.0")); break;
+    case WizardFunction::Protection: form.SetText(QStringLiteral("P111"), QStringLiteral("0.0")); break;
+    case WizardFunction::LowFeedback: form.SetText(QStringLiteral("P107"), QStringLiteral("0.0")); break;
+    case WizardFunction::HighFeedback:
+        // High feedback is off while its level is not below the feedback maximum.
+        form.SetText(QStringLiteral("P109"), FormatFixed(form.setpointDisplay.value, 1));
+        break;
+    case WizardFunction::OverCycling: SelectPosition(form, QStringLiteral("P208"), 0); break;
+    case WizardFunction::Precharge: zeroAndCheck(QStringLiteral("P403")); break;
+    case WizardFunction::Thrust: zeroAndCheck(QStringLiteral("P405")); break;
+    case WizardFunction::Restart: zeroAndCheck(QStringLiteral("L501")); break;
+    }
+}
+
 // --- Enabling rules ---------------------------------------------------------------------
 
 namespace {

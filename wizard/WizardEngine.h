@@ -123,6 +123,29 @@ void SetSleepUnits2(WizardForm &form);        // after a change of the sleep mod
 // Copies the choice buttons into their lists before each store.
 void StoreWizardChoices(WizardForm &form);
 
+// The restart check boxes from the loaded P4-07 and P4-08: each list goes to
+// the position of its value, and its three boxes to the value's bits 0 to 2.
+void LoadRestartChoices(WizardForm &form);
+// A click of a restart check box: `P407` and `P408` go to L1 + 2 x L2 + 4 x L3.
+void StoreRestartChoices(WizardForm &form);
+
+// The functions a "Disable" button beside an LED switches off.
+enum class WizardFunction {
+    FeedbackLoss,
+    StartLevel,
+    Sleep,
+    Protection,
+    LowFeedback,
+    HighFeedback,
+    OverCycling,
+    Precharge,
+    Thrust,
+    Restart,
+};
+// Sets the value that switches the function off (range-checked where the
+// button's rule says so).
+void DisableFunction(WizardForm &form, WizardFunction function);
+
 // --- Enabling rules of the multiplex page ------------------------------------
 
 // `P301Change`: the P3 edits by the multiplex mode; all disabled with one pump.
