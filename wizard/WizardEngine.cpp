@@ -253,17 +253,17 @@ QString SystemUnitsOf(int s) { return SystemUnitsText(static_cast<uint16_t>(std:
 
 bool RpmSleepChecked(const WizardForm &form) { return form.choices.sleepMode == 3; }
 
-void SelectPosition(WizardForm &form, const QString &name, int position)
-{
-    WizardControl &list = form.Control(name);
-    list.index = position >= 0 && position < list.items.size() ? position : -1;
-}
-
 } // namespace
 
 double WizardForm::Value(const QString &name) const { return ReadLeadingNumber(controls.value(name).text); }
 
 int WizardForm::Position(const QString &name) const { return controls.value(name).index; }
+
+void WizardForm::Select(const QString &name, int position)
+{
+    WizardControl &list = controls[name];
+    list.index = position >= 0 && position < list.items.size() ? position : -1;
+}
 
 WizardForm MakeWizardForm(const WizardConfig &config)
 {
@@ -508,21 +508,21 @@ void StoreWizardChoices(WizardForm &form)
     const WizardChoices &c = form.choices;
     const auto firstOf = [](int choice, int count) { return choice >= 0 && choice < count ? choice : 0; };
     if (form.config->pumpCount == PumpCountVariant::PumpSystems)
-        SelectPosition(form, QStringLiteral("P101"), 3);
+        form.Select(QStringLiteral("P101"), 3);
     else
-        SelectPosition(form, QStringLiteral("P101"), firstOf(c.pumpCount, 3));
-    SelectPosition(form, QStringLiteral("B101"), firstOf(c.refSource, 2));
-    SelectPosition(form, QStringLiteral("B102"), firstOf(c.runSource, 2));
-    SelectPosition(form, QStringLiteral("P201"), firstOf(c.sleepMode, DriveSelection.SoftwareVersionIndex < 5 ? 3 : 5));
+        form.Select(QStringLiteral("P101"), firstOf(c.pumpCount, 3));
+    form.Select(QStringLiteral("B101"), firstOf(c.refSource, 2));
+    form.Select(QStringLiteral("B102"), firstOf(c.runSource, 2));
+    form.Select(QStringLiteral("P201"), firstOf(c.sleepMode, DriveSelection.SoftwareVersionIndex < 5 ? 3 : 5));
     // b5-01 never goes to the drive at its first option.
-    if (form.Position(QStringLiteral("B501")) == 0) SelectPosition(form, QStringLiteral("B501"), 1);
+    if (form.Position(QStringLiteral("B501")) == 0) form.Select(QStringLiteral("B501"), 1);
 }
 
 void LoadRestartChoices(WizardForm &form)
 {
     const auto load = [&form](const char *number, const QString &list, std::array<bool, 3> &boxes) {
         const int w = static_cast<int>(std::nearbyint(TableValue(number)));
-        SelectPosition(form, list, w);
+        form.Select(list, w);
         for (size_t bit = 0; bit < boxes.size(); ++bit) boxes[bit] = (w >> bit) & 1;
     };
     load("P4-07", QStringLiteral("P407"), form.choices.restartP407);
@@ -532,8 +532,8 @@ void LoadRestartChoices(WizardForm &form)
 void StoreRestartChoices(WizardForm &form)
 {
     const auto position = [](const std::array<bool, 3> &boxes) { return boxes[0] + 2 * boxes[1] + 4 * boxes[2]; };
-    SelectPosition(form, QStringLiteral("P407"), position(form.choices.restartP407));
-    SelectPosition(form, QStringLiteral("P408"), position(form.choices.restartP408));
+    form.Select(QStringLiteral("P407"), position(form.choices.restartP407));
+    form.Select(QStringLiteral("P408"), position(form.choices.restartP408));
 }
 
 void DisableFunction(WizardForm &form, WizardFunction function)
@@ -543,7 +543,7 @@ void DisableFunction(WizardForm &form, WizardFunction function)
         CheckRange(form, edit);
     };
     switch (function) {
-    case WizardFunction::FeedbackLoss: SelectPosition(form, QStringLiteral("B512"), 0); break;
+    case WizardFunction::FeedbackLoss: form.Select(QStringLiteral("B512"), 0); break;
     case WizardFunction::StartLevel: form.SetText(QStringLiteral("P104"), QStringLiteral("0.0")); break;
     case WizardFunction::Sleep: form.SetText(QStringLiteral("P202"), QStringLiteral("0.0")); break;
     case WizardFunction::Protection: form.SetText(QStringLiteral("P111"), QStringLiteral("0.0")); break;
@@ -552,7 +552,7 @@ void DisableFunction(WizardForm &form, WizardFunction function)
         // High feedback is off while its level is not below the feedback maximum.
         form.SetText(QStringLiteral("P109"), FormatFixed(form.setpointDisplay.value, 1));
         break;
-    case WizardFunction::OverCycling: SelectPosition(form, QStringLiteral("P208"), 0); break;
+    case WizardFunction::OverCycling: form.Select(QStringLiteral("P208"), 0); break;
     case WizardFunction::Precharge: zeroAndCheck(QStringLiteral("P403")); break;
     case WizardFunction::Thrust: zeroAndCheck(QStringLiteral("P405")); break;
     case WizardFunction::Restart: zeroAndCheck(QStringLiteral("L501")); break;

@@ -68,6 +68,9 @@ struct WizardForm {
     double Value(const QString &name) const;
     int Position(const QString &name) const;
     void SetText(const QString &name, const QString &text) { controls[name].text = text; }
+    // Selects a list position from code (no change handler runs); a position
+    // the list does not have selects nothing.
+    void Select(const QString &name, int position);
     QString Label(const QString &name) const { return labels.value(name); }
 };
 

@@ -9,9 +9,9 @@ ActiveWarningList WizardMessages;
 
 void ResetWizardRecords()
 {
-    QuickSetup = {MakeWizardForm(SinglePumpWizardConfig()), {}, {}, {}};
-    QuickSetup2 = {MakeWizardForm(ContactorWizardConfig()), {}, {}, {}};
-    QuickSetup3 = {MakeWizardForm(NetworkWizardConfig()), {}, {}, {}};
+    QuickSetup = {MakeWizardForm(SinglePumpWizardConfig()), {}, {}, {}, {}};
+    QuickSetup2 = {MakeWizardForm(ContactorWizardConfig()), {}, {}, {}, {}};
+    QuickSetup3 = {MakeWizardForm(NetworkWizardConfig()), {}, {}, {}, {}};
     // Every label is hidden when a window is created except the flow meter
     // warning, which the first evaluation decides.
     for (WizardUnitState *unit : {&QuickSetup, &QuickSetup2, &QuickSetup3}) unit->indicators.warnings[5] = true;

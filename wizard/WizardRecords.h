@@ -9,9 +9,22 @@
 
 namespace pemtra {
 
+// What the page change leaves for the window to show.
+struct WizardPageState {
+    bool multiplexStepShown = true;   // `MultiplexStep`
+    bool previousEnabled = false;     // `PrevStep1`
+    bool nextEnabled = true;          // `NextStep1`
+    bool multiInfoShown = false;      // `MultiInfo`
+    bool multiplexLit = false;        // `Multiplex_OPR`
+    bool unacknowledged = false;      // `Check_Warning` shown, `Warning_Flash` running
+    bool viewWarningsShown = false;   // the two "View Warnings" buttons
+    QString warningCountText;         // `WarningLabel`
+};
+
 struct WizardUnitState {
     WizardForm form;
     WizardIndicators indicators;
+    WizardPageState page;
     std::array<QString, 5> multiplexDetails;       // `MultiplexDetails`
     std::array<int, 5> digitalInputsAtShowing{};   // list positions of `H101`..`H105`
 };
