@@ -259,6 +259,12 @@ double WizardForm::Value(const QString &name) const { return ReadLeadingNumber(c
 
 int WizardForm::Position(const QString &name) const { return controls.value(name).index; }
 
+QString WizardForm::SelectedText(const QString &name) const
+{
+    const WizardControl list = controls.value(name);
+    return list.index >= 0 && list.index < list.items.size() ? list.items.at(list.index) : QString();
+}
+
 void WizardForm::Select(const QString &name, int position)
 {
     WizardControl &list = controls[name];

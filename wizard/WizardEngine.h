@@ -67,6 +67,8 @@ struct WizardForm {
     // The text of a control read as a number: the part read before a fault, 0 for none.
     double Value(const QString &name) const;
     int Position(const QString &name) const;
+    // The text of a list's selected item; empty when none is selected.
+    QString SelectedText(const QString &name) const;
     void SetText(const QString &name, const QString &text) { controls[name].text = text; }
     // Selects a list position from code (no change handler runs); a position
     // the list does not have selects nothing.

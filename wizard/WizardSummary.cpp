@@ -25,11 +25,7 @@ QString V(const WizardForm &form, const char *control)
     return T(form, control) + QLatin1Char(' ') + form.Label(QString::fromLatin1(control) + QStringLiteral("Ext"));
 }
 
-QString ListText(const WizardForm &form, const char *control)
-{
-    const WizardControl c = form.controls.value(QString::fromLatin1(control));
-    return c.index >= 0 && c.index < c.items.size() ? c.items.at(c.index) : QString();
-}
+QString ListText(const WizardForm &form, const char *control) { return form.SelectedText(QString::fromLatin1(control)); }
 
 int Pos(const WizardForm &form, const char *control) { return form.Position(QString::fromLatin1(control)); }
 double Num(const WizardForm &form, const char *control) { return form.Value(QString::fromLatin1(control)); }

@@ -30,12 +30,6 @@ Shown SleepWarning(In in, int mode, bool condition)
 // The option code of a contactor output as its two characters.
 QString OutputCode(In in, const char *control) { return in.form.controls.value(QString::fromLatin1(control)).text.left(2); }
 
-QString ListText(const WizardForm &form, const QString &name)
-{
-    const WizardControl c = form.controls.value(name);
-    return c.index >= 0 && c.index < c.items.size() ? c.items.at(c.index) : QString();
-}
-
 const std::vector<WizardLedRule> LedRules = {
     {WizardLed::StartLevel, 2, "SYSTEM_START_LED", "SYSTEM_START_LED_LABEL", "SYSTEM_START_LED_DIS_BTN",
      // With newer software a start level below 0 is relative to the set-point.
@@ -225,7 +219,7 @@ void EvaluateWizard(const WizardForm &form, WizardIndicators &indicators)
     // Step 1: the digital input LED blinks while an input has a function with extra settings.
     bool extraSettings = false;
     for (const char *input : {"H101", "H102", "H103", "H104", "H105"}) {
-        const int code = WizardOptionCode(ListText(form, QString::fromLatin1(input)), 1);
+        const int code = WizardOptionCode(form.SelectedText(QString::fromLatin1(input)), 1);
         extraSettings = extraSettings || code == 0x73 || code == 0x76;
     }
     indicators.digitalInputLed = extraSettings && !indicators.digitalInputLed;
