@@ -5,6 +5,7 @@
 #include "operation/OperationState.h"
 #include "param_edit/ParamEditState.h"
 #include "platform/AppState.h"
+#include "trend/TrendState.h"
 
 namespace pemtra {
 
@@ -15,6 +16,7 @@ void ResetProgramRecords(StateReset kind)
     ResetCommState(kind);
     ResetParamEditState(kind);
     ResetOperationState(kind);
+    ResetTrendState(kind);
 }
 
 void InitGlobals() { ResetProgramRecords(StateReset::ProgramStart); }
