@@ -406,17 +406,36 @@ QString TrendValueText(double value, double scale, int type)
     return FormatFixed(value, TrendValueDecimals(scale), 10);
 }
 
-QString TrendFileScaleText(double value) { return FormatFixed(std::isfinite(value) ? value : 0.0, 2, 64); }
+namespace {
+
+// A trend file's number with `decimals` digits: the nearest, half to even.
+// Only ties within double noise count as ties: a value recorded with five
+// whole digits still keeps its last decimal.
+QString TrendFileNumber(double value, int decimals)
+{
+    if (!std::isfinite(value)) value = 0;
+    const double factor = std::pow(10.0, decimals);
+    const double units = value * factor;
+    double whole = std::nearbyint(units);
+    const double half = std::floor(units) + 0.5;
+    if (std::fabs(units - half) <= 1e-12 * std::max(1.0, std::fabs(units))) whole = RoundHalfEven(half);
+    if (whole == 0) whole = 0;  // no "-0.00"
+    return QString::number(whole / factor, 'f', decimals);
+}
+
+} // namespace
+
+QString TrendFileScaleText(double value) { return TrendFileNumber(value, 2); }
 
 QString TrendFileValueField(double value)
 {
     constexpr int Width = 8;
     if (!std::isfinite(value)) value = 0;
     for (int decimals = 2; decimals >= 0; --decimals) {
-        const QString text = FormatFixed(value, decimals, 64);
+        const QString text = TrendFileNumber(value, decimals);
         if (text.size() <= Width) return text.rightJustified(Width, QLatin1Char(' '));
     }
-    return FormatFixed(std::clamp(value, -9999999.0, 99999999.0), 0, Width).rightJustified(Width, QLatin1Char(' '));
+    return TrendFileNumber(std::clamp(value, -9999999.0, 99999999.0), 0).rightJustified(Width, QLatin1Char(' '));
 }
 
 int32_t TrendFileFlashNumber(const QString &text)
