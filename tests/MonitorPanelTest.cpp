@@ -345,45 +345,15 @@ protected:
         return start;
     }
 
-    // The requests, each once: the serial link's resends of a failed
-    // request follow it and repeat it exactly.
-    std::vector<EmulatorRequest> Sent() const
-    {
-        std::vector<EmulatorRequest> out;
-        for (const EmulatorRequest &r : emulator_->requests()) {
-            const bool resend = !out.empty() && out.back().function == r.function && out.back().reg == r.reg &&
-                                out.back().value == r.value;
-            if (!resend) out.push_back(r);
-        }
-        return out;
-    }
-    std::vector<uint16_t> Reads() const
-    {
-        std::vector<uint16_t> out;
-        for (const EmulatorRequest &r : Sent())
-            if (r.function == 3) out.push_back(r.reg);
-        return out;
-    }
+    std::vector<EmulatorRequest> Sent() const { return RequestsOnce(emulator_->requests()); }
+    std::vector<uint16_t> Reads() const { return ReadRegisters(Sent()); }
     size_t ReadsOf(uint16_t reg) const
     {
         const std::vector<uint16_t> reads = Reads();
         return static_cast<size_t>(std::count(reads.begin(), reads.end(), reg));
     }
-    Writes WritesSeen() const
-    {
-        Writes out;
-        for (const EmulatorRequest &r : Sent())
-            if (r.function == 6) out.emplace_back(r.reg, r.value);
-        return out;
-    }
-
-    // The last box that is not the request layer's own error window.
-    std::optional<platform::MessageBoxRequest> LastBox() const
-    {
-        for (auto it = messages_.shown().rbegin(); it != messages_.shown().rend(); ++it)
-            if (it->kind == platform::MessageKind::Standard) return *it;
-        return std::nullopt;
-    }
+    Writes WritesSeen() const { return RegisterWrites(Sent()); }
+    std::optional<platform::MessageBoxRequest> LastBox() const { return LastStandardBox(messages_); }
 
     SettingsSandbox settings_;
     DriveTableSandbox tables_;

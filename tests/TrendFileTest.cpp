@@ -91,15 +91,10 @@ protected:
         path_ = dir_.filePath(QStringLiteral("PTOSC.TMP"));
     }
 
-    // A file of this writer's shape with its parts replaceable.
-    QStringList GoodFile() const
+    // The drive, the software and the signal header as the writer puts them.
+    static QStringList IdentityLines()
     {
-        return {QStringLiteral("[FILE INFO]"),
-                QString(),
-                QStringLiteral("FILE TYPE  : TVN Pemtra FILE 2.9.1.0"),
-                QStringLiteral("DATE       : 14/12/2026"),
-                QString(),
-                QStringLiteral("[DRIVE TYPE]"),
+        return {QStringLiteral("[DRIVE TYPE]"),
                 QString(),
                 DriveCodeFromIndex2(kCapacityCode),
                 QString(),
@@ -107,9 +102,21 @@ protected:
                 QString(),
                 QStringLiteral("30030"),
                 QString(),
-                QStringLiteral("[TREND RECORDER SIGNALS PEMTRA]"),
                 QString(),
-                QStringLiteral("S1= 5;S2= 0;S3=12;S4= 0;S5= 0;S6= 1;"),
+                QStringLiteral("[TREND RECORDER SIGNALS PEMTRA]"),
+                QString()};
+    }
+
+    // A file of this writer's shape with its parts replaceable.
+    QStringList GoodFile() const
+    {
+        return QStringList{QStringLiteral("[FILE INFO]"),
+                QString(),
+                QStringLiteral("FILE TYPE  : TVN Pemtra FILE 2.9.1.0"),
+                QStringLiteral("DATE       : 14/12/2026"),
+                QString()}
+               + IdentityLines() +
+               QStringList{QStringLiteral("S1= 5;S2= 0;S3=12;S4= 0;S5= 0;S6= 1;"),
                 QString(),
                 QStringLiteral("[TREND RECORDER MIN SCALING]"),
                 QStringLiteral("V1=0.00;V2=0.00;V3=-100.00;V4=0.00;V5=0.00;V6=0.00;"),
@@ -159,7 +166,7 @@ TEST_F(TrendFiles, TheRecordingIsWrittenLineByLineInItsSections)
     EXPECT_FALSE(TrendRecordFileOpen);
 
     lines = FileLines(path_);
-    const QStringList expected{
+    QStringList expected{
         QStringLiteral("[FILE INFO]"),
         QString(),
         QStringLiteral("FILE TYPE  : TVN Pemtra FILE 2.9.1.0"),
@@ -171,18 +178,9 @@ TEST_F(TrendFiles, TheRecordingIsWrittenLineByLineInItsSections)
         QStringLiteral("Signal 4 : "),
         QStringLiteral("Signal 5 : No Signal Selected"),
         QStringLiteral("Signal 6 : No Signal Selected"),
-        QString(),
-        QStringLiteral("[DRIVE TYPE]"),
-        QString(),
-        DriveCodeFromIndex2(kCapacityCode),
-        QString(),
-        QStringLiteral("[FLASH NO.]"),
-        QString(),
-        QStringLiteral("30030"),
-        QString(),
-        QString(),
-        QStringLiteral("[TREND RECORDER SIGNALS PEMTRA]"),
-        QString(),
+        QString()};
+    expected += IdentityLines();
+    expected += QStringList{
         QStringLiteral("S1= 4;S2= 0;S3= 2;S4=-1;S5= 0;S6= 0;"),
         QString(),
         QStringLiteral("[TREND RECORDER MIN SCALING]"),
@@ -328,21 +326,21 @@ TEST_F(TrendFiles, TheScanRefusesABadLineWithItsPhysicalLineNumber)
         const char *message;  // followed by the line number and "!"
     };
     const Case cases[] = {
-        {"data field not a number", 24, "S1=   45.2x;S2=    0.00;S3=  -12.50;S4=    0.00;S5=    0.00;S6=  100.00;TM=1;",
+        {"data field not a number", 25, "S1=   45.2x;S2=    0.00;S3=  -12.50;S4=    0.00;S5=    0.00;S6=  100.00;TM=1;",
          "Error Trend Recorder data , line : "},
-        {"data semicolon missing", 25, "S1=   45.23 S2=    0.00;S3=  -12.50;S4=    0.00;S5=    0.00;S6=  100.00;TM=1;",
+        {"data semicolon missing", 26, "S1=   45.23 S2=    0.00;S3=  -12.50;S4=    0.00;S5=    0.00;S6=  100.00;TM=1;",
          "Error Trend Recorder data , line : "},
-        {"data field too wide", 25,
+        {"data field too wide", 26,
          "S1=100000.00;S2=    0.00;S3=  -12.50;S4=    0.00;S5=    0.00;S6=  100.00;TM=10:11:12:345;",
          "Error Trend Recorder data , line : "},
-        {"signal digit out of order", 15, "S1= 5;S3= 0;S2=12;S4= 0;S5= 0;S6= 1;", "Error Trend Recorder signal data , line : "},
-        {"signal not a number", 15, "S1= x;S2= 0;S3=12;S4= 0;S5= 0;S6= 1;", "Error Trend Recorder signal data , line : "},
-        {"five units", 22, "U1=Hz;U2=;U3=%;U4=;U5=;", "Error Trend Recorder Unit Value line : "},
-        {"last minimum too short", 18, "V1=0.00;V2=0.00;V3=-100.00;V4=0.00;V5=0.00;V6=0;",
+        {"signal digit out of order", 16, "S1= 5;S3= 0;S2=12;S4= 0;S5= 0;S6= 1;", "Error Trend Recorder signal data , line : "},
+        {"signal not a number", 16, "S1= x;S2= 0;S3=12;S4= 0;S5= 0;S6= 1;", "Error Trend Recorder signal data , line : "},
+        {"five units", 23, "U1=Hz;U2=;U3=%;U4=;U5=;", "Error Trend Recorder Unit Value line : "},
+        {"last minimum too short", 19, "V1=0.00;V2=0.00;V3=-100.00;V4=0.00;V5=0.00;V6=0;",
          "Error Trend Recorder Minimum Scaling Value line : "},
-        {"maximum not a number", 20, "Z1=60.00;Z2=0.00;Z3=abc.00;Z4=0.00;Z5=0.00;Z6=6000.00;",
+        {"maximum not a number", 21, "Z1=60.00;Z2=0.00;Z3=abc.00;Z4=0.00;Z5=0.00;Z6=6000.00;",
          "Error Trend Recorder Maximum Scaling Value line : "},
-        {"minimum without equals sign", 18, "V1=0.00;V2:0.00;V3=-100.00;V4=0.00;V5=0.00;V6=0.00;",
+        {"minimum without equals sign", 19, "V1=0.00;V2:0.00;V3=-100.00;V4=0.00;V5=0.00;V6=0.00;",
          "Error Trend Recorder Minimum Scaling Value line : "},
     };
     for (const Case &c : cases) {
@@ -373,11 +371,11 @@ TEST_F(TrendFiles, TheScanNeedsTheDriveTheSoftwareAndTheSignalsInOrder)
     };
     const QString path = path_;
     const Case cases[] = {
-        {"signals before the identity", [](QStringList &l) { l.move(13, 0); l.move(14, 1); l.move(15, 2); },
+        {"signals before the identity", [](QStringList &l) { l.move(14, 0); l.move(15, 1); l.move(16, 2); },
          {QStringLiteral("Flash number Information must be set before parameter section!, file transfer aborted!"),
           QStringLiteral("Drive Type Information must be set before parameter section!, file transfer aborted!"),
           QStringLiteral(" Signal Information must be before osc.data!")}},
-        {"short signal line skipped", [](QStringList &l) { l[15] = QStringLiteral("S1= 5;S2= 0;S3=12;S4= 0;S5= 0;"); },
+        {"short signal line skipped", [](QStringList &l) { l[16] = QStringLiteral("S1= 5;S2= 0;S3=12;S4= 0;S5= 0;"); },
          {QStringLiteral(" Signal Information must be before osc.data!")}},
         {"unknown drive type", [](QStringList &l) { l[7] = QStringLiteral("XX99"); },
          {QStringLiteral("DRIVE TYPE line Error, file transfer aborted!")}},
@@ -389,7 +387,7 @@ TEST_F(TrendFiles, TheScanNeedsTheDriveTheSoftwareAndTheSignalsInOrder)
          {QStringLiteral("Drive Type Information Missing!")}},
         {"no software number", [](QStringList &l) { l[11] = QString(); l.erase(l.begin() + 13, l.end()); },
          {path + QStringLiteral(" software version is missing! flash file not loaded!")}},
-        {"no signal line", [](QStringList &l) { l.erase(l.begin() + 15, l.end()); },
+        {"no signal line", [](QStringList &l) { l.erase(l.begin() + 16, l.end()); },
          {QStringLiteral("Signal information missing!")}},
         {"upper-case headers only", [](QStringList &l) { l[5] = QStringLiteral("[drive type]"); },
          {QStringLiteral("Drive Type Information must be set before parameter section!, file transfer aborted!"),
@@ -420,8 +418,8 @@ TEST_F(TrendFiles, TheScanTakesWhatAGoodFileHolds)
     // Blanks around lines, a data line of 80 characters, a line of 84 (no
     // milliseconds), a four-letter unit, special scaling and information lines.
     lines[11] = QStringLiteral("  30 030  ");
-    lines[22] = QStringLiteral("U1=Hzzz;U2=;U3=%;U4=;U5=;U6=PSI;");
-    lines.insert(24, QStringLiteral("S1=    1.00;S2=    2.00;S3=    3.00;S4=    4.00;S5=    5.00;S6=    6.00;TM=10:11:12;"));
+    lines[23] = QStringLiteral("U1=Hzzz;U2=;U3=%;U4=;U5=;U6=PSI;");
+    lines.insert(25, QStringLiteral("S1=    1.00;S2=    2.00;S3=    3.00;S4=    4.00;S5=    5.00;S6=    6.00;TM=10:11:12;"));
     lines << QStringLiteral("S1=    7.00;S2=    8.00;S3=    9.00;S4=   10.00;S5=   11.00;S6=   12.00;TM=10:11");
     lines << QStringLiteral("[TREND RECORDER SCALE ACTIVE]") << QStringLiteral("C1=0;C2=1;C3=0;C4=0;C5=0;C6=2;");
     lines << QStringLiteral("[INFO]");
@@ -455,8 +453,8 @@ TEST_F(TrendFiles, TheScanTakesWhatAGoodFileHolds)
 
     // A file without milliseconds: 84-character lines.
     lines = GoodFile();
-    lines[24] = lines[24].left(83) + QLatin1Char(';');
-    lines[24].replace(75, 8, QStringLiteral("09:08:07"));
+    lines[25] = lines[25].left(83) + QLatin1Char(';');
+    lines[25].replace(75, 8, QStringLiteral("09:08:07"));
     lines.removeLast();
     TrendFileContent.HasMilliseconds = false;
     ASSERT_TRUE(Scan(lines, rows));

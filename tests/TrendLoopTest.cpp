@@ -141,25 +141,12 @@ protected:
         return start;
     }
 
-    // The requests, each once: serial resends of a failed request repeat it exactly.
-    std::vector<EmulatorRequest> Sent() const
-    {
-        std::vector<EmulatorRequest> out;
-        for (const EmulatorRequest &r : emulator_->requests()) {
-            const bool resend = !out.empty() && out.back().function == r.function && out.back().reg == r.reg &&
-                                out.back().value == r.value;
-            if (!resend) out.push_back(r);
-        }
-        return out;
-    }
+    std::vector<EmulatorRequest> Sent() const { return RequestsOnce(emulator_->requests()); }
     // `every`: each request as the drive saw it, for runs in which nothing
     // fails and one register may well be read several times in a row.
     std::vector<uint16_t> Reads(bool every = false) const
     {
-        std::vector<uint16_t> out;
-        for (const EmulatorRequest &r : every ? emulator_->requests() : Sent())
-            if (r.function == 3) out.push_back(r.reg);
-        return out;
+        return ReadRegisters(every ? emulator_->requests() : Sent());
     }
     size_t ReadsOf(uint16_t reg) const
     {
@@ -175,12 +162,7 @@ protected:
             reads.erase(reads.begin(), reads.begin() + static_cast<std::ptrdiff_t>(kStartReads.size()));
         return reads;
     }
-    std::optional<platform::MessageBoxRequest> LastBox() const
-    {
-        for (auto it = messages_.shown().rbegin(); it != messages_.shown().rend(); ++it)
-            if (it->kind == platform::MessageKind::Standard) return *it;
-        return std::nullopt;
-    }
+    std::optional<platform::MessageBoxRequest> LastBox() const { return LastStandardBox(messages_); }
 
     SettingsSandbox settings_;
     DriveTableSandbox tables_;
@@ -424,10 +406,7 @@ TEST_P(TrendLoopLink, TheKeepAliveWritesTheOperationCommandBackOverModbusTcp)
         if (tcp()) expected.insert(expected.end(), c.reads.begin(), c.reads.end());
         expected.push_back(kFrequency);
         EXPECT_EQ(LoopReads(), expected);
-        std::vector<std::pair<uint16_t, uint16_t>> writes;
-        for (const EmulatorRequest &r : Sent())
-            if (r.function == 6) writes.emplace_back(r.reg, r.value);
-        EXPECT_EQ(writes, (tcp() && c.written ? std::vector<std::pair<uint16_t, uint16_t>>{{1, 5}}
+        EXPECT_EQ(RegisterWrites(Sent()), (tcp() && c.written ? std::vector<std::pair<uint16_t, uint16_t>>{{1, 5}}
                                                : std::vector<std::pair<uint16_t, uint16_t>>{}));
     }
     // With the keypad open only the timer's interval is set.
