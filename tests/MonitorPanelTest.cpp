@@ -307,14 +307,6 @@ protected:
         ConnectDriveLink(*emulator_, GetParam(), kComPort, 150, 15);
         if (HasFatalFailure()) return;
         emulator_->clearRequests();
-
-        // A test that goes wrong still ends its loop.
-        deadline_.setSingleShot(true);
-        deadline_.setInterval(10s);
-        QObject::connect(&deadline_, &QTimer::timeout, [this] {
-            deadlineHit_ = true;
-            loop_.Stop();
-        });
     }
 
     void TearDown() override
@@ -365,8 +357,8 @@ protected:
     PanelStandIn panel_{log_};
     KeypadStandIn keypad_{log_};
     MonitorLoop loop_{panel_};
-    QTimer deadline_;
-    bool deadlineHit_ = false;
+    // A test that goes wrong still ends its loop.
+    RunDeadline deadline_{[this] { loop_.Stop(); }};
 };
 
 std::string MediumName(const ::testing::TestParamInfo<LinkMedium> &info)
@@ -390,7 +382,7 @@ TEST_P(MonitorPanelLink, StartReadsTheDriveThenPollsOneStepPerPass)
     });
 
     EXPECT_EQ(start, PollingStart::Ran);
-    EXPECT_FALSE(deadlineHit_);
+    EXPECT_FALSE(deadline_.hit);
     EXPECT_EQ(panel_.maximumResets, 1);
     EXPECT_EQ(panel_.axisRestarts, 1);
     // The set-up reads in their order, then slots 1, 2 and 4 and the PI step, twice.
@@ -477,7 +469,7 @@ TEST_P(MonitorPanelLink, TheDrivesPidModeDecidesThePiStep)
 
         EXPECT_EQ(StartUntil([&] { return panel_.updates[1] + panel_.points.size() >= 2; }), PollingStart::Ran);
 
-        EXPECT_FALSE(deadlineHit_);
+        EXPECT_FALSE(deadline_.hit);
         EXPECT_EQ(MonitorPanelState.PidOn, c.pidOn);
         EXPECT_EQ(panel_.derivativeEnabled, c.mode && *c.mode >= 1 && *c.mode <= 8);
         EXPECT_EQ(ReadsOf(422), c.pidOn ? 1u : 0u);
@@ -617,7 +609,7 @@ TEST_P(MonitorPanelLink, ASlotThatCannotBeReadKeepsItsValueWhileTheOthersGoOn)
     EXPECT_EQ(panel_.updates, (std::array<int, 5>{0, 3, 0, 0, 3}));
     EXPECT_EQ(ReadsOf(0x0041), 3u);
     EXPECT_TRUE(LastBox() == std::nullopt);
-    EXPECT_FALSE(deadlineHit_);
+    EXPECT_FALSE(deadline_.hit);
 }
 
 TEST_P(MonitorPanelLink, WithTheKeypadOpenEveryStepHandsOverToOneKeypadCycle)
@@ -640,7 +632,7 @@ TEST_P(MonitorPanelLink, WithTheKeypadOpenEveryStepHandsOverToOneKeypadCycle)
     EXPECT_EQ(seen, expected);
     EXPECT_FALSE(PollingState.KeypadActive);
     EXPECT_FALSE(keypad_.timer.isActive());
-    EXPECT_FALSE(deadlineHit_);
+    EXPECT_FALSE(deadline_.hit);
 }
 
 TEST_P(MonitorPanelLink, StartDuringAKeypadCycleWaitsForTheCycleThenRuns)
@@ -867,7 +859,7 @@ TEST_P(MonitorPanelLink, ALoopWithNothingToPollWaitsForEventsAndLeavesWhenTheLin
 
     EXPECT_EQ(idle.Start(), PollingStart::Ran);
 
-    EXPECT_FALSE(deadlineHit_);
+    EXPECT_FALSE(deadline_.hit);
     EXPECT_FALSE(PollingState.MonitorPolling);
     EXPECT_TRUE(panel_.listsEnabled);
     EXPECT_EQ(panel_.gaugeResets, 1);

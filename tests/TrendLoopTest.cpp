@@ -20,6 +20,7 @@
 #include "tests/EmulatorLink.h"
 #include "tests/KeypadLineStandIn.h"
 #include "tests/SettingsSandbox.h"
+#include "tests/TestSupport.h"
 #include "tests/TrendViewStandIn.h"
 #include "trend/TrendFile.h"
 #include "trend/TrendLoop.h"
@@ -39,7 +40,6 @@
 namespace pemtra::test {
 namespace {
 
-using namespace std::chrono_literals;
 using Row = std::array<double, TrendChannelCount>;
 
 constexpr int kComPort = 8;
@@ -101,14 +101,6 @@ protected:
         if (HasFatalFailure()) return;
         emulator_->clearRequests();
         view_.realValues = true;
-
-        // A test that goes wrong still ends its run.
-        deadline_.setSingleShot(true);
-        deadline_.setInterval(10s);
-        QObject::connect(&deadline_, &QTimer::timeout, [this] {
-            deadlineHit_ = true;
-            loop_.Stop();
-        });
     }
 
     void TearDown() override
@@ -174,8 +166,8 @@ protected:
     RowsSeen sink_;
     TrendKeypad keypad_;
     TrendLoop loop_{view_, &sink_};
-    QTimer deadline_;
-    bool deadlineHit_ = false;
+    // A test that goes wrong still ends its loop.
+    RunDeadline deadline_{[this] { loop_.Stop(); }};
 };
 
 std::string MediumName(const ::testing::TestParamInfo<LinkMedium> &info)
@@ -194,7 +186,7 @@ TEST_P(TrendLoopLink, StartReadsTheFullScalesThenOneChannelAPass)
 
     EXPECT_EQ(RunRows(2), PollingStart::Ran);
 
-    EXPECT_FALSE(deadlineHit_);
+    EXPECT_FALSE(deadline_.hit);
     EXPECT_TRUE(recordingInRun);
     const std::vector<uint16_t> row{kFrequency, kVoltage, 0x0720};
     std::vector<uint16_t> expected = kStartReads;
@@ -262,7 +254,7 @@ TEST_P(TrendLoopLink, TheTriggerLetsThroughOnlyPassesOnItsSideOfTheLevel)
 
         EXPECT_EQ(RunRows(2), PollingStart::Ran);
 
-        EXPECT_FALSE(deadlineHit_);
+        EXPECT_FALSE(deadline_.hit);
         EXPECT_DOUBLE_EQ(TriggerSettings.Level, 200.0);
         EXPECT_EQ(ReadsOf(kVoltage), c.voltageReads);
         // The first row comes with the start; the second with the pass let through.
@@ -294,7 +286,7 @@ TEST_P(TrendLoopLink, AFailedReadLeavesAGapAndTheRunGoesOn)
         if (row == 2) emulator_->setRegister(kVoltage, 2000);
     };
     EXPECT_EQ(RunRows(3), PollingStart::Ran);
-    EXPECT_FALSE(deadlineHit_);
+    EXPECT_FALSE(deadline_.hit);
     EXPECT_DOUBLE_EQ(view_.At(0, 2), static_cast<double>(234.5f));
     EXPECT_FALSE(view_.ChartValue(1, 2));
     EXPECT_DOUBLE_EQ(view_.At(1, 1), static_cast<double>(45.23f));
@@ -341,7 +333,7 @@ TEST_P(TrendLoopLink, AnOpenKeypadGetsTheLineAfterEveryCompleteRow)
     Select({"Output Frequency", "Output Voltage", "Output Current", "", "", ""});
     keypad_.Open();
     EXPECT_EQ(RunRows(3), PollingStart::Ran);
-    EXPECT_FALSE(deadlineHit_);
+    EXPECT_FALSE(deadline_.hit);
     std::vector<std::vector<uint16_t>> betweenCycles(1);
     for (const uint16_t reg : LoopReads()) {
         if (reg == DriveEmulator::StatusRegister)
@@ -364,7 +356,7 @@ TEST_P(TrendLoopLink, TheKeypadAskedForDuringARunIsShownAtTheEndOfThePass)
         if (row == 0) OpenKeypadFromPoller(&view_.window, PollingState.TrendRecording, TrendKeypadRequested);
     };
     EXPECT_EQ(RunRows(2), PollingStart::Ran);
-    EXPECT_FALSE(deadlineHit_);
+    EXPECT_FALSE(deadline_.hit);
     // Shown after channel 1's read; its first cycle comes before channel 2's.
     ASSERT_EQ(readsAtShow, 1u);
     const std::vector<uint16_t> reads = LoopReads();
@@ -526,7 +518,7 @@ TEST_P(TrendLoopLink, EveryEndOfARunHandsTheLineBack)
         deadline_.start();
         EXPECT_EQ(loop.Start(), PollingStart::Ran);
         deadline_.stop();
-        EXPECT_FALSE(deadlineHit_);
+        EXPECT_FALSE(deadline_.hit);
         EXPECT_FALSE(PollingState.TrendRecording);
         EXPECT_EQ(PollingState.Token, 2);
         EXPECT_EQ(view_.restored, std::vector<TrendRestoreSet>{TrendRestoreSet::A});
@@ -543,7 +535,7 @@ TEST_P(TrendLoopLink, TheRunEndsWhenTheLinkGoesOffline)
     deadline_.start();
     EXPECT_EQ(loop_.Start(), PollingStart::Ran);
     deadline_.stop();
-    EXPECT_FALSE(deadlineHit_);
+    EXPECT_FALSE(deadline_.hit);
     EXPECT_TRUE(TrendStopRequested);
     EXPECT_FALSE(PollingState.TrendRecording);
     EXPECT_EQ(view_.restored, std::vector<TrendRestoreSet>{TrendRestoreSet::A});
@@ -562,7 +554,7 @@ TEST_P(TrendLoopLink, AStopFoundAfterAReadEndsTheRunThereAndFillsTheRow)
     deadline_.start();
     EXPECT_EQ(loop_.Start(), PollingStart::Ran);
     deadline_.stop();
-    EXPECT_FALSE(deadlineHit_);
+    EXPECT_FALSE(deadline_.hit);
     EXPECT_EQ(view_.restored, std::vector<TrendRestoreSet>{TrendRestoreSet::B});
     // Channels 2 and 3 of row 1 take row 0's values; channel 1 keeps its own.
     EXPECT_DOUBLE_EQ(view_.At(1, 2), view_.At(0, 2));
