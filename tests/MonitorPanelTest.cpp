@@ -288,11 +288,7 @@ protected:
     void SetUp() override
     {
         MapComPortsAway();
-        DriveTableSandbox::ResetTables();
-        DriveSelection.ControlMode = 0;
-        DriveSelection.SoftwareVersionIndex = 6;
-        DriveRatings.RatedCurrent = 20.0f;
-        BuildMonitorTable(BuildNew);
+        DriveTableSandbox::BuiltInMonitorTable();
         QStringList names;
         ASSERT_TRUE(FillMonitorSignalLists(QLatin1Char('U'), QStringLiteral("1"), names));
         names_ = names;

@@ -78,13 +78,9 @@ class TrendFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DriveTableSandbox::ResetTables();
-        DriveSelection.ControlMode = 0;
-        DriveSelection.SoftwareVersionIndex = 6;
+        DriveTableSandbox::BuiltInMonitorTable();
         DriveSelection.CapacityCode = kCapacityCode;
         DriveSelection.SoftwareNumber = kSoftwareNumber;
-        DriveRatings.RatedCurrent = 20.0f;
-        BuildMonitorTable(BuildNew);
         QStringList names;
         ASSERT_TRUE(FillTrendSignalLists(QLatin1Char('U'), QStringLiteral("01"), names));
         ASSERT_TRUE(dir_.isValid());

@@ -84,11 +84,7 @@ protected:
     void SetUp() override
     {
         MapComPortsAway();
-        DriveTableSandbox::ResetTables();
-        DriveSelection.ControlMode = 0;
-        DriveSelection.SoftwareVersionIndex = 6;
-        DriveRatings.RatedCurrent = 20.0f;
-        BuildMonitorTable(BuildNew);
+        DriveTableSandbox::BuiltInMonitorTable();
         ASSERT_TRUE(FillTrendSignalLists(QLatin1Char('U'), QStringLiteral("01"), names_));
 
         emulator_ = std::make_unique<DriveEmulator>(ParameterTable);
