@@ -2,6 +2,7 @@
 
 #include "comm/CommState.h"
 #include "drive_model/DriveState.h"
+#include "flash/FlashState.h"
 #include "operation/OperationState.h"
 #include "param_edit/ParamEditState.h"
 #include "platform/AppState.h"
@@ -15,6 +16,7 @@ void ResetProgramRecords(StateReset kind)
     ResetCommState(kind);
     ResetParamEditState(kind);
     ResetOperationState(kind);
+    ResetFlashState(kind);
 }
 
 void InitGlobals() { ResetProgramRecords(StateReset::ProgramStart); }

@@ -33,7 +33,6 @@ const std::map<MainCommand, const char *> &PendingCommands()
         {C::About, "app"}, {C::CheckforUpdates, "app"},
         {C::TrendRecorder, "trend"},
         {C::Wizard, "wizard"}, {C::PumpWizard, "wizard"}, {C::Simulator, "wizard"},
-        {C::FlashDriveSelection, "flash"},
     };
     return pending;
 }
