@@ -171,6 +171,16 @@ protected:
         dialogs.answer(path);
         tool.OpenFile->click();
     }
+    // Acts on `dialog` each time it shows. The tool window is modal itself, so
+    // the dialog is watched by name rather than as the active modal window.
+    void whenShown(QDialog &dialog, std::function<void()> act)
+    {
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, &dialog, [&dialog, act = std::move(act)] {
+            if (dialog.isVisible()) act();
+        });
+        watch.start();
+    }
     // Runs `act` once, when the loader receives frame `frame`.
     void atFrame(int frame, std::function<void()> act)
     {
@@ -186,6 +196,7 @@ protected:
     QByteArray image;
     QString good;
     QString bad;
+    QTimer watch;
 };
 
 TEST_F(FlashToolWindowTest, FlashNeedsAValidFile)
@@ -326,14 +337,13 @@ TEST_F(FlashToolWindowTest, ACommandOfTheDriveThatFailsTellsWhatWasAnswered)
     open(good);
     // Command 6 unanswered: the error window, then the causes.
     loader.failNext(BootLoaderFault::Silent);
-    ModalDriver abort([&](QWidget *) { errors.ABORTB->click(); });
+    whenShown(errors, [this] { errors.ABORTB->click(); });
     tool.FlashDrive->click();
     EXPECT_EQ(messageTexts(), QStringList{FlashToolText::CommError});
 
     // Command 3 unconfirmed: no success.
     messages.clear();
     loader.planFault(static_cast<int>(loader.frames().size()) + 1 + 2117, BootLoaderFault::WrongFunction);
-    ModalDriver abortEnd([&](QWidget *) { errors.ABORTB->click(); });
     tool.FlashDrive->click();
     EXPECT_EQ(messageTexts(), QStringList{FlashToolText::EndNotConfirmed});
     EXPECT_EQ(messages.last().icon, MessageIcon::Information);
@@ -341,7 +351,7 @@ TEST_F(FlashToolWindowTest, ACommandOfTheDriveThatFailsTellsWhatWasAnswered)
 
 TEST_F(FlashToolWindowTest, PropertiesAndHelp)
 {
-    ModalDriver choose([&](QWidget *) {
+    whenShown(preferences, [this] {
         preferences.Comport2->setCurrentIndex(FlashComPort - 1);
         preferences.ok_button->click();
     });
