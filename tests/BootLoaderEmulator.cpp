@@ -3,7 +3,6 @@
 #include "platform/Crc16.h"
 
 #include <QSocketNotifier>
-#include <cmath>
 #include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
@@ -129,7 +128,7 @@ void BootLoaderEmulator::onReadable()
     for (;;) {
         const ssize_t got = ::read(MasterFd, buffer, sizeof buffer);
         if (got <= 0) break;
-        if (Input.isEmpty()) InputStartMs = Clock.elapsed();
+        if (Input.isEmpty()) InputStartMs = nowMs();
         Input.append(buffer, static_cast<qsizetype>(got));
     }
     parse();
@@ -155,10 +154,9 @@ void BootLoaderEmulator::parse()
         const QByteArray frame = Input.left(length);
         Input.remove(0, length);
         // The frame is complete only once its last byte has crossed the line.
-        const qint64 wireMs =
-            Paced ? static_cast<qint64>(std::ceil(length * 10 * 1000.0 / lineBaudRate())) : 0;
-        const qint64 receivedAtMs = std::max(Clock.elapsed(), InputStartMs + wireMs);
-        InputStartMs = Clock.elapsed();
+        const double wireMs = Paced ? length * 10 * 1000.0 / lineBaudRate() : 0;
+        const double receivedAtMs = std::max(nowMs(), InputStartMs + wireMs);
+        InputStartMs = nowMs();
         const uint16_t crc = LoaderCrc(frame, length - 2);
         if (LoaderByte(frame, length - 2) != (crc & 0xFF) || LoaderByte(frame, length - 1) != (crc >> 8)) {
             ++BadFrames;
@@ -168,7 +166,7 @@ void BootLoaderEmulator::parse()
     }
 }
 
-void BootLoaderEmulator::answer(const QByteArray &frame, qint64 receivedAtMs)
+void BootLoaderEmulator::answer(const QByteArray &frame, double receivedAtMs)
 {
     BootLoaderFrame record;
     record.baudRate = lineBaudRate();
@@ -203,7 +201,7 @@ void BootLoaderEmulator::answer(const QByteArray &frame, qint64 receivedAtMs)
             Outgoing = reply;
             OutgoingSent = 0;
             OutgoingBaud = record.baudRate;
-            OutgoingStartMs = static_cast<double>(receivedAtMs + WriteTimeMs);
+            OutgoingStartMs = receivedAtMs + WriteTimeMs;
             Sender.start();
             sendDue();
         }
@@ -243,7 +241,7 @@ QByteArray BootLoaderEmulator::replyTo(const QByteArray &frame, BootLoaderFault 
 
 void BootLoaderEmulator::sendDue()
 {
-    const double elapsed = static_cast<double>(Clock.nsecsElapsed()) / 1e6 - OutgoingStartMs;
+    const double elapsed = nowMs() - OutgoingStartMs;
     const int due = elapsed < 0 ? 0
                                 : std::min(static_cast<int>(Outgoing.size()),
                                            static_cast<int>(elapsed * OutgoingBaud / 10000.0));

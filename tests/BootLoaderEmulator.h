@@ -80,7 +80,8 @@ signals:
 private:
     void onReadable();
     void parse();
-    void answer(const QByteArray &frame, qint64 receivedAtMs);
+    void answer(const QByteArray &frame, double receivedAtMs);
+    double nowMs() const { return static_cast<double>(Clock.nsecsElapsed()) / 1e6; }
     QByteArray replyTo(const QByteArray &frame, BootLoaderFault fault);
     void sendDue();
     int lineBaudRate() const;
@@ -90,7 +91,7 @@ private:
     QString SlavePath;
     QSocketNotifier *Notifier = nullptr;
     QByteArray Input;
-    qint64 InputStartMs = -1;  // when the first byte of the frame under way came
+    double InputStartMs = 0;  // when the first byte of the frame under way came
 
     bool Paced = false;
     int WriteTimeMs = 0;
@@ -100,7 +101,7 @@ private:
     double OutgoingStartMs = 0;
     int OutgoingBaud = 9600;
     int OutgoingSent = 0;
-    QTimer Sender;
+    QTimer Sender{this};  // a child, so it moves with the emulator to a thread of its own
 
     std::map<int, BootLoaderFault> Faults;
     std::vector<BootLoaderFrame> Frames;
