@@ -33,21 +33,26 @@ private:
     platform::SerialPortLayer Port;
 };
 
-SerialFlashPort &SerialFlashPortObject()
+SerialFlashPort *&SerialFlashPortObject()
 {
-    // Lives to the end of the process, as the window that carried it did.
-    static SerialFlashPort *port = new SerialFlashPort;
-    return *port;
+    static SerialFlashPort *port = nullptr;
+    return port;
 }
 
 } // namespace
 
-FlashPort &CurrentFlashPort() { return SerialFlashPortObject(); }
+FlashPort &CurrentFlashPort()
+{
+    // Made on first use and kept to the end of the process, as the window that carried it was.
+    SerialFlashPort *&port = SerialFlashPortObject();
+    if (!port) port = new SerialFlashPort;
+    return *port;
+}
 
 void CloseFlashPortNow()
 {
-    FlashPort &port = CurrentFlashPort();
-    if (port.isOpen()) port.close();
+    SerialFlashPort *port = SerialFlashPortObject();
+    if (port && port->isOpen()) port->close();
 }
 
 } // namespace pemtra

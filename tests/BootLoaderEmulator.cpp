@@ -2,9 +2,9 @@
 
 #include "platform/Crc16.h"
 
+#include "tests/PseudoTerminal.h"
+
 #include <QSocketNotifier>
-#include <fcntl.h>
-#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -66,23 +66,8 @@ BootLoaderEmulator::~BootLoaderEmulator()
 bool BootLoaderEmulator::start()
 {
     if (MasterFd >= 0) return true;
-    char name[256] = {};
-    if (::openpty(&MasterFd, &SlaveFd, name, nullptr, nullptr) != 0) {
-        MasterFd = SlaveFd = -1;
-        return false;
-    }
-    // Raw bytes; the slave stays open here so the master never reads
-    // end-of-file while the tool has its port closed, and so the line's baud
-    // rate as the tool set it can be read.
-    termios tio{};
-    if (::tcgetattr(SlaveFd, &tio) == 0) {
-        ::cfmakeraw(&tio);
-        ::tcsetattr(SlaveFd, TCSANOW, &tio);
-    }
-    ::fcntl(MasterFd, F_SETFL, ::fcntl(MasterFd, F_GETFL) | O_NONBLOCK);
-    ::fcntl(MasterFd, F_SETFD, FD_CLOEXEC);
-    ::fcntl(SlaveFd, F_SETFD, FD_CLOEXEC);
-    SlavePath = QString::fromLocal8Bit(name);
+    // The slave stays open here also so that the line's baud rate, as the tool set it, can be read.
+    if (!OpenRawPseudoTerminal(MasterFd, SlaveFd, SlavePath)) return false;
     Notifier = new QSocketNotifier(MasterFd, QSocketNotifier::Read, this);
     connect(Notifier, &QSocketNotifier::activated, this, &BootLoaderEmulator::onReadable);
     return true;

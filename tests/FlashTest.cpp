@@ -319,12 +319,7 @@ protected:
         std::array<uint16_t, 255> data{};
         return SendFlashBlock(1, 0x4000, 0x80, words, data);
     }
-    QStringList messageTexts() const
-    {
-        QStringList texts;
-        for (const auto &request : messages.shown()) texts << request.text;
-        return texts;
-    }
+    QStringList messageTexts() const { return ShownTexts(messages); }
 
     SettingsSandbox settings;
     platform::ScriptedMessages messages;

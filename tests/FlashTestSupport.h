@@ -4,6 +4,7 @@
 
 #include "flash/FlashProtocol.h"
 #include "flash/FlashState.h"
+#include "platform/MessageLayer.h"
 #include "tests/BootLoaderEmulator.h"
 #include "tests/EmulatorLink.h"
 
@@ -40,6 +41,14 @@ public:
     QStringList shown;
     std::function<void()> whileOpen;
 };
+
+// The texts of the boxes shown so far.
+inline QStringList ShownTexts(const platform::ScriptedMessages &messages)
+{
+    QStringList texts;
+    for (const auto &request : messages.shown()) texts << request.text;
+    return texts;
+}
 
 // The image bytes of a valid file: every word differs from its neighbours.
 inline QByteArray FlashImageBytes(qsizetype size = 507904)

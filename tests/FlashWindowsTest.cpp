@@ -85,12 +85,7 @@ protected:
     {
         return SettingsSandbox::stored().value(QStringLiteral("SOFTWARE/Tolvane/Pemtra/COM/SETTINGS/SETUP/PORT")).toString();
     }
-    QStringList messageTexts() const
-    {
-        QStringList texts;
-        for (const auto &request : messages.shown()) texts << request.text;
-        return texts;
-    }
+    QStringList messageTexts() const { return ShownTexts(messages); }
 
     SettingsSandbox settings;
     platform::ScriptedMessages messages;
