@@ -46,6 +46,26 @@ int ReadFlashWords(QFile &file, int wordCount)
     return words;
 }
 
+// Reads the next block's words from the image and sends them to the block's
+// address; false ends the flash, after the box that says why where one is due.
+bool SendNextFlashBlock(QFile &file, int wordCount)
+{
+    const int words = ReadFlashWords(file, wordCount);
+    if (words < 0) {
+        ShowFlashFileError();
+        return false;
+    }
+    // The file shrank since its check: words that were not read are never sent.
+    if (words < wordCount) {
+        platform::showMessage(MessageIcon::Error, QString::fromLatin1(FlashToolText::ReadError));
+        return false;
+    }
+    if (FlashLinkState.AbortRequested) return false;
+    return SendFlashBlock(FlashSlave, static_cast<uint16_t>(FlashToolState.Offset),
+                          static_cast<uint16_t>(FlashToolState.Bank), static_cast<uint16_t>(wordCount),
+                          FlashToolState.BlockBuffer);
+}
+
 } // namespace
 
 void RegisterFlashProgressView(FlashProgressView *view) { RegisteredFlashProgressView() = view; }
@@ -131,21 +151,8 @@ FlashOutcome FlashDriveFromFile(const QString &fileName)
     const int64_t wordCount = FlashWordCount(file.size());
     int64_t wordsSent = 0;
     for (int block = 0; block < FlashFullBlocks; ++block) {
-        const int words = ReadFlashWords(file, FlashWordsPerBlock);
-        if (words < 0) {
-            ShowFlashFileError();
-            return FlashOutcome::Failed;
-        }
+        if (!SendNextFlashBlock(file, FlashWordsPerBlock)) return FlashOutcome::Failed;
         wordsSent += FlashWordsPerBlock;
-        // The file shrank since its check: words that were not read are never sent.
-        if (words < FlashWordsPerBlock) {
-            platform::showMessage(MessageIcon::Error, QString::fromLatin1(FlashToolText::ReadError));
-            return FlashOutcome::Failed;
-        }
-        if (FlashLinkState.AbortRequested) return FlashOutcome::Failed;
-        if (!SendFlashBlock(FlashSlave, static_cast<uint16_t>(FlashToolState.Offset),
-                            static_cast<uint16_t>(FlashToolState.Bank), FlashWordsPerBlock, FlashToolState.BlockBuffer))
-            return FlashOutcome::Failed;
         // An abort confirmed during the block has set the progress to 0, and 0 it stays.
         if (FlashLinkState.AbortRequested) return FlashOutcome::Failed;
         SetFlashProgress(FlashPercent(wordsSent, wordCount));
@@ -153,18 +160,7 @@ FlashOutcome FlashDriveFromFile(const QString &fileName)
         QCoreApplication::processEvents();
         if (FlashLinkState.AbortRequested) return FlashOutcome::Failed;
     }
-    const int lastWords = ReadFlashWords(file, FlashLastBlockWords);
-    if (lastWords < 0) {
-        ShowFlashFileError();
-        return FlashOutcome::Failed;
-    }
-    if (lastWords < FlashLastBlockWords) {
-        platform::showMessage(MessageIcon::Error, QString::fromLatin1(FlashToolText::ReadError));
-        return FlashOutcome::Failed;
-    }
-    if (!SendFlashBlock(FlashSlave, static_cast<uint16_t>(FlashToolState.Offset),
-                        static_cast<uint16_t>(FlashToolState.Bank), FlashLastBlockWords, FlashToolState.BlockBuffer))
-        return FlashOutcome::Failed;
+    if (!SendNextFlashBlock(file, FlashLastBlockWords)) return FlashOutcome::Failed;
     file.close();
     return SendFlashCommand(FlashSlave, FlashEndCommand) ? FlashOutcome::Completed : FlashOutcome::EndNotConfirmed;
 }
