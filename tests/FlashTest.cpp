@@ -446,6 +446,19 @@ TEST_F(FlashLine, AMissingReplyCountsAfterTheRealWaits)
     EXPECT_EQ(loader.dataFrameCount(), 2);
 }
 
+TEST_F(FlashLine, APacedLineTakesTheWireTimeOfFrameAndReply)
+{
+    openAt38400();
+    loader.setPaced(true, 5);
+    FlashTiming.ReplyWaitMs = 1500;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(sendBlock());
+    // 250 bytes each way at 38400 baud, 10 bits a byte, and the loader's write time.
+    EXPECT_GE(clock.elapsed(), 130 + 5);
+    EXPECT_EQ(loader.dataFrameCount(), 1);
+}
+
 // ------------------------------------------------------ the flash sequence
 
 class FlashSequence : public FlashLine {

@@ -56,6 +56,7 @@ TEST(FlashErrorWindow, AnswersRetryOnlyByItsButton)
         {"Escape", [](TERRFORMFLASH &w) { QTest::keyClick(&w, Qt::Key_Escape); }, FlashAbort},
     };
     for (const Case &c : cases) {
+        ProgramEventCount beeps(&ProgramEvents::beep);
         QString shownText;
         bool ignoreEnabled = true;
         ModalDriver driver([&](QWidget *) {
@@ -67,6 +68,7 @@ TEST(FlashErrorWindow, AnswersRetryOnlyByItsButton)
         EXPECT_EQ(ShowFlashCommError(QStringLiteral("No data received from the drive!")), c.answer) << c.what;
         EXPECT_EQ(shownText, QStringLiteral("No data received from the drive!")) << c.what;
         EXPECT_FALSE(ignoreEnabled) << c.what;
+        EXPECT_EQ(beeps.count, 1) << c.what;
     }
 }
 

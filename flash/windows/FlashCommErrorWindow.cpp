@@ -1,10 +1,10 @@
 #include "flash/windows/FlashCommErrorWindow.h"
 
 #include "platform/MessageLayer.h"
+#include "platform/ProgramEvents.h"
 #include "platform/windows/ControlFactory.h"
 #include "platform/windows/WindowFit.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -42,7 +42,7 @@ TERRFORMFLASH::~TERRFORMFLASH() { RegisterFlashErrorWindow(nullptr); }
 
 int TERRFORMFLASH::ShowFlashCommError(const QString &message)
 {
-    QApplication::beep();
+    Beep();
     IGNORE->setEnabled(false);
     ErrMes->setText(platform::displayText(message));
     Answer = FlashAbort;
