@@ -7,7 +7,9 @@ mode="${1:-run}"
 case "$mode" in run|test) ;; *) echo "usage: $0 run|test" >&2; exit 2 ;; esac
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev libgl-dev
-          libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth ccache python3 clang libclang-rt-14-dev)
+          libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth ccache python3 clang libclang-rt-14-dev
+          xdg-utils libxlsxwriter-dev libgif-dev qt6-image-formats-plugins qt6-pdf-dev unzip
+          qtkeychain-qt6-dev gnome-keyring dbus-daemon dbus-bin openssl)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -52,7 +54,7 @@ cmake --build build
 xvfb-run -a env -u QT_QPA_PLATFORM build/tests/program_start_tests
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j"$(nproc)" 2>&1 | tee build/ctest-output.txt
 # The window benchmarks, briefly: their times go to the log, nothing is asserted on them.
-for bench in editor_bench overview_bench line_bench strip_chart_bench; do
+for bench in editor_bench overview_bench line_bench strip_chart_bench rtf_reader_bench report_bench; do
   QT_QPA_PLATFORM=offscreen "build/bench/$bench" --benchmark_min_time=0.2 2>/dev/null | grep '^BM_'
 done
 if ! wait "$fuzz"; then

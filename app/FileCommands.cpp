@@ -5,6 +5,7 @@
 #include "app/DriveCommands.h"
 #include "app/MainForm.h"
 #include "app/MainStartup.h"
+#include "app/ProjectView.h"
 #include "comm/CommState.h"
 #include "comm/DriveSelectionLogic.h"
 #include "comm/ParameterTransfer.h"
@@ -212,6 +213,9 @@ void NewClick()
     if (!DialogResults.ProjectInfoCancelled && CTRLMETH) CTRLMETH->exec();
     EndCommand();
     ProgramPaths.ProjectFile.clear();
+    if (DialogResults.SelectionCancelled || DialogResults.ProjectInfoCancelled) return;
+    TProjectView launcher(MainForm);
+    launcher.exec();
 }
 
 void OpenFileClick()

@@ -6,6 +6,7 @@
 #include "operation/OperationState.h"
 #include "param_edit/ParamEditState.h"
 #include "platform/AppState.h"
+#include "wizard/WizardState.h"
 
 namespace pemtra {
 
@@ -17,6 +18,7 @@ void ResetProgramRecords(StateReset kind)
     ResetParamEditState(kind);
     ResetOperationState(kind);
     ResetFlashState(kind);
+    ResetWizardState(kind);
 }
 
 void InitGlobals() { ResetProgramRecords(StateReset::ProgramStart); }

@@ -1,5 +1,8 @@
 #include "app/LongLivedWindows.h"
 
+#include "app/AboutBox.h"
+#include "app/RevisionHistoryWindow.h"
+
 #include "operation/windows/KeypadWarningWindow.h"
 #include "operation/windows/KeypadWindow.h"
 #include "operation/windows/MeterSelectionWindow.h"
@@ -14,6 +17,7 @@
 #include "platform/windows/HelpTopics.h"
 #include "app/MainForm.h"
 #include "app/MainMenus.h"
+#include "app/UpdateDialog.h"
 #include "drive_model/DriveTables.h"
 #include "param_edit/ParamEditState.h"
 #include "param_edit/windows/GroupEditorWindow.h"
@@ -90,6 +94,7 @@ void OpenGroupEditor(const char *parameterNumber)
 const std::vector<LongLivedWindow> &LongLivedWindows()
 {
     static const std::vector<LongLivedWindow> windows = {
+        {"TREVHIS1", [](QWidget *mainWindow) { Keep(REVHIS1, new TREVHIS1(mainWindow)); }},
         {"TCTRLMETH",
          [](QWidget *mainWindow) {
              Keep(CTRLMETH, new TCTRLMETH(mainWindow));
@@ -199,6 +204,14 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
         {"TERRFORMFLASH", [](QWidget *mainWindow) { Keep(ERRFORMFLASH, new TERRFORMFLASH(mainWindow)); },
          ProgramAbortedSpacedText},
         {"TSerialSetup2", [](QWidget *mainWindow) { Keep(SerialSetup2, new TSerialSetup2(mainWindow)); }},
+        {"TUpdateAvailableDialog",
+         [](QWidget *mainWindow) {
+             Keep(UpdateAvailableDialog, new TUpdateAvailableDialog(mainWindow));
+             if (MainForm)
+                 MainForm->wireCommand(MainCommand::CheckforUpdates, [] {
+                     if (UpdateAvailableDialog) UpdateAvailableDialog->ShowUpdateDialog(QString());
+                 });
+         }},
     };
     return windows;
 }
@@ -209,8 +222,11 @@ void CreateLongLivedWindows(QWidget *mainWindow)
         window.Create(mainWindow);
         if (window.ExceptionEnding) InstallExceptionHandler(QString::fromLatin1(window.ExceptionEnding));
     }
-    // Made for each use, so it has no entry of its own.
-    if (MainForm) MainForm->wireCommand(MainCommand::Diagnostics, DiagnosticsClick);
+    // Made for each use, so they have no entry of their own.
+    if (MainForm) {
+        MainForm->wireCommand(MainCommand::Diagnostics, DiagnosticsClick);
+        MainForm->wireCommand(MainCommand::About, AboutClick);
+    }
 }
 
 } // namespace pemtra

@@ -18,12 +18,12 @@ namespace pemtra {
 
 namespace {
 
-// An http(s) address with a host, or nothing.
+// An https address with a host, or nothing: the update never goes over plain http.
 QString ControlFileUrl(const QString &host)
 {
     const QUrl url(host.trimmed(), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty()) return {};
-    if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) return {};
+    if (url.scheme() != QLatin1String("https")) return {};
     QString base = url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment);
     while (base.endsWith(QLatin1Char('/'))) base.chop(1);
     return base + QLatin1String(UpdateControlFilePath);

@@ -1,8 +1,8 @@
 #pragma once
 // Services that the main window's start-up, hand-over, shut-down and drive
 // commands call: the file commands, the update dialog and the end of the
-// program. The built-in set runs the program's own file commands; no update
-// is looked for yet, and ending quits the message loop.
+// program. The built-in set runs the program's own file commands and the
+// update dialog, and ending quits the message loop.
 // Tests put a set of their own in place.
 
 #include <QString>

@@ -286,6 +286,13 @@ double ClampToRange(double value, double minimum, double maximum)
     return minimum;
 }
 
+int32_t ReportNetworkDriveCount(double value)
+{
+    const double drives = RoundHalfEven(value);
+    if (drives > 7 || drives < 0) return 8;
+    return static_cast<int32_t>(drives);
+}
+
 double ClampMonitorScaleMaximum(double value)
 {
     if (value > 2000.0) return 2000.0;

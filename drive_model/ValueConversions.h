@@ -151,6 +151,10 @@ int32_t WholeNumberPart(const QString &text);
 // Above `maximum`: the maximum; at or above `minimum`: the value; below: the minimum.
 double ClampToRange(double value, double minimum, double maximum);
 
+// The number of networked drives the parameter report draws, from P9-25:
+// the value rounded half to even; above 7 or below 0 it counts as 8.
+int32_t ReportNetworkDriveCount(double value);
+
 // --- The keypad's references -------------------------------------------------
 
 // The number in one of the keypad's reference boxes: the whole text, blanks

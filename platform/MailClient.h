@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 
 namespace pemtra::platform {
 
@@ -18,5 +19,9 @@ int SendMapiMail(const QString &subject, const QString &body, const QString &sen
 
 // The text of a mail result code ("SUCCESS", "USER_ABORT", ...).
 QString MapiErrorText(int code);
+
+// How long SendMapiMail waits for the desktop's mail helper before it takes
+// the client's compose window as open (20 s); gives the wait it replaced.
+std::chrono::milliseconds SetMailClientWait(std::chrono::milliseconds wait);
 
 } // namespace pemtra::platform

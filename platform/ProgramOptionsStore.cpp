@@ -144,6 +144,9 @@ ProgramOptionsForm ShowProgramOptions(TReg &reg)
     for (const auto &entry : kEntries)
         form.checks[name(entry.control)] =
             reg.ReadBool(kProgramOptionsSubKey, name(entry.value), entry.defaultValue);
+    // The notification is the update dialog's own setting, which its pages
+    // also change: shown from there, Accept cannot switch it back unseen.
+    if (g_updateDialog) form.checks[QStringLiteral("L50")] = g_updateDialog->UpdateNotification();
     form.storedPassword = ReadStoredPassword(reg, kProgramOptionsSubKey, kPasswordValue);
     ProgramOptions.ScanNodeCount = ReadScanNodeCount(reg);
     form.scanNodeText = QString::number(ProgramOptions.ScanNodeCount);

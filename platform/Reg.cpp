@@ -189,4 +189,11 @@ bool TCustomRegistry::ValueExists(const QString &subKey, const QString &name) co
     return settings.s.contains(SettingsKey(FPath, subKey, name));
 }
 
+void TCustomRegistry::DeleteValue(const QString &subKey, const QString &name)
+{
+    Settings settings(FRoot);
+    settings.s.remove(SettingsKey(FPath, subKey, name));
+    settings.s.sync();
+}
+
 } // namespace pemtra

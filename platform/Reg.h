@@ -41,6 +41,8 @@ public:
     // Whether the value is stored at all, for callers that must tell a missing
     // value from an empty one.
     bool ValueExists(const QString &subKey, const QString &name) const;
+    // Removes the value, for a secret that has moved out of the settings.
+    void DeleteValue(const QString &subKey, const QString &name);
 
     // The settings key of a value: "SOFTWARE\Tolvane\Pemtra\SETUP", "PRG\", "L1B"
     // gives "SOFTWARE/Tolvane/Pemtra/SETUP/PRG/L1B".

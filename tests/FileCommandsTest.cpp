@@ -456,11 +456,8 @@ protected:
     void SetUp() override
     {
         FileCommands::SetUp();
-        DriveSelection.SoftwareNumber = DriveEmulator::DefaultSoftwareNumber;
-        DriveSelection.CapacityCode = DriveEmulator::DefaultCapacityCode;
-        ASSERT_TRUE(RebuildDriveTables());
-        emulator = std::make_unique<DriveEmulator>(ParameterTable);
-        ConnectProgramToEmulator(*emulator, LinkMedium::Tcp);
+        emulator = ConnectProgramToDefaultDrive();
+        ASSERT_TRUE(emulator);
         ASSERT_FALSE(HasFatalFailure());
         messages.clear();
     }

@@ -8,12 +8,15 @@
 #include "platform/MainCommand.h"
 #include "platform/MessageLayer.h"
 #include "platform/ProgramOptions.h"
+#include "app/UpdateDialog.h"
+#include "tests/ModalDriver.h"
 #include "tests/RunningProgram.h"
 #include "tests/SettingsSandbox.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QFile>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,8 +33,6 @@ const std::map<MainCommand, const char *> &PendingCommands()
 {
     using C = MainCommand;
     static const std::map<MainCommand, const char *> pending = {
-        // The about box and the update dialog of the main window.
-        {C::About, "app"}, {C::CheckforUpdates, "app"},
         {C::TrendRecorder, "trend"},
         {C::Wizard, "wizard"}, {C::PumpWizard, "wizard"}, {C::Simulator, "wizard"},
     };
@@ -83,16 +84,42 @@ TEST(MainCommandsOffered, EachIsWiredOrPendingOnTheFolderThatBringsIt)
         EXPECT_EQ(form.command(command)->isEnabled(), wired) << handler;
         // Menu items, tool-strip actions, icons and hot spots show whether the command runs.
         for (QObject *control : offers[command]) {
-            const auto *item = qobject_cast<QAction *>(control);
+            auto *item = qobject_cast<QAction *>(control);
             const auto *button = qobject_cast<QAbstractButton *>(control);
             if (item) {
+                // A hidden action reads as disabled; one hidden until its moment
+                // (the update icon) shows its state once shown.
+                const bool visible = item->isVisible();
+                item->setVisible(true);
                 EXPECT_EQ(item->isEnabled(), wired) << handler << " in " << item->text().toStdString();
+                item->setVisible(visible);
             }
             if (button) {
                 EXPECT_EQ(button->isEnabled(), wired) << handler << " on " << button->objectName().toStdString();
             }
         }
     }
+}
+
+TEST(MainCommandsOffered, CheckForUpdatesOpensTheUpdateDialogOnItsCheckPage)
+{
+    SettingsSandbox settings;
+    platform::ScriptedMessages messages;
+    BuildDriveTablesAtStartup();
+    RunningProgram program;
+    ASSERT_TRUE(UpdateAvailableDialog);
+    QString caption;
+    int page = -1;
+    ModalDriver driver([&](QWidget *modal) {
+        caption = modal->windowTitle();
+        page = UpdateAvailableDialog->currentPage();
+        modal->findChild<QPushButton *>(QStringLiteral("DoNotCheckBtn"))->click();
+    });
+    program.form.command(MainCommand::CheckforUpdates)->trigger();
+    EXPECT_TRUE(driver.acted());
+    EXPECT_EQ(caption, "Check for Update");
+    EXPECT_EQ(page, UpdatePageCheckNow);
+    EXPECT_TRUE(messages.shown().empty());
 }
 
 } // namespace

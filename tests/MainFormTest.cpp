@@ -224,7 +224,8 @@ TEST_F(MainWindow, UpdateCheckRunsOnlyWithAConfiguredUpdateHost)
         {"not an address", nullptr},
         {"ftp://update.tolvane.example", nullptr},
         {"https://update.tolvane.example", "https://update.tolvane.example/update/XQV/TPEMTRA/TPEMTRA.INF"},
-        {"http://update.tolvane.example/", "http://update.tolvane.example/update/XQV/TPEMTRA/TPEMTRA.INF"},
+        {"http://update.tolvane.example/", nullptr},
+        {"https://update.tolvane.example/", "https://update.tolvane.example/update/XQV/TPEMTRA/TPEMTRA.INF"},
     };
     const QString subKey = QString::fromLatin1(UpdateServerSubKey);
     for (const Case &c : cases) {

@@ -196,6 +196,19 @@ TEST_F(ProgramOptionsTest, AcceptWritesEveryControlAndReadsTheOptionsBack)
     EXPECT_EQ(stored("NSC"), "12");  // only a whole number is stored
 }
 
+TEST_F(ProgramOptionsTest, NotificationIsShownFromTheUpdateDialogSoAcceptKeepsIt)
+{
+    // The update dialog's own pages switched the notification on after "L50" was last stored.
+    store("L50", QStringLiteral("0"));
+    UpdateDialogStandIn updateDialog;
+    updateDialog.notification = true;
+    auto form = ShowProgramOptions(reg);
+    EXPECT_TRUE(form.checked("L50"));
+    AcceptProgramOptions(reg, form);
+    EXPECT_TRUE(updateDialog.notified);
+    EXPECT_TRUE(updateDialog.notifiedWith);
+}
+
 TEST_F(ProgramOptionsTest, PasswordIsStoredHashedAndOnlyChangedByTheUser)
 {
     // An old clear password is migrated on the first read.

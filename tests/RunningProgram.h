@@ -4,7 +4,9 @@
 
 #include "app/LongLivedWindows.h"
 #include "app/MainForm.h"
+#include "drive_model/DriveState.h"
 #include "drive_model/DriveTableBuild.h"
+#include "drive_model/DriveTables.h"
 #include "drive_model/windows/ProjectInfoWindows.h"
 #include "operation/windows/KeypadWarningWindow.h"
 #include "operation/windows/KeypadWindow.h"
@@ -22,6 +24,7 @@
 #include "tests/EmulatorLink.h"
 
 #include <QTemporaryDir>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace pemtra::test {
@@ -49,6 +52,21 @@ inline void ConnectProgramToEmulator(DriveEmulator &emulator, LinkMedium medium)
     CommSettingsForm form = Serialsetup->form();
     form.CheckedMedium = CommSettings.Medium;
     Serialsetup->setForm(form);
+}
+
+// The emulated drive of the default identity on tables rebuilt for it, the
+// running program linked to it over Modbus/TCP; nullptr when the tables fail.
+inline std::unique_ptr<DriveEmulator> ConnectProgramToDefaultDrive()
+{
+    DriveSelection.SoftwareNumber = DriveEmulator::DefaultSoftwareNumber;
+    DriveSelection.CapacityCode = DriveEmulator::DefaultCapacityCode;
+    if (!RebuildDriveTables()) {
+        ADD_FAILURE() << "the tables of the emulated drive were not built";
+        return nullptr;
+    }
+    auto emulator = std::make_unique<DriveEmulator>(ParameterTable);
+    ConnectProgramToEmulator(*emulator, LinkMedium::Tcp);
+    return emulator;
 }
 
 class RunningProgram {

@@ -581,11 +581,12 @@ TEST(StatusWindow, PagesResetButtonsExportPageAndHelp)
     ResetHelpRouter();
     EXPECT_EQ(topic, QStringLiteral("Status_and_Diagnostics_Panel"));
 
-    // The report's outputs are not in service yet.
-    EXPECT_FALSE(w.Preview->isEnabled());
-    EXPECT_FALSE(w.Print->isEnabled());
-    EXPECT_FALSE(w.PrintPreview1->isEnabled());
-    EXPECT_FALSE(w.Print1->isEnabled());
+    // The report's outputs are in service.
+    EXPECT_TRUE(w.Preview->isEnabled());
+    EXPECT_TRUE(w.Print->isEnabled());
+    EXPECT_TRUE(w.PrintPreview1->isEnabled());
+    EXPECT_TRUE(w.Print1->isEnabled());
+    EXPECT_TRUE(w.CreateMail->isEnabled());
     EXPECT_TRUE(w.Timer1->isActive());
     EXPECT_EQ(w.Timer1->interval(), 500);
     EXPECT_FALSE(w.DemoTimer->isActive());

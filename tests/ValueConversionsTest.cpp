@@ -254,6 +254,13 @@ TEST(Clamping, AboveMaximumBelowMinimumAndBetween)
     EXPECT_EQ(ClampToRange(400, 0, 400), 400);
 }
 
+TEST(Clamping, NetworkDrivesOfTheReportAreZeroToSevenOrElseEight)
+{
+    const std::pair<double, int32_t> cases[] = {{0, 0}, {1, 1}, {4, 4}, {6.5, 6}, {7, 7}, {7.5, 8},
+                                                {8, 8}, {12, 8}, {-1, 8}, {-0.4, 0}};
+    for (const auto &[value, drives] : cases) EXPECT_EQ(ReportNetworkDriveCount(value), drives) << value;
+}
+
 TEST(OptionCodes, HexadecimalForTypeOneDecimalOtherwise)
 {
     EXPECT_EQ(OptionItemCode(QStringLiteral("0F: Not used"), 1), 15);

@@ -5,6 +5,7 @@
 #include "comm/PollingState.h"
 #include "drive_model/DriveState.h"
 #include "drive_model/DriveTables.h"
+#include "drive_model/ProjectInformation.h"
 #include "drive_model/ValueConversions.h"
 #include "operation/MeterRules.h"
 #include "operation/MonitorDemo.h"
@@ -44,6 +45,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -149,7 +151,7 @@ QWidget *MonitorMeterSlot::Meter(int kind) const
     }
 }
 
-TMoni::TMoni(QWidget *parent) : QDialog(parent)
+TMoni::TMoni(QWidget *parent) : QDialog(parent), ReportSource(MonitorReportTemplateName, MonitorReportSubject)
 {
     setObjectName(QStringLiteral("Moni"));
     setWindowTitle(QStringLiteral("Monitor Panel"));
@@ -175,9 +177,8 @@ TMoni::TMoni(QWidget *parent) : QDialog(parent)
     CloseButton = platform::MakeButton(this, QStringLiteral("CloseButton"), QStringLiteral("Close"));
     DigitalOperator2 =
         platform::MakeButton(this, QStringLiteral("DigitalOperator2"), QStringLiteral("Digital Operator"));
-    // The monitor report comes later.
-    Preview->setEnabled(false);
-    Print->setEnabled(false);
+    connect(Preview, &QPushButton::clicked, this, &TMoni::PreviewClick);
+    connect(Print, &QPushButton::clicked, this, &TMoni::print1Click);
     connect(Start1, &QPushButton::clicked, this, &TMoni::StartBClick);
     connect(Stop1, &QPushButton::clicked, this, &TMoni::STOPBClick);
     connect(OpenFile, &QPushButton::clicked, this, &TMoni::OpenFileClick);
@@ -514,8 +515,7 @@ QWidget *TMoni::BuildPiTunerPage()
 
 QWidget *TMoni::BuildExportPage()
 {
-    // The monitor report, its exports and e-mail come later.
-    const ReportExportPage page = BuildReportExportPage(this, QStringLiteral("Export"));
+    const ReportExportPage page = BuildReportExportPage(this, QStringLiteral("Export"), *this);
     Addr = page.Addr;
     SUBJECT = page.SUBJECT;
     Memo1 = page.Memo1;
@@ -549,8 +549,8 @@ void TMoni::BuildMenus()
     EnableOperator1->setCheckable(true);
     PITuner1 = addItem(control, "PITuner1", QStringLiteral("&PI Tuner"));
 
-    PrintPreview1->setEnabled(false);
-    Print1->setEnabled(false);
+    connect(PrintPreview1, &QAction::triggered, this, &TMoni::PreviewClick);
+    connect(Print1, &QAction::triggered, this, &TMoni::print1Click);
     connect(StartB, &QAction::triggered, this, &TMoni::StartBClick);
     connect(StopB, &QAction::triggered, this, &TMoni::STOPBClick);
     connect(Export1, &QAction::triggered, this, &TMoni::Export1Click);
@@ -561,6 +561,43 @@ void TMoni::BuildMenus()
     connect(EnableOperator1, &QAction::triggered, this, &TMoni::ShowOperatorCommands);
     connect(PITuner1, &QAction::triggered, this, &TMoni::GoPITunerClick);
 }
+
+// -------------------------------------------------------------------- report
+
+void TMoni::PreviewClick() { platform::PreviewReportOf(*this); }
+
+// The print prepares anew, as the preview does: the chart of this moment.
+void TMoni::print1Click() { platform::PrintReportOf(*this); }
+
+MonitorReportInput TMoni::ReportInput() const
+{
+    MonitorReportInput input;
+    input.Project = {ProjectInfo.ProjectName, ProjectInfo.UserName, ProjectInfoLines()};
+    for (int slot = 1; slot <= MonitorSlotCount; ++slot) {
+        const MonitorMeterSlot &s = Slots[static_cast<size_t>(slot)];
+        const auto i = static_cast<size_t>(slot - 1);
+        input.Signals[i] = s.MonSig->currentText();
+        input.Values[i] = s.V->text();
+        input.Units[i] = s.V->unitsText();
+    }
+    input.PidSignals = {PFBV->text(), PINV->text(), POTV->text()};
+    input.Gain = PGAIN_LBL->text();
+    input.IntegralTime = ITIME_LBL->text();
+    // A chart on a page the user never opened was never laid out: it is drawn
+    // at a size that reads on the page.
+    if (!PIDCHART->isVisible()) PIDCHART->resize(QSize(640, 320));
+    QImage chart(PIDCHART->size(), QImage::Format_RGB32);
+    chart.fill(Qt::white);
+    PIDCHART->render(&chart);
+    input.Chart = chart;
+    input.Online = LinkState.Online;
+    input.DemoRunning = DemoTimer->isActive();
+    return input;
+}
+
+platform::ReportFill TMoni::ReportContents() const { return MonitorReportFill(ReportInput()); }
+
+QWidget *TMoni::ReportOwner() const { return window(); }
 
 // ------------------------------------------------------------------- showing
 

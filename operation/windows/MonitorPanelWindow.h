@@ -5,6 +5,8 @@
 // button runs the monitor loop on the shared drive line until Stop or Close.
 
 #include "operation/MonitorLoop.h"
+#include "operation/windows/MonitorReport.h"
+#include "platform/windows/ReportCommands.h"
 
 #include <QDialog>
 #include <array>
@@ -63,7 +65,7 @@ struct MonitorMeterSlot {
     QWidget *Meter(int kind) const;
 };
 
-class TMoni : public QDialog, private MonitorPanelView {
+class TMoni : public QDialog, private MonitorPanelView, public platform::ReportSource {
     Q_OBJECT
 public:
     explicit TMoni(QWidget *parent = nullptr);
@@ -101,6 +103,13 @@ public:
 
     void OpenFileClick();
     void SaveFileClick();
+
+    // The monitor report of what the panel shows now.
+    void PreviewClick();
+    void print1Click();
+    MonitorReportInput ReportInput() const;
+    platform::ReportFill ReportContents() const override;
+    QWidget *ReportOwner() const override;
 
     void DemoModeClick();
     void DemoTimerTimer();
@@ -181,7 +190,7 @@ public:
     QSlider *SetPoint = nullptr;
     QSlider *Feedback = nullptr;
 
-    // "Export / E-Mail" page: its report, exports and e-mail are not in service yet.
+    // "Export / E-Mail" page.
     QLineEdit *Addr = nullptr;
     QLineEdit *SUBJECT = nullptr;
     QPlainTextEdit *Memo1 = nullptr;

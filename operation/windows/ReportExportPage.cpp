@@ -14,7 +14,8 @@
 
 namespace pemtra {
 
-ReportExportPage BuildReportExportPage(QWidget *parent, const QString &exportCaption)
+ReportExportPage BuildReportExportPage(QWidget *parent, const QString &exportCaption,
+                                       const platform::ReportSource &report)
 {
     ReportExportPage p;
     p.Page = new QWidget(parent);
@@ -43,13 +44,11 @@ ReportExportPage BuildReportExportPage(QWidget *parent, const QString &exportCap
 
     auto *exports = new QGroupBox(exportCaption, p.Page);
     auto *exportRow = new QHBoxLayout(exports);
-    for (const char *format : {"PDF", "XLS", "RTF", "HTM", "JPG", "GIF", "BMP", "TIFF"}) {
-        QPushButton *button = platform::MakeButton(exports, QLatin1String(format), QLatin1String(format));
-        button->setEnabled(false);
+    for (const auto &[format, button] : platform::MakeReportExportButtons(exports, report))
         exportRow->addWidget(button);
-    }
-    for (QWidget *control : std::initializer_list<QWidget *>{p.Addr, p.SUBJECT, p.Memo1, p.CreateMail})
-        control->setEnabled(false);
+    const platform::ReportMailControls mailControls = p;
+    QObject::connect(p.CreateMail, &QPushButton::clicked, p.CreateMail,
+                     [&report, mailControls] { platform::MailReportOf(report, mailControls); });
 
     auto *layout = new QVBoxLayout(p.Page);
     layout->addWidget(mail, 1);

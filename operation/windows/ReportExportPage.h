@@ -1,28 +1,23 @@
 #pragma once
 // The "Export / E-Mail" page of the polling windows: the e-mail fields and
-// the export format buttons of a window's report. The report itself is not
-// in service yet, so the page shows its controls disabled.
+// the export format buttons of a window's report.
+
+#include "platform/windows/ReportCommands.h"
 
 #include <QString>
 
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
 class QWidget;
 
 namespace pemtra {
 
-struct ReportExportPage {
+// The page and its e-mail fields.
+struct ReportExportPage : platform::ReportMailControls {
     QWidget *Page = nullptr;
-    QLineEdit *Addr = nullptr;
-    QLineEdit *SUBJECT = nullptr;
-    QPlainTextEdit *Memo1 = nullptr;
-    QLabel *MAILSTAT = nullptr;
-    QPushButton *CreateMail = nullptr;
 };
 
-// The page, with `exportCaption` over the format buttons.
-ReportExportPage BuildReportExportPage(QWidget *parent, const QString &exportCaption);
+// The page, with `exportCaption` over the format buttons; the buttons export
+// and mail `report`, which must outlive the page.
+ReportExportPage BuildReportExportPage(QWidget *parent, const QString &exportCaption,
+                                       const platform::ReportSource &report);
 
 } // namespace pemtra

@@ -9,6 +9,7 @@
 #include "platform/AppState.h"
 #include "platform/MessageLayer.h"
 #include "platform/ProgramOptions.h"
+#include "drive_model/ProjectInformation.h"
 #include "platform/windows/AngularGauge.h"
 #include "platform/windows/ControlFactory.h"
 #include "platform/windows/ExceptionHandler.h"
@@ -110,7 +111,8 @@ QList<platform::GaugeSection> StatusGaugeSections(const StatusGaugeRange &range)
 
 } // namespace
 
-TStatFault::TStatFault(QWidget *parent) : QDialog(parent)
+TStatFault::TStatFault(QWidget *parent)
+    : QDialog(parent), ReportSource(StatusReportTemplateName, StatusReportSubject)
 {
     setObjectName(QStringLiteral("StatFault"));
     setWindowTitle(QStringLiteral("Status and Fault Diagnoses"));
@@ -135,9 +137,8 @@ TStatFault::TStatFault(QWidget *parent) : QDialog(parent)
                                  QStringLiteral("Print Status Report"));
     HelpButton = platform::MakeButton(this, QStringLiteral("HelpButton"), QStringLiteral("Help"));
     CloseButton = platform::MakeButton(this, QStringLiteral("CloseButton"), QStringLiteral("Close"));
-    // The status report comes later.
-    Preview->setEnabled(false);
-    Print->setEnabled(false);
+    connect(Preview, &QPushButton::clicked, this, &TStatFault::PreviewClick);
+    connect(Print, &QPushButton::clicked, this, &TStatFault::PrintClick);
     connect(StartB1, &QPushButton::clicked, this, &TStatFault::StartStatClick);
     connect(StopB1, &QPushButton::clicked, this, &TStatFault::STOPBClick);
     connect(DemoButton, &QPushButton::clicked, this, &TStatFault::DemoModeClick);
@@ -351,9 +352,8 @@ QWidget *TStatFault::BuildAlarmFaultPage()
 
 QWidget *TStatFault::BuildExportPage()
 {
-    // The report's e-mail and exports come later.
     const ReportExportPage page =
-        BuildReportExportPage(this, QStringLiteral("Select format to export status and diagnostics overview"));
+        BuildReportExportPage(this, QStringLiteral("Select format to export status and diagnostics overview"), *this);
     Addr = page.Addr;
     SUBJECT = page.SUBJECT;
     Memo1 = page.Memo1;
@@ -389,8 +389,8 @@ void TStatFault::BuildMenus()
     QMenu *help = MainMenu1->addMenu(QStringLiteral("Help"));
     Help1 = addItem(help, "Help1", QStringLiteral("Help"));
 
-    PrintPreview1->setEnabled(false);
-    Print1->setEnabled(false);
+    connect(PrintPreview1, &QAction::triggered, this, &TStatFault::PreviewClick);
+    connect(Print1, &QAction::triggered, this, &TStatFault::PrintClick);
     connect(Start1, &QAction::triggered, this, &TStatFault::StartStatClick);
     connect(Stop1, &QAction::triggered, this, &TStatFault::STOPBClick);
     connect(ExportEMail1, &QAction::triggered, this, &TStatFault::ExportEMail1Click);
@@ -592,6 +592,51 @@ void TStatFault::Reset1Click() { L1->resetMaximumIndicator(); }
 void TStatFault::Reset2Click() { L2->resetMaximumIndicator(); }
 
 void TStatFault::ExportEMail1Click() { MonitorSelection->setCurrentIndex(3); }
+
+void TStatFault::PreviewClick() { platform::PreviewReportOf(*this); }
+
+void TStatFault::PrintClick() { platform::PrintReportOf(*this); }
+
+StatusReportInput TStatFault::ReportInput() const
+{
+    StatusReportInput input;
+    input.Project = {ProjectInfo.ProjectName, ProjectInfo.UserName, ProjectInfoLines()};
+    input.Setpoint = SETPOINT->text();
+    input.SetpointUnit = L1->caption();
+    input.Feedback = FEEDBACK->text();
+    input.FeedbackUnit = L2->caption();
+    const std::array<QLabel *, 3> monitors{U02, U03, U04};
+    for (size_t i = 0; i < monitors.size(); ++i) {
+        input.Monitors[i] = monitors[i]->text();
+        const auto *unit = findChild<QLabel *>(QStringLiteral("EXT%1").arg(i + 2));
+        input.MonitorUnits[i] = unit ? unit->text() : QString();
+    }
+    input.Ready = READY->isLit();
+    input.Run = RUN->isLit();
+    input.Stop = STOP->isLit();
+    input.Alarm = ALARM->isLit();
+    input.Fault = FAULT->isLit();
+    input.Precharge = PRECHARGE_ACTIVE_LED->isLit();
+    input.ThrustBearing = THURST_BEARING_ACTIVE_LED->isLit();
+    input.Sleep = SLEEP_ACTIVE_LED->isLit();
+    input.AlarmDescription = Alarm_Description->text();
+    const std::array<std::pair<QLabel *, QLabel *>, 5> faults{{{CURRENT_FAULT2, FAULT_CUR},
+                                                               {LAST_FAULT, FAULT_DES},
+                                                               {FAULT2ND, FAULT_DES2},
+                                                               {FAULT3RD, FAULT_DES3},
+                                                               {FAULT4TH, FAULT_DES4}}};
+    for (size_t i = 0; i < faults.size(); ++i) input.Faults[i] = {faults[i].first->text(), faults[i].second->text()};
+    for (size_t i = 0; i < S.size(); ++i) input.Inputs[i] = S[i]->isLit();
+    input.M1 = M1->isLit();
+    input.M3 = M3->isLit();
+    input.Online = LinkState.Online;
+    input.DemoRunning = DemoTimer->isActive();
+    return input;
+}
+
+platform::ReportFill TStatFault::ReportContents() const { return StatusReportFill(ReportInput()); }
+
+QWidget *TStatFault::ReportOwner() const { return window(); }
 
 void TStatFault::HELPClick() { GetHelp(QString::fromLatin1(HelpTopic::StatusAndDiagnosticsPanel)); }
 

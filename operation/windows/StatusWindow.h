@@ -7,6 +7,8 @@
 
 #include "operation/StatusBlock.h"
 #include "operation/StatusLoop.h"
+#include "operation/windows/StatusReport.h"
+#include "platform/windows/ReportCommands.h"
 
 #include <QDialog>
 #include <array>
@@ -30,7 +32,7 @@ class SevenSegmentDisplay;
 
 namespace pemtra {
 
-class TStatFault : public QDialog, private StatusLoop {
+class TStatFault : public QDialog, private StatusLoop, public platform::ReportSource {
     Q_OBJECT
 public:
     explicit TStatFault(QWidget *parent = nullptr);
@@ -50,6 +52,12 @@ public:
     void Reset1Click();
     void Reset2Click();
     void ExportEMail1Click();
+    // The status report of what the window shows now.
+    void PreviewClick();
+    void PrintClick();
+    StatusReportInput ReportInput() const;
+    platform::ReportFill ReportContents() const override;
+    QWidget *ReportOwner() const override;
     void HELPClick();
     // The LED bar to `position`; the heartbeat lamp changes with every call.
     void Setbar(int position);
@@ -134,7 +142,7 @@ public:
     QLabel *FAULT_DES4 = nullptr;
     QLabel *UpdateLabel = nullptr;
 
-    // The "Export / E-Mail" page's fields and buttons, not in service yet.
+    // The "Export / E-Mail" page's fields.
     QLineEdit *Addr = nullptr;
     QLineEdit *SUBJECT = nullptr;
     QPlainTextEdit *Memo1 = nullptr;

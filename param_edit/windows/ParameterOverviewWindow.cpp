@@ -3,6 +3,7 @@
 #include "drive_model/ProjectInformation.h"
 #include "param_edit/ParamEditState.h"
 #include "param_edit/windows/GroupEditorWindow.h"
+#include "param_edit/windows/ParameterReport.h"
 #include "platform/MessageLayer.h"
 #include "platform/ProgramOptionsStore.h"
 #include "platform/windows/BusyIndicator.h"
@@ -17,6 +18,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
@@ -192,7 +197,8 @@ void OverviewTableView::keyPressEvent(QKeyEvent *event)
 
 // ---------------------------------------------------------------- the window
 
-TPRMVIEW1::TPRMVIEW1(QWidget *parent) : QDialog(parent), REGIST(kSetupRegistryPath)
+TPRMVIEW1::TPRMVIEW1(QWidget *parent)
+    : QDialog(parent), ReportSource(ParameterReportTemplateName, ParameterReportSubject), REGIST(kSetupRegistryPath)
 {
     setObjectName(QStringLiteral("PRMVIEW1"));
     setWindowTitle(QStringLiteral("Parameter Overview"));
@@ -253,14 +259,31 @@ TPRMVIEW1::TPRMVIEW1(QWidget *parent) : QDialog(parent), REGIST(kSetupRegistryPa
     QPushButton *edit = platform::MakeButton(page, QStringLiteral("Edit_Parameter"), QStringLiteral("&Edit Parameter"),
                                              QStringLiteral("Edit selected parameter"));
     QPushButton *close = platform::MakeButton(page, QStringLiteral("CloseButton"), QStringLiteral("Close"));
-    auto *pageRow = new QHBoxLayout(page);
+    PrintButton = platform::MakeButton(page, QStringLiteral("PrintButton"), QStringLiteral("&Print"),
+                                       QStringLiteral("Print parameter overview"));
+    PreviewButton = platform::MakeButton(page, QStringLiteral("PreviewButton"), QStringLiteral("&Preview"),
+                                         QStringLiteral("Preview parameter overview before printing"));
+    auto *pageRow = new QHBoxLayout;
+    pageRow->addWidget(PrintButton);
+    pageRow->addWidget(PreviewButton);
     pageRow->addWidget(help);
     pageRow->addWidget(edit);
     pageRow->addWidget(m_single);
     pageRow->addWidget(m_group);
     pageRow->addStretch(1);
     pageRow->addWidget(close);
+    auto *pageLayout = new QVBoxLayout(page);
+    pageLayout->addWidget(
+        platform::MakeLabel(page, QStringLiteral("Click Preview to review parameter print-out."), {.PlainText = true}));
+    pageLayout->addLayout(pageRow);
     m_reportSelection->addTab(page, QStringLiteral("Overview"));
+    m_reportSelection->addTab(BuildExportPage(), QStringLiteral("Export"));
+    m_reportSelection->addTab(BuildMailPage(), QStringLiteral("E-Mail"));
+    // The e-mail page needs the room of its message.
+    const auto fitPages = [this](int page) { m_reportSelection->setFixedHeight(page == 2 ? 289 : 121); };
+    fitPages(0);
+    connect(m_reportSelection, &QTabWidget::currentChanged, this, fitPages);
+    BuildMenus();
 
     auto *drives = new QGridLayout;
     drives->addWidget(platform::MakeLabel(this, QStringLiteral("Project:")), 0, 0);
@@ -277,6 +300,7 @@ TPRMVIEW1::TPRMVIEW1(QWidget *parent) : QDialog(parent), REGIST(kSetupRegistryPa
     drives->setColumnStretch(1, 1);
     drives->setColumnStretch(3, 1);
     auto *layout = new QVBoxLayout(this);
+    layout->setMenuBar(MainMenu1);
     layout->addLayout(drives);
     layout->addWidget(m_creatingOverview);
     layout->addWidget(m_grid, 1);
@@ -296,6 +320,8 @@ TPRMVIEW1::TPRMVIEW1(QWidget *parent) : QDialog(parent), REGIST(kSetupRegistryPa
     connect(help, &QPushButton::clicked, this,
             [] { GetHelp(QString::fromLatin1(HelpTopic::ParametersOperations)); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(PrintButton, &QPushButton::clicked, this, &TPRMVIEW1::PrintClick);
+    connect(PreviewButton, &QPushButton::clicked, this, &TPRMVIEW1::PreviewButtonClick);
     // Header rows span the grid wherever filtering or sorting puts them.
     connect(m_proxy, &QAbstractItemModel::modelReset, this, &TPRMVIEW1::SpanGroupHeaders);
     connect(m_proxy, &QAbstractItemModel::layoutChanged, this, &TPRMVIEW1::SpanGroupHeaders);
@@ -309,6 +335,97 @@ TPRMVIEW1::TPRMVIEW1(QWidget *parent) : QDialog(parent), REGIST(kSetupRegistryPa
 }
 
 TPRMVIEW1::~TPRMVIEW1() { RegisterOverviewWindow(nullptr); }
+
+QWidget *TPRMVIEW1::BuildExportPage()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("ExportPage"));
+    auto *row = new QHBoxLayout;
+    for (const auto &[format, button] : platform::MakeReportExportButtons(page, *this)) row->addWidget(button);
+    row->addStretch(1);
+    QPushButton *close = platform::MakeButton(page, QStringLiteral("CloseExport"), QStringLiteral("Close"));
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    row->addWidget(close);
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(platform::MakeLabel(page, QStringLiteral("Select export format to export parameter overview."),
+                                          {.PlainText = true}));
+    layout->addLayout(row);
+    return page;
+}
+
+QWidget *TPRMVIEW1::BuildMailPage()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("MailPage"));
+    Addr = platform::MakeEdit(page, QStringLiteral("Addr"));
+    SUBJECT = platform::MakeEdit(page, QStringLiteral("SUBJECT"));
+    Memo1 = new QPlainTextEdit(page);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    MAILSTAT = platform::MakeLabel(page, QStringLiteral("-"), {.Name = QStringLiteral("MAILSTAT"), .PlainText = true});
+    CreateMail = platform::MakeButton(page, QStringLiteral("CreateMail"), QStringLiteral("Create &E-Mail"));
+    connect(CreateMail, &QPushButton::clicked, this, &TPRMVIEW1::CreateMailClick);
+    auto *grid = new QGridLayout(page);
+    grid->addWidget(platform::MakeLabel(page, QStringLiteral("To:"), {.Buddy = Addr}), 0, 0);
+    grid->addWidget(Addr, 0, 1);
+    grid->addWidget(platform::MakeLabel(page, QStringLiteral("Subject:"), {.Buddy = SUBJECT}), 1, 0);
+    grid->addWidget(SUBJECT, 1, 1);
+    grid->addWidget(platform::MakeLabel(page, QStringLiteral("Message:"), {.Buddy = Memo1}), 2, 0, Qt::AlignTop);
+    grid->addWidget(Memo1, 2, 1);
+    grid->addWidget(platform::MakeLabel(page, QStringLiteral("Status:"), {.PlainText = true}), 3, 0);
+    grid->addWidget(MAILSTAT, 3, 1);
+    grid->addWidget(platform::MakeLabel(
+                        page,
+                        QStringLiteral("Click on create e-mail to send parameter overview as a PDF attachment to recipient."),
+                        {.WordWrap = true, .PlainText = true}),
+                    4, 0, 1, 2);
+    grid->addWidget(CreateMail, 5, 1, Qt::AlignLeft);
+    return page;
+}
+
+void TPRMVIEW1::BuildMenus()
+{
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    QMenu *file = MainMenu1->addMenu(QStringLiteral("&File"));
+    auto addItem = [file](const char *name, const QString &caption) {
+        QAction *action = file->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        return action;
+    };
+    Print1 = addItem("Print1", QStringLiteral("Print..."));
+    Print1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    PrintPreview1 = addItem("PrintPreview1", QStringLiteral("Print preview"));
+    file->addSeparator();
+    Export1 = addItem("Export1", QStringLiteral("&Export"));
+    EMail1 = addItem("EMail1", QStringLiteral("E-&Mail"));
+    file->addSeparator();
+    Exit1 = addItem("Exit1", QStringLiteral("E&xit"));
+    connect(Print1, &QAction::triggered, this, &TPRMVIEW1::PrintClick);
+    connect(PrintPreview1, &QAction::triggered, this, &TPRMVIEW1::PreviewButtonClick);
+    connect(Export1, &QAction::triggered, this, [this] { m_reportSelection->setCurrentIndex(1); });
+    connect(EMail1, &QAction::triggered, this, [this] { m_reportSelection->setCurrentIndex(2); });
+    connect(Exit1, &QAction::triggered, this, &QDialog::reject);
+}
+
+void TPRMVIEW1::PrintClick() { platform::PrintReportOf(*this); }
+
+void TPRMVIEW1::PreviewButtonClick() { platform::PreviewReportOf(*this); }
+
+void TPRMVIEW1::ExportClick(platform::ReportFormat format) { platform::ExportReportOf(*this, format); }
+
+void TPRMVIEW1::CreateMailClick()
+{
+    platform::MailReportOf(*this, {Addr, SUBJECT, Memo1, MAILSTAT, CreateMail});
+}
+
+QString TPRMVIEW1::ReportTemplateName() const
+{
+    return ParameterReportTemplate(ParameterViewState.OverviewMode, CurrentParameterReportInput().PumpMode);
+}
+
+platform::ReportFill TPRMVIEW1::ReportContents() const { return ParameterReportFill(CurrentParameterReportInput()); }
+
+QWidget *TPRMVIEW1::ReportOwner() const { return window(); }
 
 void TPRMVIEW1::Panel2_Comments(int code)
 {

@@ -6,12 +6,17 @@
 
 #include "param_edit/ParameterOverview.h"
 #include "platform/Reg.h"
+#include "platform/windows/ReportCommands.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QTableView>
 
+class QAction;
 class QLabel;
+class QLineEdit;
+class QMenuBar;
+class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
@@ -41,7 +46,7 @@ private:
     QElapsedTimer m_lastTyped;
 };
 
-class TPRMVIEW1 : public QDialog, public OverviewWindowHost {
+class TPRMVIEW1 : public QDialog, public OverviewWindowHost, public platform::ReportSource {
 public:
     explicit TPRMVIEW1(QWidget *parent = nullptr);
     ~TPRMVIEW1() override;
@@ -67,6 +72,34 @@ public:
     // Runs once, 10 ms after an editor closed.
     void Timer1Timer();
 
+    // The parameter report of the last fill, by ParameterViewState.OverviewMode
+    // as it stands now. Printing needs no showing: the launchers fill the
+    // overview and print.
+    void PrintClick();
+    void PreviewButtonClick();
+    void ExportClick(platform::ReportFormat format);
+    void CreateMailClick();
+
+    QString ReportTemplateName() const override;
+    platform::ReportFill ReportContents() const override;
+    QWidget *ReportOwner() const override;
+
+    QTabWidget *ReportSelection() const { return m_reportSelection; }
+    QMenuBar *MainMenu1 = nullptr;
+    QAction *Print1 = nullptr;
+    QAction *PrintPreview1 = nullptr;
+    QAction *Export1 = nullptr;
+    QAction *EMail1 = nullptr;
+    QAction *Exit1 = nullptr;
+    QPushButton *PrintButton = nullptr;
+    QPushButton *PreviewButton = nullptr;
+    // "E-Mail" page.
+    QLineEdit *Addr = nullptr;
+    QLineEdit *SUBJECT = nullptr;
+    QPlainTextEdit *Memo1 = nullptr;
+    QLabel *MAILSTAT = nullptr;
+    QPushButton *CreateMail = nullptr;
+
     void done(int result) override;
 
 protected:
@@ -85,6 +118,9 @@ private:
     // m_waitWhileBuilding the hourglass and Creating_overview show while the
     // editor is built, and go before it shows.
     void OpenEditor(int index, bool single);
+    QWidget *BuildExportPage();
+    QWidget *BuildMailPage();
+    void BuildMenus();
 
     TReg REGIST;
     OverviewGroupProxy *m_proxy;

@@ -1,0 +1,129 @@
+#include "platform/windows/ReportCommands.h"
+
+#include "platform/AppState.h"
+#include "platform/MailClient.h"
+#include "platform/windows/BusyIndicator.h"
+#include "platform/windows/ControlFactory.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+
+namespace pemtra::platform {
+
+namespace {
+
+class MapiReportMailer : public ReportMailer {
+public:
+    int SendReportMail(const ReportMail &mail) override
+    {
+        return SendMapiMail(mail.Subject, mail.Body, QString(), QString(), QString(), mail.RecipientAddress,
+                            {QStringLiteral("attachment0=") + mail.AttachmentPath});
+    }
+};
+
+MapiReportMailer gMapiReportMailer;
+ReportMailer *gReportMailer = &gMapiReportMailer;
+
+QString ReportProposedName(const ReportSource &source)
+{
+    return QLatin1String(ReportFileNamePrefix) + QLatin1Char(' ') + source.ReportSubject();
+}
+
+QString ReportInfoLinesText(const QStringList &lines)
+{
+    QString text;
+    for (const QString &line : lines) text += line + QLatin1Char('\n');
+    return text;
+}
+
+} // namespace
+
+void FillReportProject(ReportFill &fill, const ReportProjectTexts &project, const QStringList &footers)
+{
+    fill.SetText(QStringLiteral("UserInfo"), ReportInfoLinesText(project.InfoLines));
+    fill.SetText(QStringLiteral("ProjectName"), project.ProjectName);
+    fill.SetText(QStringLiteral("UserName"), project.UserName);
+    for (const QString &footer : footers) fill.SetText(footer, QLatin1String(ReportFooterText));
+}
+
+void SetReportMailer(ReportMailer *mailer) { gReportMailer = mailer ? mailer : &gMapiReportMailer; }
+
+ReportJob MakeReportJob(const ReportSource &source)
+{
+    // The fill reads every control of the window; large fills take a moment.
+    const BusyIndicator busy(source.ReportOwner(), nullptr, QString());
+    ReportJob job;
+    job.TemplatePath = ProgramPaths.ProgramPath + QLatin1Char('/') + source.ReportTemplateName();
+    job.Fill = source.ReportContents();
+    // Every template may show when its report was made.
+    job.Fill.SetText(QLatin1String(ReportDateObject), QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+    job.FileSubject = ReportProposedName(source);
+    job.Owner = source.ReportOwner();
+    return job;
+}
+
+QString ReportMailAttachmentPath(const ReportSource &source)
+{
+    return QDir(ProgramPaths.TempDir).filePath(ReportProposedName(source) + QStringLiteral(".pdf"));
+}
+
+ReportOutcome PreviewReportOf(const ReportSource &source) { return PreviewReport(MakeReportJob(source)); }
+
+ReportOutcome PrintReportOf(const ReportSource &source) { return PrintReport(MakeReportJob(source)); }
+
+ReportOutcome ExportReportOf(const ReportSource &source, ReportFormat format)
+{
+    return ExportReport(MakeReportJob(source), format);
+}
+
+void MailReportOf(const ReportSource &source, const ReportMailControls &mail)
+{
+    // The mail client's wait keeps the window live: a second click must not
+    // start a second mail meanwhile.
+    const QPointer<QLabel> status = mail.MAILSTAT;
+    const QPointer<QPushButton> button = mail.CreateMail;
+    auto showIdle = [&] {
+        if (status) status->setText(QStringLiteral("-"));
+        if (button) button->setEnabled(true);
+    };
+    showIdle();
+    if (button) button->setEnabled(false);
+    const QString attachment = ReportMailAttachmentPath(source);
+    if (WriteReportPdf(MakeReportJob(source), attachment) != ReportOutcome::Written) {
+        showIdle();
+        return;
+    }
+    ReportMail message;
+    message.Subject = mail.SUBJECT ? mail.SUBJECT->text() : QString();
+    message.Body = mail.Memo1 ? mail.Memo1->toPlainText() : QString();
+    message.RecipientAddress = mail.Addr ? mail.Addr->text() : QString();
+    message.AttachmentPath = attachment;
+    if (status) status->setText(QLatin1String(MailOpeningText));
+    gReportMailer->SendReportMail(message);
+    showIdle();
+}
+
+std::vector<std::pair<ReportFormat, QPushButton *>> MakeReportExportButtons(QWidget *parent,
+                                                                            const ReportSource &source)
+{
+    static const std::pair<ReportFormat, const char *> formats[] = {
+        {ReportFormat::Pdf, "PDF"}, {ReportFormat::Xls, "XLS"}, {ReportFormat::Rtf, "RTF"},
+        {ReportFormat::Html, "HTM"}, {ReportFormat::Jpg, "JPG"}, {ReportFormat::Gif, "GIF"},
+        {ReportFormat::Bmp, "BMP"}, {ReportFormat::Tiff, "TIFF"}};
+    std::vector<std::pair<ReportFormat, QPushButton *>> buttons;
+    for (const auto &[format, caption] : formats) {
+        QPushButton *button = MakeButton(parent, QLatin1String(caption), QLatin1String(caption));
+        QObject::connect(button, &QPushButton::clicked, button,
+                         [&source, format = format] { ExportReportOf(source, format); });
+        buttons.emplace_back(format, button);
+    }
+    return buttons;
+}
+
+} // namespace pemtra::platform

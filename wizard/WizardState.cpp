@@ -1,0 +1,7 @@
+#include "wizard/WizardState.h"
+
+namespace pemtra {
+
+void ResetWizardState(StateReset) {}
+
+} // namespace pemtra
