@@ -2,6 +2,7 @@
 
 #include "comm/CommState.h"
 #include "drive_model/DriveState.h"
+#include "flash/FlashState.h"
 #include "operation/OperationState.h"
 #include "param_edit/ParamEditState.h"
 #include "platform/AppState.h"
@@ -18,6 +19,7 @@ void ResetProgramRecords(StateReset kind)
     ResetParamEditState(kind);
     ResetOperationState(kind);
     ResetTrendState(kind);
+    ResetFlashState(kind);
     ResetWizardState(kind);
 }
 

@@ -42,6 +42,9 @@
 #include "param_edit/windows/GainBiasWindow.h"
 #include "param_edit/windows/InitializeWindow.h"
 #include "param_edit/windows/SearchWindow.h"
+#include "flash/windows/FlashCommErrorWindow.h"
+#include "flash/windows/FlashPortSetupWindow.h"
+#include "flash/windows/FlashToolWindow.h"
 
 namespace pemtra {
 
@@ -190,6 +193,17 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
          ProgramAbortedText},
         {"TNetworkTransfer", [](QWidget *mainWindow) { Keep(NetworkTransfer, new TNetworkTransfer(mainWindow)); }},
         {"TBG", [](QWidget *mainWindow) { Keep(BG, new TBG(mainWindow)); }},
+        {"TForm1Flash",
+         [](QWidget *mainWindow) {
+             Keep(Form1Flash, new TForm1Flash(mainWindow));
+             if (MainForm)
+                 MainForm->wireCommand(MainCommand::FlashDriveSelection, [] {
+                     if (Form1Flash) Form1Flash->exec();
+                 });
+         }},
+        {"TERRFORMFLASH", [](QWidget *mainWindow) { Keep(ERRFORMFLASH, new TERRFORMFLASH(mainWindow)); },
+         ProgramAbortedSpacedText},
+        {"TSerialSetup2", [](QWidget *mainWindow) { Keep(SerialSetup2, new TSerialSetup2(mainWindow)); }},
         {"TUpdateAvailableDialog",
          [](QWidget *mainWindow) {
              Keep(UpdateAvailableDialog, new TUpdateAvailableDialog(mainWindow));
