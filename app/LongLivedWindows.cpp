@@ -42,6 +42,7 @@
 #include "param_edit/windows/GainBiasWindow.h"
 #include "param_edit/windows/InitializeWindow.h"
 #include "param_edit/windows/SearchWindow.h"
+#include "wizard/windows/SimulatorWindow.h"
 
 namespace pemtra {
 
@@ -168,6 +169,11 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
         {"TUserInformation2", [](QWidget *mainWindow) { Keep(UserInformation2, new TUserInformation2(mainWindow)); },
          ProgramAbortedText},
         {"TNWT", [](QWidget *mainWindow) { Keep(NWT, new TNWT(mainWindow)); }},
+        {"TSimulator",
+         [](QWidget *mainWindow) {
+             Keep(Simulator, new TSimulator(mainWindow));
+             if (MainForm) MainForm->wireCommand(MainCommand::Simulator, SimulatorClick);
+         }},
         {"TGroupPRM",
          [](QWidget *mainWindow) {
              Keep(GroupPRM, new TGroupPRM(EditorLayout::Group, mainWindow));
