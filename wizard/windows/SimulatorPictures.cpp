@@ -8,33 +8,25 @@
 
 namespace pemtra {
 
-namespace {
-
-void StartOrStop(QTimer &timer, bool on)
-{
-    if (on == timer.isActive()) return;
-    on ? timer.start() : timer.stop();
-}
-
-} // namespace
-
-MotorPicture::MotorPicture(QWidget *parent) : QWidget(parent)
+AnimatedPicture::AnimatedPicture(int phases, QWidget *parent) : QWidget(parent), m_phases(phases)
 {
     m_timer.setInterval(100);
     QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-        m_phase = (m_phase + 1) % 12;
+        m_phase = (m_phase + 1) % m_phases;
         update();
     });
 }
 
-void MotorPicture::setRunning(bool running)
+void AnimatedPicture::setActive(bool active)
 {
-    if (running == isRunning()) return;
-    StartOrStop(m_timer, running);
+    if (active == isActive()) return;
+    active ? m_timer.start() : m_timer.stop();
     update();
 }
 
-void MotorPicture::setInterval(int milliseconds) { m_timer.setInterval(std::max(1, milliseconds)); }
+void AnimatedPicture::setInterval(int milliseconds) { m_timer.setInterval(std::max(1, milliseconds)); }
+
+MotorPicture::MotorPicture(QWidget *parent) : AnimatedPicture(12, parent) {}
 
 QSize MotorPicture::sizeHint() const { return {56, 40}; }
 
@@ -51,29 +43,15 @@ void MotorPicture::paintEvent(QPaintEvent *)
     painter.drawRect(QRectF(body.right(), hub.y() - 2, 4, 4));
     const double radius = std::min(7.0, body.height() / 2);
     for (int blade = 0; blade < 3; ++blade) {
-        const double angle = (m_phase * 10 + blade * 120) * std::numbers::pi / 180;
+        const double angle = (phase() * 10 + blade * 120) * std::numbers::pi / 180;
         painter.drawLine(hub, hub + QPointF(radius * std::cos(angle), radius * std::sin(angle)));
     }
 }
 
 PipePicture::PipePicture(Qt::Orientation orientation, QWidget *parent)
-    : QWidget(parent), m_orientation(orientation)
+    : AnimatedPicture(10, parent), m_orientation(orientation)
 {
-    m_timer.setInterval(100);
-    QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-        m_phase = (m_phase + 1) % 10;
-        update();
-    });
 }
-
-void PipePicture::setFlowing(bool flowing)
-{
-    if (flowing == isFlowing()) return;
-    StartOrStop(m_timer, flowing);
-    update();
-}
-
-void PipePicture::setInterval(int milliseconds) { m_timer.setInterval(std::max(1, milliseconds)); }
 
 QSize PipePicture::sizeHint() const
 {
@@ -92,7 +70,7 @@ void PipePicture::paintEvent(QPaintEvent *)
     painter.setPen(QPen(QColor(200, 225, 255), 2));
     const bool across = m_orientation == Qt::Horizontal;
     const int length = across ? pipe.width() : pipe.height();
-    for (int at = m_phase * 2; at < length; at += 20) {
+    for (int at = phase() * 2; at < length; at += 20) {
         if (across) painter.drawLine(at, pipe.center().y(), std::min(at + 6, length), pipe.center().y());
         else painter.drawLine(pipe.center().x(), at, pipe.center().x(), std::min(at + 6, length));
     }

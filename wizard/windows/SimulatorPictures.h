@@ -9,31 +9,41 @@
 
 namespace pemtra {
 
-class MotorPicture : public QWidget {
+// A picture that steps through `phases` pictures while it is active.
+class AnimatedPicture : public QWidget {
 public:
-    explicit MotorPicture(QWidget *parent = nullptr);
-    void setRunning(bool running);
-    bool isRunning() const { return m_timer.isActive(); }
+    AnimatedPicture(int phases, QWidget *parent);
+    void setActive(bool active);
+    bool isActive() const { return m_timer.isActive(); }
     // Milliseconds per animation step, at least 1.
     void setInterval(int milliseconds);
     int interval() const { return m_timer.interval(); }
+
+protected:
+    int phase() const { return m_phase; }
+
+private:
+    QTimer m_timer;
+    int m_phases;
+    int m_phase = 0;
+};
+
+class MotorPicture : public AnimatedPicture {
+public:
+    explicit MotorPicture(QWidget *parent = nullptr);
+    void setRunning(bool running) { setActive(running); }
+    bool isRunning() const { return isActive(); }
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *) override;
-
-private:
-    QTimer m_timer;
-    int m_phase = 0;
 };
 
-class PipePicture : public QWidget {
+class PipePicture : public AnimatedPicture {
 public:
     PipePicture(Qt::Orientation orientation, QWidget *parent = nullptr);
-    void setFlowing(bool flowing);
-    bool isFlowing() const { return m_timer.isActive(); }
-    void setInterval(int milliseconds);
-    int interval() const { return m_timer.interval(); }
+    void setFlowing(bool flowing) { setActive(flowing); }
+    bool isFlowing() const { return isActive(); }
     QSize sizeHint() const override;
 
 protected:
@@ -41,8 +51,6 @@ protected:
 
 private:
     Qt::Orientation m_orientation;
-    QTimer m_timer;
-    int m_phase = 0;
 };
 
 class ValvePicture : public QWidget {

@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSlider>
@@ -119,7 +120,6 @@ platform::Led *TSimulator::AddLamp(QWidget *parent, const char *name, const QCol
     auto *lamp = new platform::Led(parent);
     lamp->setObjectName(QLatin1String(name));
     lamp->setColour(colour);
-    m_lamps.push_back(lamp);
     return lamp;
 }
 
@@ -150,11 +150,12 @@ QWidget *TSimulator::BuildPumpPage(int page)
     // One row per pump: lamp, motor and its pipes.
     for (int pump = 1; pump <= page + 1; ++pump) {
         auto *row = new QHBoxLayout;
-        row->addWidget(AddLamp(widget, qPrintable(QStringLiteral("PUMP%1_MODE%2").arg(pump).arg(mode)), Qt::green));
+        platform::Led *pumpLamp = AddLamp(widget, qPrintable(QStringLiteral("PUMP%1_MODE%2").arg(pump).arg(mode)), Qt::green);
+        row->addWidget(pumpLamp);
         auto *motor = new MotorPicture(widget);
         motor->setObjectName(QStringLiteral("MOTOR%1_MODE%2").arg(pump).arg(mode));
         motor->setProperty("pump", pump);
-        m_motors.push_back(motor);
+        m_motors.push_back({motor, pumpLamp});
         row->addWidget(motor);
         const int pipes = pump == 1 ? 3 : 5;
         for (int n = 1; n <= pipes; ++n) {
@@ -273,6 +274,8 @@ void TSimulator::BuildControls(QWidget *panel)
         inputGrid->addWidget(InputLabels[static_cast<size_t>(i)], i + 1, 1);
     }
     RESETBUTTON = platform::MakeButton(inputs, QStringLiteral("RESETBUTTON"), QStringLiteral("RESET"));
+    // Lit (checked) while a fault is latched; the click itself lights nothing.
+    RESETBUTTON->setCheckable(true);
     RESETBUTTON->setEnabled(false);
     connect(RESETBUTTON, &QPushButton::clicked, this, &TSimulator::RESETBUTTONClick);
     inputGrid->addWidget(RESETBUTTON, 6, 0);
@@ -364,6 +367,14 @@ void TSimulator::BuildControls(QWidget *panel)
     column->addLayout(buttons);
 }
 
+template <typename Widget>
+Widget *TSimulator::Named(const char *name)
+{
+    QPointer<QWidget> &found = m_named[QLatin1String(name)];
+    if (!found) found = findChild<Widget *>(QLatin1String(name));
+    return static_cast<Widget *>(found.data());
+}
+
 double TSimulator::SliderValue(const QSlider *slider) const
 {
     return slider->value() / SimTenPower(slider->property(SimDecimalsProperty).toInt());
@@ -408,7 +419,7 @@ void TSimulator::StartCaseTimer()
 void TSimulator::UpdateSimulatorView()
 {
     const SimulatorStateRecord &s = SimulatorState;
-    const auto lamp = [this](const char *name) { return findChild<platform::Led *>(QLatin1String(name)); };
+    const auto lamp = [this](const char *name) { return Named<platform::Led>(name); };
     for (const auto &[name, number] : {std::pair{"M1M2LED", 1}, std::pair{"M3M4LED", 2}})
         if (const std::optional<bool> lit = SimulatorContactLamp(GetParameterValue(QLatin1Char('H'), QLatin1Char('2'), number)))
             lamp(name)->setLit(*lit);
@@ -433,8 +444,7 @@ void TSimulator::UpdateSimulatorView()
     lamp("PUMP_PROTECTION_FAULT_LED")->setLit(protection.Lit);
     PumpProtectionLabel->setText(protection.Caption);
     RESETBUTTON->setEnabled(faults != 0);
-    RESETBUTTON->setChecked(false);
-    RESETBUTTON->setProperty("lit", faults != 0);
+    RESETBUTTON->setChecked(faults != 0);
 
     const int page = SimulatorPumpPage();
     if (PumpSystem->currentIndex() != page) PumpSystem->setCurrentIndex(page);
@@ -444,13 +454,11 @@ void TSimulator::UpdateSimulatorView()
         return pump == 1 ? running : pump == 2 ? (s.SimStagingWord & SimStagingPump2) != 0
                                                : (s.SimStagingWord & SimStagingPump3) != 0;
     };
-    for (MotorPicture *motor : m_motors) {
+    for (const auto &[motor, pumpLamp] : m_motors) {
         const int pump = motor->property("pump").toInt();
         if (pump == 1) motor->setInterval(interval);
         motor->setRunning(pumpOn(pump));
-        // PUMPn_MODEm beside MOTORn_MODEm.
-        lamp(qPrintable(motor->objectName().replace(QLatin1String("MOTOR"), QLatin1String("PUMP"))))
-            ->setLit(pumpOn(pump));
+        pumpLamp->setLit(pumpOn(pump));
     }
     for (PipePicture *pipe : m_pipes) {
         const int pump = pipe->property("pump").toInt();
@@ -460,11 +468,9 @@ void TSimulator::UpdateSimulatorView()
 
     const QString unit = SystemUnitsText(static_cast<uint16_t>(SimWindowRound(s.Parameters.P102)));
     for (const char *name : {"SP_UNIT", "FB_UNIT", "FB_UNIT1", "FB_UNIT2", "FB_UNIT3"})
-        findChild<QLabel *>(QLatin1String(name))->setText(unit);
+        Named<QLabel>(name)->setText(unit);
     if (const std::optional<StagingLabels> labels = SimulatorStagingLabels(unit)) {
-        const auto set = [this](const char *name, const QString &text) {
-            findChild<QLabel *>(QLatin1String(name))->setText(text);
-        };
+        const auto set = [this](const char *name, const QString &text) { Named<QLabel>(name)->setText(text); };
         set("PUMP2_ON", labels->Pump2On);
         set("PUMP2_ON2", labels->Pump2On);
         set("PUMP3_ON", labels->Pump3On);
@@ -472,7 +478,7 @@ void TSimulator::UpdateSimulatorView()
         set("PUMP2_OFF2", labels->Pump2Off);
         set("PUMP3_OFF", labels->Pump3Off);
         for (const char *name : {"TurnOnOff_Label", "TurnOnOff_Label2"})
-            findChild<QLabel *>(QLatin1String(name))->setVisible(labels->NotesShown);
+            Named<QLabel>(name)->setVisible(labels->NotesShown);
     }
     for (platform::SevenSegmentDisplay *display : FeedbackDisplays)
         display->setText(SimDisplayText(s.SimFeedback, s.SimFeedbackDecimals));

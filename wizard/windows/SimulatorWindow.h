@@ -10,8 +10,11 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QPointer>
 #include <QTimer>
 #include <array>
+#include <utility>
 #include <vector>
 
 class QCheckBox;
@@ -134,6 +137,10 @@ private:
     void FinishParameterEdit();
     platform::Led *AddLamp(QWidget *parent, const char *name, const QColor &colour);
     QLabel *NamedLabel(QWidget *parent, const char *name, const QString &text = QString());
+    // A control of the window by name, looked up once: the view refreshes
+    // up to 200 times a second.
+    template <typename Widget>
+    Widget *Named(const char *name);
 
     SimulatorClock m_clock;
     QElapsedTimer m_elapsed;
@@ -144,9 +151,10 @@ private:
     int m_editPumpMode = 0;
     int m_editDriveCount = 0;
 
-    std::vector<MotorPicture *> m_motors;  // MOTOR1_MODE0.. by name
+    // MOTORn_MODEm with the pump lamp PUMPn_MODEm beside it.
+    std::vector<std::pair<MotorPicture *, platform::Led *>> m_motors;
     std::vector<PipePicture *> m_pipes;
-    std::vector<platform::Led *> m_lamps;
+    QHash<QString, QPointer<QWidget>> m_named;
 };
 
 // The window, created once at start.
