@@ -306,6 +306,28 @@ bool SimStagingCondition(bool frequencyPart, bool feedbackPart)
     }
 }
 
+// One side of staging (add or remove) with its condition `met`: counts its
+// delay unless stabilising, and when the delay is over starts stabilising and
+// says that the pump change is due. A condition not met stops both counts.
+bool SimStagingChangeDue(bool met, uint16_t conditionBit, uint32_t &timer, float delaySeconds)
+{
+    SimulatorStateRecord &s = S();
+    SimAssign(s.SimStagingWord, conditionBit, met);
+    if (!met) {
+        s.SimAddTimer = s.SimRemoveTimer = 0;
+        return false;
+    }
+    if (SimStabilising()) return false;
+    if (!SimElapsed(timer, delaySeconds)) {
+        ++timer;
+        return false;
+    }
+    SimSet(s.SimStagingWord, SimStagingStabilising);
+    timer = s.SimStabilizeTimer = 0;
+    SimClear(s.SimStagingWord, conditionBit);
+    return true;
+}
+
 void SimStaging()
 {
     SimulatorStateRecord &s = S();
@@ -318,41 +340,17 @@ void SimStaging()
     if (s.SimPumpsRunning >= 1 && s.SimPumpsRunning < s.SimMaxPumps && !fixed &&
         !(s.SimStagingWord & SimStagingRemove) && s.SimOutputFrequency >= s.SimMinFrequency) {
         const bool met = SimStagingCondition(s.SimOutputFrequency >= p.P302, s.SimSetpoint - s.SimFeedback > p.P303);
-        SimAssign(s.SimStagingWord, SimStagingAdd, met);
-        if (met) {
-            if (!SimStabilising()) {
-                if (SimElapsed(s.SimAddTimer, p.P304)) {
-                    SimSet(s.SimStagingWord, SimStagingStabilising);
-                    s.SimAddTimer = s.SimStabilizeTimer = 0;
-                    SimSet(s.SimStagingWord, s.SimPumpsRunning == 1 ? SimStagingPump2 : SimStagingPump3);
-                    SimClear(s.SimStagingWord, SimStagingAdd);
-                    ++s.SimPumpsRunning;
-                } else {
-                    ++s.SimAddTimer;
-                }
-            }
-        } else {
-            s.SimAddTimer = s.SimRemoveTimer = 0;
+        if (SimStagingChangeDue(met, SimStagingAdd, s.SimAddTimer, p.P304)) {
+            SimSet(s.SimStagingWord, s.SimPumpsRunning == 1 ? SimStagingPump2 : SimStagingPump3);
+            ++s.SimPumpsRunning;
         }
     }
     if (s.SimPumpsRunning >= 2 && !fixed && !(s.SimStagingWord & SimStagingAdd)) {
         const float offLevel = s.SimPumpsRunning == 2 ? p.P309 : p.P310;
         const bool met = SimStagingCondition(s.SimOutputFrequency <= offLevel, s.SimFeedback - s.SimSetpoint > p.P305);
-        SimAssign(s.SimStagingWord, SimStagingRemove, met);
-        if (met) {
-            if (!SimStabilising()) {
-                if (SimElapsed(s.SimRemoveTimer, p.P306)) {
-                    SimSet(s.SimStagingWord, SimStagingStabilising);
-                    s.SimRemoveTimer = s.SimStabilizeTimer = 0;
-                    SimClear(s.SimStagingWord, s.SimPumpsRunning == 3 ? SimStagingPump3 : SimStagingPump2);
-                    SimClear(s.SimStagingWord, SimStagingRemove);
-                    --s.SimPumpsRunning;
-                } else {
-                    ++s.SimRemoveTimer;
-                }
-            }
-        } else {
-            s.SimAddTimer = s.SimRemoveTimer = 0;
+        if (SimStagingChangeDue(met, SimStagingRemove, s.SimRemoveTimer, p.P306)) {
+            SimClear(s.SimStagingWord, s.SimPumpsRunning == 3 ? SimStagingPump3 : SimStagingPump2);
+            --s.SimPumpsRunning;
         }
     }
     if (SimStabilising()) {
