@@ -48,6 +48,9 @@ double SimTenPower(int decimals) { return std::pow(10.0, std::clamp(decimals, 0,
 // The seven-segment display's text of a value.
 QString SimDisplayText(double value, int decimals) { return FormatFixed(value, std::max(0, decimals)); }
 
+// The displays keep one size whatever room the window gives them.
+void SimFixDisplaySize(QWidget *display) { display->setFixedSize(110, 34); }
+
 QGroupBox *SimGroup(QWidget *parent, const char *name, const QString &title)
 {
     auto *group = new QGroupBox(title, parent);
@@ -84,7 +87,7 @@ TSimulator::TSimulator(QWidget *parent) : QDialog(parent)
     PumpChart1->setYAxisTitle(QStringLiteral("(%)"));
     PumpChart1->setXAxisTitle(QStringLiteral("Time (sec.)"));
     PumpChart1->setTimeLabelFormat(QStringLiteral("hh:mm:ss"));
-    left->addWidget(PumpChart1);
+    left->addWidget(PumpChart1, 1);
     top->addLayout(left, 3);
     auto *panel = new QWidget(this);
     BuildControls(panel);
@@ -145,7 +148,8 @@ QWidget *TSimulator::BuildPumpPage(int page)
     tank->setObjectName(QStringLiteral("PumpTank%1").arg(page + 1));
     tank->setValue(50);
     Tanks[static_cast<size_t>(page)] = tank;
-    grid->addWidget(tank, 0, 0, 4, 1);
+    tank->setFixedWidth(60);
+    grid->addWidget(tank, 0, 0, 6, 1);
 
     // One row per pump: lamp, motor and its pipes.
     for (int pump = 1; pump <= page + 1; ++pump) {
@@ -155,6 +159,7 @@ QWidget *TSimulator::BuildPumpPage(int page)
         auto *motor = new MotorPicture(widget);
         motor->setObjectName(QStringLiteral("MOTOR%1_MODE%2").arg(pump).arg(mode));
         motor->setProperty("pump", pump);
+        motor->setFixedSize(motor->sizeHint());
         m_motors.push_back({motor, pumpLamp});
         row->addWidget(motor);
         const int pipes = pump == 1 ? 3 : 5;
@@ -162,20 +167,24 @@ QWidget *TSimulator::BuildPumpPage(int page)
             auto *pipe = new PipePicture(n % 2 ? Qt::Horizontal : Qt::Vertical, widget);
             pipe->setObjectName(QStringLiteral("Pump%1_Pipe%2_Mode%3").arg(pump).arg(n).arg(mode));
             pipe->setProperty("pump", pump);
+            pipe->setFixedSize(pipe->sizeHint());
             m_pipes.push_back(pipe);
             row->addWidget(pipe);
         }
+        row->addStretch();
         grid->addLayout(row, pump - 1, 1);
     }
     for (int n = 1; n <= 2; ++n) {
         auto *pipe = new PipePicture(Qt::Horizontal, widget);
         pipe->setObjectName(QStringLiteral("MainPipe%1_Mode%2").arg(n).arg(mode));
         pipe->setProperty("pump", 1);
+        pipe->setFixedHeight(pipe->sizeHint().height());
         m_pipes.push_back(pipe);
         grid->addWidget(pipe, 3, n);
     }
     auto *valve = new ValvePicture(widget);
     valve->setObjectName(QStringLiteral("VALVE%1").arg(page + 1));
+    valve->setFixedSize(valve->sizeHint());
     Valves[static_cast<size_t>(page)] = valve;
     grid->addWidget(valve, 4, 1);
     auto *valveSlider = new QSlider(Qt::Horizontal, widget);
@@ -188,6 +197,7 @@ QWidget *TSimulator::BuildPumpPage(int page)
 
     auto *feedback = new platform::SevenSegmentDisplay(widget);
     feedback->setObjectName(QStringLiteral("FB_MODE%1").arg(mode));
+    SimFixDisplaySize(feedback);
     FeedbackDisplays[static_cast<size_t>(page)] = feedback;
     grid->addWidget(feedback, 5, 1);
     grid->addWidget(NamedLabel(widget, qPrintable(QStringLiteral("FB_UNIT%1").arg(page + 1))), 5, 2);
@@ -204,6 +214,8 @@ QWidget *TSimulator::BuildPumpPage(int page)
         grid->addWidget(NamedLabel(widget, "PUMP3_OFF"), 7, 2);
         grid->addWidget(NamedLabel(widget, "TurnOnOff_Label2", QStringLiteral("Turn on / turn off conditions")), 8, 1, 1, 2);
     }
+    grid->setRowStretch(9, 1);
+    grid->setColumnStretch(3, 1);
     return widget;
 }
 
@@ -230,6 +242,7 @@ void TSimulator::BuildControls(QWidget *panel)
             }
             ++r;
         }
+        grid->setColumnStretch(1, 1);
         column->addWidget(group);
     };
     const QColor green(0, 200, 0), red(230, 0, 0), amber(255, 170, 0);
@@ -298,6 +311,7 @@ void TSimulator::BuildControls(QWidget *panel)
         slider->setProperty(SimDecimalsProperty, 0);
         display = new platform::SevenSegmentDisplay(group);
         display->setObjectName(QLatin1String(displayName));
+        SimFixDisplaySize(display);
         edit = new platform::NumericEdit(group, QLatin1String(editName), 6);
         percent = new QCheckBox(QStringLiteral("Check to switch to (%) readout"), group);
         percent->setObjectName(QLatin1String(percentName));
@@ -325,6 +339,7 @@ void TSimulator::BuildControls(QWidget *panel)
     const auto display = [monitor](const char *name) {
         auto *d = new platform::SevenSegmentDisplay(monitor);
         d->setObjectName(QLatin1String(name));
+        SimFixDisplaySize(d);
         return d;
     };
     Set_point_label = NamedLabel(monitor, "Set_point_label", QStringLiteral("Set-Point"));
