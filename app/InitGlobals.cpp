@@ -5,6 +5,7 @@
 #include "operation/OperationState.h"
 #include "param_edit/ParamEditState.h"
 #include "platform/AppState.h"
+#include "trend/TrendState.h"
 #include "wizard/WizardState.h"
 
 namespace pemtra {
@@ -16,6 +17,7 @@ void ResetProgramRecords(StateReset kind)
     ResetCommState(kind);
     ResetParamEditState(kind);
     ResetOperationState(kind);
+    ResetTrendState(kind);
     ResetWizardState(kind);
 }
 
