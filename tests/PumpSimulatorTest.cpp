@@ -42,6 +42,13 @@ protected:
     {
         for (int i = 0; i < n; ++i) SimulatorStep(panel);
     }
+    // The RUN switch on with these slider values.
+    void RunWith(float setpoint, float feedback = 0)
+    {
+        panel.RunSwitch = true;
+        panel.SetpointDisplay = setpoint;
+        panel.FeedbackDisplay = feedback;
+    }
     // Real time of model and ramp together.
     void Run(double seconds)
     {
@@ -176,9 +183,7 @@ TEST_F(SimulatorModel, StartDelayRunsWhileFeedbackStaysBelowTheLevel)
 {
     Set("P1-04", 40);
     Set("P1-05", 1);
-    panel.RunSwitch = true;
-    panel.SetpointDisplay = 50;
-    panel.FeedbackDisplay = 30;
+    RunWith(50, 30);
     Steps(1);
     ASSERT_EQ(S().SimRunState, 3);
     Steps(65);
@@ -197,9 +202,7 @@ TEST_F(SimulatorModel, StartDelayRunsWhileFeedbackStaysBelowTheLevel)
 
 TEST_F(SimulatorModel, PIRunRampsTheOutputAndFollowsTheFeedback)
 {
-    panel.RunSwitch = true;
-    panel.SetpointDisplay = 60;
-    panel.FeedbackDisplay = 20;
+    RunWith(60, 20);
     Run(2);
     Steps(1);  // frequency and speed of the last ramp tick
     EXPECT_EQ(S().SimRunState, 2);
@@ -235,9 +238,7 @@ TEST_F(SimulatorModel, SleepByOutputFrequencyArmsOnlyAfterTheOutputWasAbove)
     Set("P2-03", 1);
     Set("P2-04", 5);  // a sleep check that holds state 4
     Set("P2-05", 10);
-    panel.RunSwitch = true;
-    panel.SetpointDisplay = 50;
-    panel.FeedbackDisplay = 50;  // no error: the output stays at 0
+    RunWith(50, 50);  // no error: the output stays at 0
     Steps(5);
     ASSERT_EQ(S().SimRunState, 2);
     EXPECT_FALSE(S().SimStatusWord & SimStatusSleepArmed);
@@ -259,9 +260,7 @@ TEST_F(SimulatorModel, SleepCheckReturnsToRunOnADropOrStopsAndCountsACycle)
     Set("P2-06", 3);
     Set("P2-08", 1);
     Set("P1-06", 0);
-    panel.RunSwitch = true;
-    panel.SetpointDisplay = 50;
-    panel.FeedbackDisplay = 50;
+    RunWith(50, 50);
     Steps(2);
     SimulatorState.SimRunState = 4;
     Steps(1);
@@ -289,8 +288,7 @@ TEST_F(SimulatorModel, StagingAddsAndRemovesPumpsAfterTheirDelays)
     Set("P3-10", 30);
     Set("P3-06", 1);
     Set("P3-11", 1);
-    panel.RunSwitch = true;
-    panel.SetpointDisplay = 100;
+    RunWith(100);
     Steps(2);
     ASSERT_EQ(S().SimRunState, 2);
     SetOutput(100);
@@ -347,9 +345,7 @@ TEST_F(SimulatorModel, PrechargeRunsAtItsFrequencyUntilTheFeedbackPassesItsLevel
     Set("P4-01", 30);
     Set("P4-02", 45);
     Set("P4-03", 1);
-    panel.RunSwitch = true;
-    panel.SetpointDisplay = 80;
-    panel.FeedbackDisplay = 20;
+    RunWith(80, 20);
     Steps(3);
     EXPECT_TRUE(S().SimAlarmWord & SimAlarmPrecharge);
     EXPECT_TRUE(S().SimStatusWord & SimStatusPrechargeArmed);
@@ -369,8 +365,7 @@ TEST_F(SimulatorModel, ThrustBearingTakesItsRampTimesBelowItsFrequency)
     Set("P4-04", 2);
     Set("P4-06", 3);
     Set("P4-05", 12);
-    panel.RunSwitch = true;
-    panel.SetpointDisplay = 80;
+    RunWith(80);
     Steps(2);
     EXPECT_FLOAT_EQ(S().SimTargetPercent, 20);  // 12 Hz of 60
     SetOutput(10);  // 6 Hz
@@ -410,8 +405,7 @@ TEST_F(SimulatorModel, OverCyclingModesActOnceTheCountReachesP206)
 TEST_F(SimulatorModel, ALatchedFaultStopsTheDriveAndOnlyAResetWithoutRunClearsIt)
 {
     Set("H1-05", 0x87);  // thermostat, normally closed: S7 off is a fault
-    panel.RunSwitch = true;
-    panel.SetpointDisplay = 80;
+    RunWith(80);
     panel.Switches = {false, false, false, false, true};
     Run(1);
     ASSERT_TRUE(S().SimDriveWord & SimDriveRunning);
@@ -534,9 +528,7 @@ TEST_F(SimulatorModel, FeedbackAlarmsTurnIntoFaultsAfterTheirDelays)
     Set("P1-07", 20);
     Set("P1-08", 2);
     Set("P1-13", 5);
-    panel.RunSwitch = true;
-    panel.SetpointDisplay = 80;
-    panel.FeedbackDisplay = 10;
+    RunWith(80, 10);
     Run(1);
     ASSERT_TRUE(S().SimStatusWord & SimStatusLowFeedback);
     EXPECT_TRUE(S().SimAlarmWord & SimAlarmLowFeedback);
@@ -574,8 +566,7 @@ TEST_F(SimulatorModel, AValveClosedWhileRunningRaisesTheFeedback)
 
 TEST_F(SimulatorModel, AZeroDivisorEndsTheStepWithoutNaN)
 {
-    panel.RunSwitch = true;
-    panel.SetpointDisplay = 80;
+    RunWith(80);
     Run(1);
     const float before = S().SimOutputPercent;
     Set("P1-03", 0);  // feedback maximum 0
@@ -592,8 +583,7 @@ TEST_F(SimulatorModel, AZeroDivisorEndsTheStepWithoutNaN)
 
 TEST_F(SimulatorModel, ResetsPutTheModelBackToItsStartValues)
 {
-    panel.RunSwitch = true;
-    panel.SetpointDisplay = 80;
+    RunWith(80);
     Set("P1-01", 2);
     Run(2);
     SimulatorState.SimFaultWord = SimFaultExternal;
