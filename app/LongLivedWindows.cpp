@@ -45,6 +45,7 @@
 #include "flash/windows/FlashCommErrorWindow.h"
 #include "flash/windows/FlashPortSetupWindow.h"
 #include "flash/windows/FlashToolWindow.h"
+#include "wizard/windows/SimulatorWindow.h"
 
 namespace pemtra {
 
@@ -171,6 +172,11 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
         {"TUserInformation2", [](QWidget *mainWindow) { Keep(UserInformation2, new TUserInformation2(mainWindow)); },
          ProgramAbortedText},
         {"TNWT", [](QWidget *mainWindow) { Keep(NWT, new TNWT(mainWindow)); }},
+        {"TSimulator",
+         [](QWidget *mainWindow) {
+             Keep(Simulator, new TSimulator(mainWindow));
+             if (MainForm) MainForm->wireCommand(MainCommand::Simulator, SimulatorClick);
+         }},
         {"TGroupPRM",
          [](QWidget *mainWindow) {
              Keep(GroupPRM, new TGroupPRM(EditorLayout::Group, mainWindow));

@@ -356,6 +356,11 @@ bool SameRawValue(double a, double b, double scale)
     return RoundScaled(a, scale) == RoundScaled(b, scale);
 }
 
+double SimulatorEditValue(const QString &text, double minimum, double maximum)
+{
+    return ClampToRange(KeypadReferenceNumber(text).value_or(0), minimum, maximum);
+}
+
 // ------------------------------------------------------ trend recorder
 
 bool TrendRecordableType(int type)

@@ -172,6 +172,13 @@ int KeypadKnobPosition(double value, double maximum);
 // 0 to 3, none for any other count.
 QString KeypadKnobSetpointText(int position, double setpointMax, int32_t setpointDecimals);
 
+// --- The pump simulator's edits -------------------------------------------
+
+// The set-point or feedback typed into the simulator: the whole text one
+// decimal number, limited to `minimum`..`maximum`; text that is no number
+// counts as 0 and is limited too.
+double SimulatorEditValue(const QString &text, double minimum, double maximum);
+
 // --- The monitor panel's signal scaling -----------------------------------
 
 // The maximum of a monitor signal's meter: above 2000 it is 2000, at or below

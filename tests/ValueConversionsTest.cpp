@@ -342,6 +342,17 @@ TEST(MonitorScaleMaximum, AboveZeroAndAtMost2000)
     for (const auto &[value, maximum] : clamped) EXPECT_EQ(ClampMonitorScaleMaximum(value), maximum) << value;
 }
 
+TEST(SimulatorEdits, TypedValueIsANumberWithinTheSliderRange)
+{
+    struct Case {
+        const char *text;
+        double value;
+    } cases[] = {
+        {"12.5", 12.5}, {"", 0}, {"-", 0}, {"1.2.3", 0}, {"-4", 0}, {"150", 100}, {"100", 100}, {"0.05", 0.05},
+    };
+    for (const Case &c : cases) EXPECT_DOUBLE_EQ(SimulatorEditValue(QString::fromLatin1(c.text), 0, 100), c.value) << c.text;
+}
+
 TEST(TrendValues, EachDisplayTypeConvertsItsRawValue)
 {
     struct Case {

@@ -1,7 +1,12 @@
 #include "wizard/WizardState.h"
 
+#include "wizard/PumpSimulator.h"
+
 namespace pemtra {
 
-void ResetWizardState(StateReset) {}
+void ResetWizardState(StateReset)
+{
+    ResetSimulatorRecords();
+}
 
 } // namespace pemtra
