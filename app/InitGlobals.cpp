@@ -2,9 +2,11 @@
 
 #include "comm/CommState.h"
 #include "drive_model/DriveState.h"
+#include "flash/FlashState.h"
 #include "operation/OperationState.h"
 #include "param_edit/ParamEditState.h"
 #include "platform/AppState.h"
+#include "trend/TrendState.h"
 #include "wizard/WizardState.h"
 
 namespace pemtra {
@@ -16,6 +18,8 @@ void ResetProgramRecords(StateReset kind)
     ResetCommState(kind);
     ResetParamEditState(kind);
     ResetOperationState(kind);
+    ResetTrendState(kind);
+    ResetFlashState(kind);
     ResetWizardState(kind);
 }
 

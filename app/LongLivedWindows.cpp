@@ -42,6 +42,10 @@
 #include "param_edit/windows/GainBiasWindow.h"
 #include "param_edit/windows/InitializeWindow.h"
 #include "param_edit/windows/SearchWindow.h"
+#include "flash/windows/FlashCommErrorWindow.h"
+#include "flash/windows/FlashPortSetupWindow.h"
+#include "flash/windows/FlashToolWindow.h"
+#include "wizard/windows/SimulatorWindow.h"
 
 namespace pemtra {
 
@@ -168,6 +172,11 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
         {"TUserInformation2", [](QWidget *mainWindow) { Keep(UserInformation2, new TUserInformation2(mainWindow)); },
          ProgramAbortedText},
         {"TNWT", [](QWidget *mainWindow) { Keep(NWT, new TNWT(mainWindow)); }},
+        {"TSimulator",
+         [](QWidget *mainWindow) {
+             Keep(Simulator, new TSimulator(mainWindow));
+             if (MainForm) MainForm->wireCommand(MainCommand::Simulator, SimulatorClick);
+         }},
         {"TGroupPRM",
          [](QWidget *mainWindow) {
              Keep(GroupPRM, new TGroupPRM(EditorLayout::Group, mainWindow));
@@ -190,6 +199,17 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
          ProgramAbortedText},
         {"TNetworkTransfer", [](QWidget *mainWindow) { Keep(NetworkTransfer, new TNetworkTransfer(mainWindow)); }},
         {"TBG", [](QWidget *mainWindow) { Keep(BG, new TBG(mainWindow)); }},
+        {"TForm1Flash",
+         [](QWidget *mainWindow) {
+             Keep(Form1Flash, new TForm1Flash(mainWindow));
+             if (MainForm)
+                 MainForm->wireCommand(MainCommand::FlashDriveSelection, [] {
+                     if (Form1Flash) Form1Flash->exec();
+                 });
+         }},
+        {"TERRFORMFLASH", [](QWidget *mainWindow) { Keep(ERRFORMFLASH, new TERRFORMFLASH(mainWindow)); },
+         ProgramAbortedSpacedText},
+        {"TSerialSetup2", [](QWidget *mainWindow) { Keep(SerialSetup2, new TSerialSetup2(mainWindow)); }},
         {"TUpdateAvailableDialog",
          [](QWidget *mainWindow) {
              Keep(UpdateAvailableDialog, new TUpdateAvailableDialog(mainWindow));

@@ -40,8 +40,9 @@ void PostQueuedStartRetry()
         Qt::QueuedConnection);
 }
 
-// The hand-over at the end of every turn, also of a turn without requests.
-void HandOverTurn(PollingLoopClient &client)
+// The hand-over at the end of every turn, also of a turn without requests;
+// an open keypad gets the token only at the end of a row.
+void HandOverTurn(PollingLoopClient &client, bool rowEnded)
 {
     if (!PollingState.KeypadActive) {
         if (client.KeypadRequested()) {
@@ -51,7 +52,7 @@ void HandOverTurn(PollingLoopClient &client)
         } else {
             PollingState.Token = 1;
         }
-    } else if (PollingState.Token <= 1) {
+    } else if (rowEnded && PollingState.Token <= 1) {
         PollingState.Token = 2;
     }
 }
@@ -74,8 +75,12 @@ void RunLoop(PollingLoopClient &client)
                 break;
             }
             idle = true;
-            if (PollingState.Token == 1 && !g_cycleRunning && !RequestInProgress()) idle = !client.RunPass();
-            HandOverTurn(client);
+            bool rowEnded = true;
+            if (PollingState.Token == 1 && !g_cycleRunning && !RequestInProgress()) {
+                idle = !client.RunPass();
+                rowEnded = client.PassEndedRow();
+            }
+            HandOverTurn(client, rowEnded);
             if (client.StopRequested()) break;
         }
     }

@@ -56,6 +56,11 @@ public:
     // with nothing to poll): the next turn then waits for an event instead
     // of spinning.
     virtual bool RunPass() = 0;
+    // Asked after each pass: false when the pass was one step of a longer row
+    // of passes (the trend recorder reads one channel a pass), so the token
+    // stays with the loop until the row is complete; a keypad request is
+    // still served after every pass.
+    virtual bool PassEndedRow() const { return true; }
     // After the last turn (stopped, or the link went offline).
     virtual void EndLoop() = 0;
     // The window the keypad is shown over at a hand-over.

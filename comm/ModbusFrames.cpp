@@ -1,5 +1,7 @@
 #include "comm/ModbusFrames.h"
 
+#include "platform/Crc16.h"
+
 namespace pemtra {
 
 uint8_t ByteAt(std::span<const uint8_t> bytes, int index)
@@ -58,19 +60,7 @@ QByteArray TcpRequest(uint16_t transactionId, uint8_t unitId, uint8_t function, 
 
 } // namespace
 
-uint16_t CalcModbusCrc(std::span<const uint8_t> bytes)
-{
-    uint16_t crc = 0xFFFF;
-    for (uint8_t byte : bytes) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit) {
-            const bool carry = (crc & 1) != 0;
-            crc >>= 1;
-            if (carry) crc ^= 0xA001;
-        }
-    }
-    return crc;
-}
+uint16_t CalcModbusCrc(std::span<const uint8_t> bytes) { return platform::Crc16Modbus(bytes); }
 
 uint16_t CalcModbusCrc(const QByteArray &bytes) { return CalcModbusCrc(AsBytes(bytes)); }
 

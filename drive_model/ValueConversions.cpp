@@ -2,6 +2,7 @@
 
 #include "drive_model/Formatting.h"
 #include "platform/AppState.h"
+#include "platform/Reg.h"
 
 #include <algorithm>
 #include <cmath>
@@ -378,6 +379,106 @@ QString FormatOptionCode(double value, int32_t type)
 bool SameRawValue(double a, double b, double scale)
 {
     return RoundScaled(a, scale) == RoundScaled(b, scale);
+}
+
+double SimulatorEditValue(const QString &text, double minimum, double maximum)
+{
+    return ClampToRange(KeypadReferenceNumber(text).value_or(0), minimum, maximum);
+}
+
+// ------------------------------------------------------ trend recorder
+
+bool TrendRecordableType(int type)
+{
+    return type == 0 || type == 3 || type == 4 || (type >= 6 && type <= 11) || (type >= 20 && type <= 32);
+}
+
+bool TrendBitType(int type) { return type >= 20 && type <= 32; }
+
+float DecodeTrendRawValue(const ParameterDef &def, uint16_t raw, float maxFrequency)
+{
+    double value = 0;
+    if (def.Type == 9)
+        value = raw / static_cast<double>(maxFrequency);
+    else if (def.Type == 10)
+        value = raw / 8192.0 * 100.0;
+    else if (raw >= 0x8000 && def.Minimum < 0)
+        value = -(65536.0 - raw) / def.Scale;
+    else
+        value = raw / static_cast<double>(def.Scale);
+    return static_cast<float>(value);
+}
+
+int TrendSignalBit(double value, int type)
+{
+    const double rounded = RoundHalfEven(value);
+    if (!std::isfinite(rounded) || std::fabs(rounded) > 9.0e18) return 0;
+    return static_cast<int>((static_cast<int64_t>(rounded) >> (type - 20)) & 1);
+}
+
+float TrendFeedbackFullScale(uint16_t value)
+{
+    return static_cast<float>(SplitFeedbackScaling(value, INT32_MAX).maximum);
+}
+
+double TrendPlotPercent(double value, double minimum, double maximum)
+{
+    if (minimum == -maximum) return maximum == 0 ? 0.0 : RoundHalfEven(100.0 * value / maximum);
+    if (maximum == minimum) return 0.0;
+    return 100.0 * value / (maximum - minimum);
+}
+
+int TrendValueDecimals(double scale)
+{
+    if (scale > 1000 && scale <= 10000) return 4;
+    if (scale > 100 && scale <= 1000) return 3;
+    if (scale > 10 && scale <= 100) return 2;
+    if (scale > 1 && scale <= 10) return 1;
+    return 0;
+}
+
+QString TrendValueText(double value, double scale, int type)
+{
+    if (TrendBitType(type)) return value > 0 ? QStringLiteral("Closed") : QStringLiteral("Open");
+    return FormatFixed(value, TrendValueDecimals(scale), 10);
+}
+
+namespace {
+
+// A trend file's number with `decimals` digits: the nearest, half to even.
+// Only ties within double noise count as ties: a value recorded with five
+// whole digits still keeps its last decimal.
+QString TrendFileNumber(double value, int decimals)
+{
+    if (!std::isfinite(value)) value = 0;
+    const double factor = std::pow(10.0, decimals);
+    const double units = value * factor;
+    double whole = std::nearbyint(units);
+    const double half = std::floor(units) + 0.5;
+    if (std::fabs(units - half) <= 1e-12 * std::max(1.0, std::fabs(units))) whole = RoundHalfEven(half);
+    if (whole == 0) whole = 0;  // no "-0.00"
+    return QString::number(whole / factor, 'f', decimals);
+}
+
+} // namespace
+
+QString TrendFileScaleText(double value) { return TrendFileNumber(value, 2); }
+
+QString TrendFileValueField(double value)
+{
+    constexpr int Width = 8;
+    if (!std::isfinite(value)) value = 0;
+    for (int decimals = 2; decimals >= 0; --decimals) {
+        const QString text = TrendFileNumber(value, decimals);
+        if (text.size() <= Width) return text.rightJustified(Width, QLatin1Char(' '));
+    }
+    return TrendFileNumber(std::clamp(value, -9999999.0, 99999999.0), 0).rightJustified(Width, QLatin1Char(' '));
+}
+
+int32_t TrendFileFlashNumber(const QString &text)
+{
+    if (const std::optional<int32_t> whole = TryStrToInt(text)) return *whole;
+    return WholeNumberPart(text);
 }
 
 } // namespace pemtra

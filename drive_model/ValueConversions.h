@@ -181,6 +181,13 @@ int KeypadKnobPosition(double value, double maximum);
 // 0 to 3, none for any other count.
 QString KeypadKnobSetpointText(int position, double setpointMax, int32_t setpointDecimals);
 
+// --- The pump simulator's edits -------------------------------------------
+
+// The set-point or feedback typed into the simulator: the whole text one
+// decimal number, limited to `minimum`..`maximum`; text that is no number
+// counts as 0 and is limited too.
+double SimulatorEditValue(const QString &text, double minimum, double maximum);
+
 // --- The monitor panel's signal scaling -----------------------------------
 
 // The maximum of a monitor signal's meter: above 2000 it is 2000, at or below
@@ -192,6 +199,50 @@ double MonitorScaleMaximumFromText(const QString &text);
 // Return in the scaling dialog: a number rewritten with 2 decimals, as it is
 // (not clamped); text that is no number stays as it is.
 QString MonitorScaleReturnText(const QString &text);
+
+// --- The trend recorder's numbers -------------------------------------------
+
+// Whether a monitor display type can be recorded: 0, 3, 4, 6 to 11, 20 to 32.
+bool TrendRecordableType(int type);
+// Display types 20 to 32 are on/off bits of the value.
+bool TrendBitType(int type);
+
+// The engineering value of register value `raw` of trend signal `def` by its
+// display type: 9 is raw / `maxFrequency` and 10 is raw / 8192 x 100, both
+// unsigned; every other type raw / scale, negative (65536 - raw) only for a
+// word of 0x8000 or more when the minimum is below 0. Single precision, as the
+// monitor table keeps it. The caller has made sure the scale is not 0.
+float DecodeTrendRawValue(const ParameterDef &def, uint16_t raw, float maxFrequency);
+// Bit (type - 20) of `value` rounded half to even, 0 or 1.
+int TrendSignalBit(double value, int type);
+// The feedback full scale of register 1538 at a trend start: the table-wide
+// rule, 0 allowed (a channel of range 0 to 0 plots 0).
+float TrendFeedbackFullScale(uint16_t value);
+
+// The chart's percent of `value` on a range: a range symmetric about 0 gives
+// 100 x value / maximum rounded half to even (0 for a maximum of 0); any other
+// 100 x value / (maximum - minimum), not rounded and without subtracting the
+// minimum (0 for a range of no width).
+double TrendPlotPercent(double value, double minimum, double maximum);
+// The decimals of a trend value by its signal's scale s: 4 for 1000 < s <=
+// 10000, 3 for 100 < s <= 1000, 2 for 10 < s <= 100, 1 for 1 < s <= 10,
+// otherwise none.
+int TrendValueDecimals(double scale);
+// A value label's number: with those decimals, at most 10 characters; a bit
+// signal reads "Closed" above 0 and "Open" otherwise.
+QString TrendValueText(double value, double scale, int type);
+
+// A scaling item of a trend file (after "V1=", "Z1="): 2 decimals, no blanks;
+// a value that is not finite is written as 0.00.
+QString TrendFileScaleText(double value);
+// A data field of a trend file: 2 decimals right-aligned in 8 characters.
+// A wider value drops its decimals one by one and is then clamped to
+// -9999999 .. 99999999, so the field is never wider than 8.
+QString TrendFileValueField(double value);
+// The software number of a trend file's FLASH NO. line (blanks removed): the
+// whole text as an integer ("$" hexadecimal allowed), else its leading digits,
+// 0 when there are none.
+int32_t TrendFileFlashNumber(const QString &text);
 
 // --- Option codes --------------------------------------------------------------
 

@@ -1,5 +1,7 @@
 #include "tests/DriveEmulator.h"
 
+#include "tests/PseudoTerminal.h"
+
 #include "comm/ModbusFrames.h"
 #include "drive_model/Formatting.h"
 #include "drive_model/DriveState.h"
@@ -92,22 +94,7 @@ DriveEmulator::~DriveEmulator()
 bool DriveEmulator::startSerial()
 {
     if (MasterFd >= 0) return true;
-    char name[256] = {};
-    if (::openpty(&MasterFd, &SlaveFd, name, nullptr, nullptr) != 0) {
-        MasterFd = SlaveFd = -1;
-        return false;
-    }
-    // Bytes pass unchanged; the slave stays open here so the master never
-    // reads end-of-file while the program under test has the port closed.
-    termios tio{};
-    if (::tcgetattr(SlaveFd, &tio) == 0) {
-        ::cfmakeraw(&tio);
-        ::tcsetattr(SlaveFd, TCSANOW, &tio);
-    }
-    ::fcntl(MasterFd, F_SETFL, ::fcntl(MasterFd, F_GETFL) | O_NONBLOCK);
-    ::fcntl(MasterFd, F_SETFD, FD_CLOEXEC);
-    ::fcntl(SlaveFd, F_SETFD, FD_CLOEXEC);
-    SlavePath = QString::fromLocal8Bit(name);
+    if (!OpenRawPseudoTerminal(MasterFd, SlaveFd, SlavePath)) return false;
     SerialNotifier = new QSocketNotifier(MasterFd, QSocketNotifier::Read, this);
     connect(SerialNotifier, &QSocketNotifier::activated, this, &DriveEmulator::onSerialReadable);
     return true;

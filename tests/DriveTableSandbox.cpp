@@ -1,6 +1,7 @@
 #include "tests/DriveTableSandbox.h"
 
 #include "drive_model/DriveTables.h"
+#include "drive_model/MonitorTable.h"
 
 namespace pemtra::test {
 
@@ -46,6 +47,15 @@ ParameterDef &DriveTableSandbox::AddParameter(const char *number, const std::arr
     e.dependencyClass = dependencyClass;
     AddParameterDef(BuildNew, e);
     return ParameterTable[ParameterTable.Count];
+}
+
+void DriveTableSandbox::BuiltInMonitorTable()
+{
+    ResetTables();
+    DriveSelection.ControlMode = 0;
+    DriveSelection.SoftwareVersionIndex = 6;
+    DriveRatings.RatedCurrent = 20.0f;
+    BuildMonitorTable(BuildNew);
 }
 
 int DriveTableSandbox::AddMonitorRow(uint8_t type, float minimum, float scale, QChar digit)

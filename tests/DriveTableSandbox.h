@@ -22,6 +22,10 @@ public:
     // Empty parameter and monitor tables with their add-routine bookkeeping.
     static void ResetTables();
 
+    // Empty tables but the built-in monitor table, for control mode 0, software
+    // version index 6 and a rated current of 20 A (the output current's range).
+    static void BuiltInMonitorTable();
+
     // The entry of the parameter numbered `number` ("P1-03"), with a register
     // of its own in the table being built.
     static ParameterEntry NumberedEntry(const QString &number);

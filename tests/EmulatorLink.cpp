@@ -66,6 +66,40 @@ void ConnectDriveLink(DriveEmulator &emulator, LinkMedium medium, int comPort, i
     LinkState.WritesAllowed = true;
 }
 
+std::vector<EmulatorRequest> RequestsOnce(const std::vector<EmulatorRequest> &requests)
+{
+    std::vector<EmulatorRequest> out;
+    for (const EmulatorRequest &r : requests) {
+        const bool resend = !out.empty() && out.back().function == r.function && out.back().reg == r.reg &&
+                            out.back().value == r.value;
+        if (!resend) out.push_back(r);
+    }
+    return out;
+}
+
+std::vector<uint16_t> ReadRegisters(const std::vector<EmulatorRequest> &requests)
+{
+    std::vector<uint16_t> out;
+    for (const EmulatorRequest &r : requests)
+        if (r.function == 3) out.push_back(r.reg);
+    return out;
+}
+
+std::vector<std::pair<uint16_t, uint16_t>> RegisterWrites(const std::vector<EmulatorRequest> &requests)
+{
+    std::vector<std::pair<uint16_t, uint16_t>> out;
+    for (const EmulatorRequest &r : requests)
+        if (r.function == 6) out.emplace_back(r.reg, r.value);
+    return out;
+}
+
+std::optional<platform::MessageBoxRequest> LastStandardBox(const platform::ScriptedMessages &messages)
+{
+    for (auto it = messages.shown().rbegin(); it != messages.shown().rend(); ++it)
+        if (it->kind == platform::MessageKind::Standard) return *it;
+    return std::nullopt;
+}
+
 void DisconnectDriveLink()
 {
     DriveLink::instance().COMM1.close();

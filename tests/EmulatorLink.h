@@ -7,11 +7,15 @@
 #include "tests/DriveEmulator.h"
 
 #include "comm/CommState.h"
+#include "platform/MessageLayer.h"
 
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace pemtra::test {
 
@@ -45,6 +49,16 @@ void ConnectDriveLink(DriveEmulator &emulator, LinkMedium medium, int comPort, i
 
 // Closes both ports of the drive link and puts the watchdog interval back.
 void DisconnectDriveLink();
+
+// The requests the drive received, each once: the serial link's resends of a
+// failed request follow it and repeat it exactly.
+std::vector<EmulatorRequest> RequestsOnce(const std::vector<EmulatorRequest> &requests);
+// The registers read (function 3), and the writes (function 6) as register and value.
+std::vector<uint16_t> ReadRegisters(const std::vector<EmulatorRequest> &requests);
+std::vector<std::pair<uint16_t, uint16_t>> RegisterWrites(const std::vector<EmulatorRequest> &requests);
+// The last box shown that is not one of the program's own windows (such as
+// the request layer's "Error Detected").
+std::optional<platform::MessageBoxRequest> LastStandardBox(const platform::ScriptedMessages &messages);
 
 // Looks at the program whenever the emulator receives a request (`look` says
 // what it sees) and counts the ticks of a 5 ms timer meanwhile: what a window

@@ -7,6 +7,7 @@
 #include "drive_model/DriveTableBuild.h"
 #include "platform/MainCommand.h"
 #include "platform/MessageLayer.h"
+#include "platform/ProgramOptions.h"
 #include "app/UpdateDialog.h"
 #include "tests/ModalDriver.h"
 #include "tests/RunningProgram.h"
@@ -33,8 +34,7 @@ const std::map<MainCommand, const char *> &PendingCommands()
     using C = MainCommand;
     static const std::map<MainCommand, const char *> pending = {
         {C::TrendRecorder, "trend"},
-        {C::Wizard, "wizard"}, {C::PumpWizard, "wizard"}, {C::Simulator, "wizard"},
-        {C::FlashDriveSelection, "flash"},
+        {C::Wizard, "wizard"}, {C::PumpWizard, "wizard"},
     };
     return pending;
 }
@@ -45,8 +45,11 @@ TEST(MainCommandsOffered, EachIsWiredOrPendingOnTheFolderThatBringsIt)
     platform::ScriptedMessages messages;
     BuildDriveTablesAtStartup();
     RunningProgram program;
+    // "Flash Drive" is offered only in flash mode; hidden, its item could not run.
+    ProgramOptions.FlashMode = true;
     TMainForm &form = program.form;
     form.show();
+    form.UpdateStatusPanels();
     // The reopen items show only for files that exist.
     for (size_t n = 1; n <= 4; ++n) {
         ProgramPaths.FileHistory[n] = program.folder.filePath(QStringLiteral("p%1.PTProj").arg(n));

@@ -542,10 +542,10 @@ TEST_F(MainWindow, LongLivedWindowsLoadTheOptionsAndReachTheHelp)
 {
     storeSetup(QStringLiteral("PRG"), QStringLiteral("L3"), QStringLiteral("1"));
     ProgramOptions.AutoScanOnConnect = false;
-    InstallExceptionHandler(QString::fromLatin1(ProgramAbortedSpacedText));
+    InstallExceptionHandler(QStringLiteral(" (before)"));
     {
         TMainForm form;
-        InstallExceptionHandler(QString::fromLatin1(ProgramAbortedSpacedText));
+        InstallExceptionHandler(QStringLiteral(" (before)"));
         CreateLongLivedWindows(&form);
         EXPECT_NE(UserInformation, nullptr);
         EXPECT_NE(UserInformation2, nullptr);
@@ -555,7 +555,11 @@ TEST_F(MainWindow, LongLivedWindowsLoadTheOptionsAndReachTheHelp)
             EXPECT_NE(window, nullptr);
         ASSERT_NE(PSetup, nullptr);
         EXPECT_TRUE(ProgramOptions.AutoScanOnConnect);
-        EXPECT_EQ(InstalledExceptionEnding(), QStringLiteral(" Program Aborted!"));
+        // The handler in force is the one the last window that installs one installed.
+        QString lastEnding;
+        for (const LongLivedWindow &window : LongLivedWindows())
+            if (window.ExceptionEnding) lastEnding = QString::fromLatin1(window.ExceptionEnding);
+        EXPECT_EQ(InstalledExceptionEnding(), lastEnding);
 
         QString asked;
         HelpRouter().HtmlHelpAvailable = [] { return true; };

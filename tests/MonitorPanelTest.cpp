@@ -288,11 +288,7 @@ protected:
     void SetUp() override
     {
         MapComPortsAway();
-        DriveTableSandbox::ResetTables();
-        DriveSelection.ControlMode = 0;
-        DriveSelection.SoftwareVersionIndex = 6;
-        DriveRatings.RatedCurrent = 20.0f;
-        BuildMonitorTable(BuildNew);
+        DriveTableSandbox::BuiltInMonitorTable();
         QStringList names;
         ASSERT_TRUE(FillMonitorSignalLists(QLatin1Char('U'), QStringLiteral("1"), names));
         names_ = names;
@@ -307,14 +303,6 @@ protected:
         ConnectDriveLink(*emulator_, GetParam(), kComPort, 150, 15);
         if (HasFatalFailure()) return;
         emulator_->clearRequests();
-
-        // A test that goes wrong still ends its loop.
-        deadline_.setSingleShot(true);
-        deadline_.setInterval(10s);
-        QObject::connect(&deadline_, &QTimer::timeout, [this] {
-            deadlineHit_ = true;
-            loop_.Stop();
-        });
     }
 
     void TearDown() override
@@ -345,45 +333,15 @@ protected:
         return start;
     }
 
-    // The requests, each once: the serial link's resends of a failed
-    // request follow it and repeat it exactly.
-    std::vector<EmulatorRequest> Sent() const
-    {
-        std::vector<EmulatorRequest> out;
-        for (const EmulatorRequest &r : emulator_->requests()) {
-            const bool resend = !out.empty() && out.back().function == r.function && out.back().reg == r.reg &&
-                                out.back().value == r.value;
-            if (!resend) out.push_back(r);
-        }
-        return out;
-    }
-    std::vector<uint16_t> Reads() const
-    {
-        std::vector<uint16_t> out;
-        for (const EmulatorRequest &r : Sent())
-            if (r.function == 3) out.push_back(r.reg);
-        return out;
-    }
+    std::vector<EmulatorRequest> Sent() const { return RequestsOnce(emulator_->requests()); }
+    std::vector<uint16_t> Reads() const { return ReadRegisters(Sent()); }
     size_t ReadsOf(uint16_t reg) const
     {
         const std::vector<uint16_t> reads = Reads();
         return static_cast<size_t>(std::count(reads.begin(), reads.end(), reg));
     }
-    Writes WritesSeen() const
-    {
-        Writes out;
-        for (const EmulatorRequest &r : Sent())
-            if (r.function == 6) out.emplace_back(r.reg, r.value);
-        return out;
-    }
-
-    // The last box that is not the request layer's own error window.
-    std::optional<platform::MessageBoxRequest> LastBox() const
-    {
-        for (auto it = messages_.shown().rbegin(); it != messages_.shown().rend(); ++it)
-            if (it->kind == platform::MessageKind::Standard) return *it;
-        return std::nullopt;
-    }
+    Writes WritesSeen() const { return RegisterWrites(Sent()); }
+    std::optional<platform::MessageBoxRequest> LastBox() const { return LastStandardBox(messages_); }
 
     SettingsSandbox settings_;
     DriveTableSandbox tables_;
@@ -395,8 +353,8 @@ protected:
     PanelStandIn panel_{log_};
     KeypadStandIn keypad_{log_};
     MonitorLoop loop_{panel_};
-    QTimer deadline_;
-    bool deadlineHit_ = false;
+    // A test that goes wrong still ends its loop.
+    RunDeadline deadline_{[this] { loop_.Stop(); }};
 };
 
 std::string MediumName(const ::testing::TestParamInfo<LinkMedium> &info)
@@ -420,7 +378,7 @@ TEST_P(MonitorPanelLink, StartReadsTheDriveThenPollsOneStepPerPass)
     });
 
     EXPECT_EQ(start, PollingStart::Ran);
-    EXPECT_FALSE(deadlineHit_);
+    EXPECT_FALSE(deadline_.hit);
     EXPECT_EQ(panel_.maximumResets, 1);
     EXPECT_EQ(panel_.axisRestarts, 1);
     // The set-up reads in their order, then slots 1, 2 and 4 and the PI step, twice.
@@ -507,7 +465,7 @@ TEST_P(MonitorPanelLink, TheDrivesPidModeDecidesThePiStep)
 
         EXPECT_EQ(StartUntil([&] { return panel_.updates[1] + panel_.points.size() >= 2; }), PollingStart::Ran);
 
-        EXPECT_FALSE(deadlineHit_);
+        EXPECT_FALSE(deadline_.hit);
         EXPECT_EQ(MonitorPanelState.PidOn, c.pidOn);
         EXPECT_EQ(panel_.derivativeEnabled, c.mode && *c.mode >= 1 && *c.mode <= 8);
         EXPECT_EQ(ReadsOf(422), c.pidOn ? 1u : 0u);
@@ -647,7 +605,7 @@ TEST_P(MonitorPanelLink, ASlotThatCannotBeReadKeepsItsValueWhileTheOthersGoOn)
     EXPECT_EQ(panel_.updates, (std::array<int, 5>{0, 3, 0, 0, 3}));
     EXPECT_EQ(ReadsOf(0x0041), 3u);
     EXPECT_TRUE(LastBox() == std::nullopt);
-    EXPECT_FALSE(deadlineHit_);
+    EXPECT_FALSE(deadline_.hit);
 }
 
 TEST_P(MonitorPanelLink, WithTheKeypadOpenEveryStepHandsOverToOneKeypadCycle)
@@ -670,7 +628,7 @@ TEST_P(MonitorPanelLink, WithTheKeypadOpenEveryStepHandsOverToOneKeypadCycle)
     EXPECT_EQ(seen, expected);
     EXPECT_FALSE(PollingState.KeypadActive);
     EXPECT_FALSE(keypad_.timer.isActive());
-    EXPECT_FALSE(deadlineHit_);
+    EXPECT_FALSE(deadline_.hit);
 }
 
 TEST_P(MonitorPanelLink, StartDuringAKeypadCycleWaitsForTheCycleThenRuns)
@@ -897,7 +855,7 @@ TEST_P(MonitorPanelLink, ALoopWithNothingToPollWaitsForEventsAndLeavesWhenTheLin
 
     EXPECT_EQ(idle.Start(), PollingStart::Ran);
 
-    EXPECT_FALSE(deadlineHit_);
+    EXPECT_FALSE(deadline_.hit);
     EXPECT_FALSE(PollingState.MonitorPolling);
     EXPECT_TRUE(panel_.listsEnabled);
     EXPECT_EQ(panel_.gaugeResets, 1);

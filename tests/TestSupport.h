@@ -31,6 +31,24 @@ struct TickCount {
     QMetaObject::Connection connection;
 };
 
+// Ends a loop that a test started when it runs past its time (10 s unless
+// told), so that a test that goes wrong still ends; `hit` tells that it had to.
+struct RunDeadline {
+    explicit RunDeadline(std::function<void()> stopLoop, std::chrono::milliseconds limit = std::chrono::seconds(10))
+    {
+        timer.setSingleShot(true);
+        timer.setInterval(limit);
+        QObject::connect(&timer, &QTimer::timeout, [this, stopLoop] {
+            hit = true;
+            stopLoop();
+        });
+    }
+    void start() { timer.start(); }
+    void stop() { timer.stop(); }
+    QTimer timer;
+    bool hit = false;
+};
+
 // Records the lines the program hands to its event log while it lives.
 struct EventLogLines {
     EventLogLines()

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
+#include <vector>
 #include <tuple>
 #include <utility>
 
@@ -377,6 +379,107 @@ TEST(MonitorScaleMaximum, AboveZeroAndAtMost2000)
     }
     const std::pair<double, double> clamped[] = {{-5, 1}, {0, 1}, {1e-9, 1e-9}, {2000.5, 2000}, {100, 100}};
     for (const auto &[value, maximum] : clamped) EXPECT_EQ(ClampMonitorScaleMaximum(value), maximum) << value;
+}
+
+TEST(SimulatorEdits, TypedValueIsANumberWithinTheSliderRange)
+{
+    struct Case {
+        const char *text;
+        double value;
+    } cases[] = {
+        {"12.5", 12.5}, {"", 0}, {"-", 0}, {"1.2.3", 0}, {"-4", 0}, {"150", 100}, {"100", 100}, {"0.05", 0.05},
+    };
+    for (const Case &c : cases) EXPECT_DOUBLE_EQ(SimulatorEditValue(QString::fromLatin1(c.text), 0, 100), c.value) << c.text;
+}
+
+TEST(TrendValues, EachDisplayTypeConvertsItsRawValue)
+{
+    struct Case {
+        const char *name;
+        uint8_t type;
+        float minimum;
+        float scale;
+        uint16_t raw;
+        float value;
+    };
+    const Case cases[] = {
+        {"signed when the minimum is below 0", 0, -100, 10, 0xFFFF, -0.1f},
+        {"unsigned with a minimum of 0", 0, 0, 10, 0xFFFF, 6553.5f},
+        {"0x8000 is the first negative word", 7, -1, 1, 0x8000, -32768.0f},
+        {"0x7FFF stays positive", 7, -1, 1, 0x7FFF, 32767.0f},
+        {"per maximum frequency, never signed", 9, -100, 1, 0x8000, static_cast<float>(32768.0 / 60.0)},
+        {"8192 is 100 %", 10, -100, 1, 4096, 50.0f},
+        {"bit signal", 22, 0, 1, 5, 5.0f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ParameterDef def;
+        def.Type = c.type;
+        def.Minimum = c.minimum;
+        def.Scale = c.scale;
+        EXPECT_EQ(DecodeTrendRawValue(def, c.raw, 60.0f), c.value);
+    }
+    // Bit (type - 20) of the value rounded half to even.
+    EXPECT_EQ(TrendSignalBit(5, 20), 1);
+    EXPECT_EQ(TrendSignalBit(5, 21), 0);
+    EXPECT_EQ(TrendSignalBit(5, 22), 1);
+    EXPECT_EQ(TrendSignalBit(2.5, 21), 1);  // 2.5 rounds to 2
+    EXPECT_EQ(TrendSignalBit(2.5, 20), 0);
+    EXPECT_EQ(TrendSignalBit(3.5, 22), 1);  // 3.5 rounds to 4
+    // Recordable display types: 0, 3, 4, 6 to 11, 20 to 32.
+    std::vector<int> recordable;
+    for (int type = 0; type <= 40; ++type)
+        if (TrendRecordableType(type)) recordable.push_back(type);
+    EXPECT_EQ(recordable, (std::vector<int>{0, 3, 4, 6, 7, 8, 9, 10, 11, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30,
+                                            31, 32}));
+    // Register 1538 at a trend start: the table-wide rule, 0 stays 0.
+    EXPECT_FLOAT_EQ(TrendFeedbackFullScale(11000), 100.0f);
+    EXPECT_FLOAT_EQ(TrendFeedbackFullScale(5000), 5000.0f);
+    EXPECT_FLOAT_EQ(TrendFeedbackFullScale(0), 0.0f);
+    EXPECT_FLOAT_EQ(TrendFeedbackFullScale(45000), 5000.0f);
+}
+
+TEST(TrendValues, PlotPercentAndLabelTexts)
+{
+    const std::tuple<double, double, double, double> plots[] = {
+        // value, minimum, maximum, percent
+        {37.5, -100, 100, 38},   // symmetric: rounded, half to even
+        {36.5, -100, 100, 36},
+        {1800, 0, 3600, 50},     // otherwise not rounded
+        {60, 20, 100, 75},       // and the minimum is not subtracted
+        {1, 0, 3, 100.0 / 3.0},
+        {5, 0, 0, 0},            // symmetric with maximum 0
+        {5, 7, 7, 0},            // no width
+    };
+    for (const auto &[value, minimum, maximum, percent] : plots)
+        EXPECT_DOUBLE_EQ(TrendPlotPercent(value, minimum, maximum), percent) << value << " " << maximum;
+
+    const std::tuple<double, int> decimals[] = {{10000, 4}, {1000.5, 4}, {1000, 3}, {100.5, 3}, {100, 2}, {11, 2},
+                                                {10, 1},    {1.5, 1},    {1, 0},    {0.5, 0},   {20000, 0}, {-1, 0}};
+    for (const auto &[scale, count] : decimals) EXPECT_EQ(TrendValueDecimals(scale), count) << scale;
+
+    EXPECT_EQ(TrendValueText(123456.789, 10000, 0), QStringLiteral("123456.789"));  // cut to 10 characters
+    EXPECT_EQ(TrendValueText(-0.1, 10, 0), QStringLiteral("-0.1"));
+    EXPECT_EQ(TrendValueText(1, 1, 20), QStringLiteral("Closed"));
+    EXPECT_EQ(TrendValueText(0, 1, 32), QStringLiteral("Open"));
+}
+
+TEST(TrendValues, FileFieldsFitWhatTheReaderTakes)
+{
+    const std::pair<double, const char *> fields[] = {
+        {0, "    0.00"},       {12.346, "   12.35"}, {-0.004, "    0.00"},  {99999.99, "99999.99"},
+        {-9999.99, "-9999.99"}, {100000, "100000.0"}, {-32768, "-32768.0"}, {1234567.8, " 1234568"},
+        {-1e12, "-9999999"},    {1e12, "99999999"},   {std::nan(""), "    0.00"},
+    };
+    for (const auto &[value, text] : fields) EXPECT_EQ(TrendFileValueField(value), QLatin1String(text)) << value;
+
+    EXPECT_EQ(TrendFileScaleText(-100), QStringLiteral("-100.00"));
+    EXPECT_EQ(TrendFileScaleText(60.004), QStringLiteral("60.00"));
+    EXPECT_EQ(TrendFileScaleText(INFINITY), QStringLiteral("0.00"));
+
+    const std::pair<const char *, int32_t> numbers[] = {{"30030", 30030}, {"$FF", 255}, {"12ab", 12}, {"ab", 0},
+                                                        {"-5", -5},       {"", 0}};
+    for (const auto &[text, number] : numbers) EXPECT_EQ(TrendFileFlashNumber(QLatin1String(text)), number) << text;
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 
 Each subsystem folder holds a core library (the folder itself) and a window
 library (its windows/ folder). Cores form one chain:
-platform -> drive_model -> comm -> {param_edit, operation, trend, wizard, flash}.
+platform -> drive_model -> comm -> {param_edit, operation, trend, wizard}, and
+platform -> flash (the flash tool has its own port and protocol).
 A core includes only its own folder and the cores below it, and no Qt Widgets
 header. The platform's window library includes only the platform. A
 subsystem's window library includes every core, the platform's windows and
@@ -21,6 +22,8 @@ import sys
 
 CHAIN = ["platform", "drive_model", "comm"]
 TOP_CORES = ["param_edit", "operation", "trend", "wizard", "flash"]
+# The cores a top core stands on, where that is not the whole chain.
+BELOW = {"flash": ["platform"]}
 SUBSYSTEMS = CHAIN + TOP_CORES
 ALL_CORES = set(SUBSYSTEMS)
 FREE = {"tests", "bench", "tools"}
@@ -31,7 +34,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 def cores_below(folder):
     """The cores a core may include: itself and those below it."""
     if folder in TOP_CORES:
-        return set(CHAIN) | {folder}
+        return set(BELOW.get(folder, CHAIN)) | {folder}
     return set(CHAIN[: CHAIN.index(folder) + 1])
 
 

@@ -38,6 +38,7 @@ class LayerCheck(unittest.TestCase):
             "drive_model/Tables.cpp": '#include "platform/Reg.h"\n',
             "comm/Link.cpp": '#include "drive_model/Tables.h"\n#include "platform/Reg.h"\n',
             "trend/Recorder.cpp": '#include "comm/Link.h"\n',
+            "flash/Protocol.cpp": '#include "platform/Crc16.h"\n',
             "comm/windows/Setup.cpp": '#include "trend/Recorder.h"\n#include "platform/windows/Box.h"\n',
             "app/Main.cpp": '#include "comm/windows/Setup.h"\n#include "trend/windows/Chart.h"\n',
             "tests/LinkTest.cpp": '#include "app/Main.h"\n',
@@ -53,6 +54,7 @@ class LayerCheck(unittest.TestCase):
             "platform/windows/Box.cpp": '#include "comm/Link.h"\n',         # the platform's windows stay on the platform
             "drive_model/windows/Pick.cpp": '#include "comm/windows/Setup.h"\n',  # another subsystem's windows
             "comm/Frames.cpp": '#include "tests/DriveEmulator.h"\n',        # the tests
+            "flash/Protocol.cpp": '#include "comm/ModbusFrames.h"\n',       # the flash tool stands on the platform only
         }
         faults = self.faults(cases)
         self.assertEqual(len(faults), len(cases), faults)

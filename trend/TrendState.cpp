@@ -1,0 +1,49 @@
+#include "trend/TrendState.h"
+
+#include "trend/TrendFile.h"
+
+namespace pemtra {
+
+TrendSignalMapRecord TrendSignalMap;
+TrendChannels<int32_t> TrendSignalSelection{};
+TrendChannels<QString> TrendSignalNames;
+uint16_t TrendListsVersion = 9999;
+TrendSampleRecord TrendSample;
+int32_t TrendCurrentRow = 0;
+bool TrendStopRequested = false;
+bool TrendRecordingOn = false;
+bool TrendKeypadRequested = false;
+uint16_t RecordDecimation = 1;
+bool TrendPlaybackMode = false;
+TriggerSettingsRecord TriggerSettings;
+TrendViewStateRecord TrendViewState;
+bool TrendRecordFileOpen = false;
+int32_t TrendRecordLineCount = 0;
+bool TrendRecordFilePresent = false;
+bool TrendRecordUnsaved = false;
+TrendFileContentRecord TrendFileContent;
+
+void ResetTrendState(StateReset)
+{
+    TrendSignalMap = {};
+    TrendSignalSelection = {};
+    TrendSignalNames = {};
+    TrendListsVersion = 9999;
+    TrendSample = {};
+    TrendCurrentRow = 0;
+    TrendStopRequested = false;
+    TrendRecordingOn = false;
+    TrendKeypadRequested = false;
+    RecordDecimation = 1;
+    TrendPlaybackMode = false;
+    TriggerSettings = {};
+    TrendViewState = {};
+    TrendRecordFileOpen = false;
+    TrendRecordLineCount = 0;
+    TrendRecordFilePresent = false;
+    TrendRecordUnsaved = false;
+    TrendFileContent = {};
+    DropTrendRecordFile();
+}
+
+} // namespace pemtra
