@@ -527,11 +527,7 @@ QWidget *TMoni::BuildExportPage()
 void TMoni::BuildMenus()
 {
     MainMenu1 = MakeMonitorControl<QMenuBar>(this, QStringLiteral("MainMenu1"));
-    auto addItem = [](QMenu *menu, const char *name, const QString &caption) {
-        QAction *action = menu->addAction(caption);
-        action->setObjectName(QLatin1String(name));
-        return action;
-    };
+    const auto addItem = &platform::MakeMenuItem;
     QMenu *file = MainMenu1->addMenu(QStringLiteral("&File"));
     StartB = addItem(file, "StartB", QStringLiteral("Start"));
     StopB = addItem(file, "StopB", QStringLiteral("Stop"));

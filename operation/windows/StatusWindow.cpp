@@ -366,11 +366,7 @@ void TStatFault::BuildMenus()
 {
     MainMenu1 = new QMenuBar(this);
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-    auto addItem = [this](QMenu *menu, const char *name, const QString &caption) {
-        QAction *action = menu->addAction(caption);
-        action->setObjectName(QLatin1String(name));
-        return action;
-    };
+    const auto addItem = &platform::MakeMenuItem;
     QMenu *file = MainMenu1->addMenu(QStringLiteral("File"));
     Start1 = addItem(file, "Start1", QStringLiteral("Start"));
     Stop1 = addItem(file, "Stop1", QStringLiteral("Stop"));

@@ -387,11 +387,7 @@ void TPRMVIEW1::BuildMenus()
     MainMenu1 = new QMenuBar(this);
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
     QMenu *file = MainMenu1->addMenu(QStringLiteral("&File"));
-    auto addItem = [file](const char *name, const QString &caption) {
-        QAction *action = file->addAction(caption);
-        action->setObjectName(QLatin1String(name));
-        return action;
-    };
+    auto addItem = [file](const char *name, const QString &caption) { return platform::MakeMenuItem(file, name, caption); };
     Print1 = addItem("Print1", QStringLiteral("Print..."));
     Print1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     PrintPreview1 = addItem("PrintPreview1", QStringLiteral("Print preview"));

@@ -1,9 +1,11 @@
 #include "platform/windows/ControlFactory.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QPointer>
 #include <QProxyStyle>
@@ -86,6 +88,13 @@ QComboBox *MakeList(QWidget *parent, const QString &name, const QStringList &ite
     list->addItems(items);
     if (drop == ListDrop::BelowBox) list->setStyle(ListBelowBox());
     return list;
+}
+
+QAction *MakeMenuItem(QMenu *menu, const char *name, const QString &caption)
+{
+    QAction *action = menu->addAction(caption);
+    action->setObjectName(QLatin1String(name));
+    return action;
 }
 
 } // namespace pemtra::platform

@@ -6,9 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QWidget;
 
@@ -42,5 +44,9 @@ enum class ListDrop { StylePopup, BelowBox };
 // A drop-down list holding `items`.
 QComboBox *MakeList(QWidget *parent, const QString &name, const QStringList &items = QStringList(),
                     ListDrop drop = ListDrop::StylePopup);
+
+// A menu item named `name`, so windows and tests find it by the name the
+// layouts gave it.
+QAction *MakeMenuItem(QMenu *menu, const char *name, const QString &caption);
 
 } // namespace pemtra::platform
