@@ -115,6 +115,9 @@ std::vector<ChartColumn> StripChartData::reduce(int columns) const
     std::vector<ChartColumn> reduced(static_cast<size_t>(std::max(0, columns)) * m_channels);
     if (columns <= 0 || !hasXRange()) return reduced;
     const double perDay = columns / (m_xMaximum - m_xMinimum);
+    // Per channel: a value seen on the axis, and a missing one since it.
+    bool seen[MaxChannels] = {};
+    bool missing[MaxChannels] = {};
     for (int index = firstPointFrom(m_xMinimum); index < m_count; ++index) {
         const size_t at = slot(index);
         const double time = m_times[at];
@@ -123,11 +126,17 @@ std::vector<ChartColumn> StripChartData::reduce(int columns) const
         const float *values = &m_values[at * m_channels];
         for (int channel = 0; channel < m_channels; ++channel) {
             const float v = values[channel];
-            if (std::isnan(v)) continue;
+            if (std::isnan(v)) {
+                missing[channel] = true;
+                continue;
+            }
             ChartColumn &c = reduced[static_cast<size_t>(channel) * columns + column];
             if (!c.filled) {
-                c = {true, v, v, v, v};
+                c = {true, v, v, v, v, seen[channel] && !missing[channel]};
+                seen[channel] = true;
+                missing[channel] = false;
             } else {
+                missing[channel] = false;
                 c.minimum = std::min(c.minimum, v);
                 c.maximum = std::max(c.maximum, v);
                 c.last = v;

@@ -28,6 +28,10 @@ struct ChartColumn {
     float maximum = 0;
     float first = 0;
     float last = 0;
+    // Whether the column's first value follows the channel's previous value
+    // on the axis with no point between them that lacks the channel's value,
+    // so that a line may join them; a missing value leaves a gap.
+    bool joined = false;
 };
 
 class StripChartData {

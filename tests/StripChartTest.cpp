@@ -104,6 +104,36 @@ TEST(StripChartData, ReducesThePointsOnTheAxisToTheLowestAndHighestValueOfEachCo
     }
 }
 
+TEST(StripChartData, AMissingValueBreaksTheJoinToTheChannelsNextColumn)
+{
+    StripChartData data(2);
+    AddPoints(data, {
+                        {-1.0, {0, 0}},         // before the axis: joins nothing
+                        {0.5, {1, 1}},
+                        {1.5, {2, {}}},
+                        {2.5, {{}, {}}},        // a gap in both channels
+                        {3.5, {4, {}}},
+                        {3.6, {{}, 7}},         // a gap inside a column is in its line
+                        {3.7, {5, 7.5}},
+                        {4.5, {6, 8}},
+                    });
+    data.setXRange(0, 5);
+    const std::vector<ChartColumn> columns = data.reduce(5);
+    const std::optional<bool> joined[2][5] = {
+        {false, true, std::nullopt, false, true},
+        {false, std::nullopt, std::nullopt, false, true},
+    };
+    for (int channel = 0; channel < 2; ++channel)
+        for (int column = 0; column < 5; ++column) {
+            SCOPED_TRACE(testing::Message() << "channel " << channel << ", column " << column);
+            const ChartColumn &c = columns[channel * 5 + column];
+            ASSERT_EQ(c.filled, joined[channel][column].has_value());
+            if (c.filled) {
+                EXPECT_EQ(c.joined, *joined[channel][column]);
+            }
+        }
+}
+
 TEST(StripChartData, KeepsTheLatestFiftyThousandPointsInTimeOrder)
 {
     StripChartData data(1);
@@ -284,6 +314,27 @@ TEST(StripChart, DrawsEachShownChannelInItsColour)
     image = Rendered(chart, QSize(400, 250));
     EXPECT_EQ(PixelsOf(image, colours[1]), 0);
     EXPECT_GT(PixelsOf(image, colours[2]), 100);
+}
+
+TEST(StripChart, LeavesAGapWhereAChannelHasNoValue)
+{
+    // A flat line over the axis; a quarter of its points without a value.
+    const auto drawn = [](bool withGap) {
+        StripChart chart(1);
+        const QColor colour(200, 0, 0);
+        chart.setChannelColour(0, colour);
+        chart.setYRange(0, 10);
+        chart.setXRange(0, 4);
+        for (int i = 0; i <= 4; ++i) {
+            const int index = chart.addPoint(i);
+            if (!withGap || i != 2) chart.setChannelValue(index, 0, 5);
+        }
+        return PixelsOf(Rendered(chart, QSize(400, 250)), colour);
+    };
+    const int full = drawn(false);
+    const int gapped = drawn(true);
+    EXPECT_GT(full, 300);
+    EXPECT_LT(gapped, full * 6 / 10);
 }
 
 TEST(StripChart, DrawsAtItsEdgeStatesAtAnySize)

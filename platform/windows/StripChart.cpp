@@ -254,7 +254,7 @@ void StripChart::drawTraces(QPainter &painter, const QRect &area) const
             const ChartColumn &c = reduced[static_cast<size_t>(channel) * columns + column];
             if (!c.filled) continue;
             const double x = area.left() + column + 0.5;
-            if (previous) lines.append(QLineF(previousX, yOf(previous->last), x, yOf(c.first)));
+            if (previous && c.joined) lines.append(QLineF(previousX, yOf(previous->last), x, yOf(c.first)));
             lines.append(QLineF(x, yOf(c.minimum), x, yOf(c.maximum)));
             previous = &c;
             previousX = x;
