@@ -5,9 +5,12 @@
 
 #include "platform/StripChartData.h"
 #include "platform/windows/StripChart.h"
+#include "tests/TestSupport.h"
 #include "tests/WidgetPictures.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QSignalSpy>
@@ -335,6 +338,45 @@ TEST(StripChart, LeavesAGapWhereAChannelHasNoValue)
     const int gapped = drawn(true);
     EXPECT_GT(full, 300);
     EXPECT_LT(gapped, full * 6 / 10);
+}
+
+TEST(StripChart, DrawsNothingWhileSuspendedAndOnceAfterTheLastResume)
+{
+    StripChart chart(2);
+    chart.setXRange(0, 10);
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int &count;
+        explicit PaintCounter(int &c) : count(c) {}
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint) ++count;
+            return false;
+        }
+    } counter(paints);
+    chart.installEventFilter(&counter);
+    QCoreApplication::processEvents();
+    paints = 0;
+
+    chart.suspendDrawing();
+    chart.suspendDrawing();
+    EXPECT_TRUE(chart.isDrawingSuspended());
+    for (int i = 0; i < 5; ++i) chart.setChannelValue(chart.addPoint(i), 0, i);
+    chart.setYRange(0, 5);
+    chart.resumeDrawing();
+    EXPECT_TRUE(chart.isDrawingSuspended());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paints, 0);
+
+    chart.resumeDrawing();
+    EXPECT_FALSE(chart.isDrawingSuspended());
+    EXPECT_TRUE(pemtra::test::WaitFor([&] { return paints > 0; }));
+    // One resume too many changes nothing.
+    chart.resumeDrawing();
+    EXPECT_FALSE(chart.isDrawingSuspended());
+    chart.removeEventFilter(&counter);
 }
 
 TEST(StripChart, DrawsAtItsEdgeStatesAtAnySize)

@@ -43,14 +43,14 @@ int StripChart::addPoint(double time)
             emit cursorMoved();
         }
     }
-    update();
+    changed();
     return index;
 }
 
 bool StripChart::setChannelValue(int index, int channel, double value)
 {
     const bool set = m_data.setValue(index, channel, value);
-    if (set) update();
+    if (set) changed();
     return set;
 }
 
@@ -58,50 +58,63 @@ void StripChart::clear()
 {
     m_data.clear();
     setCursorIndex(-1);
-    update();
+    changed();
+}
+
+void StripChart::suspendDrawing() { ++m_suspensions; }
+
+void StripChart::resumeDrawing()
+{
+    if (m_suspensions == 0) return;
+    if (--m_suspensions == 0) update();
+}
+
+void StripChart::changed()
+{
+    if (m_suspensions == 0) update();
 }
 
 void StripChart::setXRange(double minimum, double maximum)
 {
     m_data.setXRange(minimum, maximum);
-    update();
+    changed();
 }
 
 void StripChart::setYRange(double minimum, double maximum)
 {
     m_yMinimum = minimum;
     m_yMaximum = maximum;
-    update();
+    changed();
 }
 
 void StripChart::setYLabelDecimals(int decimals)
 {
     m_yLabelDecimals = std::max(0, decimals);
-    update();
+    changed();
 }
 
 void StripChart::setTitle(const QString &title)
 {
     m_title = title;
-    update();
+    changed();
 }
 
 void StripChart::setXAxisTitle(const QString &title)
 {
     m_xAxisTitle = title;
-    update();
+    changed();
 }
 
 void StripChart::setYAxisTitle(const QString &title)
 {
     m_yAxisTitle = title;
-    update();
+    changed();
 }
 
 void StripChart::setTimeLabelFormat(const QString &format)
 {
     m_timeLabelFormat = format;
-    update();
+    changed();
 }
 
 QStringList StripChart::timeLabels() const
@@ -120,7 +133,7 @@ void StripChart::setChannelColour(int channel, const QColor &colour)
 {
     if (channel < 0 || channel >= m_channelColours.size()) return;
     m_channelColours[channel] = colour;
-    update();
+    changed();
 }
 
 QColor StripChart::channelColour(int channel) const { return m_channelColours.value(channel); }
@@ -129,7 +142,7 @@ void StripChart::setChannelVisible(int channel, bool visible)
 {
     if (channel < 0 || channel >= m_channelVisible.size()) return;
     m_channelVisible[channel] = visible;
-    update();
+    changed();
 }
 
 bool StripChart::isChannelVisible(int channel) const { return m_channelVisible.value(channel, false); }
@@ -138,13 +151,13 @@ void StripChart::setMode(Mode mode)
 {
     m_mode = mode;
     setCursorIndex(mode == Mode::Cursor ? m_data.nearestPoint((xMinimum() + xMaximum()) / 2) : -1);
-    update();
+    changed();
 }
 
 void StripChart::setCursorColour(const QColor &colour)
 {
     m_cursorColour = colour;
-    update();
+    changed();
 }
 
 void StripChart::setCursorIndex(int index)
@@ -152,7 +165,7 @@ void StripChart::setCursorIndex(int index)
     if (m_mode != Mode::Cursor || index < 0 || index >= m_data.pointCount()) index = -1;
     if (index == m_cursorIndex) return;
     m_cursorIndex = index;
-    update();
+    changed();
     emit cursorMoved();
 }
 

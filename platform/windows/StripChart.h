@@ -32,6 +32,12 @@ public:
     // Every point goes; the axis stays and the cursor leaves its point.
     void clear();
 
+    // While suspended (as often as resumed) changes ask for no drawing, so a
+    // row of values is drawn once; the last resume draws the chart again.
+    void suspendDrawing();
+    void resumeDrawing();
+    bool isDrawingSuspended() const { return m_suspensions > 0; }
+
     void setXRange(double minimum, double maximum);
     double xMinimum() const { return m_data.xMinimum(); }
     double xMaximum() const { return m_data.xMaximum(); }
@@ -95,6 +101,8 @@ private:
     // Where the traces are drawn, inside the titles and labels.
     QRect plotArea() const;
     void moveCursorToX(int x);
+    // A change to show: drawn again unless drawing is suspended.
+    void changed();
     void drawTraces(QPainter &painter, const QRect &area) const;
 
     StripChartData m_data;
@@ -110,6 +118,7 @@ private:
     Mode m_mode = Mode::Plot;
     QColor m_cursorColour{Qt::black};
     int m_cursorIndex = -1;
+    int m_suspensions = 0;
 };
 
 } // namespace pemtra::platform
