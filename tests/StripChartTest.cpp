@@ -379,6 +379,30 @@ TEST(StripChart, DrawsNothingWhileSuspendedAndOnceAfterTheLastResume)
     chart.removeEventFilter(&counter);
 }
 
+TEST(StripChart, ItsLegendListsTheShownChannelsBesideThePlot)
+{
+    StripChart chart(3);
+    const QColor colours[3] = {QColor(200, 0, 0), QColor(0, 0, 200), QColor(0, 150, 0)};
+    for (int channel = 0; channel < 3; ++channel) chart.setChannelColour(channel, colours[channel]);
+    chart.setChannelTitle(0, QStringLiteral("Output Frequency"));
+    chart.setChannelTitle(9, QStringLiteral("none"));
+    EXPECT_EQ(chart.channelTitle(0), QStringLiteral("Output Frequency"));
+    EXPECT_EQ(chart.channelTitle(9), QString());
+    chart.setChannelVisible(1, false);
+    EXPECT_FALSE(chart.isLegendVisible());
+    EXPECT_EQ(chart.legendWidth(), 150);
+
+    // No data: only the legend's swatches carry the channels' colours.
+    const QSize size(500, 250);
+    for (const QColor &colour : colours) EXPECT_EQ(PixelsOf(Rendered(chart, size), colour), 0);
+    chart.setLegendVisible(true);
+    const QImage image = Rendered(chart, size);
+    EXPECT_GT(PixelsOf(image, colours[0]), 20);
+    EXPECT_EQ(PixelsOf(image, colours[1]), 0);  // a hidden channel is not listed
+    EXPECT_GT(PixelsOf(image, colours[2]), 20);
+    EXPECT_EQ(PixelsOf(image.copy(0, 0, size.width() - 150, size.height()), colours[0]), 0);
+}
+
 TEST(StripChart, DrawsAtItsEdgeStatesAtAnySize)
 {
     const struct {

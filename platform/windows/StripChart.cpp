@@ -28,6 +28,7 @@ StripChart::StripChart(int channels, QWidget *parent) : QWidget(parent), m_data(
     for (int channel = 0; channel < m_data.channelCount(); ++channel) {
         m_channelColours.append(defaults[channel]);
         m_channelVisible.append(true);
+        m_channelTitles.append(QString());
     }
 }
 
@@ -147,6 +148,27 @@ void StripChart::setChannelVisible(int channel, bool visible)
 
 bool StripChart::isChannelVisible(int channel) const { return m_channelVisible.value(channel, false); }
 
+void StripChart::setChannelTitle(int channel, const QString &title)
+{
+    if (channel < 0 || channel >= m_channelTitles.size()) return;
+    m_channelTitles[channel] = title;
+    changed();
+}
+
+QString StripChart::channelTitle(int channel) const { return m_channelTitles.value(channel); }
+
+void StripChart::setLegendVisible(bool visible)
+{
+    m_legendVisible = visible;
+    changed();
+}
+
+void StripChart::setLegendWidth(int width)
+{
+    m_legendWidth = std::max(0, width);
+    changed();
+}
+
 void StripChart::setMode(Mode mode)
 {
     m_mode = mode;
@@ -186,7 +208,7 @@ QRect StripChart::plotArea() const
     const int left = 4 + (m_yAxisTitle.isEmpty() ? 0 : textHeight + 2) + yLabelWidth + 6;
     const int top = 4 + (m_title.isEmpty() ? textHeight / 2 : textHeight + 4);
     const int bottom = 4 + (timeLabels().isEmpty() ? 0 : textHeight + 2) + (m_xAxisTitle.isEmpty() ? 0 : textHeight + 2);
-    const int right = 4 + metrics.horizontalAdvance(timeLabels().value(0)) / 2;
+    const int right = 4 + metrics.horizontalAdvance(timeLabels().value(0)) / 2 + (m_legendVisible ? m_legendWidth : 0);
     return QRect(left, top, width() - left - right, height() - top - bottom);
 }
 
@@ -245,6 +267,23 @@ void StripChart::paintEvent(QPaintEvent *)
     painter.restore();
     painter.setPen(Qt::darkGray);
     painter.drawRect(area);
+    if (m_legendVisible) drawLegend(painter, area);
+}
+
+void StripChart::drawLegend(QPainter &painter, const QRect &area) const
+{
+    const int textHeight = painter.fontMetrics().height();
+    const int left = area.right() + 8;
+    const int swatchWidth = 16;
+    int y = area.top();
+    for (int channel = 0; channel < m_data.channelCount(); ++channel) {
+        if (!m_channelVisible[channel]) continue;
+        painter.fillRect(QRect(left, y + textHeight / 2 - 2, swatchWidth, 4), m_channelColours[channel]);
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(left + swatchWidth + 4, y, m_legendWidth - swatchWidth - 12, textHeight),
+                         Qt::AlignLeft | Qt::AlignVCenter, m_channelTitles[channel]);
+        y += textHeight + 2;
+    }
 }
 
 void StripChart::drawTraces(QPainter &painter, const QRect &area) const

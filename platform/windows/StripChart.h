@@ -67,6 +67,16 @@ public:
     QColor channelColour(int channel) const;
     void setChannelVisible(int channel, bool visible);
     bool isChannelVisible(int channel) const;
+    // The channel's name in the legend.
+    void setChannelTitle(int channel, const QString &title);
+    QString channelTitle(int channel) const;
+
+    // The legend stands right of the plot, its width taken from it, and
+    // lists each shown channel with its colour and title.
+    void setLegendVisible(bool visible);
+    bool isLegendVisible() const { return m_legendVisible; }
+    void setLegendWidth(int width);
+    int legendWidth() const { return m_legendWidth; }
 
     // In cursor mode the cursor stands on the point nearest the axis's middle
     // at first, and a press or a drag of the left button takes it to the
@@ -104,10 +114,14 @@ private:
     // A change to show: drawn again unless drawing is suspended.
     void changed();
     void drawTraces(QPainter &painter, const QRect &area) const;
+    void drawLegend(QPainter &painter, const QRect &area) const;
 
     StripChartData m_data;
     QList<QColor> m_channelColours;
     QList<bool> m_channelVisible;
+    QStringList m_channelTitles;
+    bool m_legendVisible = false;
+    int m_legendWidth = 150;
     double m_yMinimum = 0;
     double m_yMaximum = 100;
     int m_yLabelDecimals = 0;
