@@ -403,6 +403,26 @@ TEST(StripChart, ItsLegendListsTheShownChannelsBesideThePlot)
     EXPECT_EQ(PixelsOf(image.copy(0, 0, size.width() - 150, size.height()), colours[0]), 0);
 }
 
+TEST(StripChart, DrawsItsGridInTheChosenLineStyleOrNone)
+{
+    StripChart chart(1);
+    chart.setXRange(0, 1);
+    chart.setYRange(0, 120);
+    const QColor grid(210, 210, 210);
+    EXPECT_EQ(chart.gridStyle(), StripChart::GridStyle::Solid);
+    const int solid = PixelsOf(Rendered(chart, QSize(400, 250)), grid);
+    EXPECT_GT(solid, 1000);
+    using Style = StripChart::GridStyle;
+    for (const Style style : {Style::Dash, Style::Dot, Style::DashDot, Style::DashDotDot}) {
+        chart.setGridStyle(style);
+        const int broken = PixelsOf(Rendered(chart, QSize(400, 250)), grid);
+        EXPECT_GT(broken, solid / 5) << static_cast<int>(style);
+        EXPECT_LT(broken, solid * 9 / 10) << static_cast<int>(style);
+    }
+    chart.setGridStyle(Style::None);
+    EXPECT_EQ(PixelsOf(Rendered(chart, QSize(400, 250)), grid), 0);
+}
+
 TEST(StripChart, DrawsAtItsEdgeStatesAtAnySize)
 {
     const struct {

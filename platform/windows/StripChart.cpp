@@ -157,6 +157,12 @@ void StripChart::setChannelTitle(int channel, const QString &title)
 
 QString StripChart::channelTitle(int channel) const { return m_channelTitles.value(channel); }
 
+void StripChart::setGridStyle(GridStyle style)
+{
+    m_gridStyle = style;
+    changed();
+}
+
 void StripChart::setLegendVisible(bool visible)
 {
     m_legendVisible = visible;
@@ -227,7 +233,8 @@ void StripChart::paintEvent(QPaintEvent *)
     // Grid and labels: the time labels at even steps under the plot, the Y labels beside it.
     const QStringList times = timeLabels();
     const QStringList ys = yLabels();
-    painter.setPen(kChartGrid);
+    const Qt::PenStyle gridPens[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine, Qt::NoPen};
+    painter.setPen(QPen(kChartGrid, 1, gridPens[static_cast<int>(m_gridStyle)]));
     for (int step = 1; step + 1 < kChartTimeLabels; ++step) {
         const int x = area.left() + area.width() * step / (kChartTimeLabels - 1);
         painter.drawLine(x, area.top(), x, area.bottom());

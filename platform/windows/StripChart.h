@@ -22,6 +22,7 @@ class StripChart : public QWidget {
 
 public:
     enum class Mode { Plot, Cursor };
+    enum class GridStyle { Solid, Dash, Dot, DashDot, DashDotDot, None };
 
     explicit StripChart(int channels = 1, QWidget *parent = nullptr);
 
@@ -70,6 +71,9 @@ public:
     // The channel's name in the legend.
     void setChannelTitle(int channel, const QString &title);
     QString channelTitle(int channel) const;
+
+    void setGridStyle(GridStyle style);
+    GridStyle gridStyle() const { return m_gridStyle; }
 
     // The legend stands right of the plot, its width taken from it, and
     // lists each shown channel with its colour and title.
@@ -121,6 +125,7 @@ private:
     QList<bool> m_channelVisible;
     QStringList m_channelTitles;
     bool m_legendVisible = false;
+    GridStyle m_gridStyle = GridStyle::Solid;
     int m_legendWidth = 150;
     double m_yMinimum = 0;
     double m_yMaximum = 100;
