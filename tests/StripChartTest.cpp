@@ -423,6 +423,47 @@ TEST(StripChart, DrawsItsGridInTheChosenLineStyleOrNone)
     EXPECT_EQ(PixelsOf(Rendered(chart, QSize(400, 250)), grid), 0);
 }
 
+TEST(StripChart, AutomaticScalingWidensTheYRangeToTheValuesAsItsSwitchesAllow)
+{
+    StripChart chart(2);
+    EXPECT_FALSE(chart.autoScale());
+    EXPECT_TRUE(chart.autoScaleMaximum());
+    EXPECT_FALSE(chart.autoScaleMinimum());
+    chart.setYRange(0, 120);
+    const int held = chart.addPoint(1);
+    chart.setChannelValue(held, 0, 150);
+    chart.setChannelValue(held, 1, -30);
+    EXPECT_EQ(chart.yMaximum(), 120);  // off: the range stays
+
+    const struct {
+        bool raises, lowers;
+        double value;
+        double minimum, maximum;
+    } cases[] = {
+        {true, false, 130, 0, 150},    // turning it on takes in what is held
+        {true, false, 200, 0, 200},
+        {true, false, -50, 0, 150},
+        {false, true, -50, -50, 120},  // lowering only
+        {false, true, 300, -30, 120},
+        {true, true, 60, -30, 150},    // inside the range: nothing moves
+        {true, true, kNaN, -30, 150},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.raises << c.lowers << " value " << c.value);
+        chart.setAutoScale(false);
+        chart.setYRange(0, 120);
+        chart.setAutoScaleMaximum(c.raises);
+        chart.setAutoScaleMinimum(c.lowers);
+        chart.setAutoScale(true);
+        chart.setChannelValue(chart.addPoint(2), 0, c.value);
+        EXPECT_EQ(chart.yMinimum(), c.minimum);
+        EXPECT_EQ(chart.yMaximum(), c.maximum);
+        chart.clear();
+        chart.setChannelValue(chart.addPoint(1), 0, 150);
+        chart.setChannelValue(0, 1, -30);
+    }
+}
+
 TEST(StripChart, DrawsAtItsEdgeStatesAtAnySize)
 {
     const struct {

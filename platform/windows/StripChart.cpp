@@ -51,7 +51,10 @@ int StripChart::addPoint(double time)
 bool StripChart::setChannelValue(int index, int channel, double value)
 {
     const bool set = m_data.setValue(index, channel, value);
-    if (set) changed();
+    if (set) {
+        if (m_autoScale) autoScaleTo(value);
+        changed();
+    }
     return set;
 }
 
@@ -86,6 +89,37 @@ void StripChart::setYRange(double minimum, double maximum)
     m_yMinimum = minimum;
     m_yMaximum = maximum;
     changed();
+}
+
+void StripChart::setAutoScale(bool on)
+{
+    m_autoScale = on;
+    if (on)
+        for (int index = 0; index < m_data.pointCount(); ++index)
+            for (int channel = 0; channel < m_data.channelCount(); ++channel)
+                if (const std::optional<double> value = m_data.value(index, channel)) autoScaleTo(*value);
+    changed();
+}
+
+void StripChart::setAutoScaleMaximum(bool raises)
+{
+    m_autoScaleMaximum = raises;
+    setAutoScale(m_autoScale);
+}
+
+void StripChart::setAutoScaleMinimum(bool lowers)
+{
+    m_autoScaleMinimum = lowers;
+    setAutoScale(m_autoScale);
+}
+
+void StripChart::autoScaleTo(double value)
+{
+    // The value as held: a 32-bit float.
+    const double held = static_cast<float>(value);
+    if (std::isnan(held)) return;
+    if (m_autoScaleMaximum && held > m_yMaximum) m_yMaximum = held;
+    if (m_autoScaleMinimum && held < m_yMinimum) m_yMinimum = held;
 }
 
 void StripChart::setYLabelDecimals(int decimals)

@@ -45,6 +45,15 @@ public:
     void setYRange(double minimum, double maximum);
     double yMinimum() const { return m_yMinimum; }
     double yMaximum() const { return m_yMaximum; }
+    // With automatic scaling on, a value above the Y range raises its
+    // maximum to the value, one below lowers its minimum, each as far as its
+    // switch allows; turning it on takes in the values already held.
+    void setAutoScale(bool on);
+    bool autoScale() const { return m_autoScale; }
+    void setAutoScaleMaximum(bool raises);
+    bool autoScaleMaximum() const { return m_autoScaleMaximum; }
+    void setAutoScaleMinimum(bool lowers);
+    bool autoScaleMinimum() const { return m_autoScaleMinimum; }
     void setYLabelDecimals(int decimals);
     int yLabelDecimals() const { return m_yLabelDecimals; }
 
@@ -115,6 +124,8 @@ private:
     // Where the traces are drawn, inside the titles and labels.
     QRect plotArea() const;
     void moveCursorToX(int x);
+    // Widens the Y range to the value as automatic scaling allows.
+    void autoScaleTo(double value);
     // A change to show: drawn again unless drawing is suspended.
     void changed();
     void drawTraces(QPainter &painter, const QRect &area) const;
@@ -130,6 +141,9 @@ private:
     double m_yMinimum = 0;
     double m_yMaximum = 100;
     int m_yLabelDecimals = 0;
+    bool m_autoScale = false;
+    bool m_autoScaleMaximum = true;
+    bool m_autoScaleMinimum = false;
     QString m_title;
     QString m_xAxisTitle;
     QString m_yAxisTitle;
