@@ -464,6 +464,65 @@ TEST(StripChart, AutomaticScalingWidensTheYRangeToTheValuesAsItsSwitchesAllow)
     }
 }
 
+namespace {
+
+void DragTo(StripChart &chart, QPoint to, Qt::MouseButton button)
+{
+    QMouseEvent drag(QEvent::MouseMove, QPointF(to), chart.mapToGlobal(QPointF(to)), Qt::NoButton, button,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(&chart, &drag);
+}
+
+} // namespace
+
+TEST(StripChart, ScrollsAndZoomsItsTimeAxisByMouseOrByCall)
+{
+    StripChart chart(1);
+    chart.resize(400, 250);
+    chart.setXRange(10, 20);
+    chart.scrollX(-2.5);
+    EXPECT_EQ(chart.xMinimum(), 7.5);
+    EXPECT_EQ(chart.xMaximum(), 17.5);
+
+    // Scroll mode: a drag to the left moves the axis on by as much of its
+    // span as of the plot's width, a drag back returns it; the right button
+    // does nothing.
+    chart.setMode(StripChart::Mode::Scroll);
+    QTest::mousePress(&chart, Qt::LeftButton, {}, QPoint(300, 100));
+    DragTo(chart, QPoint(100, 100), Qt::LeftButton);
+    const double moved = chart.xMinimum() - 7.5;
+    EXPECT_GT(moved, 4);
+    EXPECT_LT(moved, 6);
+    EXPECT_DOUBLE_EQ(chart.xMaximum() - chart.xMinimum(), 10);
+    DragTo(chart, QPoint(300, 100), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(chart.xMinimum(), 7.5);
+    QTest::mouseRelease(&chart, Qt::LeftButton, {}, QPoint(300, 100));
+    DragTo(chart, QPoint(100, 100), Qt::NoButton);
+    EXPECT_DOUBLE_EQ(chart.xMinimum(), 7.5);
+    QTest::mousePress(&chart, Qt::RightButton, {}, QPoint(300, 100));
+    DragTo(chart, QPoint(100, 100), Qt::RightButton);
+    QTest::mouseRelease(&chart, Qt::RightButton, {}, QPoint(100, 100));
+    EXPECT_DOUBLE_EQ(chart.xMinimum(), 7.5);
+
+    // Zoom mode: a right-button box becomes the axis; a click, or the left
+    // button, does not.
+    chart.setMode(StripChart::Mode::Zoom);
+    QTest::mousePress(&chart, Qt::RightButton, {}, QPoint(200, 100));
+    QTest::mouseRelease(&chart, Qt::RightButton, {}, QPoint(201, 100));
+    QTest::mousePress(&chart, Qt::LeftButton, {}, QPoint(100, 100));
+    DragTo(chart, QPoint(300, 100), Qt::LeftButton);
+    QTest::mouseRelease(&chart, Qt::LeftButton, {}, QPoint(300, 100));
+    EXPECT_DOUBLE_EQ(chart.xMinimum(), 7.5);
+    EXPECT_DOUBLE_EQ(chart.xMaximum(), 17.5);
+    QTest::mousePress(&chart, Qt::RightButton, {}, QPoint(300, 100));
+    DragTo(chart, QPoint(100, 100), Qt::RightButton);
+    EXPECT_DOUBLE_EQ(chart.xMinimum(), 7.5);  // only at the release
+    QTest::mouseRelease(&chart, Qt::RightButton, {}, QPoint(100, 100));
+    EXPECT_GT(chart.xMinimum(), 7.5);
+    EXPECT_LT(chart.xMaximum(), 17.5);
+    EXPECT_NEAR(chart.xMaximum() - chart.xMinimum(), 5, 1);
+}
+
 TEST(StripChart, DrawsAtItsEdgeStatesAtAnySize)
 {
     const struct {

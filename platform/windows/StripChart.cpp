@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace pemtra::platform {
 
@@ -83,6 +84,8 @@ void StripChart::setXRange(double minimum, double maximum)
     m_data.setXRange(minimum, maximum);
     changed();
 }
+
+void StripChart::scrollX(double delta) { setXRange(xMinimum() + delta, xMaximum() + delta); }
 
 void StripChart::setYRange(double minimum, double maximum)
 {
@@ -212,6 +215,7 @@ void StripChart::setLegendWidth(int width)
 void StripChart::setMode(Mode mode)
 {
     m_mode = mode;
+    m_dragFrom.reset();
     setCursorIndex(mode == Mode::Cursor ? m_data.nearestPoint((xMinimum() + xMaximum()) / 2) : -1);
     changed();
 }
@@ -305,6 +309,11 @@ void StripChart::paintEvent(QPaintEvent *)
         painter.setPen(QPen(m_cursorColour, 1));
         painter.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
     }
+    if (m_mode == Mode::Zoom && m_dragFrom) {
+        painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
+        painter.drawRect(QRectF(QPointF(std::min(*m_dragFrom, m_dragTo), area.top()),
+                                QPointF(std::max(*m_dragFrom, m_dragTo), area.bottom())));
+    }
     painter.restore();
     painter.setPen(Qt::darkGray);
     painter.drawRect(area);
@@ -357,24 +366,70 @@ void StripChart::drawTraces(QPainter &painter, const QRect &area) const
     }
 }
 
-void StripChart::moveCursorToX(int x)
+double StripChart::timeAtX(double x) const
 {
     const QRect area = plotArea();
-    if (area.width() <= 0 || !m_data.hasXRange()) return;
-    const double fraction = static_cast<double>(x - area.left()) / area.width();
-    setCursorIndex(m_data.nearestPoint(xMinimum() + fraction * (xMaximum() - xMinimum())));
+    if (area.width() <= 0 || !m_data.hasXRange()) return std::numeric_limits<double>::quiet_NaN();
+    return xMinimum() + (x - area.left()) / area.width() * (xMaximum() - xMinimum());
+}
+
+void StripChart::moveCursorToX(int x)
+{
+    const double time = timeAtX(x);
+    if (!std::isnan(time)) setCursorIndex(m_data.nearestPoint(time));
 }
 
 void StripChart::mousePressEvent(QMouseEvent *event)
 {
-    if (m_mode == Mode::Cursor && event->button() == Qt::LeftButton) moveCursorToX(qRound(event->position().x()));
+    const double x = event->position().x();
+    if (m_mode == Mode::Cursor && event->button() == Qt::LeftButton) moveCursorToX(qRound(x));
+    if ((m_mode == Mode::Scroll && event->button() == Qt::LeftButton) ||
+        (m_mode == Mode::Zoom && event->button() == Qt::RightButton)) {
+        m_dragFrom = x;
+        m_dragTo = x;
+        m_dragAxisMinimum = xMinimum();
+        m_dragAxisMaximum = xMaximum();
+    }
     QWidget::mousePressEvent(event);
 }
 
 void StripChart::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_mode == Mode::Cursor && (event->buttons() & Qt::LeftButton)) moveCursorToX(qRound(event->position().x()));
+    const double x = event->position().x();
+    if (m_mode == Mode::Cursor && (event->buttons() & Qt::LeftButton)) moveCursorToX(qRound(x));
+    if (m_dragFrom) {
+        m_dragTo = x;
+        if (m_mode == Mode::Scroll) {
+            // Measured against the axis at the press, so the drag never drifts.
+            const QRect area = plotArea();
+            if (area.width() > 0) {
+                const double delta = (*m_dragFrom - x) / area.width() * (m_dragAxisMaximum - m_dragAxisMinimum);
+                setXRange(m_dragAxisMinimum + delta, m_dragAxisMaximum + delta);
+            }
+        } else {
+            changed();
+        }
+    }
     QWidget::mouseMoveEvent(event);
+}
+
+void StripChart::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_dragFrom && m_mode == Mode::Zoom && event->button() == Qt::RightButton) {
+        const double from = std::min(*m_dragFrom, event->position().x());
+        const double to = std::max(*m_dragFrom, event->position().x());
+        m_dragFrom.reset();
+        // A click or a twitch is no box.
+        if (to - from >= 3) {
+            const double minimum = timeAtX(from);
+            const double maximum = timeAtX(to);
+            if (std::isfinite(minimum) && std::isfinite(maximum)) setXRange(minimum, maximum);
+        }
+        changed();
+    } else if (m_mode == Mode::Scroll && event->button() == Qt::LeftButton) {
+        m_dragFrom.reset();
+    }
+    QWidget::mouseReleaseEvent(event);
 }
 
 } // namespace pemtra::platform

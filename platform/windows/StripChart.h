@@ -21,7 +21,9 @@ class StripChart : public QWidget {
     Q_OBJECT
 
 public:
-    enum class Mode { Plot, Cursor };
+    // Scroll: dragging with the left button moves the time axis along.
+    // Zoom: a box drawn with the right button becomes the time axis.
+    enum class Mode { Plot, Cursor, Scroll, Zoom };
     enum class GridStyle { Solid, Dash, Dot, DashDot, DashDotDot, None };
 
     explicit StripChart(int channels = 1, QWidget *parent = nullptr);
@@ -40,6 +42,8 @@ public:
     bool isDrawingSuspended() const { return m_suspensions > 0; }
 
     void setXRange(double minimum, double maximum);
+    // Moves both ends of the time axis by the span (days).
+    void scrollX(double delta);
     double xMinimum() const { return m_data.xMinimum(); }
     double xMaximum() const { return m_data.xMaximum(); }
     void setYRange(double minimum, double maximum);
@@ -119,11 +123,14 @@ protected:
     void paintEvent(QPaintEvent *) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     // Where the traces are drawn, inside the titles and labels.
     QRect plotArea() const;
     void moveCursorToX(int x);
+    // The time at a widget X position; NaN without an axis or plot.
+    double timeAtX(double x) const;
     // Widens the Y range to the value as automatic scaling allows.
     void autoScaleTo(double value);
     // A change to show: drawn again unless drawing is suspended.
@@ -152,6 +159,11 @@ private:
     QColor m_cursorColour{Qt::black};
     int m_cursorIndex = -1;
     int m_suspensions = 0;
+    // A drag under way: where it started, the axis then, where it is now.
+    std::optional<double> m_dragFrom;
+    double m_dragTo = 0;
+    double m_dragAxisMinimum = 0;
+    double m_dragAxisMaximum = 0;
 };
 
 } // namespace pemtra::platform
