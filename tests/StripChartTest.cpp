@@ -1,7 +1,8 @@
 // The strip chart: its points and their reduction to pixel columns on a
-// small axis whose columns are whole numbers, the 50,000-point bound, the
-// axis moving on with the points, the cursor and its values, and the picture
-// on the clipboard.
+// small axis whose columns are whole numbers, gaps, the capacity, the axis
+// moving on with the points, scrolling and zooming, automatic scaling, the
+// legend and grid, suspended drawing, the cursor and its values, and the
+// picture on the clipboard.
 
 #include "platform/StripChartData.h"
 #include "platform/windows/StripChart.h"
@@ -169,6 +170,41 @@ TEST(StripChartData, KeepsTheLatestFiftyThousandPointsInTimeOrder)
     EXPECT_EQ(data.time(0), std::nullopt);
     EXPECT_EQ(data.xMaximum(), StripChartData::Capacity + 2);  // the axis stays
     EXPECT_EQ(data.addPoint(1), 0);
+}
+
+TEST(StripChartData, HoldsUpToItsSetCapacityKeepingTheNewestPoints)
+{
+    StripChartData data(2);
+    EXPECT_EQ(data.capacity(), StripChartData::Capacity);
+    for (const auto &[asked, set] : {std::pair{0, 1}, {-5, 1}, {100000, 99999}, {99999, 99999}, {7, 7}}) {
+        StripChartData empty(1);
+        EXPECT_EQ(empty.setCapacity(asked), 0);
+        EXPECT_EQ(empty.capacity(), set) << asked;
+    }
+
+    // A ring that has wrapped, cut to fewer points: the newest stay in order.
+    data.setCapacity(5);
+    for (int i = 0; i < 8; ++i) data.setValue(data.addPoint(i), 1, 10 * i);
+    EXPECT_EQ(data.time(0), 3);
+    EXPECT_EQ(data.setCapacity(3), 2);
+    ASSERT_EQ(data.pointCount(), 3);
+    for (int index = 0; index < 3; ++index) {
+        EXPECT_EQ(data.time(index), 5 + index);
+        EXPECT_EQ(data.value(index, 1), 50 + 10 * index);
+        EXPECT_EQ(data.value(index, 0), std::nullopt);
+    }
+    // Grown again: nothing goes until it is full.
+    EXPECT_EQ(data.setCapacity(StripChartData::MaxCapacity), 0);
+    for (int i = 8; i < StripChartData::MaxCapacity + 5; ++i) data.setValue(data.addPoint(i), 0, i);
+    EXPECT_EQ(data.pointCount(), StripChartData::MaxCapacity);
+    EXPECT_EQ(data.time(0), 5);
+    data.setValue(data.addPoint(StripChartData::MaxCapacity + 5), 0, -1);
+    EXPECT_EQ(data.time(0), 6);
+    EXPECT_EQ(data.value(StripChartData::MaxCapacity - 2, 0), StripChartData::MaxCapacity + 4);
+    data.setXRange(0, StripChartData::MaxCapacity + 6);
+    const ChartColumn all = data.reduce(1)[0];
+    EXPECT_EQ(all.minimum, -1);
+    EXPECT_EQ(all.maximum, StripChartData::MaxCapacity + 4);
 }
 
 TEST(StripChartData, TakesPointsInTimeOrderAndHoldsOnlyWhatItWasGiven)
@@ -661,6 +697,18 @@ TEST(StripChart, TheCursorStaysOnItsPointWhenTheOldestPointsGo)
     chart.addPoint(StripChartData::Capacity + 1);
     EXPECT_EQ(chart.cursorIndex(), 0);
     EXPECT_EQ(chart.cursorValue(0), 2);
+    EXPECT_EQ(moved.count(), 1);
+
+    // A smaller capacity drops the oldest points at once, the same way.
+    chart.setCursorIndex(40000);
+    moved.clear();
+    chart.setCapacity(20000);
+    EXPECT_EQ(chart.cursorIndex(), 10000);
+    EXPECT_EQ(chart.cursorValue(0), 40002);
+    EXPECT_EQ(moved.count(), 0);
+    chart.setCapacity(100);
+    EXPECT_EQ(chart.cursorIndex(), 0);
+    EXPECT_EQ(chart.cursorValue(0), StripChartData::Capacity + 1 - 99);
     EXPECT_EQ(moved.count(), 1);
 }
 

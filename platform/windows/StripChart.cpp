@@ -35,7 +35,7 @@ StripChart::StripChart(int channels, QWidget *parent) : QWidget(parent), m_data(
 
 int StripChart::addPoint(double time)
 {
-    const bool dropsOldest = m_data.pointCount() == StripChartData::Capacity;
+    const bool dropsOldest = m_data.pointCount() == m_data.capacity();
     const int index = m_data.addPoint(time);
     if (index >= 0 && dropsOldest && m_cursorIndex >= 0) {
         // The cursor keeps its point; the oldest point's cursor moves to the next.
@@ -57,6 +57,22 @@ bool StripChart::setChannelValue(int index, int channel, double value)
         changed();
     }
     return set;
+}
+
+void StripChart::setCapacity(int points)
+{
+    const int dropped = m_data.setCapacity(points);
+    if (dropped > 0 && m_cursorIndex >= 0) {
+        // As when the oldest points go one by one: a cursor on one of them
+        // moves to the oldest kept.
+        if (m_cursorIndex >= dropped) {
+            m_cursorIndex -= dropped;
+        } else {
+            m_cursorIndex = 0;
+            emit cursorMoved();
+        }
+    }
+    changed();
 }
 
 void StripChart::clear()

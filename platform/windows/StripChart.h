@@ -4,7 +4,9 @@
 // in its colour as the lowest to highest value of every pixel column, joined
 // column to column. In cursor mode a vertical cursor stands on a point and
 // the chart tells the values of the channels there; the window writes them
-// out. The chart can go to the clipboard as a picture.
+// out. A missing value leaves a gap in its channel's line. The time axis
+// scrolls and zooms by mouse; the Y range can widen itself to the values.
+// The chart can go to the clipboard as a picture.
 
 #include "platform/StripChartData.h"
 
@@ -32,6 +34,8 @@ public:
     // As StripChartData::addPoint; the chart is drawn again.
     int addPoint(double time);
     bool setChannelValue(int index, int channel, double value);
+    // As StripChartData::setCapacity; the cursor keeps its point while held.
+    void setCapacity(int points);
     // Every point goes; the axis stays and the cursor leaves its point.
     void clear();
 
