@@ -641,9 +641,7 @@ TEST(StripChart, CursorModeTellsTheChannelValuesAtTheCursorsPoint)
     QTest::mousePress(&chart, Qt::LeftButton, {}, QPoint(0, 100));
     EXPECT_EQ(chart.cursorIndex(), 0);
     EXPECT_EQ(chart.cursorValue(1), 0);
-    QMouseEvent drag(QEvent::MouseMove, QPointF(399, 100), chart.mapToGlobal(QPointF(399, 100)), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&chart, &drag);
+    DragTo(chart, QPoint(399, 100), Qt::LeftButton);
     EXPECT_EQ(chart.cursorIndex(), 10);
     EXPECT_EQ(chart.cursorValue(1), -10);
     QTest::mouseRelease(&chart, Qt::LeftButton, {}, QPoint(399, 100));
