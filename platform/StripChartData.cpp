@@ -30,20 +30,44 @@ StripChartData::StripChartData(int channels) : m_channels(std::clamp(channels, 1
 int StripChartData::addPoint(double time)
 {
     if (!std::isfinite(time) || (m_count > 0 && time < m_times[slot(m_count - 1)])) return -1;
-    if (m_count < Capacity) {
+    if (m_count < m_capacity) {
         m_times.push_back(time);
         m_values.insert(m_values.end(), m_channels, kNoChartValue);
         ++m_count;
     } else {
         m_times[m_first] = time;
         std::fill_n(m_values.begin() + static_cast<std::ptrdiff_t>(m_first) * m_channels, m_channels, kNoChartValue);
-        m_first = (m_first + 1) % Capacity;
+        m_first = (m_first + 1) % m_capacity;
     }
     if (hasXRange() && time > m_xMaximum) {
         m_xMinimum += time - m_xMaximum;
         m_xMaximum = time;
     }
     return m_count - 1;
+}
+
+int StripChartData::setCapacity(int points)
+{
+    points = std::clamp(points, 1, MaxCapacity);
+    const int dropped = std::max(0, m_count - points);
+    // The ring laid out again from its oldest kept point, so that it grows by
+    // appending.
+    std::vector<double> times;
+    std::vector<float> values;
+    times.reserve(static_cast<size_t>(m_count - dropped));
+    values.reserve(static_cast<size_t>(m_count - dropped) * m_channels);
+    for (int index = dropped; index < m_count; ++index) {
+        const size_t at = slot(index);
+        times.push_back(m_times[at]);
+        values.insert(values.end(), m_values.begin() + static_cast<std::ptrdiff_t>(at * m_channels),
+                      m_values.begin() + static_cast<std::ptrdiff_t>((at + 1) * m_channels));
+    }
+    m_times = std::move(times);
+    m_values = std::move(values);
+    m_first = 0;
+    m_count -= dropped;
+    m_capacity = points;
+    return dropped;
 }
 
 bool StripChartData::setValue(int index, int channel, double value)
@@ -115,6 +139,9 @@ std::vector<ChartColumn> StripChartData::reduce(int columns) const
     std::vector<ChartColumn> reduced(static_cast<size_t>(std::max(0, columns)) * m_channels);
     if (columns <= 0 || !hasXRange()) return reduced;
     const double perDay = columns / (m_xMaximum - m_xMinimum);
+    // Per channel: a value seen on the axis, and a missing one since it.
+    bool seen[MaxChannels] = {};
+    bool missing[MaxChannels] = {};
     for (int index = firstPointFrom(m_xMinimum); index < m_count; ++index) {
         const size_t at = slot(index);
         const double time = m_times[at];
@@ -123,11 +150,17 @@ std::vector<ChartColumn> StripChartData::reduce(int columns) const
         const float *values = &m_values[at * m_channels];
         for (int channel = 0; channel < m_channels; ++channel) {
             const float v = values[channel];
-            if (std::isnan(v)) continue;
+            if (std::isnan(v)) {
+                missing[channel] = true;
+                continue;
+            }
             ChartColumn &c = reduced[static_cast<size_t>(channel) * columns + column];
             if (!c.filled) {
-                c = {true, v, v, v, v};
+                c = {true, v, v, v, v, seen[channel] && !missing[channel]};
+                seen[channel] = true;
+                missing[channel] = false;
             } else {
+                missing[channel] = false;
                 c.minimum = std::min(c.minimum, v);
                 c.maximum = std::max(c.maximum, v);
                 c.last = v;

@@ -1,7 +1,7 @@
 #pragma once
 // The points of a strip chart and what drawing them needs, without drawing:
-// up to six channels over a time axis, at most 50,000 points, the oldest
-// dropped first, and the reduction of the points in sight to the lowest and
+// up to six channels over a time axis, 50,000 points (or a set number up to
+// 99,999), the oldest dropped first, and the reduction of the points in sight to the lowest and
 // highest value of each pixel column, so a chart draws a few lines a column
 // however many points it holds.
 //
@@ -28,22 +28,32 @@ struct ChartColumn {
     float maximum = 0;
     float first = 0;
     float last = 0;
+    // Whether the column's first value follows the channel's previous value
+    // on the axis with no point between them that lacks the channel's value,
+    // so that a line may join them; a missing value leaves a gap.
+    bool joined = false;
 };
 
 class StripChartData {
 public:
     static constexpr int MaxChannels = 6;
+    // The points held at first, and the most a chart can be set to hold.
     static constexpr int Capacity = 50000;
+    static constexpr int MaxCapacity = 99999;
 
     // 1 to MaxChannels channels.
     explicit StripChartData(int channels = 1);
 
     int channelCount() const { return m_channels; }
     int pointCount() const { return m_count; }
+    int capacity() const { return m_capacity; }
+    // 1 to MaxCapacity points; fewer than held keeps the newest. Returns
+    // how many of the oldest went.
+    int setCapacity(int points);
 
     // A point at the time without channel values. Returns its index (the
     // oldest point held is 0), or -1 for a time before the last point's or
-    // one that is not finite. With Capacity points held the oldest goes
+    // one that is not finite. With capacity() points held the oldest goes
     // first. A time past the axis's end moves the axis on, its span kept, so
     // that the time is its end.
     int addPoint(double time);
@@ -74,11 +84,12 @@ public:
     std::vector<ChartColumn> reduce(int columns) const;
 
 private:
-    int slot(int index) const { return (m_first + index) % Capacity; }
+    int slot(int index) const { return (m_first + index) % m_capacity; }
     // The first index whose time is not before `time`.
     int firstPointFrom(double time) const;
 
     int m_channels;
+    int m_capacity = Capacity;
     int m_first = 0;
     int m_count = 0;
     std::vector<double> m_times;

@@ -1,13 +1,17 @@
 // The strip chart: its points and their reduction to pixel columns on a
-// small axis whose columns are whole numbers, the 50,000-point bound, the
-// axis moving on with the points, the cursor and its values, and the picture
-// on the clipboard.
+// small axis whose columns are whole numbers, gaps, the capacity, the axis
+// moving on with the points, scrolling and zooming, automatic scaling, the
+// legend and grid, suspended drawing, the cursor and its values, and the
+// picture on the clipboard.
 
 #include "platform/StripChartData.h"
 #include "platform/windows/StripChart.h"
+#include "tests/TestSupport.h"
 #include "tests/WidgetPictures.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QSignalSpy>
@@ -104,6 +108,36 @@ TEST(StripChartData, ReducesThePointsOnTheAxisToTheLowestAndHighestValueOfEachCo
     }
 }
 
+TEST(StripChartData, AMissingValueBreaksTheJoinToTheChannelsNextColumn)
+{
+    StripChartData data(2);
+    AddPoints(data, {
+                        {-1.0, {0, 0}},         // before the axis: joins nothing
+                        {0.5, {1, 1}},
+                        {1.5, {2, {}}},
+                        {2.5, {{}, {}}},        // a gap in both channels
+                        {3.5, {4, {}}},
+                        {3.6, {{}, 7}},         // a gap inside a column is in its line
+                        {3.7, {5, 7.5}},
+                        {4.5, {6, 8}},
+                    });
+    data.setXRange(0, 5);
+    const std::vector<ChartColumn> columns = data.reduce(5);
+    const std::optional<bool> joined[2][5] = {
+        {false, true, std::nullopt, false, true},
+        {false, std::nullopt, std::nullopt, false, true},
+    };
+    for (int channel = 0; channel < 2; ++channel)
+        for (int column = 0; column < 5; ++column) {
+            SCOPED_TRACE(testing::Message() << "channel " << channel << ", column " << column);
+            const ChartColumn &c = columns[channel * 5 + column];
+            ASSERT_EQ(c.filled, joined[channel][column].has_value());
+            if (c.filled) {
+                EXPECT_EQ(c.joined, *joined[channel][column]);
+            }
+        }
+}
+
 TEST(StripChartData, KeepsTheLatestFiftyThousandPointsInTimeOrder)
 {
     StripChartData data(1);
@@ -136,6 +170,41 @@ TEST(StripChartData, KeepsTheLatestFiftyThousandPointsInTimeOrder)
     EXPECT_EQ(data.time(0), std::nullopt);
     EXPECT_EQ(data.xMaximum(), StripChartData::Capacity + 2);  // the axis stays
     EXPECT_EQ(data.addPoint(1), 0);
+}
+
+TEST(StripChartData, HoldsUpToItsSetCapacityKeepingTheNewestPoints)
+{
+    StripChartData data(2);
+    EXPECT_EQ(data.capacity(), StripChartData::Capacity);
+    for (const auto &[asked, set] : {std::pair{0, 1}, {-5, 1}, {100000, 99999}, {99999, 99999}, {7, 7}}) {
+        StripChartData empty(1);
+        EXPECT_EQ(empty.setCapacity(asked), 0);
+        EXPECT_EQ(empty.capacity(), set) << asked;
+    }
+
+    // A ring that has wrapped, cut to fewer points: the newest stay in order.
+    data.setCapacity(5);
+    for (int i = 0; i < 8; ++i) data.setValue(data.addPoint(i), 1, 10 * i);
+    EXPECT_EQ(data.time(0), 3);
+    EXPECT_EQ(data.setCapacity(3), 2);
+    ASSERT_EQ(data.pointCount(), 3);
+    for (int index = 0; index < 3; ++index) {
+        EXPECT_EQ(data.time(index), 5 + index);
+        EXPECT_EQ(data.value(index, 1), 50 + 10 * index);
+        EXPECT_EQ(data.value(index, 0), std::nullopt);
+    }
+    // Grown again: nothing goes until it is full.
+    EXPECT_EQ(data.setCapacity(StripChartData::MaxCapacity), 0);
+    for (int i = 8; i < StripChartData::MaxCapacity + 5; ++i) data.setValue(data.addPoint(i), 0, i);
+    EXPECT_EQ(data.pointCount(), StripChartData::MaxCapacity);
+    EXPECT_EQ(data.time(0), 5);
+    data.setValue(data.addPoint(StripChartData::MaxCapacity + 5), 0, -1);
+    EXPECT_EQ(data.time(0), 6);
+    EXPECT_EQ(data.value(StripChartData::MaxCapacity - 2, 0), StripChartData::MaxCapacity + 4);
+    data.setXRange(0, StripChartData::MaxCapacity + 6);
+    const ChartColumn all = data.reduce(1)[0];
+    EXPECT_EQ(all.minimum, -1);
+    EXPECT_EQ(all.maximum, StripChartData::MaxCapacity + 4);
 }
 
 TEST(StripChartData, TakesPointsInTimeOrderAndHoldsOnlyWhatItWasGiven)
@@ -286,6 +355,210 @@ TEST(StripChart, DrawsEachShownChannelInItsColour)
     EXPECT_GT(PixelsOf(image, colours[2]), 100);
 }
 
+TEST(StripChart, LeavesAGapWhereAChannelHasNoValue)
+{
+    // A flat line over the axis; a quarter of its points without a value.
+    const auto drawn = [](bool withGap) {
+        StripChart chart(1);
+        const QColor colour(200, 0, 0);
+        chart.setChannelColour(0, colour);
+        chart.setYRange(0, 10);
+        chart.setXRange(0, 4);
+        for (int i = 0; i <= 4; ++i) {
+            const int index = chart.addPoint(i);
+            if (!withGap || i != 2) chart.setChannelValue(index, 0, 5);
+        }
+        return PixelsOf(Rendered(chart, QSize(400, 250)), colour);
+    };
+    const int full = drawn(false);
+    const int gapped = drawn(true);
+    EXPECT_GT(full, 300);
+    EXPECT_LT(gapped, full * 6 / 10);
+}
+
+TEST(StripChart, DrawsNothingWhileSuspendedAndOnceAfterTheLastResume)
+{
+    StripChart chart(2);
+    chart.setXRange(0, 10);
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int &count;
+        explicit PaintCounter(int &c) : count(c) {}
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint) ++count;
+            return false;
+        }
+    } counter(paints);
+    chart.installEventFilter(&counter);
+    QCoreApplication::processEvents();
+    paints = 0;
+
+    chart.suspendDrawing();
+    chart.suspendDrawing();
+    EXPECT_TRUE(chart.isDrawingSuspended());
+    for (int i = 0; i < 5; ++i) chart.setChannelValue(chart.addPoint(i), 0, i);
+    chart.setYRange(0, 5);
+    chart.resumeDrawing();
+    EXPECT_TRUE(chart.isDrawingSuspended());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paints, 0);
+
+    chart.resumeDrawing();
+    EXPECT_FALSE(chart.isDrawingSuspended());
+    EXPECT_TRUE(pemtra::test::WaitFor([&] { return paints > 0; }));
+    // One resume too many changes nothing.
+    chart.resumeDrawing();
+    EXPECT_FALSE(chart.isDrawingSuspended());
+    chart.removeEventFilter(&counter);
+}
+
+TEST(StripChart, ItsLegendListsTheShownChannelsBesideThePlot)
+{
+    StripChart chart(3);
+    const QColor colours[3] = {QColor(200, 0, 0), QColor(0, 0, 200), QColor(0, 150, 0)};
+    for (int channel = 0; channel < 3; ++channel) chart.setChannelColour(channel, colours[channel]);
+    chart.setChannelTitle(0, QStringLiteral("Output Frequency"));
+    chart.setChannelTitle(9, QStringLiteral("none"));
+    EXPECT_EQ(chart.channelTitle(0), QStringLiteral("Output Frequency"));
+    EXPECT_EQ(chart.channelTitle(9), QString());
+    chart.setChannelVisible(1, false);
+    EXPECT_FALSE(chart.isLegendVisible());
+    EXPECT_EQ(chart.legendWidth(), 150);
+
+    // No data: only the legend's swatches carry the channels' colours.
+    const QSize size(500, 250);
+    for (const QColor &colour : colours) EXPECT_EQ(PixelsOf(Rendered(chart, size), colour), 0);
+    chart.setLegendVisible(true);
+    const QImage image = Rendered(chart, size);
+    EXPECT_GT(PixelsOf(image, colours[0]), 20);
+    EXPECT_EQ(PixelsOf(image, colours[1]), 0);  // a hidden channel is not listed
+    EXPECT_GT(PixelsOf(image, colours[2]), 20);
+    EXPECT_EQ(PixelsOf(image.copy(0, 0, size.width() - 150, size.height()), colours[0]), 0);
+}
+
+TEST(StripChart, DrawsItsGridInTheChosenLineStyleOrNone)
+{
+    StripChart chart(1);
+    chart.setXRange(0, 1);
+    chart.setYRange(0, 120);
+    const QColor grid(210, 210, 210);
+    EXPECT_EQ(chart.gridStyle(), StripChart::GridStyle::Solid);
+    const int solid = PixelsOf(Rendered(chart, QSize(400, 250)), grid);
+    EXPECT_GT(solid, 1000);
+    using Style = StripChart::GridStyle;
+    for (const Style style : {Style::Dash, Style::Dot, Style::DashDot, Style::DashDotDot}) {
+        chart.setGridStyle(style);
+        const int broken = PixelsOf(Rendered(chart, QSize(400, 250)), grid);
+        EXPECT_GT(broken, solid / 5) << static_cast<int>(style);
+        EXPECT_LT(broken, solid * 9 / 10) << static_cast<int>(style);
+    }
+    chart.setGridStyle(Style::None);
+    EXPECT_EQ(PixelsOf(Rendered(chart, QSize(400, 250)), grid), 0);
+}
+
+TEST(StripChart, AutomaticScalingWidensTheYRangeToTheValuesAsItsSwitchesAllow)
+{
+    StripChart chart(2);
+    EXPECT_FALSE(chart.autoScale());
+    EXPECT_TRUE(chart.autoScaleMaximum());
+    EXPECT_FALSE(chart.autoScaleMinimum());
+    chart.setYRange(0, 120);
+    const int held = chart.addPoint(1);
+    chart.setChannelValue(held, 0, 150);
+    chart.setChannelValue(held, 1, -30);
+    EXPECT_EQ(chart.yMaximum(), 120);  // off: the range stays
+
+    const struct {
+        bool raises, lowers;
+        double value;
+        double minimum, maximum;
+    } cases[] = {
+        {true, false, 130, 0, 150},    // turning it on takes in what is held
+        {true, false, 200, 0, 200},
+        {true, false, -50, 0, 150},
+        {false, true, -50, -50, 120},  // lowering only
+        {false, true, 300, -30, 120},
+        {true, true, 60, -30, 150},    // inside the range: nothing moves
+        {true, true, kNaN, -30, 150},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.raises << c.lowers << " value " << c.value);
+        chart.setAutoScale(false);
+        chart.setYRange(0, 120);
+        chart.setAutoScaleMaximum(c.raises);
+        chart.setAutoScaleMinimum(c.lowers);
+        chart.setAutoScale(true);
+        chart.setChannelValue(chart.addPoint(2), 0, c.value);
+        EXPECT_EQ(chart.yMinimum(), c.minimum);
+        EXPECT_EQ(chart.yMaximum(), c.maximum);
+        chart.clear();
+        chart.setChannelValue(chart.addPoint(1), 0, 150);
+        chart.setChannelValue(0, 1, -30);
+    }
+}
+
+namespace {
+
+void DragTo(StripChart &chart, QPoint to, Qt::MouseButton button)
+{
+    QMouseEvent drag(QEvent::MouseMove, QPointF(to), chart.mapToGlobal(QPointF(to)), Qt::NoButton, button,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(&chart, &drag);
+}
+
+} // namespace
+
+TEST(StripChart, ScrollsAndZoomsItsTimeAxisByMouseOrByCall)
+{
+    StripChart chart(1);
+    chart.resize(400, 250);
+    chart.setXRange(10, 20);
+    chart.scrollX(-2.5);
+    EXPECT_EQ(chart.xMinimum(), 7.5);
+    EXPECT_EQ(chart.xMaximum(), 17.5);
+
+    // Scroll mode: a drag to the left moves the axis on by as much of its
+    // span as of the plot's width, a drag back returns it; the right button
+    // does nothing.
+    chart.setMode(StripChart::Mode::Scroll);
+    QTest::mousePress(&chart, Qt::LeftButton, {}, QPoint(300, 100));
+    DragTo(chart, QPoint(100, 100), Qt::LeftButton);
+    const double moved = chart.xMinimum() - 7.5;
+    EXPECT_GT(moved, 4);
+    EXPECT_LT(moved, 6);
+    EXPECT_DOUBLE_EQ(chart.xMaximum() - chart.xMinimum(), 10);
+    DragTo(chart, QPoint(300, 100), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(chart.xMinimum(), 7.5);
+    QTest::mouseRelease(&chart, Qt::LeftButton, {}, QPoint(300, 100));
+    DragTo(chart, QPoint(100, 100), Qt::NoButton);
+    EXPECT_DOUBLE_EQ(chart.xMinimum(), 7.5);
+    QTest::mousePress(&chart, Qt::RightButton, {}, QPoint(300, 100));
+    DragTo(chart, QPoint(100, 100), Qt::RightButton);
+    QTest::mouseRelease(&chart, Qt::RightButton, {}, QPoint(100, 100));
+    EXPECT_DOUBLE_EQ(chart.xMinimum(), 7.5);
+
+    // Zoom mode: a right-button box becomes the axis; a click, or the left
+    // button, does not.
+    chart.setMode(StripChart::Mode::Zoom);
+    QTest::mousePress(&chart, Qt::RightButton, {}, QPoint(200, 100));
+    QTest::mouseRelease(&chart, Qt::RightButton, {}, QPoint(201, 100));
+    QTest::mousePress(&chart, Qt::LeftButton, {}, QPoint(100, 100));
+    DragTo(chart, QPoint(300, 100), Qt::LeftButton);
+    QTest::mouseRelease(&chart, Qt::LeftButton, {}, QPoint(300, 100));
+    EXPECT_DOUBLE_EQ(chart.xMinimum(), 7.5);
+    EXPECT_DOUBLE_EQ(chart.xMaximum(), 17.5);
+    QTest::mousePress(&chart, Qt::RightButton, {}, QPoint(300, 100));
+    DragTo(chart, QPoint(100, 100), Qt::RightButton);
+    EXPECT_DOUBLE_EQ(chart.xMinimum(), 7.5);  // only at the release
+    QTest::mouseRelease(&chart, Qt::RightButton, {}, QPoint(100, 100));
+    EXPECT_GT(chart.xMinimum(), 7.5);
+    EXPECT_LT(chart.xMaximum(), 17.5);
+    EXPECT_NEAR(chart.xMaximum() - chart.xMinimum(), 5, 1);
+}
+
 TEST(StripChart, DrawsAtItsEdgeStatesAtAnySize)
 {
     const struct {
@@ -368,9 +641,7 @@ TEST(StripChart, CursorModeTellsTheChannelValuesAtTheCursorsPoint)
     QTest::mousePress(&chart, Qt::LeftButton, {}, QPoint(0, 100));
     EXPECT_EQ(chart.cursorIndex(), 0);
     EXPECT_EQ(chart.cursorValue(1), 0);
-    QMouseEvent drag(QEvent::MouseMove, QPointF(399, 100), chart.mapToGlobal(QPointF(399, 100)), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&chart, &drag);
+    DragTo(chart, QPoint(399, 100), Qt::LeftButton);
     EXPECT_EQ(chart.cursorIndex(), 10);
     EXPECT_EQ(chart.cursorValue(1), -10);
     QTest::mouseRelease(&chart, Qt::LeftButton, {}, QPoint(399, 100));
@@ -424,6 +695,18 @@ TEST(StripChart, TheCursorStaysOnItsPointWhenTheOldestPointsGo)
     chart.addPoint(StripChartData::Capacity + 1);
     EXPECT_EQ(chart.cursorIndex(), 0);
     EXPECT_EQ(chart.cursorValue(0), 2);
+    EXPECT_EQ(moved.count(), 1);
+
+    // A smaller capacity drops the oldest points at once, the same way.
+    chart.setCursorIndex(40000);
+    moved.clear();
+    chart.setCapacity(20000);
+    EXPECT_EQ(chart.cursorIndex(), 10000);
+    EXPECT_EQ(chart.cursorValue(0), 40002);
+    EXPECT_EQ(moved.count(), 0);
+    chart.setCapacity(100);
+    EXPECT_EQ(chart.cursorIndex(), 0);
+    EXPECT_EQ(chart.cursorValue(0), StripChartData::Capacity + 1 - 99);
     EXPECT_EQ(moved.count(), 1);
 }
 

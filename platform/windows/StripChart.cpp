@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace pemtra::platform {
 
@@ -28,12 +29,13 @@ StripChart::StripChart(int channels, QWidget *parent) : QWidget(parent), m_data(
     for (int channel = 0; channel < m_data.channelCount(); ++channel) {
         m_channelColours.append(defaults[channel]);
         m_channelVisible.append(true);
+        m_channelTitles.append(QString());
     }
 }
 
 int StripChart::addPoint(double time)
 {
-    const bool dropsOldest = m_data.pointCount() == StripChartData::Capacity;
+    const bool dropsOldest = m_data.pointCount() == m_data.capacity();
     const int index = m_data.addPoint(time);
     if (index >= 0 && dropsOldest && m_cursorIndex >= 0) {
         // The cursor keeps its point; the oldest point's cursor moves to the next.
@@ -43,65 +45,130 @@ int StripChart::addPoint(double time)
             emit cursorMoved();
         }
     }
-    update();
+    changed();
     return index;
 }
 
 bool StripChart::setChannelValue(int index, int channel, double value)
 {
     const bool set = m_data.setValue(index, channel, value);
-    if (set) update();
+    if (set) {
+        if (m_autoScale) autoScaleTo(value);
+        changed();
+    }
     return set;
+}
+
+void StripChart::setCapacity(int points)
+{
+    const int dropped = m_data.setCapacity(points);
+    if (dropped > 0 && m_cursorIndex >= 0) {
+        // As when the oldest points go one by one: a cursor on one of them
+        // moves to the oldest kept.
+        if (m_cursorIndex >= dropped) {
+            m_cursorIndex -= dropped;
+        } else {
+            m_cursorIndex = 0;
+            emit cursorMoved();
+        }
+    }
+    changed();
 }
 
 void StripChart::clear()
 {
     m_data.clear();
     setCursorIndex(-1);
-    update();
+    changed();
+}
+
+void StripChart::suspendDrawing() { ++m_suspensions; }
+
+void StripChart::resumeDrawing()
+{
+    if (m_suspensions == 0) return;
+    if (--m_suspensions == 0) update();
+}
+
+void StripChart::changed()
+{
+    if (m_suspensions == 0) update();
 }
 
 void StripChart::setXRange(double minimum, double maximum)
 {
     m_data.setXRange(minimum, maximum);
-    update();
+    changed();
 }
+
+void StripChart::scrollX(double delta) { setXRange(xMinimum() + delta, xMaximum() + delta); }
 
 void StripChart::setYRange(double minimum, double maximum)
 {
     m_yMinimum = minimum;
     m_yMaximum = maximum;
-    update();
+    changed();
+}
+
+void StripChart::setAutoScale(bool on)
+{
+    m_autoScale = on;
+    if (on)
+        for (int index = 0; index < m_data.pointCount(); ++index)
+            for (int channel = 0; channel < m_data.channelCount(); ++channel)
+                if (const std::optional<double> value = m_data.value(index, channel)) autoScaleTo(*value);
+    changed();
+}
+
+void StripChart::setAutoScaleMaximum(bool raises)
+{
+    m_autoScaleMaximum = raises;
+    setAutoScale(m_autoScale);
+}
+
+void StripChart::setAutoScaleMinimum(bool lowers)
+{
+    m_autoScaleMinimum = lowers;
+    setAutoScale(m_autoScale);
+}
+
+void StripChart::autoScaleTo(double value)
+{
+    // The value as held: a 32-bit float.
+    const double held = static_cast<float>(value);
+    if (std::isnan(held)) return;
+    if (m_autoScaleMaximum && held > m_yMaximum) m_yMaximum = held;
+    if (m_autoScaleMinimum && held < m_yMinimum) m_yMinimum = held;
 }
 
 void StripChart::setYLabelDecimals(int decimals)
 {
     m_yLabelDecimals = std::max(0, decimals);
-    update();
+    changed();
 }
 
 void StripChart::setTitle(const QString &title)
 {
     m_title = title;
-    update();
+    changed();
 }
 
 void StripChart::setXAxisTitle(const QString &title)
 {
     m_xAxisTitle = title;
-    update();
+    changed();
 }
 
 void StripChart::setYAxisTitle(const QString &title)
 {
     m_yAxisTitle = title;
-    update();
+    changed();
 }
 
 void StripChart::setTimeLabelFormat(const QString &format)
 {
     m_timeLabelFormat = format;
-    update();
+    changed();
 }
 
 QStringList StripChart::timeLabels() const
@@ -120,7 +187,7 @@ void StripChart::setChannelColour(int channel, const QColor &colour)
 {
     if (channel < 0 || channel >= m_channelColours.size()) return;
     m_channelColours[channel] = colour;
-    update();
+    changed();
 }
 
 QColor StripChart::channelColour(int channel) const { return m_channelColours.value(channel); }
@@ -129,22 +196,50 @@ void StripChart::setChannelVisible(int channel, bool visible)
 {
     if (channel < 0 || channel >= m_channelVisible.size()) return;
     m_channelVisible[channel] = visible;
-    update();
+    changed();
 }
 
 bool StripChart::isChannelVisible(int channel) const { return m_channelVisible.value(channel, false); }
 
+void StripChart::setChannelTitle(int channel, const QString &title)
+{
+    if (channel < 0 || channel >= m_channelTitles.size()) return;
+    m_channelTitles[channel] = title;
+    changed();
+}
+
+QString StripChart::channelTitle(int channel) const { return m_channelTitles.value(channel); }
+
+void StripChart::setGridStyle(GridStyle style)
+{
+    m_gridStyle = style;
+    changed();
+}
+
+void StripChart::setLegendVisible(bool visible)
+{
+    m_legendVisible = visible;
+    changed();
+}
+
+void StripChart::setLegendWidth(int width)
+{
+    m_legendWidth = std::max(0, width);
+    changed();
+}
+
 void StripChart::setMode(Mode mode)
 {
     m_mode = mode;
+    m_dragFrom.reset();
     setCursorIndex(mode == Mode::Cursor ? m_data.nearestPoint((xMinimum() + xMaximum()) / 2) : -1);
-    update();
+    changed();
 }
 
 void StripChart::setCursorColour(const QColor &colour)
 {
     m_cursorColour = colour;
-    update();
+    changed();
 }
 
 void StripChart::setCursorIndex(int index)
@@ -152,7 +247,7 @@ void StripChart::setCursorIndex(int index)
     if (m_mode != Mode::Cursor || index < 0 || index >= m_data.pointCount()) index = -1;
     if (index == m_cursorIndex) return;
     m_cursorIndex = index;
-    update();
+    changed();
     emit cursorMoved();
 }
 
@@ -173,7 +268,7 @@ QRect StripChart::plotArea() const
     const int left = 4 + (m_yAxisTitle.isEmpty() ? 0 : textHeight + 2) + yLabelWidth + 6;
     const int top = 4 + (m_title.isEmpty() ? textHeight / 2 : textHeight + 4);
     const int bottom = 4 + (timeLabels().isEmpty() ? 0 : textHeight + 2) + (m_xAxisTitle.isEmpty() ? 0 : textHeight + 2);
-    const int right = 4 + metrics.horizontalAdvance(timeLabels().value(0)) / 2;
+    const int right = 4 + metrics.horizontalAdvance(timeLabels().value(0)) / 2 + (m_legendVisible ? m_legendWidth : 0);
     return QRect(left, top, width() - left - right, height() - top - bottom);
 }
 
@@ -192,7 +287,8 @@ void StripChart::paintEvent(QPaintEvent *)
     // Grid and labels: the time labels at even steps under the plot, the Y labels beside it.
     const QStringList times = timeLabels();
     const QStringList ys = yLabels();
-    painter.setPen(kChartGrid);
+    const Qt::PenStyle gridPens[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine, Qt::NoPen};
+    painter.setPen(QPen(kChartGrid, 1, gridPens[static_cast<int>(m_gridStyle)]));
     for (int step = 1; step + 1 < kChartTimeLabels; ++step) {
         const int x = area.left() + area.width() * step / (kChartTimeLabels - 1);
         painter.drawLine(x, area.top(), x, area.bottom());
@@ -229,9 +325,31 @@ void StripChart::paintEvent(QPaintEvent *)
         painter.setPen(QPen(m_cursorColour, 1));
         painter.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
     }
+    if (m_mode == Mode::Zoom && m_dragFrom) {
+        painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
+        painter.drawRect(QRectF(QPointF(std::min(*m_dragFrom, m_dragTo), area.top()),
+                                QPointF(std::max(*m_dragFrom, m_dragTo), area.bottom())));
+    }
     painter.restore();
     painter.setPen(Qt::darkGray);
     painter.drawRect(area);
+    if (m_legendVisible) drawLegend(painter, area);
+}
+
+void StripChart::drawLegend(QPainter &painter, const QRect &area) const
+{
+    const int textHeight = painter.fontMetrics().height();
+    const int left = area.right() + 8;
+    const int swatchWidth = 16;
+    int y = area.top();
+    for (int channel = 0; channel < m_data.channelCount(); ++channel) {
+        if (!m_channelVisible[channel]) continue;
+        painter.fillRect(QRect(left, y + textHeight / 2 - 2, swatchWidth, 4), m_channelColours[channel]);
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(left + swatchWidth + 4, y, m_legendWidth - swatchWidth - 12, textHeight),
+                         Qt::AlignLeft | Qt::AlignVCenter, m_channelTitles[channel]);
+        y += textHeight + 2;
+    }
 }
 
 void StripChart::drawTraces(QPainter &painter, const QRect &area) const
@@ -254,7 +372,7 @@ void StripChart::drawTraces(QPainter &painter, const QRect &area) const
             const ChartColumn &c = reduced[static_cast<size_t>(channel) * columns + column];
             if (!c.filled) continue;
             const double x = area.left() + column + 0.5;
-            if (previous) lines.append(QLineF(previousX, yOf(previous->last), x, yOf(c.first)));
+            if (previous && c.joined) lines.append(QLineF(previousX, yOf(previous->last), x, yOf(c.first)));
             lines.append(QLineF(x, yOf(c.minimum), x, yOf(c.maximum)));
             previous = &c;
             previousX = x;
@@ -264,24 +382,70 @@ void StripChart::drawTraces(QPainter &painter, const QRect &area) const
     }
 }
 
-void StripChart::moveCursorToX(int x)
+double StripChart::timeAtX(double x) const
 {
     const QRect area = plotArea();
-    if (area.width() <= 0 || !m_data.hasXRange()) return;
-    const double fraction = static_cast<double>(x - area.left()) / area.width();
-    setCursorIndex(m_data.nearestPoint(xMinimum() + fraction * (xMaximum() - xMinimum())));
+    if (area.width() <= 0 || !m_data.hasXRange()) return std::numeric_limits<double>::quiet_NaN();
+    return xMinimum() + (x - area.left()) / area.width() * (xMaximum() - xMinimum());
+}
+
+void StripChart::moveCursorToX(int x)
+{
+    const double time = timeAtX(x);
+    if (!std::isnan(time)) setCursorIndex(m_data.nearestPoint(time));
 }
 
 void StripChart::mousePressEvent(QMouseEvent *event)
 {
-    if (m_mode == Mode::Cursor && event->button() == Qt::LeftButton) moveCursorToX(qRound(event->position().x()));
+    const double x = event->position().x();
+    if (m_mode == Mode::Cursor && event->button() == Qt::LeftButton) moveCursorToX(qRound(x));
+    if ((m_mode == Mode::Scroll && event->button() == Qt::LeftButton) ||
+        (m_mode == Mode::Zoom && event->button() == Qt::RightButton)) {
+        m_dragFrom = x;
+        m_dragTo = x;
+        m_dragAxisMinimum = xMinimum();
+        m_dragAxisMaximum = xMaximum();
+    }
     QWidget::mousePressEvent(event);
 }
 
 void StripChart::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_mode == Mode::Cursor && (event->buttons() & Qt::LeftButton)) moveCursorToX(qRound(event->position().x()));
+    const double x = event->position().x();
+    if (m_mode == Mode::Cursor && (event->buttons() & Qt::LeftButton)) moveCursorToX(qRound(x));
+    if (m_dragFrom) {
+        m_dragTo = x;
+        if (m_mode == Mode::Scroll) {
+            // Measured against the axis at the press, so the drag never drifts.
+            const QRect area = plotArea();
+            if (area.width() > 0) {
+                const double delta = (*m_dragFrom - x) / area.width() * (m_dragAxisMaximum - m_dragAxisMinimum);
+                setXRange(m_dragAxisMinimum + delta, m_dragAxisMaximum + delta);
+            }
+        } else {
+            changed();
+        }
+    }
     QWidget::mouseMoveEvent(event);
+}
+
+void StripChart::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_dragFrom && m_mode == Mode::Zoom && event->button() == Qt::RightButton) {
+        const double from = std::min(*m_dragFrom, event->position().x());
+        const double to = std::max(*m_dragFrom, event->position().x());
+        m_dragFrom.reset();
+        // A click or a twitch is no box.
+        if (to - from >= 3) {
+            const double minimum = timeAtX(from);
+            const double maximum = timeAtX(to);
+            if (std::isfinite(minimum) && std::isfinite(maximum)) setXRange(minimum, maximum);
+        }
+        changed();
+    } else if (m_mode == Mode::Scroll && event->button() == Qt::LeftButton) {
+        m_dragFrom.reset();
+    }
+    QWidget::mouseReleaseEvent(event);
 }
 
 } // namespace pemtra::platform

@@ -4,7 +4,9 @@
 // in its colour as the lowest to highest value of every pixel column, joined
 // column to column. In cursor mode a vertical cursor stands on a point and
 // the chart tells the values of the channels there; the window writes them
-// out. The chart can go to the clipboard as a picture.
+// out. A missing value leaves a gap in its channel's line. The time axis
+// scrolls and zooms by mouse; the Y range can widen itself to the values.
+// The chart can go to the clipboard as a picture.
 
 #include "platform/StripChartData.h"
 
@@ -21,7 +23,10 @@ class StripChart : public QWidget {
     Q_OBJECT
 
 public:
-    enum class Mode { Plot, Cursor };
+    // Scroll: dragging with the left button moves the time axis along.
+    // Zoom: a box drawn with the right button becomes the time axis.
+    enum class Mode { Plot, Cursor, Scroll, Zoom };
+    enum class GridStyle { Solid, Dash, Dot, DashDot, DashDotDot, None };
 
     explicit StripChart(int channels = 1, QWidget *parent = nullptr);
 
@@ -29,15 +34,34 @@ public:
     // As StripChartData::addPoint; the chart is drawn again.
     int addPoint(double time);
     bool setChannelValue(int index, int channel, double value);
+    // As StripChartData::setCapacity; the cursor keeps its point while held.
+    void setCapacity(int points);
     // Every point goes; the axis stays and the cursor leaves its point.
     void clear();
 
+    // While suspended (as often as resumed) changes ask for no drawing, so a
+    // row of values is drawn once; the last resume draws the chart again.
+    void suspendDrawing();
+    void resumeDrawing();
+    bool isDrawingSuspended() const { return m_suspensions > 0; }
+
     void setXRange(double minimum, double maximum);
+    // Moves both ends of the time axis by the span (days).
+    void scrollX(double delta);
     double xMinimum() const { return m_data.xMinimum(); }
     double xMaximum() const { return m_data.xMaximum(); }
     void setYRange(double minimum, double maximum);
     double yMinimum() const { return m_yMinimum; }
     double yMaximum() const { return m_yMaximum; }
+    // With automatic scaling on, a value above the Y range raises its
+    // maximum to the value, one below lowers its minimum, each as far as its
+    // switch allows; turning it on takes in the values already held.
+    void setAutoScale(bool on);
+    bool autoScale() const { return m_autoScale; }
+    void setAutoScaleMaximum(bool raises);
+    bool autoScaleMaximum() const { return m_autoScaleMaximum; }
+    void setAutoScaleMinimum(bool lowers);
+    bool autoScaleMinimum() const { return m_autoScaleMinimum; }
     void setYLabelDecimals(int decimals);
     int yLabelDecimals() const { return m_yLabelDecimals; }
 
@@ -61,6 +85,19 @@ public:
     QColor channelColour(int channel) const;
     void setChannelVisible(int channel, bool visible);
     bool isChannelVisible(int channel) const;
+    // The channel's name in the legend.
+    void setChannelTitle(int channel, const QString &title);
+    QString channelTitle(int channel) const;
+
+    void setGridStyle(GridStyle style);
+    GridStyle gridStyle() const { return m_gridStyle; }
+
+    // The legend stands right of the plot, its width taken from it, and
+    // lists each shown channel with its colour and title.
+    void setLegendVisible(bool visible);
+    bool isLegendVisible() const { return m_legendVisible; }
+    void setLegendWidth(int width);
+    int legendWidth() const { return m_legendWidth; }
 
     // In cursor mode the cursor stands on the point nearest the axis's middle
     // at first, and a press or a drag of the left button takes it to the
@@ -90,19 +127,34 @@ protected:
     void paintEvent(QPaintEvent *) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     // Where the traces are drawn, inside the titles and labels.
     QRect plotArea() const;
     void moveCursorToX(int x);
+    // The time at a widget X position; NaN without an axis or plot.
+    double timeAtX(double x) const;
+    // Widens the Y range to the value as automatic scaling allows.
+    void autoScaleTo(double value);
+    // A change to show: drawn again unless drawing is suspended.
+    void changed();
     void drawTraces(QPainter &painter, const QRect &area) const;
+    void drawLegend(QPainter &painter, const QRect &area) const;
 
     StripChartData m_data;
     QList<QColor> m_channelColours;
     QList<bool> m_channelVisible;
+    QStringList m_channelTitles;
+    bool m_legendVisible = false;
+    GridStyle m_gridStyle = GridStyle::Solid;
+    int m_legendWidth = 150;
     double m_yMinimum = 0;
     double m_yMaximum = 100;
     int m_yLabelDecimals = 0;
+    bool m_autoScale = false;
+    bool m_autoScaleMaximum = true;
+    bool m_autoScaleMinimum = false;
     QString m_title;
     QString m_xAxisTitle;
     QString m_yAxisTitle;
@@ -110,6 +162,12 @@ private:
     Mode m_mode = Mode::Plot;
     QColor m_cursorColour{Qt::black};
     int m_cursorIndex = -1;
+    int m_suspensions = 0;
+    // A drag under way: where it started, the axis then, where it is now.
+    std::optional<double> m_dragFrom;
+    double m_dragTo = 0;
+    double m_dragAxisMinimum = 0;
+    double m_dragAxisMaximum = 0;
 };
 
 } // namespace pemtra::platform
