@@ -46,6 +46,9 @@
 #include "flash/windows/FlashPortSetupWindow.h"
 #include "flash/windows/FlashToolWindow.h"
 #include "wizard/windows/SimulatorWindow.h"
+#include "wizard/windows/WizardEntryWindows.h"
+#include "wizard/windows/WizardExampleWindows.h"
+#include "wizard/windows/WizardMessagesWindow.h"
 
 namespace pemtra {
 
@@ -116,6 +119,8 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
         {"TPRMVIEW1",
          [](QWidget *mainWindow) {
              Keep(PRMVIEW1, new TPRMVIEW1(mainWindow));
+             RegisterResultsPrinter(true);
+             QObject::connect(PRMVIEW1, &QObject::destroyed, [] { RegisterResultsPrinter(false); });
              if (MainForm) {
                  MainForm->wireCommand(MainCommand::ParameterOverview, ParameterOverviewClick);
                  MainForm->wireCommand(MainCommand::ModifiedParameters, ModifiedParametersClick);
@@ -172,11 +177,19 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
         {"TUserInformation2", [](QWidget *mainWindow) { Keep(UserInformation2, new TUserInformation2(mainWindow)); },
          ProgramAbortedText},
         {"TNWT", [](QWidget *mainWindow) { Keep(NWT, new TNWT(mainWindow)); }},
+        {"TQSetupSelection", [](QWidget *mainWindow) { Keep(QSetupSelection, new TQSetupSelection(mainWindow)); }},
         {"TSimulator",
          [](QWidget *mainWindow) {
              Keep(Simulator, new TSimulator(mainWindow));
              if (MainForm) MainForm->wireCommand(MainCommand::Simulator, SimulatorClick);
          }},
+        {"TWExample", [](QWidget *mainWindow) { Keep(WExample, new TWExample(mainWindow)); }},
+        {"TWExample2", [](QWidget *mainWindow) { Keep(WExample2, new TWExample2(mainWindow)); }},
+        {"TWExample3", [](QWidget *mainWindow) { Keep(WExample3, new TWExample3(mainWindow)); }},
+        {"TWExample4", [](QWidget *mainWindow) { Keep(WExample4, new TWExample4(mainWindow)); }},
+        {"TWExample5", [](QWidget *mainWindow) { Keep(WExample5, new TWExample5(mainWindow)); }},
+        {"TWExample6", [](QWidget *mainWindow) { Keep(WExample6, new TWExample6(mainWindow)); }},
+        {"TWExample7", [](QWidget *mainWindow) { Keep(WExample7, new TWExample7(mainWindow)); }},
         {"TGroupPRM",
          [](QWidget *mainWindow) {
              Keep(GroupPRM, new TGroupPRM(EditorLayout::Group, mainWindow));
@@ -210,6 +223,8 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
         {"TERRFORMFLASH", [](QWidget *mainWindow) { Keep(ERRFORMFLASH, new TERRFORMFLASH(mainWindow)); },
          ProgramAbortedSpacedText},
         {"TSerialSetup2", [](QWidget *mainWindow) { Keep(SerialSetup2, new TSerialSetup2(mainWindow)); }},
+        {"TWizardMessages", [](QWidget *mainWindow) { Keep(WizardMessagesWindow, new TWizardMessages(mainWindow)); },
+         ProgramAbortedText},
         {"TUpdateAvailableDialog",
          [](QWidget *mainWindow) {
              Keep(UpdateAvailableDialog, new TUpdateAvailableDialog(mainWindow));

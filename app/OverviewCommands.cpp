@@ -1,6 +1,8 @@
 #include "app/OverviewCommands.h"
 
 #include "app/CommandGuard.h"
+
+#include <QApplication>
 #include "drive_model/DriveState.h"
 #include "param_edit/ParamEditState.h"
 #include "param_edit/ParameterOverview.h"
@@ -8,6 +10,7 @@
 #include "param_edit/windows/SearchWindow.h"
 #include "platform/DialogResults.h"
 #include "platform/ProgramEvents.h"
+#include "wizard/windows/WizardResultsWindow.h"
 
 namespace pemtra {
 
@@ -50,6 +53,31 @@ void searchClick()
     if (!SearchIt) return;
     SearchIt->exec();
     if (DialogResults.SearchRequested) SearchForIt();
+}
+
+void PrintAllParameters()
+{
+    if (!PRMVIEW1) return;
+    ParameterViewState.OverviewMode = 0;
+    PRMVIEW1->Panel2_Comments(OverviewCaption::ProgramMemory);
+    FillParameterOverview(static_cast<int16_t>(DriveSelection.ControlMode), DriveSelection.CapacityCode, QString(), 0,
+                          0, OverviewView::Program, false);
+    PRMVIEW1->PrintClick();
+}
+
+void ShowResultsWindow()
+{
+    TWizardView results(QApplication::activeWindow());
+    results.exec();
+}
+
+void RegisterResultsPrinter(bool overviewExists)
+{
+    struct OverviewReportPrinter final : ParameterReportPrinter {
+        void PrintAllParameters() override { pemtra::PrintAllParameters(); }
+    };
+    static OverviewReportPrinter printer;
+    RegisterParameterReportPrinter(overviewExists ? &printer : nullptr);
 }
 
 } // namespace pemtra

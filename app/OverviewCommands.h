@@ -14,5 +14,12 @@ void SearchForIt();
 // "Search for Parameters": asks for the search text, then searches when the
 // user asked for it.
 void searchClick();
+// The full program view printed without showing the overview, whatever the
+// overview showed last.
+void PrintAllParameters();
+// "Results...": made for this showing, shown modally and freed.
+void ShowResultsWindow();
+// The results window prints through the overview window while it exists.
+void RegisterResultsPrinter(bool overviewExists);
 
 } // namespace pemtra

@@ -1,6 +1,7 @@
 #include "app/ProjectView.h"
 
 #include "app/MainCommands.h"
+#include "app/OverviewCommands.h"
 #include "comm/CommState.h"
 #include "comm/TransferState.h"
 #include "drive_model/DriveState.h"
@@ -92,24 +93,12 @@ void TProjectView::ChoiceClick(ProjectChoice choice)
         return;
     case ProjectChoice::PrintParameters:
         accept();
-        PrintAllParameters();
+        pemtra::PrintAllParameters();
         return;
     case ProjectChoice::ReadParameters:
         ReadAllParameters();
         return;
     }
-}
-
-// The full program view, whatever the overview showed last, printed without
-// showing the overview.
-void TProjectView::PrintAllParameters()
-{
-    if (!PRMVIEW1) return;
-    ParameterViewState.OverviewMode = 0;
-    PRMVIEW1->Panel2_Comments(OverviewCaption::ProgramMemory);
-    FillParameterOverview(static_cast<int16_t>(DriveSelection.ControlMode), DriveSelection.CapacityCode, QString(), 0,
-                          0, OverviewView::Program, false);
-    PRMVIEW1->PrintClick();
 }
 
 void TProjectView::ReadAllParameters()

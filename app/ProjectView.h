@@ -29,7 +29,6 @@ public:
     QPushButton *CloseB = nullptr;
 
 private:
-    void PrintAllParameters();
     void ReadAllParameters();
 };
 

@@ -30,6 +30,10 @@ struct DialogResultsRecord {
     bool BackupWanted = false;
     // The keypad warning: set by Accept, cleared when it is shown.
     bool KeypadWarningAccepted = false;
+    // The setup wizard's run mode (0 cancel, 1 offline, 2 online) and system
+    // type (-1 none, 0 single pump, 1 contactors, 2 network).
+    int32_t WizardRunMode = 0;
+    int32_t SystemType = -1;
 };
 
 extern DialogResultsRecord DialogResults;

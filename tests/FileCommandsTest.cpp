@@ -4,6 +4,7 @@
 // the emulated drive.
 
 #include "app/FileCommands.h"
+#include "app/OverviewCommands.h"
 #include "app/MainForm.h"
 #include "comm/CommState.h"
 #include "comm/windows/SerialSetupWindow.h"
@@ -14,6 +15,9 @@
 #include "drive_model/ParameterFile.h"
 #include "drive_model/ProjectInformation.h"
 #include "drive_model/SoftwareVersions.h"
+#include "param_edit/ParamEditState.h"
+#include "param_edit/ParameterOverview.h"
+#include "param_edit/windows/ParameterOverviewWindow.h"
 #include "platform/AppState.h"
 #include "platform/DialogResults.h"
 #include "platform/FileDialogs.h"
@@ -29,6 +33,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
@@ -290,6 +295,48 @@ TEST_F(FileCommands, UnsavedChangesAreSettledBeforeAnotherSetIsLoaded)
             EXPECT_EQ(Accel().ActiveValue(), c.opened ? written : Accel().Default + 5);
             EXPECT_EQ(AppState.Modified, !c.opened);
         }
+}
+
+// "Results...": each of its functions leaves it open; viewing shows the overview (the file changed
+// C1-01, so the modified view has a row), printing shows none, saving asks
+// for a name.
+TEST_F(FileCommands, TheResultsWindowOffersViewingPrintingAndSaving)
+{
+    const QString project = WriteProject("p.PTProj");
+    OpenFileByName(project);
+    QString title;
+    QStringList shownFromResults;
+    bool printedHidden = false;
+    bool openAfterAll = false;
+    dialogs.cancel();
+    ModalDriver driver([&](QWidget *results) {
+        title = results->windowTitle();
+        auto click = [results](const char *name) { results->findChild<QPushButton *>(QLatin1String(name))->click(); };
+        // Each function that shows a window gets its own closer: this driver's
+        // timer does not run again while it acts.
+        for (const char *image : {"Image1", "Image2"}) {
+            ModalDriver closer([&](QWidget *modal) {
+                shownFromResults << modal->objectName();
+                qobject_cast<QDialog *>(modal)->reject();
+            });
+            click(image);
+        }
+        click("Image3");
+        printedHidden = !PRMVIEW1->isVisible();
+        click("Image4");
+        openAfterAll = results->isVisible();
+        click("CloseB");
+    });
+    ShowResultsWindow();
+    ASSERT_TRUE(driver.acted());
+    EXPECT_EQ(title, QStringLiteral("Results..."));
+    EXPECT_EQ(shownFromResults, QStringList(2, PRMVIEW1->objectName()));
+    EXPECT_TRUE(printedHidden);
+    EXPECT_TRUE(openAfterAll);
+    EXPECT_EQ(OverviewFillArguments.View, OverviewView::Program);
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.last().title, QLatin1String(SaveProjectTitle));
+
 }
 
 TEST_F(FileCommands, OpeningByNameAsksNothingAndKeepsNoHistory)
