@@ -384,7 +384,7 @@ TEST_F(FlashLine, RetryWithAnAbortPendingEndsTheBlock)
     openAt38400();
     loader.failNext(BootLoaderFault::Silent, 3);
     errors.answers = {FlashRetry};
-    errors.whileOpen = [] { FlashLinkState.AbortRequested = true; };
+    errors.abortWhileOpen = true;
     EXPECT_FALSE(sendBlock());
     EXPECT_EQ(loader.dataFrameCount(), 3) << "nothing is sent after the Retry";
 }

@@ -19,7 +19,8 @@
 namespace pemtra::test {
 
 // Stands in for the error window while it lives: answers from a queue
-// (Abort when it is empty), records each message, and may act while "open".
+// (Abort when it is empty), records each message, and may ask for an abort
+// while "open", as the user's Abort in the progress window would.
 class ScriptedFlashErrors : public FlashErrorWindow {
 public:
     ScriptedFlashErrors() { RegisterFlashErrorWindow(this); }
@@ -30,7 +31,7 @@ public:
     int ShowFlashCommError(const QString &message) override
     {
         shown << message;
-        if (whileOpen) whileOpen();
+        if (abortWhileOpen) FlashLinkState.AbortRequested = true;
         if (answers.empty()) return FlashAbort;
         const int answer = answers.front();
         answers.pop_front();
@@ -39,7 +40,7 @@ public:
 
     std::deque<int> answers;
     QStringList shown;
-    std::function<void()> whileOpen;
+    bool abortWhileOpen = false;
 };
 
 // The texts of the boxes shown so far.

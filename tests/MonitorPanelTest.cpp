@@ -194,6 +194,15 @@ TEST_F(MonitorRows, ListsOfferTheShownTypesOfTheModeAndVersionByName)
 
 // ------------------------------------------------------- panel and emulator
 
+// What a test does while the panel's loop runs: after every slot shown and
+// every chart point, and inside a keypad cycle before its read.
+class PanelRunScript {
+public:
+    virtual ~PanelRunScript() = default;
+    virtual void StepDone() {}
+    virtual void DuringCycle() {}
+};
+
 // The window's controls as Start and the loop use them.
 struct PanelStandIn : MonitorPanelView {
     explicit PanelStandIn(Log &log) : log_(log) {}
@@ -212,7 +221,7 @@ struct PanelStandIn : MonitorPanelView {
         log_.push_back("slot" + std::to_string(slot));
         shown.at(static_cast<size_t>(slot)) = MonitorReading.Text;
         ++updates.at(static_cast<size_t>(slot));
-        if (afterStep) afterStep();
+        if (script) script->StepDone();
     }
     void EnableDerivativeControls() override { derivativeEnabled = true; }
     int KnobPosition(PiKnob knob) const override { return knobs.at(static_cast<size_t>(knob)); }
@@ -223,7 +232,7 @@ struct PanelStandIn : MonitorPanelView {
     {
         log_.push_back("pi");
         points.push_back(point);
-        if (afterStep) afterStep();
+        if (script) script->StepDone();
     }
     void ShowSlotUnit(int slot, const QString &unit) override { units.at(static_cast<size_t>(slot)) = unit; }
     void StartHeartBeat(int intervalMs) override { heartBeatStarted = intervalMs; }
@@ -245,8 +254,7 @@ struct PanelStandIn : MonitorPanelView {
     int heartBeatStarted = 0;
     int heartBeatInterval = 0;
     QObject window;
-    // After every slot shown and every chart point.
-    std::function<void()> afterStep;
+    PanelRunScript *script = nullptr;
 
 private:
     Log &log_;
@@ -261,14 +269,13 @@ public:
     {
         BeginCycle();
         log_.push_back("cycle");
-        if (duringCycle) duringCycle();
+        if (script) script->DuringCycle();
         uint16_t word = 0;
         ReadDriveStatus(word);
     }
     void ShowKeypadOver(QObject *) override {}
 
-    // Runs inside a cycle, before its read.
-    std::function<void()> duringCycle;
+    PanelRunScript *script = nullptr;
 
     // Open, as from the main window with no loop running.
     void Open()
@@ -283,10 +290,12 @@ private:
     Log &log_;
 };
 
-class MonitorPanelLink : public ::testing::TestWithParam<LinkMedium> {
+class MonitorPanelLink : public ::testing::TestWithParam<LinkMedium>, public PanelRunScript {
 protected:
     void SetUp() override
     {
+        panel_.script = this;
+        keypad_.script = this;
         MapComPortsAway();
         DriveTableSandbox::BuiltInMonitorTable();
         QStringList names;
@@ -322,15 +331,19 @@ protected:
     }
 
     // Starts the panel; the loop is stopped once `done` holds after a step.
-    PollingStart StartUntil(std::function<bool()> done)
+    PollingStart StartUntil(const std::function<bool()> &done)
     {
-        panel_.afterStep = [this, done] {
-            if (done()) loop_.Stop();
-        };
+        until_ = &done;
         deadline_.start();
         const PollingStart start = loop_.Start();
         deadline_.stop();
+        until_ = nullptr;
         return start;
+    }
+
+    void StepDone() override
+    {
+        if (until_ && (*until_)()) loop_.Stop();
     }
 
     std::vector<EmulatorRequest> Sent() const { return RequestsOnce(emulator_->requests()); }
@@ -354,7 +367,9 @@ protected:
     KeypadStandIn keypad_{log_};
     MonitorLoop loop_{panel_};
     // A test that goes wrong still ends its loop.
-    RunDeadline deadline_{[this] { loop_.Stop(); }};
+    RunDeadline<MonitorLoop> deadline_{loop_};
+    // While a run is on: the loop stops once it holds after a step.
+    const std::function<bool()> *until_ = nullptr;
 };
 
 std::string MediumName(const ::testing::TestParamInfo<LinkMedium> &info)
@@ -634,19 +649,29 @@ TEST_P(MonitorPanelLink, WithTheKeypadOpenEveryStepHandsOverToOneKeypadCycle)
 TEST_P(MonitorPanelLink, StartDuringAKeypadCycleWaitsForTheCycleThenRuns)
 {
     Select("System Set-point", "No Signal Selected", "No Signal Selected", "No Signal Selected");
-    panel_.afterStep = [this] {
-        if (panel_.points.size() == 1) loop_.Stop();
-    };
-    std::optional<PollingStart> start;
-    size_t requestsAtStart = 0;
-    keypad_.duringCycle = [&] {
-        if (start) return;
-        requestsAtStart = emulator_->requests().size();
-        start = loop_.Start();
-    };
+    const std::function<bool()> onePoint = [this] { return panel_.points.size() == 1; };
+    until_ = &onePoint;
+    // The first cycle asks for a Start while it holds the line.
+    struct StartInCycle : PanelRunScript {
+        StartInCycle(MonitorLoop &loop, const DriveEmulator &emulator) : loop(loop), emulator(emulator) {}
+        void DuringCycle() override
+        {
+            if (start) return;
+            requestsAtStart = emulator.requests().size();
+            start = loop.Start();
+        }
+        MonitorLoop &loop;
+        const DriveEmulator &emulator;
+        std::optional<PollingStart> start;
+        size_t requestsAtStart = 0;
+    } during(loop_, *emulator_);
+    keypad_.script = &during;
     keypad_.Open();
 
     ASSERT_TRUE(WaitFor([&] { return panel_.points.size() == 1 && !PollingState.MonitorPolling; }));
+    until_ = nullptr;
+    const std::optional<PollingStart> &start = during.start;
+    const size_t requestsAtStart = during.requestsAtStart;
     ASSERT_TRUE(start);
     EXPECT_EQ(*start, PollingStart::Queued);
     // The cycle's own status read went first; the set-up reads only followed it.

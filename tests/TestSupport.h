@@ -33,14 +33,16 @@ struct TickCount {
 
 // Ends a loop that a test started when it runs past its time (10 s unless
 // told), so that a test that goes wrong still ends; `hit` tells that it had to.
+// `Loop` is any loop with a Stop().
+template <class Loop>
 struct RunDeadline {
-    explicit RunDeadline(std::function<void()> stopLoop, std::chrono::milliseconds limit = std::chrono::seconds(10))
+    explicit RunDeadline(Loop &loop, std::chrono::milliseconds limit = std::chrono::seconds(10))
     {
         timer.setSingleShot(true);
         timer.setInterval(limit);
-        QObject::connect(&timer, &QTimer::timeout, [this, stopLoop] {
+        QObject::connect(&timer, &QTimer::timeout, [this, &loop] {
             hit = true;
-            stopLoop();
+            loop.Stop();
         });
     }
     void start() { timer.start(); }

@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,7 +68,7 @@ public:
     }
     void ShowKeypadOver(QObject *) override
     {
-        if (onShow) onShow();
+        if (emulator) requestsAtShow = emulator->requests().size();
         Open();
     }
     void Open()
@@ -76,13 +77,16 @@ public:
         timer.start(20);
     }
     int cycles = 0;
-    std::function<void()> onShow;
+    // How many requests the drive had seen when the keypad was shown.
+    const DriveEmulator *emulator = nullptr;
+    std::optional<size_t> requestsAtShow;
 };
 
-class TrendLoopLink : public ::testing::TestWithParam<LinkMedium> {
+class TrendLoopLink : public ::testing::TestWithParam<LinkMedium>, public TrendRunScript {
 protected:
     void SetUp() override
     {
+        view_.script = this;
         MapComPortsAway();
         DriveTableSandbox::BuiltInMonitorTable();
         ASSERT_TRUE(FillTrendSignalLists(QLatin1Char('U'), QStringLiteral("01"), names_));
@@ -93,6 +97,7 @@ protected:
             {0x05D0, 1234}, {kFrequency, 4523}, {kVoltage, 2345}, {kCurrent, 100}, {0x0181, 0}, {0x0720, 0}};
         for (const auto &[reg, value] : words) emulator_->setRegister(reg, value);
         scripted_ = &emulator_->addBehaviour<ScriptedReads>();
+        keypad_.emulator = emulator_.get();
         ConnectDriveLink(*emulator_, GetParam(), kComPort, 150, 15);
         if (HasFatalFailure()) return;
         emulator_->clearRequests();
@@ -118,15 +123,28 @@ protected:
     }
 
     // Starts a run that is stopped after `rows` complete rows.
-    PollingStart RunRows(int rows)
+    // `during` acts after each added row.
+    PollingStart RunRows(int rows, TrendRunScript *during = nullptr)
     {
-        view_.afterRow = [this, rows] {
-            if (PollingState.TrendRecording && view_.rowsDrawn >= rows) loop_.Stop();
-        };
+        stopAfterRows_ = rows;
+        during_ = during;
         deadline_.start();
         const PollingStart start = loop_.Start();
         deadline_.stop();
+        during_ = nullptr;
+        stopAfterRows_ = std::numeric_limits<int>::max();
         return start;
+    }
+    // A run that only ends by itself (or at the deadline).
+    PollingStart RunToItsEnd(TrendRunScript *during) { return RunRows(std::numeric_limits<int>::max(), during); }
+
+    void RowAdded(int row) override
+    {
+        if (during_) during_->RowAdded(row);
+    }
+    void RowDrawn() override
+    {
+        if (PollingState.TrendRecording && view_.rowsDrawn >= stopAfterRows_) loop_.Stop();
     }
 
     std::vector<EmulatorRequest> Sent() const { return RequestsOnce(emulator_->requests()); }
@@ -142,9 +160,11 @@ protected:
         return static_cast<size_t>(std::count(reads.begin(), reads.end(), reg));
     }
     // Every read of the run, after the start-up reads.
-    std::vector<uint16_t> LoopReads() const
+    std::vector<uint16_t> LoopReads() const { return LoopReadsIn(emulator_->requests()); }
+    // The reads of `requests` after Start's own.
+    static std::vector<uint16_t> LoopReadsIn(const std::vector<EmulatorRequest> &requests)
     {
-        std::vector<uint16_t> reads = Reads(true);
+        std::vector<uint16_t> reads = ReadRegisters(requests);
         if (reads.size() >= kStartReads.size() &&
             std::equal(kStartReads.begin(), kStartReads.end(), reads.begin()))
             reads.erase(reads.begin(), reads.begin() + static_cast<std::ptrdiff_t>(kStartReads.size()));
@@ -163,7 +183,9 @@ protected:
     TrendKeypad keypad_;
     TrendLoop loop_{view_, &sink_};
     // A test that goes wrong still ends its loop.
-    RunDeadline deadline_{[this] { loop_.Stop(); }};
+    RunDeadline<TrendLoop> deadline_{loop_};
+    int stopAfterRows_ = std::numeric_limits<int>::max();
+    TrendRunScript *during_ = nullptr;
 };
 
 std::string MediumName(const ::testing::TestParamInfo<LinkMedium> &info)
@@ -178,9 +200,9 @@ TEST_P(TrendLoopLink, StartReadsTheFullScalesThenOneChannelAPass)
     Select({"Output Frequency", "", "Output Voltage", "", "", "System Set-point"});
     scripted_->script(kFrequency, {4523, 3000});
     bool recordingInRun = true;
-    view_.afterRowAdded = [&](int) { recordingInRun = recordingInRun && PollingState.TrendRecording; };
+    OnRowAdded during([&](int) { recordingInRun = recordingInRun && PollingState.TrendRecording; });
 
-    EXPECT_EQ(RunRows(2), PollingStart::Ran);
+    EXPECT_EQ(RunRows(2, &during), PollingStart::Ran);
 
     EXPECT_FALSE(deadline_.hit);
     EXPECT_TRUE(recordingInRun);
@@ -277,11 +299,11 @@ TEST_P(TrendLoopLink, ATriggerChannelWithoutSignalRunsUntriggered)
 TEST_P(TrendLoopLink, AFailedReadLeavesAGapAndTheRunGoesOn)
 {
     Select({"Output Frequency", "Output Voltage", "", "", "", ""});
-    view_.afterRowAdded = [this](int row) {
+    OnRowAdded during([this](int row) {
         if (row == 1) emulator_->removeRegister(kVoltage);
         if (row == 2) emulator_->setRegister(kVoltage, 2000);
-    };
-    EXPECT_EQ(RunRows(3), PollingStart::Ran);
+    });
+    EXPECT_EQ(RunRows(3, &during), PollingStart::Ran);
     EXPECT_FALSE(deadline_.hit);
     EXPECT_DOUBLE_EQ(view_.At(0, 2), static_cast<double>(234.5f));
     EXPECT_FALSE(view_.ChartValue(1, 2));
@@ -308,12 +330,12 @@ TEST_P(TrendLoopLink, TheLiveChartStartsAgainAfter50000Rows)
     Select({"Output Frequency", "", "", "", "", ""});
     scripted_->script(kFrequency, {100, 200, 300, 400, 500, 600});
     // The chart's rows as if the run had gone on for hours.
-    view_.afterRowAdded = [this](int row) {
+    OnRowAdded during([this](int row) {
         if (row == 0 && view_.clears == 1) view_.nextRow = TrendChartRowLimit - 1;
-    };
+    });
     RecordDecimation = 3;
     TrendRecordingOn = true;
-    EXPECT_EQ(RunRows(5), PollingStart::Ran);
+    EXPECT_EQ(RunRows(5, &during), PollingStart::Ran);
     // Rows 0 and 49,999, then the chart cleared and rows 0, 1, 2 again.
     EXPECT_EQ(view_.clears, 2);
     EXPECT_EQ(TrendCurrentRow, 2);
@@ -346,15 +368,16 @@ TEST_P(TrendLoopLink, AnOpenKeypadGetsTheLineAfterEveryCompleteRow)
 TEST_P(TrendLoopLink, TheKeypadAskedForDuringARunIsShownAtTheEndOfThePass)
 {
     Select({"Output Frequency", "Output Voltage", "", "", "", ""});
-    std::optional<size_t> readsAtShow;
-    keypad_.onShow = [&] { readsAtShow = LoopReads().size(); };
-    view_.afterRowAdded = [&](int row) {
+    OnRowAdded during([&](int row) {
         if (row == 0) OpenKeypadFromPoller(&view_.window, PollingState.TrendRecording, TrendKeypadRequested);
-    };
-    EXPECT_EQ(RunRows(2), PollingStart::Ran);
+    });
+    EXPECT_EQ(RunRows(2, &during), PollingStart::Ran);
     EXPECT_FALSE(deadline_.hit);
     // Shown after channel 1's read; its first cycle comes before channel 2's.
-    ASSERT_EQ(readsAtShow, 1u);
+    ASSERT_TRUE(keypad_.requestsAtShow);
+    const std::vector<EmulatorRequest> &all = emulator_->requests();
+    const std::vector<EmulatorRequest> atShow(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(*keypad_.requestsAtShow));
+    ASSERT_EQ(LoopReadsIn(atShow).size(), 1u);
     const std::vector<uint16_t> reads = LoopReads();
     ASSERT_GE(reads.size(), 3u);
     EXPECT_EQ(reads[0], kFrequency);
@@ -385,10 +408,10 @@ TEST_P(TrendLoopLink, TheKeepAliveWritesTheOperationCommandBackOverModbusTcp)
         view_.rowsDrawn = 0;
         emulator_->setRegister(0x0181, c.mode);
         emulator_->setRegister(DriveEmulator::StatusRegister, c.status);
-        view_.afterRowAdded = [](int row) {
+        OnRowAdded during([](int row) {
             if (row == 0) TrendViewState.HeartbeatDue = true;
-        };
-        EXPECT_EQ(RunRows(2), PollingStart::Ran);
+        });
+        EXPECT_EQ(RunRows(2, &during), PollingStart::Ran);
         EXPECT_FALSE(TrendViewState.HeartbeatDue);
         std::vector<uint16_t> expected{kFrequency};
         if (tcp()) expected.insert(expected.end(), c.reads.begin(), c.reads.end());
@@ -402,13 +425,13 @@ TEST_P(TrendLoopLink, TheKeepAliveWritesTheOperationCommandBackOverModbusTcp)
     view_.heartBeat = 0;
     keypad_.Open();
     view_.rowsDrawn = 0;
-    view_.afterRowAdded = [this](int row) {
+    OnRowAdded during([this](int row) {
         if (row == 0) {
             TrendViewState.HeartbeatDue = true;
             view_.heartBeat = 5000;
         }
-    };
-    EXPECT_EQ(RunRows(2), PollingStart::Ran);
+    });
+    EXPECT_EQ(RunRows(2, &during), PollingStart::Ran);
     EXPECT_EQ(ReadsOf(0x0181), 0u);
     EXPECT_EQ(TrendHeartBeatTick(1000), 5000);
     EXPECT_TRUE(TrendViewState.HeartbeatDue);
@@ -525,12 +548,10 @@ TEST_P(TrendLoopLink, EveryEndOfARunHandsTheLineBack)
 TEST_P(TrendLoopLink, TheRunEndsWhenTheLinkGoesOffline)
 {
     Select({"Output Frequency", "", "", "", "", ""});
-    view_.afterRowAdded = [](int row) {
+    OnRowAdded during([](int row) {
         if (row == 1) QTimer::singleShot(0, [] { LinkState.Online = false; });
-    };
-    deadline_.start();
-    EXPECT_EQ(loop_.Start(), PollingStart::Ran);
-    deadline_.stop();
+    });
+    EXPECT_EQ(RunToItsEnd(&during), PollingStart::Ran);
     EXPECT_FALSE(deadline_.hit);
     EXPECT_TRUE(TrendStopRequested);
     EXPECT_FALSE(PollingState.TrendRecording);

@@ -8,13 +8,32 @@
 
 #include <QObject>
 #include <cmath>
-#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
 #include <vector>
 
 namespace pemtra::test {
+
+// What a test does while its run goes on: after a row was added (its
+// index), and after every complete row was drawn.
+class TrendRunScript {
+public:
+    virtual ~TrendRunScript() = default;
+    virtual void RowAdded(int) {}
+    virtual void RowDrawn() {}
+};
+
+// A test's own action after each added row, handed to the run as a parameter.
+template <class Action>
+class OnRowAdded : public TrendRunScript {
+public:
+    explicit OnRowAdded(Action action) : m_action(std::move(action)) {}
+    void RowAdded(int row) override { m_action(row); }
+
+private:
+    Action m_action;
+};
 
 class TrendViewStandIn : public TrendRecorderView {
 public:
@@ -28,7 +47,7 @@ public:
     {
         const int row = nextRow++;
         ++rowsAdded;
-        if (afterRowAdded) afterRowAdded(row);
+        if (script) script->RowAdded(row);
         return row;
     }
     void ClearChart() override
@@ -49,7 +68,7 @@ public:
     {
         drawingSuspended = false;
         ++rowsDrawn;
-        if (afterRow) afterRow();
+        if (script) script->RowDrawn();
     }
     void ShowChartChannel(int channel, bool shown, const QString &title) override
     {
@@ -115,9 +134,8 @@ public:
     std::vector<TrendRestoreSet> restored;
     int heartBeat = 0;
     QObject window;
-    // After a row was added (its index), and after every complete row was drawn.
-    std::function<void(int)> afterRowAdded;
-    std::function<void()> afterRow;
+    // Told of every row added and every complete row drawn.
+    TrendRunScript *script = nullptr;
 };
 
 } // namespace pemtra::test
