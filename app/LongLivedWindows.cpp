@@ -49,6 +49,7 @@
 #include "wizard/windows/WizardEntryWindows.h"
 #include "wizard/windows/WizardExampleWindows.h"
 #include "wizard/windows/WizardMessagesWindow.h"
+#include "trend/windows/TrendDialogs.h"
 
 namespace pemtra {
 
@@ -157,6 +158,7 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
              WireFileCommands(*MainForm);
          },
          ProgramAbortedText},
+        {"TTRG", [](QWidget *mainWindow) { Keep(TriggeringWindow, new TTRG(mainWindow)); }},
         {"TSCALE", [](QWidget *mainWindow) { Keep(SCALE, new TSCALE(mainWindow)); }},
         {"TPSetup",
          [](QWidget *mainWindow) {
@@ -164,6 +166,7 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
              if (MainForm) MainForm->wireCommand(MainCommand::Programsetup1, Programsetup1Click);
          }},
         {"TSETMONI", [](QWidget *mainWindow) { Keep(SETMONI, new TSETMONI(mainWindow)); }},
+        {"TSIGCOLOR", [](QWidget *mainWindow) { Keep(SignalColorsWindow, new TSIGCOLOR(mainWindow)); }},
         {"TINITMODE",
          [](QWidget *mainWindow) {
              Keep(INITMODE, new TINITMODE(mainWindow));
@@ -176,6 +179,7 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
          }},
         {"TUserInformation2", [](QWidget *mainWindow) { Keep(UserInformation2, new TUserInformation2(mainWindow)); },
          ProgramAbortedText},
+        {"TSMP", [](QWidget *mainWindow) { Keep(SampleRateWindow, new TSMP(mainWindow)); }},
         {"TNWT", [](QWidget *mainWindow) { Keep(NWT, new TNWT(mainWindow)); }},
         {"TQSetupSelection", [](QWidget *mainWindow) { Keep(QSetupSelection, new TQSetupSelection(mainWindow)); }},
         {"TSimulator",

@@ -481,4 +481,13 @@ int32_t TrendFileFlashNumber(const QString &text)
     return WholeNumberPart(text);
 }
 
+uint16_t CustomSampleRate(int32_t rate) { return static_cast<uint16_t>(std::clamp(rate, 1, 9999)); }
+
+uint16_t CustomSampleRateOfText(const QString &text, bool leaving)
+{
+    const int32_t rate = StrToIntDef(text, 0);
+    if (rate == 0 && !leaving) return 0;
+    return CustomSampleRate(rate);
+}
+
 } // namespace pemtra

@@ -243,6 +243,13 @@ QString TrendFileValueField(double value);
 // whole text as an integer ("$" hexadecimal allowed), else its leading digits,
 // 0 when there are none.
 int32_t TrendFileFlashNumber(const QString &text);
+// A custom recording rate as the recorder takes it: 1 to 9999 (below 1
+// gives 1, so a rate of 0, which would never store a row, cannot arise).
+uint16_t CustomSampleRate(int32_t rate);
+// The custom rate typed into "Sample Rate": the whole text as an integer, 0
+// when it is none, within 1 to 9999 as above; only a 0 on Return stays 0
+// until the edit is left.
+uint16_t CustomSampleRateOfText(const QString &text, bool leaving);
 
 // --- Option codes --------------------------------------------------------------
 

@@ -110,6 +110,10 @@ TEST(NumericEdit, LetsOnlyNumberKeysThroughAndLimitsTypingNotCode)
     QTest::keyClick(&level, Qt::Key_Return);
     EXPECT_EQ(level.text(), QStringLiteral("4.0"));
     EXPECT_EQ(levelReturns.count(), 1);
+
+    NumericEdit whole(&window, QStringLiteral("SAMPLER"), 4, {.Minus = true, .Return = true, .Dot = false});
+    QTest::keyClicks(&whole, QStringLiteral("-1.5"));
+    EXPECT_EQ(whole.text(), QStringLiteral("-15"));
 }
 
 TEST(NumericEdit, TellsWhenTheUserLeavesIt)

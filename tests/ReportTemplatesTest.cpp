@@ -6,6 +6,7 @@
 #include "operation/windows/StatusReport.h"
 #include "param_edit/windows/ParameterReport.h"
 #include "tests/ReportTestSupport.h"
+#include "trend/windows/TrendReport.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -32,7 +33,7 @@ QSet<QString> TemplateObjects(const QString &text)
 // Whether the fill fills, shows, hides or draws `object`.
 bool Fills(const platform::ReportFill &fill, const QString &object)
 {
-    return fill.Text(object) || fill.Visible(object) || fill.Picture(object);
+    return fill.Text(object) || fill.Visible(object) || fill.Picture(object) || fill.Colour(object);
 }
 
 TEST(ReportTemplates, EachTemplateHoldsEveryObjectItsReportFills)
@@ -71,6 +72,12 @@ TEST(ReportTemplates, EachTemplateHoldsEveryObjectItsReportFills)
         monitorObjects << QStringLiteral("SIGNAL%1").arg(n) << QStringLiteral("VAL%1").arg(n)
                        << QStringLiteral("NODE%1").arg(n);
 
+    QStringList trendObjects = {"UserInfo",          "ProjectName",  "UserName",     "PrintFooter", "CHART01",
+                                "PlaybackFileTitle", "PlaybackFile", "ONLINE_Label", "NetworkNodes"};
+    for (int n = 1; n <= 6; ++n)
+        trendObjects << QStringLiteral("SIGNAL%1").arg(n) << QStringLiteral("SIG%1COLOR").arg(n)
+                     << QStringLiteral("SIGVAL%1").arg(n) << QStringLiteral("SCALE%1").arg(n);
+
     struct Case {
         const char *name;
         QStringList objects;
@@ -81,6 +88,7 @@ TEST(ReportTemplates, EachTemplateHoldsEveryObjectItsReportFills)
         {"PRMREPORT2.fr3", networkObjects, {ParameterReportFill(comparison), ParameterReportFill(network)}},
         {"STATUSREPORT.fr3", statusObjects, {StatusReportFill(StatusReportInput())}},
         {"MONREPORT.fr3", monitorObjects, {MonitorReportFill(monitor)}},
+        {"TRENDREPORT.fr3", trendObjects, {TrendReportBeforePrint(TrendReportInput(), nullptr)}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,7 +113,7 @@ TEST(ReportTemplates, EachTemplateHoldsEveryObjectItsReportFills)
 TEST(ReportTemplates, TheBuildPlacesThemBesideTheProgram)
 {
     const QString programFolder = QFileInfo(QStringLiteral(PEMTRA_EXECUTABLE)).absolutePath();
-    for (const char *name : {"PRMREPORT.fr3", "PRMREPORT2.fr3", "STATUSREPORT.fr3", "MONREPORT.fr3"})
+    for (const char *name : {"PRMREPORT.fr3", "PRMREPORT2.fr3", "STATUSREPORT.fr3", "MONREPORT.fr3", "TRENDREPORT.fr3"})
         EXPECT_TRUE(QFileInfo::exists(programFolder + QLatin1Char('/') + QLatin1String(name))) << name;
 }
 

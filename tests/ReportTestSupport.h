@@ -18,7 +18,7 @@ namespace pemtra::test {
 // Copies the shipped templates into `folder` (the test's program folder).
 inline bool CopyShippedReportTemplates(const QString &folder)
 {
-    for (const char *name : {"PRMREPORT.fr3", "PRMREPORT2.fr3", "STATUSREPORT.fr3", "MONREPORT.fr3"}) {
+    for (const char *name : {"PRMREPORT.fr3", "PRMREPORT2.fr3", "STATUSREPORT.fr3", "MONREPORT.fr3", "TRENDREPORT.fr3"}) {
         const QString target = QDir(folder).filePath(QLatin1String(name));
         QFile::remove(target);
         if (!QFile::copy(QStringLiteral(PEMTRA_RESOURCES_DIR "/") + QLatin1String(name), target)) return false;

@@ -710,20 +710,44 @@ TEST(StripChart, TheCursorStaysOnItsPointWhenTheOldestPointsGo)
     EXPECT_EQ(moved.count(), 1);
 }
 
-TEST(StripChart, CopiesItsPictureToTheClipboard)
+namespace {
+
+// A 320 x 200 chart with one rising trace in `trace`.
+void DrawRisingTrace(StripChart &chart, const QColor &trace)
 {
-    StripChart chart;
     chart.resize(320, 200);
     chart.setXRange(0, 1);
     chart.setYRange(0, 10);
-    const QColor trace(200, 0, 0);
     chart.setChannelColour(0, trace);
     chart.setChannelValue(chart.addPoint(0), 0, 2);
     chart.setChannelValue(chart.addPoint(1), 0, 8);
+}
+
+} // namespace
+
+TEST(StripChart, CopiesItsPictureToTheClipboard)
+{
+    StripChart chart;
+    const QColor trace(200, 0, 0);
+    DrawRisingTrace(chart, trace);
     QGuiApplication::clipboard()->clear();
     chart.copyToClipboard();
     const QImage copied = QGuiApplication::clipboard()->image();
     ASSERT_FALSE(copied.isNull());
     EXPECT_EQ(copied.size(), QSize(320, 200) * chart.devicePixelRatio());
     EXPECT_GT(PixelsOf(copied, trace), 50);
+}
+
+TEST(StripChart, DrawsItsPictureFinerForPrintingWithTheSameLayout)
+{
+    StripChart chart;
+    const QColor trace(200, 0, 0);
+    DrawRisingTrace(chart, trace);
+    const QImage screen = Rendered(chart, QSize(320, 200));
+    const QImage fine = chart.picture(3.0);
+    ASSERT_EQ(fine.size(), QSize(960, 600));
+    EXPECT_DOUBLE_EQ(fine.devicePixelRatio(), 3.0);
+    // The same trace, three times as long and (at least) as thick.
+    EXPECT_GT(PixelsOf(fine, trace), 6 * PixelsOf(screen, trace));
+    EXPECT_TRUE(chart.picture(0).isNull());
 }

@@ -482,5 +482,23 @@ TEST(TrendValues, FileFieldsFitWhatTheReaderTakes)
     for (const auto &[text, number] : numbers) EXPECT_EQ(TrendFileFlashNumber(QLatin1String(text)), number) << text;
 }
 
+TEST(ValueConversions, CustomSampleRateIsOneToNineThousandNineHundredNinetyNine)
+{
+    struct Case {
+        const char *text;
+        uint16_t onReturn;
+        uint16_t onLeaving;
+    };
+    const Case cases[] = {{"4", 4, 4},     {"0", 0, 1},       {"", 0, 1},     {"-", 0, 1}, {"-3", 1, 1},
+                          {"-0", 0, 1},    {"9999", 9999, 9999}, {"70000", 9999, 9999}, {"1-2", 0, 1}, {" 12", 12, 12}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(CustomSampleRateOfText(QLatin1String(c.text), false), c.onReturn);
+        EXPECT_EQ(CustomSampleRateOfText(QLatin1String(c.text), true), c.onLeaving);
+    }
+    for (const auto &[rate, taken] : {std::pair{0, 1}, {-5, 1}, {1, 1}, {10, 10}, {65535, 9999}})
+        EXPECT_EQ(CustomSampleRate(rate), taken) << rate;
+}
+
 } // namespace
 } // namespace pemtra

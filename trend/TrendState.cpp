@@ -22,6 +22,9 @@ int32_t TrendRecordLineCount = 0;
 bool TrendRecordFilePresent = false;
 bool TrendRecordUnsaved = false;
 TrendFileContentRecord TrendFileContent;
+uint16_t SampleRate = 10;
+uint16_t SampleRateOnShow = 0;
+TriggerDialogRecord TriggerDialogSettings;
 
 void ResetTrendState(StateReset)
 {
@@ -43,6 +46,9 @@ void ResetTrendState(StateReset)
     TrendRecordFilePresent = false;
     TrendRecordUnsaved = false;
     TrendFileContent = {};
+    SampleRate = 10;
+    SampleRateOnShow = 0;
+    TriggerDialogSettings = {};
     DropTrendRecordFile();
 }
 

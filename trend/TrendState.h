@@ -104,6 +104,19 @@ struct TrendFileContentRecord {
 };
 extern TrendFileContentRecord TrendFileContent;
 
+// The custom recording rate n that "Sample Rate" edits (10 at start, never
+// stored), and the rate as it was when that window was last shown.
+extern uint16_t SampleRate;
+extern uint16_t SampleRateOnShow;
+
+// What the trigger setup window "Triggering" keeps; nothing reads it.
+struct TriggerDialogRecord {
+    uint16_t Channel = 0;
+    double Level = 0;
+    bool FallingEdge = false;
+};
+extern TriggerDialogRecord TriggerDialogSettings;
+
 // Every record above back to its start value.
 void ResetTrendState(StateReset kind);
 

@@ -16,7 +16,8 @@ NumericEdit::NumericEdit(QWidget *parent, const QString &name, int typingLimit, 
 bool NumericEdit::Passes(QChar typed, NumericKeys keys)
 {
     if (typed >= QLatin1Char('0') && typed <= QLatin1Char('9')) return true;
-    if (typed == QLatin1Char('.') || typed == QLatin1Char('\b')) return true;
+    if (typed == QLatin1Char('\b')) return true;
+    if (typed == QLatin1Char('.')) return keys.Dot;
     if (typed == QLatin1Char('-')) return keys.Minus;
     if (typed == QLatin1Char('\r')) return keys.Return;
     return false;

@@ -1,6 +1,6 @@
 #pragma once
 // The edit for numbers: only digits, "." and backspace reach it (and "-" and
-// Return where the window allows them); any other typed character is dropped
+// Return where the window allows them, "." unless it refuses it); any other typed character is dropped
 // before the edit sees it. A typing limit holds what the user types, never a
 // text set by code. Leaving the edit (losing focus) is its own notice, apart
 // from Return, because windows clamp on leaving but store on Return.
@@ -12,6 +12,7 @@ namespace pemtra::platform {
 struct NumericKeys {
     bool Minus = true;   // "-" may be typed
     bool Return = false; // Return is passed on as returnTyped(); otherwise dropped
+    bool Dot = true;     // "." may be typed (whole-number edits refuse it)
 };
 
 class NumericEdit : public QLineEdit {

@@ -255,6 +255,17 @@ std::optional<double> StripChart::cursorValue(int channel) const { return m_data
 
 QImage StripChart::picture() { return grab().toImage(); }
 
+QImage StripChart::picture(double scale)
+{
+    if (size().isEmpty() || scale <= 0) return QImage();
+    QImage image(size() * scale, QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    render(&painter);
+    return image;
+}
+
 void StripChart::copyToClipboard() { QGuiApplication::clipboard()->setImage(picture()); }
 
 QSize StripChart::sizeHint() const { return {400, 250}; }

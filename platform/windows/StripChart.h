@@ -115,6 +115,9 @@ public:
 
     // The chart as drawn now.
     QImage picture();
+    // The chart at its size drawn `scale` times finer (the picture's device
+    // pixel ratio), for a page that prints finer than the screen shows.
+    QImage picture(double scale);
     void copyToClipboard();
 
     QSize sizeHint() const override;
