@@ -2,7 +2,6 @@
 // windows on the offscreen platform, over a real strip chart and settings of
 // the test's own: what each way of leaving them keeps or puts back.
 
-#include "comm/PollingState.h"
 #include "platform/Reg.h"
 #include "platform/windows/ColourNumbers.h"
 #include "platform/windows/NumericEdit.h"
@@ -24,8 +23,13 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace pemtra::test {
 namespace {
+
+// The trend window's colours with no stored settings: red, blue, black, green, purple, aqua.
+constexpr int32_t kDefaultColours[] = {0, 255, 16711680, 0, 32768, 8388736, 16776960};
 
 // The trend window's swatches as the dialog sees them.
 class SwatchesStandIn : public TrendColourSwatches {
@@ -38,7 +42,7 @@ public:
 // What COLORSIGk holds, nullopt when it is not stored.
 std::optional<QString> StoredColour(int channel)
 {
-    const QString key = TReg::SettingsKey(QLatin1String(TrendSettingsPath), QLatin1String(TrendColoursSubKey),
+    const QString key = TReg::SettingsKey(QLatin1String(TrendColoursKeyPath), QLatin1String(TrendColoursSubKey),
                                           TrendColourValueName(channel));
     const QVariant value = SettingsSandbox::stored().value(key);
     return value.isValid() ? std::optional<QString>(value.toString()) : std::nullopt;
@@ -49,7 +53,7 @@ protected:
     void SetUp() override
     {
         for (int k = 1; k <= 6; ++k) {
-            const QColor colour = platform::ColourFromNumber(TrendDefaultColours[static_cast<size_t>(k)]);
+            const QColor colour = platform::ColourFromNumber(kDefaultColours[static_cast<size_t>(k)]);
             chart.setChannelColour(k - 1, colour);
             swatches.colours[static_cast<size_t>(k)] = colour;
         }
@@ -128,7 +132,7 @@ TEST_F(SignalColors, DiscardingPutsBackTheTraceAndTheStoredValueItChanged)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TReg settingsKey{QString::fromLatin1(TrendSettingsPath)};
+        TReg settingsKey{QString::fromLatin1(TrendColoursKeyPath)};
         if (c.storedBefore)
             settingsKey.WriteString(QLatin1String(TrendColoursSubKey), TrendColourValueName(3), *c.storedBefore);
         else
@@ -258,23 +262,27 @@ TEST(SampleRateDialog, AcceptTakesTheTextEvenWhenTheEditWasNotLeft)
     EXPECT_EQ(SampleRate, 1);
 }
 
-TEST(SampleRateDialog, TheCustomRateButtonHandsTheRateToTheRecorder)
+TEST(SampleRateDialog, EachUseHasAWindowOfItsOwnAndGivesTheRateItLeaves)
 {
-    for (const bool custom : {false, true}) {
-        SCOPED_TRACE(custom);
-        RecordDecimation = 5;
+    for (const char *button : {"CtrlOK", "CANCEL"}) {
+        SCOPED_TRACE(button);
+        SampleRate = 10;
         ModalScript script;
-        script.then([] {
+        script.then([button] {
             auto *window = dynamic_cast<TSMP *>(QApplication::activeModalWidget());
             ASSERT_NE(window, nullptr);
+            EXPECT_EQ(window->SAMPLER->text(), QStringLiteral("10"));
             window->SAMPLER->setText(QStringLiteral("250"));
-            window->CtrlOK->click();
+            window->findChild<QPushButton *>(QLatin1String(button))->click();
         });
         QWidget owner;
-        script.run([&] { SetCustomSampleRate(&owner, custom); });
+        uint16_t rate = 0;
+        script.run([&] { rate = AskCustomSampleRate(&owner); });
         EXPECT_TRUE(script.missed().empty());
-        EXPECT_EQ(TrendSampleRate, 250);
-        EXPECT_EQ(RecordDecimation, custom ? 250 : 5);
+        EXPECT_EQ(rate, std::strcmp(button, "CtrlOK") == 0 ? 250 : 10);
+        EXPECT_EQ(SampleRate, rate);
+        // The window went with its use.
+        EXPECT_TRUE(owner.findChildren<TSMP *>().isEmpty());
     }
 }
 

@@ -4,17 +4,6 @@ namespace pemtra {
 
 QString TrendColourValueName(int channel) { return QStringLiteral("COLORSIG%1").arg(channel); }
 
-int32_t ReadTrendColour(const TReg &settings, int channel)
-{
-    return settings.ReadInteger(QLatin1String(TrendColoursSubKey), TrendColourValueName(channel),
-                                TrendDefaultColours.at(static_cast<size_t>(channel)));
-}
-
-void StoreTrendColour(TReg &settings, int channel, int32_t colour)
-{
-    settings.WriteInteger(QLatin1String(TrendColoursSubKey), TrendColourValueName(channel), colour);
-}
-
 void TrendColourChanges::Store(int channel, int32_t colour)
 {
     auto &before = m_before.at(static_cast<size_t>(channel));
@@ -25,7 +14,7 @@ void TrendColourChanges::Store(int channel, int32_t colour)
                            ? std::optional<QString>(m_settings.ReadString(subKey, name, QString()))
                            : std::nullopt);
     }
-    StoreTrendColour(m_settings, channel, colour);
+    m_settings.WriteInteger(QLatin1String(TrendColoursSubKey), TrendColourValueName(channel), colour);
 }
 
 bool TrendColourChanges::Changed(int channel) const { return m_before.at(static_cast<size_t>(channel)).has_value(); }

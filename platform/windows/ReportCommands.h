@@ -107,4 +107,13 @@ void MailReportOf(const ReportSource &source, const ReportMailControls &mail);
 std::vector<std::pair<ReportFormat, QPushButton *>> MakeReportExportButtons(QWidget *parent,
                                                                             const ReportSource &source);
 
+// The "Export / E-Mail" page of a report window: the e-mail fields with
+// "Create &E-Mail", and under `exportCaption` the export buttons. The buttons
+// export and mail `source`, which must outlive the page.
+struct ReportExportPageControls : ReportMailControls {
+    QWidget *Page = nullptr;
+};
+ReportExportPageControls BuildReportExportPageOn(QWidget *parent, const QString &exportCaption,
+                                                 const ReportSource &source);
+
 } // namespace pemtra::platform

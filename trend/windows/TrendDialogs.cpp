@@ -1,6 +1,5 @@
 #include "trend/windows/TrendDialogs.h"
 
-#include "comm/PollingState.h"
 #include "drive_model/ValueConversions.h"
 #include "platform/windows/ColourNumbers.h"
 #include "platform/windows/ControlFactory.h"
@@ -19,6 +18,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace pemtra {
 
@@ -48,8 +49,8 @@ QHBoxLayout *TrendDialogButtonRow(QPushButton *accept, QPushButton *cancel)
     return buttons;
 }
 
-} // namespace
-
+// The colour dialog for trace `channel`, opened on `current`; a confirmed
+// colour goes to the chart's trace at once.
 std::optional<QColor> ChooseTraceColour(QWidget *parent, platform::StripChart &chart, int channel,
                                         const QColor &current)
 {
@@ -59,9 +60,11 @@ std::optional<QColor> ChooseTraceColour(QWidget *parent, platform::StripChart &c
     return colour;
 }
 
+} // namespace
+
 // ------------------------------------------------------------ Signal Colors
 
-TSIGCOLOR::TSIGCOLOR(QWidget *parent) : QDialog(parent, kTrendDialogFlags), REGIST(QLatin1String(TrendSettingsPath))
+TSIGCOLOR::TSIGCOLOR(QWidget *parent) : QDialog(parent, kTrendDialogFlags), REGIST(QLatin1String(TrendColoursKeyPath))
 {
     setObjectName(QStringLiteral("SIGCOLOR"));
     setWindowTitle(QStringLiteral("Signal Colors"));
@@ -73,7 +76,6 @@ TSIGCOLOR::TSIGCOLOR(QWidget *parent) : QDialog(parent, kTrendDialogFlags), REGI
         swatch->setAutoFillBackground(true);
         swatch->setMinimumSize(60, 20);
         swatch->setToolTip(QStringLiteral("Click here to change trace color"));
-        PaintTrendDialogSwatch(swatch, platform::ColourFromNumber(TrendDefaultColours[static_cast<size_t>(k)]));
         SIGCOLOR[static_cast<size_t>(k)] = swatch;
         QPushButton *change = platform::MakeButton(this, QStringLiteral("BitBtn%1").arg(k), QStringLiteral("Change"));
         BitBtn[static_cast<size_t>(k)] = change;
@@ -214,14 +216,11 @@ void TSMP::CANCELClick()
 
 void TSMP::reject() { CANCELClick(); }
 
-void SetCustomSampleRate(QWidget *owner, bool customShown)
+uint16_t AskCustomSampleRate(QWidget *owner)
 {
-    {
-        TSMP window(owner);
-        window.exec();
-    }
-    TrendSampleRate = SampleRate;
-    if (customShown) RecordDecimation = TrendSampleRate;
+    TSMP window(owner);
+    window.exec();
+    return SampleRate;
 }
 
 // --------------------------------------------------------------- Triggering

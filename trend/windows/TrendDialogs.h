@@ -11,7 +11,6 @@
 #include <QColor>
 #include <QDialog>
 #include <array>
-#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -33,11 +32,6 @@ public:
     virtual QColor SwatchColour(int channel) const = 0;
     virtual void SetSwatchColour(int channel, const QColor &colour) = 0;
 };
-
-// The colour dialog for trace `channel` (1..6), opened on `current`; when the
-// user confirms a colour the chart's trace takes it at once and it is returned.
-std::optional<QColor> ChooseTraceColour(QWidget *parent, platform::StripChart &chart, int channel,
-                                        const QColor &current);
 
 // "Signal Colors". A colour picked here goes to the chart's trace and the
 // settings at once; Accept gives the six colours to the trend window's
@@ -93,10 +87,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 };
 
-// "Set Custom Rate": a fresh "Sample Rate" window over `owner`; afterwards the
-// recorder takes the rate, and the recording rate too when the rate list
-// shows "Custom" (`customShown`).
-void SetCustomSampleRate(QWidget *owner, bool customShown);
+// "Set Custom Rate": a fresh "Sample Rate" window over `owner`, made, shown
+// modally and freed; the custom rate it leaves.
+uint16_t AskCustomSampleRate(QWidget *owner);
 
 // "Triggering": made at start, never shown. Its settings go to
 // TriggerDialogSettings, which nothing reads.
