@@ -86,6 +86,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Serialsetup && INITMODE);
+        NoResultsWindowAfterReadOrOpen();
         DriveSelection.SoftwareNumber = DriveEmulator::DefaultSoftwareNumber;
         DriveSelection.CapacityCode = DriveEmulator::DefaultCapacityCode;
         emulator = std::make_unique<DriveEmulator>(ParameterTable);

@@ -80,6 +80,7 @@ protected:
         // A project information window that shows nothing: only the question is of interest here.
         RegisterProjectInformationView(nullptr);
         ProgramOptions.ProjectInfoAfterLoad = false;
+        NoResultsWindowAfterReadOrOpen();
         ASSERT_TRUE(dir.isValid());
     }
     void TearDown() override { ProjectInfo = {}; }
