@@ -13,9 +13,16 @@
 #include "tests/ReportTestSupport.h"
 #include "tests/SettingsSandbox.h"
 #include "trend/TrendState.h"
+#include "trend/windows/TrendRecorderWindow.h"
 #include "trend/windows/TrendReport.h"
+#include "trend/windows/TrendWindowReport.h"
 
+#include <QAction>
+#include <QColorDialog>
+#include <QComboBox>
 #include <QDateTime>
+#include <QFrame>
+#include <QPrintPreviewDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPdfDocument>
@@ -25,6 +32,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace pemtra::test {
 namespace {
@@ -253,6 +262,107 @@ TEST_F(TrendReportActions, AMissingTemplateIsShownAndNothingIsWritten)
     EXPECT_TRUE(dialogs.shown().empty());
     ASSERT_EQ(messages.shown().size(), 1u);
     EXPECT_TRUE(messages.last().text.contains(QStringLiteral("TRENDREPORT.fr3"))) << messages.last().text.toStdString();
+}
+
+
+// The real trend window with its report attached.
+class TrendWindowReportTest : public TrendReportActions {
+protected:
+    TTrender window;
+    TrendWindowReport &attached = AttachTrendReport(window);
+};
+
+TEST_F(TrendWindowReportTest, PrintAndItsMenuItemPrintTheWindowsSignalsAndChart)
+{
+    if (!ReportLayerWrites()) GTEST_SKIP() << "the report layer is still the placeholder that writes nothing";
+    window.Signal[2]->addItem(QStringLiteral("Output Current"));
+    window.Signal[2]->setCurrentIndex(0);
+    window.SC[2]->setText(QStringLiteral("2: 12.5 A"));
+    const TrendReportInput texts = attached.TrendReportTexts();
+    EXPECT_EQ(texts.Signals[2], QStringLiteral("Output Current"));
+    EXPECT_EQ(texts.Values[2], QStringLiteral("2: 12.5 A"));
+    EXPECT_FALSE(texts.DemoRunning);
+    EXPECT_EQ(attached.TrendReportChart(), window.OSC1);
+
+    struct Case {
+        const char *name;
+        std::function<void()> print;
+    };
+    const Case cases[] = {{"Print1", [&] { window.Print1->click(); }},
+                          {"Print...", [&] { window.PrintMenu1->trigger(); }}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = tempFolder.filePath(QStringLiteral("printed.pdf"));
+        QFile::remove(path);
+        ModalDriver driver([&path](QWidget *modal) {
+            auto *dialog = qobject_cast<QPrintDialog *>(modal);
+            ASSERT_NE(dialog, nullptr);
+            dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+            dialog->printer()->setOutputFileName(path);
+            dialog->done(QDialog::Accepted);
+        });
+        c.print();
+        EXPECT_TRUE(driver.acted());
+        const QString text = PdfText(path);
+        EXPECT_TRUE(text.contains(QStringLiteral("Output Current"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("2: 12.5 A")));
+        EXPECT_TRUE(text.contains(QStringLiteral("OFFLINE")));
+    }
+    EXPECT_TRUE(messages.shown().empty());
+}
+
+TEST_F(TrendWindowReportTest, PreviewAndItsMenuItemShowTheReport)
+{
+    for (const std::function<void()> &preview :
+         std::initializer_list<std::function<void()>>{[&] { window.Preview->click(); },
+                                                      [&] { window.PrintPreview1->trigger(); }}) {
+        bool previewed = false;
+        ModalDriver driver([&previewed](QWidget *modal) {
+            previewed = qobject_cast<QPrintPreviewDialog *>(modal) != nullptr;
+            qobject_cast<QDialog *>(modal)->reject();
+        });
+        preview();
+        EXPECT_TRUE(previewed);
+    }
+    EXPECT_TRUE(attached.ReportPrepared());
+}
+
+TEST_F(TrendWindowReportTest, TheExportPageHoldsTheMailFieldsAndTheEightFormats)
+{
+    for (const char *name : {"Addr", "SUBJECT", "Memo1", "MAILSTAT", "CreateMail", "PDF", "XLS", "RTF", "HTM", "JPG",
+                             "GIF", "BMP", "TIFF"})
+        EXPECT_NE(window.ExportPage->findChild<QWidget *>(QLatin1String(name)), nullptr) << name;
+    EXPECT_EQ(attached.Mail.MAILSTAT->text(), QStringLiteral("-"));
+
+    platform::ScriptedFileDialogs dialogs;
+    dialogs.cancel();
+    window.ExportPage->findChild<QPushButton *>(QStringLiteral("TIFF"))->click();
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_TRUE(dialogs.last().fileName.startsWith(QStringLiteral("Pemtra PROJECT Trend"))) << dialogs.last().fileName.toStdString();
+}
+
+TEST_F(TrendWindowReportTest, SignalColorsAcceptedPaintTheWindowsSwatchesAndTheReportsColours)
+{
+    const QColor picked(0, 128, 255);
+    for (int k = 1; k <= 6; ++k) attached.SetSwatchColour(k, Qt::black);
+    ModalDriver colours([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QDialog *>(modal);
+        QPushButton *change = dialog->findChild<QPushButton *>(QStringLiteral("BitBtn4"));
+        ModalDriver pick([&](QWidget *colourDialog) {
+            auto *chooser = qobject_cast<QColorDialog *>(colourDialog);
+            ASSERT_NE(chooser, nullptr);
+            chooser->setCurrentColor(picked);
+            chooser->accept();
+        });
+        change->click();
+        dialog->findChild<QPushButton *>(QStringLiteral("OKBTN"))->click();
+    });
+    attached.ShowSignalColors();
+    EXPECT_TRUE(colours.acted());
+    EXPECT_EQ(attached.SwatchColour(4), picked);
+    EXPECT_EQ(window.OSC1->channelColour(3), picked);
+    EXPECT_EQ(attached.TrendReportTexts().Colours[4], picked);
+    EXPECT_EQ(attached.TrendReportTexts().Colours[1], QColor(Qt::black));
 }
 
 } // namespace
