@@ -32,13 +32,6 @@ namespace {
 // A dialog border without the title bar's buttons.
 constexpr Qt::WindowFlags kTrendDialogFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
 
-void PaintTrendDialogSwatch(QFrame *swatch, const QColor &colour)
-{
-    QPalette palette = swatch->palette();
-    palette.setColor(QPalette::Window, colour);
-    swatch->setPalette(palette);
-}
-
 // Accept and Cancel at the right of the window's foot.
 QHBoxLayout *TrendDialogButtonRow(QPushButton *accept, QPushButton *cancel)
 {
@@ -61,6 +54,15 @@ std::optional<QColor> ChooseTraceColour(QWidget *parent, platform::StripChart &c
 }
 
 } // namespace
+
+QColor TrendSwatchColour(const QFrame *swatch) { return swatch->palette().color(QPalette::Window); }
+
+void PaintTrendSwatch(QFrame *swatch, const QColor &colour)
+{
+    QPalette palette = swatch->palette();
+    palette.setColor(QPalette::Window, colour);
+    swatch->setPalette(palette);
+}
 
 // ------------------------------------------------------------ Signal Colors
 
@@ -109,14 +111,14 @@ void TSIGCOLOR::FormShow()
     m_changes.Keep();
     for (int k = 1; k <= TrendChannelCount; ++k) {
         const auto i = static_cast<size_t>(k);
-        if (m_swatches) PaintTrendDialogSwatch(SIGCOLOR[i], m_swatches->SwatchColour(k));
+        if (m_swatches) PaintTrendSwatch(SIGCOLOR[i], m_swatches->SwatchColour(k));
         if (m_chart) m_traceColoursOnShow[i] = m_chart->channelColour(k - 1);
     }
 }
 
 QColor TSIGCOLOR::ColourOf(int channel) const
 {
-    return SIGCOLOR.at(static_cast<size_t>(channel))->palette().color(QPalette::Window);
+    return TrendSwatchColour(SIGCOLOR.at(static_cast<size_t>(channel)));
 }
 
 void TSIGCOLOR::BitBtnClick(int channel)
@@ -124,7 +126,7 @@ void TSIGCOLOR::BitBtnClick(int channel)
     if (!m_chart) return;
     const std::optional<QColor> colour = ChooseTraceColour(this, *m_chart, channel, ColourOf(channel));
     if (!colour) return;
-    PaintTrendDialogSwatch(SIGCOLOR.at(static_cast<size_t>(channel)), *colour);
+    PaintTrendSwatch(SIGCOLOR.at(static_cast<size_t>(channel)), *colour);
     m_changes.Store(channel, platform::ColourNumber(ColourOf(channel)));
 }
 

@@ -60,15 +60,12 @@ uint16_t TrendWindowReport::AskSampleRate() { return AskCustomSampleRate(&m_wind
 
 QColor TrendWindowReport::SwatchColour(int channel) const
 {
-    return m_window.SIGCOLOR.at(static_cast<size_t>(channel))->palette().color(QPalette::Window);
+    return TrendSwatchColour(m_window.SIGCOLOR.at(static_cast<size_t>(channel)));
 }
 
 void TrendWindowReport::SetSwatchColour(int channel, const QColor &colour)
 {
-    QFrame *swatch = m_window.SIGCOLOR.at(static_cast<size_t>(channel));
-    QPalette palette = swatch->palette();
-    palette.setColor(QPalette::Window, colour);
-    swatch->setPalette(palette);
+    PaintTrendSwatch(m_window.SIGCOLOR.at(static_cast<size_t>(channel)), colour);
 }
 
 TrendWindowReport &AttachTrendReport(TTrender &window) { return *new TrendWindowReport(window); }
