@@ -16,6 +16,7 @@
 #include "platform/windows/Link.h"
 #include "platform/windows/NumericEdit.h"
 #include "platform/windows/PasswordDialog.h"
+#include "tests/ActiveValues.h"
 #include "tests/DriveTableSandbox.h"
 #include "tests/SettingsSandbox.h"
 #include "wizard/WizardRecords.h"
@@ -59,15 +60,6 @@ protected:
         WizardMessagesWindow = nullptr;
         AppState.AppRunning = m_running;
     }
-
-    static ParameterDef &Entry(const char *number)
-    {
-        const int index = FindParameterIndex(QString::fromLatin1(number));
-        EXPECT_GT(index, 0) << number;
-        return ParameterTable[index];
-    }
-    static void SetTable(const char *number, float value) { Entry(number).ActiveValue() = value; }
-    static float TableValue(const char *number) { return Entry(number).ActiveValue(); }
 
     // Types into a bound edit and leaves it, as the user does.
     static void Enter(TQuickSetup &window, const char *edit, const QString &text)
@@ -152,6 +144,53 @@ TEST_F(QuickSetupWindowTest, PageJumpsAndTheContactorPumpChoiceReachTheSummary)
     // The summary links open the page of their function.
     emit window.findChild<platform::TLink *>(QStringLiteral("OvcURL18"))->clicked();
     EXPECT_EQ(window.WizardPages->currentIndex(), 10);
+    window.hide();
+}
+
+TEST_F(QuickSetupWindowTest, LeavingTheDigitalIoPageWithADuplicateInputReturnsToIt)
+{
+    TQuickSetup window(QuickSetup);
+    window.show();
+    GoToPage(window, 11);
+    QComboBox *first = window.List(QStringLiteral("H101"));
+    QComboBox *second = window.List(QStringLiteral("H102"));
+    // A function that may not repeat (multi-function codes 0F and 20 to 2F may).
+    int position = -1;
+    for (int i = 0; i < first->count() && position < 0; ++i) {
+        const int code = first->itemText(i).left(2).toInt(nullptr, 16);
+        if (code != 0x0F && (code < 0x20 || code > 0x2F) && second->findText(first->itemText(i)) >= 0) position = i;
+    }
+    ASSERT_GE(position, 0);
+    for (QComboBox *list : {first, second}) {
+        const int index = list->findText(first->itemText(position));
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    }
+    EXPECT_TRUE(messages.shown().empty());  // on the page itself nothing is said
+
+    window.NextStep1->click();
+    EXPECT_EQ(window.WizardPages->currentIndex(), 11);
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.last().text,
+              QStringLiteral("OPE03: Digital input configuration is incorrect, no duplicate functions are allowed."));
+    window.hide();
+}
+
+TEST_F(QuickSetupWindowTest, GoWhileOfflineOffersTheCommunicationSetupAndStoresNothing)
+{
+    TQuickSetup window(QuickSetup);
+    window.show();
+    Enter(window, "P104", QStringLiteral("12.5"));
+    GoToPage(window, 14);
+    messages.answer(ModalResult::No);
+    window.GO1->click();
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.last().text, QStringLiteral("This option is only available when communication with the Pemtra "
+                                                   "has been established!\r\rWould you like to setup communication now?"));
+    EXPECT_EQ(messages.last().buttons, platform::ButtonYes | platform::ButtonNo);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FLOAT_EQ(TableValue("P1-04"), 0);
+    EXPECT_FALSE(AppState.Modified);
     window.hide();
 }
 

@@ -12,6 +12,7 @@
 #include "platform/MainCommand.h"
 #include "platform/MessageLayer.h"
 #include "platform/windows/NumericEdit.h"
+#include "tests/ActiveValues.h"
 #include "tests/DriveTableSandbox.h"
 #include "tests/ModalDriver.h"
 #include "tests/RunningProgram.h"
@@ -68,11 +69,6 @@ std::function<void(QWidget *)> EnterAndGo(const char *edit, const QString &text,
             wizard->findChild<QPushButton *>(QLatin1String(go))->click();
         });
     };
-}
-
-float TableValue(const char *number)
-{
-    return ParameterTable[FindParameterIndex(QString::fromLatin1(number))].ActiveValue();
 }
 
 class WizardCommand : public ::testing::Test {

@@ -982,14 +982,17 @@ void TQuickSetup::PageChanged(int index)
 void TQuickSetup::SetActivePage(int page)
 {
     if (page < 0 || page >= WizardPages->count() || page == m_unit.form.activePage) return;
-    // The tab's change notice runs the page change.
+    // The tab's change notice runs the page change; a tab the bar would not
+    // make current (a hidden one) gives none.
+    const int changes = m_pageChanges;
     WizardPages->setCurrentIndex(page);
-    if (WizardPages->currentIndex() != page) PageChanged(page);
+    if (m_pageChanges == changes) PageChanged(page);
 }
 
 void TQuickSetup::PageChange()
 {
     WizardForm &form = m_unit.form;
+    ++m_pageChanges;
     // The digital input check may send the wizard to the digital I/O page,
     // which the engine's own run there covers.
     pemtra::RunPageChange(m_unit, WizardMessages);
@@ -1001,6 +1004,11 @@ void TQuickSetup::PageChange()
     for (const LedPlace &place : LedPlaces)
         if (auto *review = dynamic_cast<platform::Led *>(m_named.value(QString::fromLatin1(place.reviewLed))))
             review->setLit(m_unit.indicators.Led(place.led));
+    // The network's lead and lag lines show their sentences as hints.
+    if (form.config->summary == SummaryVariant::NetworkMultiplex) {
+        Label(QStringLiteral("MULTIPLEX_OPERATION"))->setToolTip(m_unit.multiplexDetails[0]);
+        Label(QStringLiteral("MULTIPLEX_OPERATION2"))->setToolTip(m_unit.multiplexDetails[1]);
+    }
     ShowForm();
 }
 

@@ -137,7 +137,7 @@ private:
     std::array<QCheckBox *, 6> m_restartBoxes{};
     // Set when the guarded part of this showing failed: a half-loaded wizard stores nothing.
     bool m_goBlocked = false;
-    bool m_inPageChange = false;
+    int m_pageChanges = 0;
 };
 
 // The three wizards by system type (0 single pump, 1 contactor, 2 network),
