@@ -118,6 +118,13 @@ TEST_F(QuickSetupWindowTest, EachWizardStepsThroughItsOwnPages)
         EXPECT_EQ(window.WizardPages->currentIndex(), c.pages.front());
         EXPECT_EQ(window.PrevStep1->isEnabled(), c.pages.front() != 0);
         EXPECT_TRUE(messages.shown().empty());
+        // The next showing opens on the first page again, wherever the last run ended.
+        GoToPage(window, 14);
+        window.hide();
+        window.show();
+        EXPECT_EQ(window.WizardPages->currentIndex(), c.pages.front());
+        EXPECT_TRUE(window.NextStep1->isEnabled());
+        EXPECT_FALSE(window.PrevStep1->isEnabled());
         window.hide();
     }
 }

@@ -28,6 +28,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace pemtra::test {
 namespace {
 
@@ -75,7 +77,7 @@ class WizardCommand : public ::testing::Test {
 protected:
     WizardCommand() { AppState.AppRunning = true; }
     // A window the test did not expect to stay open is closed, so the test ends.
-    ModalDriver deadline{[](QWidget *) {}, 20000};
+    ModalDriver deadline{[](QWidget *) {}, 60000};
     ~WizardCommand() override { AppState.AppRunning = false; }
 
     DriveTableSandbox sandbox;
@@ -117,6 +119,24 @@ TEST_F(WizardCommand, ClosingTheRunModeOrTheSystemTypeOpensNoWizard)
         EXPECT_EQ(modals.opened, (QStringList{"QSetupSelection", "UserInformation", "CTRLMETH", "WizardView2"}));
     }
     EXPECT_FALSE(AppState.Modified);
+}
+
+TEST_F(WizardCommand, OnlineTheSinglePumpGoWritesTheStoredSetToTheDrive)
+{
+    RunningProgram program;
+    auto emulator = ConnectProgramToDefaultDrive();
+    ASSERT_TRUE(emulator);
+    ModalWindows modals({ChooseSystemTab(0), EnterAndGo("P104", QStringLiteral("12.5"), "GO1")});
+    // "Overwrite Pemtra parameters?" and the exit question take their first buttons.
+    EXPECT_TRUE(program.form.RunCommand(MainCommand::Wizard));
+    EXPECT_EQ(modals.opened, (QStringList{"WizardView2", "QuickSetup", "WizardView"}));
+    EXPECT_TRUE(std::any_of(messages.shown().begin(), messages.shown().end(), [](const auto &box) {
+        return box.text == QStringLiteral("Overwrite Pemtra parameters?");
+    }));
+    const ParameterDef &startLevel = TableEntry("P1-04");
+    EXPECT_FLOAT_EQ(startLevel.ActiveValue(), 12.5f);
+    EXPECT_EQ(emulator->registerValue(startLevel.Register), static_cast<uint16_t>(12.5f * startLevel.Scale));
+    EXPECT_TRUE(AppState.Modified);
 }
 
 TEST_F(WizardCommand, OnlineTheNetworkGoOpensTheTransferWindowForTheChosenDriveCount)

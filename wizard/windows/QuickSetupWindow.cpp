@@ -811,6 +811,7 @@ void TQuickSetup::ShowRoutine()
     m_named.value(QStringLiteral("AutoStartPanel"))->hide();
     m_named.value(QStringLiteral("AutoRun"))->show();
     m_unit.page.previousEnabled = false;
+    m_unit.page.nextEnabled = true;
     // The guarded part: a fault skips the rest of it and leaves the wizard not
     // shown, and then neither "Go!" may store the half-loaded controls.
     try {
