@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -198,6 +199,31 @@ TEST_F(QuickSetupWindowTest, GoWhileOfflineOffersTheCommunicationSetupAndStoresN
     EXPECT_TRUE(window.isVisible());
     EXPECT_FLOAT_EQ(TableValue("P1-04"), 0);
     EXPECT_FALSE(AppState.Modified);
+    window.hide();
+}
+
+TEST_F(QuickSetupWindowTest, AContactorWarningIsListedOnePageChangeLaterAndLeadsToItsPage)
+{
+    SetTable("H2-01", 0);  // neither contactor output switches pump 2
+    SetTable("H2-02", 0);
+    TQuickSetup window(QuickSetup2);
+    window.show();
+    window.NextStep1->click();
+    EXPECT_FALSE(window.Label(QStringLiteral("Multiplex_warning"))->isHidden());
+    EXPECT_FALSE(WizardMessages.IsWarningListed(22));
+    window.NextStep1->click();
+    ASSERT_TRUE(WizardMessages.IsWarningListed(22));
+    EXPECT_TRUE(window.Warning_Flash->isActive());
+
+    ModalDriver driver([&](QWidget *) {
+        for (size_t row = 0; row < WizardMessages.items.size(); ++row)
+            if (WizardMessages.items[row].code == 22) WizardMessagesWindow->WarningListBox1->setCurrentRow(static_cast<int>(row));
+        WizardMessagesWindow->WarningReviewButton2->click();
+    });
+    window.StepSummary->click();
+    window.WarningReviewButton2->click();
+    EXPECT_TRUE(driver.acted());
+    EXPECT_EQ(window.WizardPages->currentIndex(), 11);
     window.hide();
 }
 

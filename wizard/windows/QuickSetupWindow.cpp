@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -374,7 +375,12 @@ QWidget *TQuickSetup::AddPage(int index)
     widget->setObjectName(QStringLiteral("Page%1").arg(index));
     auto *grid = new QGridLayout(widget);
     grid->addWidget(platform::MakeLabel(widget, page.heading, {.PlainText = true}), 0, 0, 1, 4);
-    WizardPages->addTab(widget, page.tab);
+    // The longer pages scroll rather than stretch the window.
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(widget);
+    WizardPages->addTab(scroll, page.tab);
     WizardPages->setTabVisible(index, page.tabVisible);
     m_pages.insert(QString::number(index), widget);
     return widget;
