@@ -136,6 +136,19 @@ TEST_F(QuickSetupWindowTest, PageJumpsAndTheContactorPumpChoiceReachTheSummary)
     window.show();
     EXPECT_TRUE(window.findChild<QRadioButton *>(QStringLiteral("P1"))->isChecked());
     EXPECT_TRUE(window.findChild<QRadioButton *>(QStringLiteral("P0"))->isHidden());
+    // The chosen pump count's marker blinks and its frame is filled.
+    QLabel *arrow = window.Label(QStringLiteral("ArrowStep1B"));
+    const bool arrowShown = !arrow->isHidden();
+    window.Timer1Timer();
+    EXPECT_NE(!arrow->isHidden(), arrowShown);
+    window.Timer1Timer();
+    EXPECT_EQ(!arrow->isHidden(), arrowShown);
+    EXPECT_TRUE(window.Label(QStringLiteral("ArrowStep1C"))->isHidden());
+    const auto frame = [&](const char *name) {
+        return window.findChild<QWidget *>(QLatin1String(name))->palette().color(QPalette::Window);
+    };
+    EXPECT_EQ(frame("Shape_2Pump"), QColor(0xFF, 0xFE, 0xEA));
+    EXPECT_EQ(frame("Shape_3Pump"), QColor(0xF2, 0xF7, 0xFD));
     window.findChild<QPushButton *>(QStringLiteral("Image13"))->click();
     EXPECT_TRUE(window.findChild<QRadioButton *>(QStringLiteral("P2"))->isChecked());
     EXPECT_EQ(window.List(QStringLiteral("P101"))->currentIndex(), 2);

@@ -8,6 +8,7 @@
 #include "platform/AppState.h"
 #include "platform/MessageLayer.h"
 #include "platform/ProgramOptions.h"
+#include "platform/windows/ColourNumbers.h"
 #include "platform/windows/ControlFactory.h"
 #include "platform/windows/HelpTopics.h"
 #include "platform/windows/Led.h"
@@ -50,6 +51,10 @@ constexpr int DigitalIoPage = 11;
 // and the newer sleep and start-level rules.
 constexpr int RestartSoftwareIndex = 3;
 constexpr int NewerSoftwareIndex = 5;
+
+// The frame colours of the chosen choice and of the others.
+constexpr int32_t ChosenFrameColour = 0xEAFEFF;
+constexpr int32_t OtherFrameColour = 0xFDF7F2;
 
 const QString AcknowledgeFirstText =
     QStringLiteral("Please acknowledge warnings before continuing!\r\rClick on \"View Warnings\" button.");
@@ -141,13 +146,13 @@ std::vector<ChoiceControl> PumpCountChoices(PumpCountVariant variant)
 
 // The start and set-point sources; the communication choice is never shown.
 const ChoiceControl RunChoices[] = {
-    {"RUN0", "Keypad", 0, "Image35", "SelectRun0", "Select", nullptr, "RUN0_SELECTED", true},
-    {"RUN1", "Terminals", 1, "Image18", "SelectRun1", "Select", nullptr, "RUN1_SELECTED", true},
-    {"RUN2", "Communication", 2, "Image19", "SelectRun2", "Select", nullptr, "RUN2_SELECTED", false},
+    {"RUN0", "Keypad", 0, "Image35", "SelectRun0", "Select", "SHAPE_SEQ0", "RUN0_SELECTED", true},
+    {"RUN1", "Terminals", 1, "Image18", "SelectRun1", "Select", "SHAPE_SEQ1", "RUN1_SELECTED", true},
+    {"RUN2", "Communication", 2, "Image19", "SelectRun2", "Select", "SHAPE_SEQ2", "RUN2_SELECTED", false},
 };
 const ChoiceControl ReferenceChoices[] = {
-    {"REF0", "Keypad", 0, "Image34", "REF0_SELECT", "Select", nullptr, "REF0_SELECTED", true},
-    {"REF1", "Terminal A1", 1, "Image15", "REF1_SELECT", "Select", nullptr, "REF1_SELECTED", true},
+    {"REF0", "Keypad", 0, "Image34", "REF0_SELECT", "Select", "SHAPE_REF0", "REF0_SELECTED", true},
+    {"REF1", "Terminal A1", 1, "Image15", "REF1_SELECT", "Select", "SHAPE_REF1", "REF1_SELECTED", true},
     {"REF2", "Communication", 2, "Image16", "REF2_SELECT", "Select", nullptr, "REF2_SELECTED", false},
 };
 
@@ -496,7 +501,7 @@ void TQuickSetup::BuildPages()
     connect(AddButton(setPointPage, QStringLiteral("BtnSetScaling"), QStringLiteral("Set Scaling / Units")),
             &QPushButton::clicked, this, [this] { SetActivePage(4); });
     QWidget *scalingPage = m_pages.value(QStringLiteral("4"));
-    for (const char *name : {"SCALING_UNITS", "SETPOINT_DISPLAY", "SignalLevelExt", "B513_LBL", "FBActualLevel",
+    for (const char *name : {"SCALING_ARROW", "SCALING_UNITS", "SETPOINT_DISPLAY", "SignalLevelExt", "B513_LBL", "FBActualLevel",
                              "Feedback_loss_level_warning"})
         AppendRow(scalingPage, {AddLabel(scalingPage, QString::fromLatin1(name))});
     m_labels.value(QStringLiteral("Feedback_loss_level_warning"))
@@ -598,9 +603,11 @@ void TQuickSetup::AddChoicePages()
                 shape = new QWidget(page);
                 shape->setObjectName(QString::fromLatin1(choice.shape));
                 shape->setAutoFillBackground(true);
+                shape->setMinimumSize(16, 16);
                 m_named.insert(shape->objectName(), shape);
             }
-            AppendRow(page, {arrow, picture, radio, button});
+            m_markers.insert(radio, {arrow, shape});
+            AppendRow(page, {arrow, picture, radio, button, shape});
             if (!choice.shown)
                 for (QWidget *widget : {static_cast<QWidget *>(radio), static_cast<QWidget *>(picture),
                                         static_cast<QWidget *>(button), shape})
@@ -1022,11 +1029,21 @@ void TQuickSetup::PageChange()
 void TQuickSetup::Timer1Timer()
 {
     EvaluateWizard(m_unit.form, m_unit.indicators);
-    // The marker of the chosen pump count blinks; the others stay hidden.
-    const int pumps = m_unit.form.choices.pumpCount;
-    const char *arrows[] = {"ArrowStep1A", "ArrowStep1B", "ArrowStep1C"};
-    for (int i = 0; i < 3; ++i)
-        if (QLabel *arrow = Label(QString::fromLatin1(arrows[i]))) arrow->setVisible(i == pumps && arrow->isHidden());
+    // The marker of each group's choice blinks and its frame is filled; a
+    // group with no choice keeps its look.
+    for (QButtonGroup *group : {m_pumpGroup, m_runGroup, m_refGroup}) {
+        const QAbstractButton *chosen = group->checkedButton();
+        if (!chosen) continue;
+        for (QAbstractButton *button : group->buttons()) {
+            const auto [arrow, shape] = m_markers.value(button);
+            if (arrow) arrow->setVisible(button == chosen && arrow->isHidden());
+            if (!shape) continue;
+            QPalette palette = shape->palette();
+            palette.setColor(QPalette::Window, platform::ColourFromNumber(button == chosen ? ChosenFrameColour : OtherFrameColour));
+            shape->setPalette(palette);
+        }
+    }
+    if (QLabel *arrow = Label(QStringLiteral("SCALING_ARROW"))) arrow->setVisible(arrow->isHidden());
     ShowIndicators();
 }
 

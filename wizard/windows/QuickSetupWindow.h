@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QTimer>
 #include <array>
+#include <utility>
 
 class QAbstractButton;
 class QButtonGroup;
@@ -135,6 +136,8 @@ private:
     QButtonGroup *m_sleepGroup = nullptr;
     QButtonGroup *m_minSpeedGroup = nullptr;
     std::array<QCheckBox *, 6> m_restartBoxes{};
+    // The blinking marker and the frame of each choice button; either may be missing.
+    QHash<QAbstractButton *, std::pair<QLabel *, QWidget *>> m_markers;
     // Set when the guarded part of this showing failed: a half-loaded wizard stores nothing.
     bool m_goBlocked = false;
     int m_pageChanges = 0;
