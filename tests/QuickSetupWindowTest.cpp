@@ -23,6 +23,7 @@
 #include "wizard/windows/QuickSetupWindow.h"
 #include "wizard/windows/WizardMessagesWindow.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -238,6 +239,28 @@ TEST_F(QuickSetupWindowTest, AContactorWarningIsListedOnePageChangeLaterAndLeads
     EXPECT_TRUE(driver.acted());
     EXPECT_EQ(window.WizardPages->currentIndex(), 11);
     window.hide();
+}
+
+TEST_F(QuickSetupWindowTest, TheRestartChoicesFollowTheSoftwareAndTheirBoxes)
+{
+    SetTable("P4-07", 5);
+    TQuickSetup window(QuickSetup);
+    const auto box = [&](const char *name) { return window.findChild<QCheckBox *>(QLatin1String(name)); };
+    for (int version : {2, 3}) {
+        SCOPED_TRACE(version);
+        DriveSelection.SoftwareVersionIndex = version;
+        window.show();
+        EXPECT_EQ(window.Edit(QStringLiteral("P406"))->isHidden(), version < 3);
+        EXPECT_EQ(box("P407_L1")->isHidden(), version < 3);
+        EXPECT_TRUE(box("P408_L1")->isHidden());
+        window.hide();
+    }
+    EXPECT_EQ(window.List(QStringLiteral("P407"))->currentIndex(), 5);
+    EXPECT_TRUE(box("P407_L1")->isChecked());
+    EXPECT_FALSE(box("P407_L2")->isChecked());
+    EXPECT_TRUE(box("P407_L3")->isChecked());
+    box("P407_L1")->click();
+    EXPECT_EQ(window.List(QStringLiteral("P407"))->currentIndex(), 4);
 }
 
 TEST_F(QuickSetupWindowTest, AnUnacknowledgedWarningRefusesGoUntilItIsAcknowledged)
