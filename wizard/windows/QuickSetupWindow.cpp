@@ -387,7 +387,7 @@ QWidget *TQuickSetup::AddPage(int index)
     scroll->setWidget(widget);
     WizardPages->addTab(scroll, page.tab);
     WizardPages->setTabVisible(index, page.tabVisible);
-    m_pages.insert(QString::number(index), widget);
+    m_pages[static_cast<size_t>(index)] = widget;
     return widget;
 }
 
@@ -454,7 +454,7 @@ void TQuickSetup::AddField(int page, const QString &control, bool listKind, bool
     // The automatic start settings lie on their own panel of the start page.
     QWidget *parent = control == QLatin1String("P410") || control == QLatin1String("P411")
                           ? m_named.value(QStringLiteral("AutoStartPanel"))
-                          : m_pages.value(QString::number(page));
+                          : m_pages[static_cast<size_t>(page)];
     QLabel *title = hasTitle ? AddLabel(parent, control + QStringLiteral("Label")) : nullptr;
     QWidget *widget = nullptr;
     if (listKind) {
@@ -477,7 +477,7 @@ void TQuickSetup::BuildPages()
     const WizardConfig &config = *m_unit.form.config;
     for (int i = 0; i < static_cast<int>(config.pages.size()); ++i) AddPage(i);
 
-    QWidget *startPage = m_pages.value(QStringLiteral("2"));
+    QWidget *startPage = m_pages[2];
     auto *autoStart = new QWidget(startPage);
     autoStart->setObjectName(QStringLiteral("AutoStartPanel"));
     new QGridLayout(autoStart);
@@ -491,16 +491,16 @@ void TQuickSetup::BuildPages()
     AppendRow(startPage, {autoStart});
 
     for (const DerivedEdit &derived : DerivedEdits) {
-        QWidget *page = m_pages.value(QString::number(derived.page));
+        QWidget *page = m_pages[static_cast<size_t>(derived.page)];
         QLabel *caption = derived.caption ? platform::MakeLabel(page, QString::fromLatin1(derived.caption), {.PlainText = true})
                                           : nullptr;
         AppendRow(page, {caption, AddEdit(page, QString::fromLatin1(derived.name))});
     }
-    QWidget *setPointPage = m_pages.value(QStringLiteral("3"));
+    QWidget *setPointPage = m_pages[3];
     AppendRow(setPointPage, {AddLabel(setPointPage, QStringLiteral("D101Label"))});
     connect(AddButton(setPointPage, QStringLiteral("BtnSetScaling"), QStringLiteral("Set Scaling / Units")),
             &QPushButton::clicked, this, [this] { SetActivePage(4); });
-    QWidget *scalingPage = m_pages.value(QStringLiteral("4"));
+    QWidget *scalingPage = m_pages[4];
     for (const char *name : {"SCALING_ARROW", "SCALING_UNITS", "SETPOINT_DISPLAY", "SignalLevelExt", "B513_LBL", "FBActualLevel",
                              "Feedback_loss_level_warning"})
         AppendRow(scalingPage, {AddLabel(scalingPage, QString::fromLatin1(name))});
@@ -508,12 +508,13 @@ void TQuickSetup::BuildPages()
         ->setText(QStringLiteral("Warning: Increase level to activate feedback loss detection"));
     connect(AddButton(scalingPage, QStringLiteral("BtnSetSetpoint"), QStringLiteral("Set Set-Point")),
             &QPushButton::clicked, this, [this] { SetActivePage(3); });
-    for (const char *wiring : {"BitBtn3", "BitBtn22"}) {
-        QWidget *page = m_pages.value(QString::number(wiring[6] == '3' ? 4 : DigitalIoPage));
+    // The feedback wiring example, on the scaling page and on the digital I/O page.
+    for (const auto &[wiring, pageIndex] : {std::pair{"BitBtn3", 4}, std::pair{"BitBtn22", DigitalIoPage}}) {
+        QWidget *page = m_pages[static_cast<size_t>(pageIndex)];
         connect(AddButton(page, QString::fromLatin1(wiring), QStringLiteral("Feedback Signal Wiring Example")),
                 &QPushButton::clicked, this, [this] { H308Change(m_unit.form.wizardShown); });
     }
-    QWidget *sleepPage = m_pages.value(QStringLiteral("6"));
+    QWidget *sleepPage = m_pages[6];
     AppendRow(sleepPage, {AddLabel(sleepPage, QStringLiteral("MIN_SPEED_RPM_LABEL"))});
     for (const char *name : {"Label_sleep_rpm", "Label_sleep_rpm2"}) AppendRow(sleepPage, {AddLabel(sleepPage, QString::fromLatin1(name))});
     auto *minSpeedNote = AddLabel(sleepPage, QStringLiteral("Sleep_min_speed"),
@@ -530,21 +531,21 @@ void TQuickSetup::BuildPages()
                 WExample4->OpenOnTab(m_unit.form.Position(QStringLiteral("P201")));
                 WExample4->exec();
             });
-    QWidget *protectionPage = m_pages.value(QStringLiteral("7"));
+    QWidget *protectionPage = m_pages[7];
     connect(AddButton(protectionPage, QStringLiteral("BitBtn7"), QStringLiteral("Example")), &QPushButton::clicked,
             this, [] { platform::showMessage(platform::MessageIcon::Information, AccelerationExamples); });
     AppendRow(protectionPage, {AddLabel(protectionPage, QStringLiteral("hand_Label"))});
     for (const ExampleButton &example : ExampleButtons) {
-        QWidget *page = m_pages.value(QString::number(example.page));
+        QWidget *page = m_pages[static_cast<size_t>(example.page)];
         connect(AddButton(page, QString::fromLatin1(example.name), QStringLiteral("Example")), &QPushButton::clicked,
                 this, [window = example.window] {
                     if (WizardExampleWindow *shown = window()) shown->exec();
                 });
     }
-    QWidget *thrustPage = m_pages.value(QStringLiteral("9"));
+    QWidget *thrustPage = m_pages[9];
     for (const char *name : {"THRUST_ACCEL_TIME", "ThrustAccTime", "ThrustDecTime"})
         AppendRow(thrustPage, {AddLabel(thrustPage, QString::fromLatin1(name))});
-    QWidget *ioPage = m_pages.value(QString::number(DigitalIoPage));
+    QWidget *ioPage = m_pages[static_cast<size_t>(DigitalIoPage)];
     DefaultButton = AddButton(ioPage, QStringLiteral("DefaultButton"), QStringLiteral("Set to default"));
     connect(DefaultButton, &QPushButton::clicked, this, [this] {
         const char *inputs[] = {"H101", "H102", "H103", "H104", "H105"};
@@ -553,11 +554,11 @@ void TQuickSetup::BuildPages()
         ShowForm();
     });
     AppendRow(ioPage, {AddLed(ioPage, QStringLiteral("DigitalInputAdditionalSettings"))});
-    QWidget *monitorPage = m_pages.value(QStringLiteral("12"));
+    QWidget *monitorPage = m_pages[12];
     AppendRow(monitorPage, {AddLabel(monitorPage, QStringLiteral("powerup_monitor_note"),
                                      QStringLiteral("User defined monitor selected"))});
     if (config.pumpCount != PumpCountVariant::PumpSystems) {
-        QWidget *multiplexPage = m_pages.value(QStringLiteral("10"));
+        QWidget *multiplexPage = m_pages[10];
         AppendRow(multiplexPage,
                   {AddLabel(multiplexPage, QStringLiteral("MultiplexStep"),
                             QStringLiteral("This Step is only required when a Multiplex System (Multi-Pump) is "
@@ -567,13 +568,13 @@ void TQuickSetup::BuildPages()
     AddSummaryPage();
     AddFinalPage();
     // Every page carries its buttons; the grids take the rest of the height.
-    for (QWidget *page : std::as_const(m_pages)) static_cast<QGridLayout *>(page->layout())->setRowStretch(200, 1);
+    for (QWidget *page : m_pages) static_cast<QGridLayout *>(page->layout())->setRowStretch(200, 1);
 }
 
 void TQuickSetup::AddChoicePages()
 {
     const WizardConfig &config = *m_unit.form.config;
-    QWidget *pumpPage = m_pages.value(QStringLiteral("0"));
+    QWidget *pumpPage = m_pages[0];
     m_pumpGroup = new QButtonGroup(this);
     auto addChoices = [this](QWidget *page, QButtonGroup *group, const auto &choices, auto select) {
         for (const ChoiceControl &choice : choices) {
@@ -618,8 +619,8 @@ void TQuickSetup::AddChoicePages()
     if (config.pumpCount == PumpCountVariant::PumpSystems) AddNetworkPumpRow(pumpPage);
 
     m_runGroup = new QButtonGroup(this);
-    addChoices(m_pages.value(QStringLiteral("2")), m_runGroup, RunChoices, SelectRunSource);
-    QWidget *startPage = m_pages.value(QStringLiteral("2"));
+    addChoices(m_pages[2], m_runGroup, RunChoices, SelectRunSource);
+    QWidget *startPage = m_pages[2];
     QPushButton *autoRun = AddButton(startPage, QStringLiteral("AutoRun"), QStringLiteral("Automatic Start"));
     AppendRow(startPage, {autoRun});
     autoRun->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -630,9 +631,9 @@ void TQuickSetup::AddChoicePages()
     connect(autoRun, &QWidget::customContextMenuRequested, this,
             [this] { m_named.value(QStringLiteral("AutoStartPanel"))->show(); });
     m_refGroup = new QButtonGroup(this);
-    addChoices(m_pages.value(QStringLiteral("3")), m_refGroup, ReferenceChoices, SelectReferenceSource);
+    addChoices(m_pages[3], m_refGroup, ReferenceChoices, SelectReferenceSource);
 
-    QWidget *sleepPage = m_pages.value(QStringLiteral("6"));
+    QWidget *sleepPage = m_pages[6];
     AppendRow(sleepPage, {platform::MakeLabel(sleepPage, QStringLiteral(" Select Sleep Mode "), {.PlainText = true})});
     m_sleepGroup = new QButtonGroup(this);
     for (int mode = 0; mode < static_cast<int>(std::size(SleepModes)); ++mode) {
@@ -662,7 +663,7 @@ void TQuickSetup::AddChoicePages()
         });
     }
 
-    QWidget *restartPage = m_pages.value(QStringLiteral("8"));
+    QWidget *restartPage = m_pages[8];
     AppendRow(restartPage, {AddLabel(restartPage, QStringLiteral("Restart_Label"), QStringLiteral("Restart after:"))});
     for (size_t i = 0; i < m_restartBoxes.size(); ++i) {
         auto *box = new QCheckBox(QString::fromLatin1(RestartBoxes[i].caption), restartPage);
@@ -724,7 +725,7 @@ void TQuickSetup::AddFunctionLeds()
         for (const WizardLedRule &r : WizardLedRules())
             if (r.led == place.led) rule = &r;
         if (!rule) continue;
-        QWidget *page = m_pages.value(QString::number(place.page));
+        QWidget *page = m_pages[static_cast<size_t>(place.page)];
         platform::Led *led = AddLed(page, QString::fromLatin1(rule->ledName));
         QLabel *caption = *rule->captionLabel ? AddLabel(page, QString::fromLatin1(rule->captionLabel)) : nullptr;
         QPushButton *disable = AddButton(page, QString::fromLatin1(rule->disableButton), QStringLiteral("Disable"));
@@ -737,7 +738,7 @@ void TQuickSetup::AddFunctionLeds()
     }
     for (const WizardWarningRule &rule : WizardWarningRules()) {
         const int page = rule.code >= 22 ? DigitalIoPage : m_unit.form.config->warningPages[static_cast<size_t>(rule.code)];
-        QWidget *parent = m_pages.value(QString::number(page));
+        QWidget *parent = m_pages[static_cast<size_t>(page)];
         QLabel *label = AddLabel(parent, QString::fromLatin1(rule.label), QString::fromLatin1(rule.caption));
         label->setWordWrap(true);
         label->setVisible(m_unit.indicators.warnings[static_cast<size_t>(rule.code)]);
@@ -748,7 +749,7 @@ void TQuickSetup::AddFunctionLeds()
 void TQuickSetup::AddSummaryPage()
 {
     const WizardConfig &config = *m_unit.form.config;
-    QWidget *page = m_pages.value(QString::number(SummaryPage));
+    QWidget *page = m_pages[static_cast<size_t>(SummaryPage)];
     int unnamed = 0;
     for (const SummaryRow &row : SummaryRows) {
         auto *link = new platform::TLink(QString::fromLatin1(row.caption), page);
@@ -790,7 +791,7 @@ void TQuickSetup::AddSummaryPage()
 void TQuickSetup::AddFinalPage()
 {
     const bool network = m_unit.form.config->pumpCount == PumpCountVariant::PumpSystems;
-    QWidget *page = m_pages.value(QString::number(FinalPage));
+    QWidget *page = m_pages[static_cast<size_t>(FinalPage)];
     GO1 = AddButton(page, QStringLiteral("GO1"), QStringLiteral("Go!"));
     GO2 = AddButton(page, QStringLiteral("GO2"), QStringLiteral("Go!"));
     AppendRow(page, {GO1, platform::MakeLabel(page,
@@ -1070,7 +1071,7 @@ void TQuickSetup::WarningMemoClick()
 
 // --- "Go!" ----------------------------------------------------------------------------
 
-bool TQuickSetup::StoreForGo()
+bool TQuickSetup::GoAllowed()
 {
     if (m_goBlocked) return false;
     if (m_unit.page.unacknowledged) {
@@ -1082,7 +1083,7 @@ bool TQuickSetup::StoreForGo()
 
 void TQuickSetup::TransmitParameters()
 {
-    if (!StoreForGo()) return;
+    if (!GoAllowed()) return;
     if (!LinkState.Online) {
         if (platform::showMessage(platform::MessageIcon::Confirmation,
                                   QStringLiteral("This option is only available when communication with the Pemtra "
@@ -1105,7 +1106,7 @@ void TQuickSetup::TransmitParameters()
 
 void TQuickSetup::SaveParaClick()
 {
-    if (!StoreForGo()) return;
+    if (!GoAllowed()) return;
     if (!SettingsPasswordGranted(ProgramOptions.PasswordForEdit)) return;
     StoreWizard(m_unit.form);
     AppState.Modified = true;

@@ -23,7 +23,6 @@ class QTabWidget;
 
 namespace pemtra::platform {
 class Led;
-class TLink;
 } // namespace pemtra::platform
 
 namespace pemtra {
@@ -115,7 +114,7 @@ private:
     void O102Change();
     void ShowSleepLevelEdit();
     void ShowNetworkPumps();
-    bool StoreForGo();
+    bool GoAllowed();
     void FinishGo();
     void Warning_FlashTimer();
 
@@ -125,7 +124,7 @@ private:
     void ShowChoices();
 
     WizardUnitState &m_unit;
-    QHash<QString, QWidget *> m_pages;
+    std::array<QWidget *, 15> m_pages{};
     QHash<QString, QLineEdit *> m_edits;
     QHash<QString, QComboBox *> m_lists;
     QHash<QString, QLabel *> m_labels;
