@@ -50,6 +50,9 @@
 #include "wizard/windows/WizardExampleWindows.h"
 #include "wizard/windows/WizardMessagesWindow.h"
 #include "trend/windows/TrendDialogs.h"
+#include "wizard/windows/QuickSetupWindow.h"
+#include "wizard/WizardRecords.h"
+#include "app/WizardCommand.h"
 
 namespace pemtra {
 
@@ -214,6 +217,16 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
          ProgramAbortedText},
         {"TGroupPRM2", [](QWidget *mainWindow) { Keep(GroupPRM2, new TGroupPRM(EditorLayout::Single, mainWindow)); },
          ProgramAbortedText},
+        {"TQuickSetup",
+         [](QWidget *mainWindow) {
+             Keep(QuickSetupWindows[0], new TQuickSetup(QuickSetup, mainWindow));
+             RegisterWizardCommands();
+             if (!MainForm) return;
+             MainForm->wireCommand(MainCommand::Wizard, WizardClick);
+             MainForm->wireCommand(MainCommand::PumpWizard, PumpWizardClick);
+         }},
+        {"TQuickSetup2", [](QWidget *mainWindow) { Keep(QuickSetupWindows[1], new TQuickSetup(QuickSetup2, mainWindow)); }},
+        {"TQuickSetup3", [](QWidget *mainWindow) { Keep(QuickSetupWindows[2], new TQuickSetup(QuickSetup3, mainWindow)); }},
         {"TNetworkTransfer", [](QWidget *mainWindow) { Keep(NetworkTransfer, new TNetworkTransfer(mainWindow)); }},
         {"TBG", [](QWidget *mainWindow) { Keep(BG, new TBG(mainWindow)); }},
         {"TForm1Flash",
