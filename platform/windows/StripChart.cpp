@@ -28,6 +28,7 @@ StripChart::StripChart(int channels, QWidget *parent) : QWidget(parent), m_data(
                                                           QColor(128, 0, 128), Qt::cyan};
     for (int channel = 0; channel < m_data.channelCount(); ++channel) {
         m_channelColours.append(defaults[channel]);
+        m_channelWidths.append(1);
         m_channelVisible.append(true);
         m_channelTitles.append(QString());
     }
@@ -191,6 +192,15 @@ void StripChart::setChannelColour(int channel, const QColor &colour)
 }
 
 QColor StripChart::channelColour(int channel) const { return m_channelColours.value(channel); }
+
+void StripChart::setChannelWidth(int channel, int width)
+{
+    if (channel < 0 || channel >= m_channelWidths.size()) return;
+    m_channelWidths[channel] = std::max(width, 1);
+    changed();
+}
+
+int StripChart::channelWidth(int channel) const { return m_channelWidths.value(channel); }
 
 void StripChart::setChannelVisible(int channel, bool visible)
 {
@@ -377,7 +387,7 @@ void StripChart::drawTraces(QPainter &painter, const QRect &area) const
             previous = &c;
             previousX = x;
         }
-        painter.setPen(QPen(m_channelColours[channel], 1));
+        painter.setPen(QPen(m_channelColours[channel], m_channelWidths[channel]));
         painter.drawLines(lines);
     }
 }
