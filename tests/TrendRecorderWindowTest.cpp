@@ -429,7 +429,8 @@ TEST_F(TrendWindow, OfflineTheDemoDrawsTwoSignalsUntilClickedAgain)
         EXPECT_LE(second, 77.9 + 1e-4);
         EXPECT_FALSE(w.OSC1->data().value(row, 2));
     }
-    EXPECT_TRUE(w.SC[1]->text().startsWith(QStringLiteral("1: 75.")));
+    // The labels follow at the end of the frame.
+    EXPECT_TRUE(WaitFor([&] { return w.SC[1]->text().startsWith(QStringLiteral("1: 75.")); }));
     // The timer ticks on its own as well.
     const int ticked = w.OSC1->data().pointCount();
     EXPECT_TRUE(WaitFor([&] { return w.OSC1->data().pointCount() > ticked + 2; }));
@@ -549,7 +550,8 @@ TEST_P(TrendWindowLink, StartDrawsRowsUntilStopAndTheKeypadTakesItsTurnsBeside)
               Select(w, {"Output Frequency", "", "Output Voltage", "", "", ""});
               w.START1->click();
           })
-        .when("rows drawn", [&] { return w.OSC1->data().pointCount() >= 3; },
+        .when("rows drawn and shown",
+              [&] { return w.OSC1->data().pointCount() >= 3 && w.SC[3]->text() == QStringLiteral("3: 234.5 V"); },
               [&] {
                   controlsDisabled = !w.Signal[1]->isEnabled() &&
                                      !w.PlayBack1->isEnabled() && !w.Trigger1->isEnabled();

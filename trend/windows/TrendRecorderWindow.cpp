@@ -55,6 +55,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace pemtra {
 
 TTrender *Trender = nullptr;
@@ -1329,15 +1331,23 @@ void TTrender::DemoTimerTimer()
 void TTrender::HoldPainting()
 {
     const bool streaming = PollingState.TrendRecording || DemoTimer->isActive();
-    if (!streaming || !isVisible() || m_frame->isActive()) return;
-    TrenderPage->setUpdatesEnabled(false);
+    if (!streaming || !isVisible() || m_frameHeld) return;
+    m_frameHeld = true;
+    OSC1->suspendDrawing();
     m_frame->start();
 }
 
 void TTrender::PaintFrame()
 {
+    if (!m_frameHeld) return;
+    m_frameHeld = false;
     m_frame->stop();
-    if (!TrenderPage->updatesEnabled()) TrenderPage->setUpdatesEnabled(true);
+    for (int k = 1; k <= TrendChannelCount; ++k) {
+        const auto i = static_cast<size_t>(k);
+        if (m_pendingValue[i]) SC[i]->setText(*std::exchange(m_pendingValue[i], std::nullopt));
+        if (m_pendingScale[i]) SIGSCALE[i]->setText(*std::exchange(m_pendingScale[i], std::nullopt));
+    }
+    OSC1->resumeDrawing();
 }
 
 // ------------------------------------------------------- TrendRecorderView
@@ -1398,10 +1408,16 @@ void TTrender::SetUnitEditText(int channel, const QString &text) { SIGUNIT[stati
 void TTrender::SetValueLabel(int channel, const QString &text)
 {
     HoldPainting();
-    SC[static_cast<size_t>(channel)]->setText(text);
+    if (m_frameHeld) m_pendingValue[static_cast<size_t>(channel)] = text;
+    else SC[static_cast<size_t>(channel)]->setText(text);
 }
 
-void TTrender::SetScaleLabel(int channel, const QString &text) { SIGSCALE[static_cast<size_t>(channel)]->setText(text); }
+void TTrender::SetScaleLabel(int channel, const QString &text)
+{
+    HoldPainting();
+    if (m_frameHeld) m_pendingScale[static_cast<size_t>(channel)] = text;
+    else SIGSCALE[static_cast<size_t>(channel)]->setText(text);
+}
 
 void TTrender::EnableChannelControls(int channel, bool enabled)
 {

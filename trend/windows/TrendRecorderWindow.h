@@ -320,7 +320,8 @@ private:
     void SetChartMode(platform::StripChart::Mode mode, const QString &hint);
     void SetRecordingButtons();
     bool PlaybackOnly() const;
-    // While samples stream in, the chart page is drawn at most once a frame.
+    // While samples stream in, the chart and the channel labels are drawn
+    // at most once a frame; the labels' texts wait for the frame's end.
     void HoldPainting();
     void PaintFrame();
 
@@ -330,6 +331,9 @@ private:
     bool m_closingByButton = false;
     QString m_chartHint;
     QTimer *m_frame = nullptr;
+    bool m_frameHeld = false;
+    TrendChannels<std::optional<QString>> m_pendingValue;
+    TrendChannels<std::optional<QString>> m_pendingScale;
 
     TrendLoop m_loop{*this, &TrendFileRowSink()};
 };
