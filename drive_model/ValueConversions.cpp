@@ -443,6 +443,20 @@ QString TrendValueText(double value, double scale, int type)
     return FormatFixed(value, TrendValueDecimals(scale), 10);
 }
 
+int TrendCursorDecimals(double scale)
+{
+    const auto decimals = static_cast<int>(std::nearbyint(scale / 10));
+    return decimals >= 10 ? 2 : std::max(decimals, 0);
+}
+
+QString TrendCursorText(double value, double scale, int type)
+{
+    if (TrendBitType(type)) return value > 0 ? QStringLiteral("Closed") : QStringLiteral("Open");
+    return FormatFixed(value, TrendCursorDecimals(scale), 20);
+}
+
+QString TrendTriggerLevelText(double level) { return FormatFixed(level, 2, 10); }
+
 namespace {
 
 // A trend file's number with `decimals` digits: the nearest, half to even.

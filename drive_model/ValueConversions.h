@@ -231,6 +231,14 @@ int TrendValueDecimals(double scale);
 // A value label's number: with those decimals, at most 10 characters; a bit
 // signal reads "Closed" above 0 and "Open" otherwise.
 QString TrendValueText(double value, double scale, int type);
+// The cursor read-out's decimals: the signal's scale / 10 rounded half to
+// even, 2 when that gives 10 or more (scale 1000 shows 2, 10 shows 1, 1 none).
+int TrendCursorDecimals(double scale);
+// The cursor read-out's number: with those decimals, at most 20 characters; a
+// bit signal reads "Closed" above 0 and "Open" otherwise.
+QString TrendCursorText(double value, double scale, int type);
+// The trigger level edit's text for a level: two decimals, at most 10 characters.
+QString TrendTriggerLevelText(double level);
 
 // A scaling item of a trend file (after "V1=", "Z1="): 2 decimals, no blanks;
 // a value that is not finite is written as 0.00.

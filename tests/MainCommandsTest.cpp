@@ -33,7 +33,6 @@ const std::map<MainCommand, const char *> &PendingCommands()
 {
     using C = MainCommand;
     static const std::map<MainCommand, const char *> pending = {
-        {C::TrendRecorder, "trend"},
     };
     return pending;
 }
