@@ -20,7 +20,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
@@ -39,22 +38,6 @@ constexpr double SecondsPerDay = 86400.0;
 constexpr TrendControl TransportButtons[] = {TrendControl::FastReverse1, TrendControl::Reverse1,
                                              TrendControl::Forward1,     TrendControl::FastForward1,
                                              TrendControl::HOMEStartPoint1, TrendControl::AutomaticPlayback1};
-
-// Lets window messages through about 60 times a second instead of at every
-// line, so a long file loads at the speed of reading while Abort still works.
-class PlaybackMessagePump {
-public:
-    PlaybackMessagePump() { m_clock.start(); }
-    void Pump()
-    {
-        if (m_clock.elapsed() < 16) return;
-        QCoreApplication::processEvents();
-        m_clock.restart();
-    }
-
-private:
-    QElapsedTimer m_clock;
-};
 
 void EnableChannelLabels(TrendPlaybackView &view, bool enabled)
 {
@@ -330,7 +313,7 @@ bool ReadTrendDataLines(TrendPlaybackView &view, const QString &path, int first,
     file.close();
 
     try {
-        PlaybackMessagePump pump;
+        TrendLoadMessagePump pump;
         PlaybackPlotter plotter(view);
         const bool realValues = view.Recorder().RealValuesShown();
         const bool milliseconds = TrendFileContent.HasMilliseconds;
