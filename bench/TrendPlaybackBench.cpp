@@ -77,6 +77,8 @@ public:
     TrendRecorderView &Recorder() override { return *this; }
     TrendScanView *ScanView() override { return nullptr; }
     void EnableControl(TrendControl, bool) override {}
+    void Enable_control() override {}
+    void Disable_control() override {}
     int AddChartRowAt(double time) override { return m_chart.addPoint(time); }
     double XAxisMinimum() const override { return m_chart.xMinimum(); }
     double XAxisMaximum() const override { return m_chart.xMaximum(); }

@@ -4,6 +4,7 @@
 // the time axis (it refuses a row earlier than the last, as the chart does),
 // and what the routines enabled, showed and chose.
 
+#include "platform/AppState.h"
 #include "platform/StripChartData.h"
 #include "tests/TrendViewStandIn.h"
 #include "trend/TrendFile.h"
@@ -26,6 +27,18 @@ public:
     TrendRecorderView &Recorder() override { return recorder; }
     TrendScanView *ScanView() override { return &scan; }
     void EnableControl(TrendControl control, bool enabled) override { enabledControls[control] = enabled; }
+    void Enable_control() override
+    {
+        EnableControl(TrendControl::PlayBack1, true);
+        EnableControl(TrendControl::Scaling, true);
+        EnableControl(TrendControl::SignalLists, !AppState.TrendOffline);
+        EnableControl(TrendControl::Trigger1, !AppState.TrendOffline);
+    }
+    void Disable_control() override
+    {
+        for (TrendControl c : {TrendControl::PlayBack1, TrendControl::SignalLists, TrendControl::Scaling})
+            EnableControl(c, false);
+    }
 
     int AddChartRowAt(double time) override
     {

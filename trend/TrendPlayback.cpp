@@ -250,7 +250,7 @@ void PlaybackTrendFile(TrendPlaybackView &view, const QString &path)
                                          signal ? MonitorTable[TrendChannelPosition(k)].Name : QStringLiteral("-"));
         view.Recorder().EnableChannelControls(k, signal);
     }
-    Disable_control(view);
+    view.Disable_control();
     // The bar runs over the rows that will be loaded, so its end is the last row shown.
     if (TrendPlaybackRows > TrendChartRowLimit) TrendPlaybackRows = TrendChartRowLimit;
     view.EnableControl(TrendControl::PLAYBACKBAR, true);
@@ -261,7 +261,7 @@ void PlaybackTrendFile(TrendPlaybackView &view, const QString &path)
 
     LoadTrendData(view, path);
 
-    Enable_control(view);
+    view.Enable_control();
     view.EnableControl(TrendControl::PLAYBACKBAR, true);
     if (!AppState.TrendOffline) {
         for (TrendControl c : {TrendControl::CLEAR1, TrendControl::SampleBox, TrendControl::CustRate})

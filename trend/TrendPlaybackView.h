@@ -61,6 +61,11 @@ public:
     virtual TrendScanView *ScanView() = 0;
 
     virtual void EnableControl(TrendControl control, bool enabled) = 0;
+    // Enable_control: PlayBack1 and Scaling; the six lists and the trigger
+    // panel unless in playback-only mode, where they are disabled.
+    virtual void Enable_control() = 0;
+    // Disable_control: PlayBack1, the six lists and Scaling.
+    virtual void Disable_control() = 0;
 
     // --- the chart's time axis and modes (times are chart times, in days)
     // Adds a row at `time`; its index, or -1 for a time before the last row's.

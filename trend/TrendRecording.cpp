@@ -93,20 +93,6 @@ bool CopyRecordingOver(const QString &source, const QString &target)
 
 QString TrendRecordingPath() { return ProgramPaths.TempDir + QStringLiteral("/PTOSC.TMP"); }
 
-void Enable_control(TrendPlaybackView &view)
-{
-    view.EnableControl(TrendControl::PlayBack1, true);
-    view.EnableControl(TrendControl::Scaling, true);
-    view.EnableControl(TrendControl::SignalLists, !AppState.TrendOffline);
-    view.EnableControl(TrendControl::Trigger1, !AppState.TrendOffline);
-}
-
-void Disable_control(TrendPlaybackView &view)
-{
-    for (TrendControl c : {TrendControl::PlayBack1, TrendControl::SignalLists, TrendControl::Scaling})
-        view.EnableControl(c, false);
-}
-
 void RecordingClick(TrendPlaybackView &view)
 {
     if (TrendAutoPlayback) HOME(view);
@@ -134,7 +120,7 @@ void RecordingClick(TrendPlaybackView &view)
             if (TrendRecordFileOpen) CloseTrendFile();
             if (answer == ModalResult::Yes) SaveScopeFile1();
         } else {
-            Enable_control(view);
+            view.Enable_control();
             RecordingButtonsOff(view);
             RecordingIdleControls(view);
             return;
@@ -146,7 +132,7 @@ void RecordingClick(TrendPlaybackView &view)
 void Turn_record_off(TrendPlaybackView &view)
 {
     if (TrendAutoPlayback) HOME(view);
-    Enable_control(view);
+    view.Enable_control();
     RecordingButtonsOff(view);
     CloseTrendFile();
     RecordingIdleControls(view);

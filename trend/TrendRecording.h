@@ -13,12 +13,6 @@ class TrendPlaybackView;
 // "PTOSC.TMP" in the temporary folder.
 QString TrendRecordingPath();
 
-// Enable_control: PlayBack1 and Scaling; the six lists and the trigger panel
-// unless in playback-only mode, where they are disabled.
-void Enable_control(TrendPlaybackView &view);
-// Disable_control: PlayBack1, the six lists and Scaling.
-void Disable_control(TrendPlaybackView &view);
-
 // Recording1: refused in playback-only mode and without a signal; offers to
 // save an unsaved last recording, then writes a new header to "PTOSC.TMP".
 void RecordingClick(TrendPlaybackView &view);
