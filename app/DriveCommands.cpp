@@ -4,6 +4,7 @@
 #include "app/LongLivedWindows.h"
 #include "app/MainForm.h"
 #include "app/MainWindowServices.h"
+#include "app/OverviewCommands.h"
 #include "comm/CommSettingsView.h"
 #include "comm/CommState.h"
 #include "comm/DriveIdentification.h"
@@ -178,6 +179,7 @@ void ReadParametersClick()
     if (!ReceiveAndApplyAllParameters(static_cast<uint16_t>(DriveSelection.ControlMode)).Succeeded) return;
     EndCommand();
     UpdateAllDependencies();
+    if (ProgramOptions.OverviewAfterRead && LinkState.Online) ShowResultsWindow();
 }
 
 void WriteParametersClick()

@@ -5,6 +5,7 @@
 #include "app/DriveCommands.h"
 #include "app/MainForm.h"
 #include "app/MainStartup.h"
+#include "app/OverviewCommands.h"
 #include "app/ProjectView.h"
 #include "comm/CommState.h"
 #include "comm/DriveSelectionLogic.h"
@@ -119,8 +120,8 @@ bool OpenProjectFile(const QString &fileName, FileSelection how)
     return false;
 }
 
-// After a project was opened: the project information when the options ask
-// for it, and the dependency rules.
+// After a project was opened: the project information and "Results..." when
+// the options ask for them, and the dependency rules.
 void AfterProjectOpened()
 {
     if (ProgramOptions.ProjectInfoAfterLoad && FileReaderState.InfoLineIndex > 0) {
@@ -128,6 +129,7 @@ void AfterProjectOpened()
         if (!IsTransferBusy() && UserInformation) UserInformation->exec();
     }
     UpdateAllDependencies();
+    if (ProgramOptions.OverviewAfterLoad) ShowResultsWindow();
 }
 
 QString ProposedProjectName()

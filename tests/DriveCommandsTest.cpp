@@ -86,6 +86,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Serialsetup && INITMODE);
+        NoResultsWindowAfterReadOrOpen();
         DriveSelection.SoftwareNumber = DriveEmulator::DefaultSoftwareNumber;
         DriveSelection.CapacityCode = DriveEmulator::DefaultCapacityCode;
         emulator = std::make_unique<DriveEmulator>(ParameterTable);
@@ -147,6 +148,48 @@ TEST_F(DriveCommands, ReadFromAnotherModelSelectsItThenTakesItsValues)
     EXPECT_FALSE(AppState.Modified);
     // Staged after the rebuild: the rebuild's defaults did not overwrite the drive's value.
     EXPECT_EQ(Def("d1-01").ActiveValue(), 37);
+}
+
+// "Results..." follows a read only when the drive's values are in and the
+// read option asks for it; the file option has no say.
+TEST_F(DriveCommands, ResultsWindowFollowsACompletedReadWhenItsOptionAsks)
+{
+    ParameterDef &d101 = Def("d1-01");
+    emulator->setRegister(d101.Register, 42);
+    const struct {
+        const char *what;
+        bool option;
+        bool driveRefuses;
+        bool shown;
+    } cases[] = {
+        {"option on", true, false, true},
+        {"option off", false, false, false},
+        {"read refused", true, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramOptions.OverviewAfterRead = c.option;
+        ProgramOptions.OverviewAfterLoad = !c.option;
+        d101.ActiveValue() = 0;
+        EmulatorFaults refusal;
+        refusal.exceptionCode = 2;
+        emulator->setFaults(c.driveRefuses ? refusal : EmulatorFaults{});
+        QString title;
+        float valueWhenShown = -1;
+        ModalWindows modals({[&](QWidget *results) {
+            title = results->windowTitle();
+            valueWhenShown = d101.ActiveValue();
+            qobject_cast<QDialog *>(results)->reject();
+        }});
+
+        Run(MainCommand::ReadParameters);
+
+        EXPECT_EQ(d101.ActiveValue(), c.driveRefuses ? 0 : 42);
+        EXPECT_EQ(modals.opened, c.shown ? QStringList{QStringLiteral("WizardView")} : QStringList{});
+        if (!c.shown) continue;
+        EXPECT_EQ(title, QStringLiteral("Results..."));
+        EXPECT_EQ(valueWhenShown, 42);
+    }
 }
 
 // Write to a drive of another capacity: both questions, then the set without

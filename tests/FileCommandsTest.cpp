@@ -80,6 +80,7 @@ protected:
         // A project information window that shows nothing: only the question is of interest here.
         RegisterProjectInformationView(nullptr);
         ProgramOptions.ProjectInfoAfterLoad = false;
+        NoResultsWindowAfterReadOrOpen();
         ASSERT_TRUE(dir.isValid());
     }
     void TearDown() override { ProjectInfo = {}; }
@@ -337,6 +338,58 @@ TEST_F(FileCommands, TheResultsWindowOffersViewingPrintingAndSaving)
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_EQ(dialogs.last().title, QLatin1String(SaveProjectTitle));
 
+}
+
+// "Results..." follows an opened project, through the dialog or by name, only
+// when its values are in and the file option asks for it; the read option
+// has no say.
+TEST_F(FileCommands, ResultsWindowFollowsAnOpenedProjectWhenItsOptionAsks)
+{
+    const QString project = WriteProject("p.PTProj");
+    const QString broken = Path("broken.PTProj");
+    WriteBytes(broken, "no project\r\n");
+    const struct {
+        const char *what;
+        bool option;
+        bool byName;
+        const QString &file;
+        bool shown;
+    } cases[] = {
+        {"Open", true, false, project, true},
+        {"by name", true, true, project, true},
+        {"option off", false, false, project, false},
+        {"option off, by name", false, true, project, false},
+        {"no project", true, false, broken, false},
+        {"no project, by name", true, true, broken, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramOptions.OverviewAfterLoad = c.option;
+        ProgramOptions.OverviewAfterRead = !c.option;
+        Accel().ActiveValue() = Accel().Default;
+        AppState.Modified = false;
+        messages.clear();
+        dialogs.clear();
+        QString title;
+        float valueWhenShown = -1;
+        ModalWindows modals({[&](QWidget *results) {
+            title = results->windowTitle();
+            valueWhenShown = Accel().ActiveValue();
+            qobject_cast<QDialog *>(results)->reject();
+        }});
+
+        if (c.byName) {
+            OpenFileByName(c.file);
+        } else {
+            dialogs.answer(c.file);
+            OpenFileClick();
+        }
+
+        EXPECT_EQ(modals.opened, c.shown ? QStringList{QStringLiteral("WizardView")} : QStringList{});
+        if (!c.shown) continue;
+        EXPECT_EQ(title, QStringLiteral("Results..."));
+        EXPECT_EQ(valueWhenShown, written);
+    }
 }
 
 TEST_F(FileCommands, OpeningByNameAsksNothingAndKeepsNoHistory)

@@ -38,7 +38,11 @@ void Click(QWidget *link) { QTest::mouseClick(link, Qt::LeftButton); }
 
 class ProjectView : public ::testing::Test {
 protected:
-    void SetUp() override { launcher.show(); }
+    void SetUp() override
+    {
+        NoResultsWindowAfterReadOrOpen();
+        launcher.show();
+    }
 
     DriveTableSandbox sandbox;
     SettingsSandbox settings;

@@ -69,6 +69,15 @@ inline std::unique_ptr<DriveEmulator> ConnectProgramToDefaultDrive()
     return emulator;
 }
 
+// Reading the drive and opening a project end in "Results..." while the
+// stored options say so, as they do by default; tests of other matters take
+// it away after the program has loaded its options.
+inline void NoResultsWindowAfterReadOrOpen()
+{
+    ProgramOptions.OverviewAfterRead = false;
+    ProgramOptions.OverviewAfterLoad = false;
+}
+
 class RunningProgram {
 public:
     RunningProgram()
