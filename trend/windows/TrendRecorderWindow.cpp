@@ -6,8 +6,10 @@
 #include "platform/windows/ExceptionHandler.h"
 #include "platform/windows/Led.h"
 #include "platform/windows/StripChart.h"
+#include "trend/TrendPlayback.h"
 #include "trend/TrendState.h"
 #include "trend/windows/TrendPlaybackWindows.h"
+#include "trend/windows/TrendRecorderPlayback.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -163,6 +165,7 @@ TTrender::TTrender(QWidget *parent) : QDialog(parent), REGIST(TrendSettingsPath)
     layout->addWidget(statusBar);
 
     RegisterTrendRecordControls(this);
+    Playback = new TrendRecorderPlayback(*this);
 }
 
 TTrender::~TTrender()
@@ -543,7 +546,7 @@ void TTrender::ApplyChannelSwitches()
 
 void TTrender::ShowTrenderTab() { MainPageControl->setCurrentIndex(0); }
 
-void TTrender::StopAutomaticPlayback() {}
+void TTrender::StopAutomaticPlayback() { HOME(*Playback); }
 
 void TTrender::DisableControlsForRun() {}
 

@@ -42,6 +42,7 @@ class StripChart;
 namespace pemtra {
 
 class TLoadTrendWindow;
+class TrendRecorderPlayback;
 
 // Per channel 1..6 (index 0 unused).
 template <typename T>
@@ -228,6 +229,10 @@ private:
     void BuildTimers();
 
     TrendLoop m_loop{*this, &TrendFileRowSink()};
+
+public:
+    // Recording, saving and playback on these controls; made by the constructor.
+    TrendRecorderPlayback *Playback = nullptr;
 };
 
 extern TTrender *Trender;
