@@ -3,6 +3,7 @@
 // slide bar and automatic playback move it, and Abort in the loading window
 // stops a load.
 
+#include "comm/PollingState.h"
 #include "drive_model/DriveState.h"
 #include "drive_model/TextFileMachinery.h"
 #include "platform/AppState.h"
@@ -156,6 +157,36 @@ TEST_F(TrendWindowPlayback, AbortStopsALoadAndLeavesAnEmptyChart)
     EXPECT_FALSE(window_.LoadWindow->isVisible());
     EXPECT_TRUE(window_.PlayBack1->isEnabled());
     EXPECT_TRUE(window_.Print1->isEnabled());
+}
+
+TEST_F(TrendWindowPlayback, TheRecordingControlsAndTheStatusAreWired)
+{
+    window_.SaveRecord1->click();
+    ASSERT_FALSE(messages_.shown().empty());
+    EXPECT_EQ(messages_.last().text, QStringLiteral("No recording to save!"));
+
+    window_.Signal[1]->setCurrentIndex(2);
+    window_.Recording1->click();
+    EXPECT_TRUE(TrendRecordingOn);
+    EXPECT_TRUE(TrendRecordFileOpen);
+    EXPECT_FALSE(window_.Recording1->isEnabled());
+    EXPECT_TRUE(window_.Recording_Off1->isEnabled());
+    window_.Recording_Off1->click();
+    EXPECT_FALSE(TrendRecordingOn);
+    EXPECT_FALSE(TrendRecordFileOpen);
+    EXPECT_TRUE(window_.Recording1->isEnabled());
+
+    TrendSampleRate = 40;
+    window_.SampleBox->setCurrentIndex(5);
+    EXPECT_EQ(RecordDecimation, 40);
+    EXPECT_TRUE(window_.CustRate->isEnabled());
+    window_.SampleBox->setCurrentIndex(1);
+    EXPECT_EQ(RecordDecimation, 5);
+    EXPECT_FALSE(window_.CustRate->isEnabled());
+
+    // Timer2 keeps the status panels.
+    EXPECT_TRUE(WaitFor([this] { return window_.StatusPanel2->text() == QStringLiteral(" STATUS: OFF"); }));
+    EXPECT_EQ(window_.StatusPanel1->text(), QStringLiteral("OFFLINE"));
 }
 
 } // namespace

@@ -546,7 +546,10 @@ void TTrender::ApplyChannelSwitches()
 
 void TTrender::ShowTrenderTab() { MainPageControl->setCurrentIndex(0); }
 
-void TTrender::StopAutomaticPlayback() { HOME(*Playback); }
+void TTrender::StopAutomaticPlayback()
+{
+    if (TrendAutoPlayback) HOME(*Playback);
+}
 
 void TTrender::DisableControlsForRun() {}
 
