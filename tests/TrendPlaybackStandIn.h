@@ -22,6 +22,20 @@ struct TrendScanStandIn : TrendScanView {
     int closed = 0;
 };
 
+// The recorder's stand-in whose chart rows are those of the chart model.
+class TrendRecorderOnChart : public TrendViewStandIn {
+public:
+    explicit TrendRecorderOnChart(platform::StripChartData &data) : m_data(data) {}
+    void ClearChart() override
+    {
+        TrendViewStandIn::ClearChart();
+        m_data.clear();
+    }
+
+private:
+    platform::StripChartData &m_data;
+};
+
 class TrendPlaybackStandIn : public TrendPlaybackView {
 public:
     TrendRecorderView &Recorder() override { return recorder; }
@@ -102,9 +116,9 @@ public:
     // The X value of a chart row.
     double RowTime(int index) const { return chart.time(index).value_or(-1); }
 
-    TrendViewStandIn recorder;
-    TrendScanStandIn scan;
     platform::StripChartData chart{TrendChannelCount};
+    TrendRecorderOnChart recorder{chart};
+    TrendScanStandIn scan;
     std::map<TrendControl, bool> enabledControls;
     bool dateTimeLabels = false;
     double yMinimum = 0;

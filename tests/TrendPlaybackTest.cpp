@@ -152,6 +152,16 @@ TEST_F(TrendPlaybackTest, ARecordingOverMidnightGoesOnToTheNextDay)
     EXPECT_EQ(view_.log.back(), QStringLiteral("Trend Recorder: Load playback file, ") + path);
 }
 
+TEST_F(TrendPlaybackTest, ATimeThatIsNoTimeOfDayLoadsNothing)
+{
+    Play(WriteTrendFile(QStringLiteral("bad time.PTO"),
+                        {DataLine(1, TimeText(10, 0, 0, 0)), DataLine(2, QStringLiteral("25:00:00:000"))}));
+    EXPECT_EQ(TrendPlaybackRows, 2);
+    EXPECT_EQ(view_.chart.pointCount(), 0);
+    EXPECT_TRUE(view_.Enabled(TrendControl::PlayBack1));
+    EXPECT_TRUE(messages_.shown().empty());
+}
+
 TEST_F(TrendPlaybackTest, RowsWithoutMillisecondsLie86point4msApart)
 {
     QStringList data;
@@ -188,6 +198,7 @@ TEST_F(TrendPlaybackTest, AbortLeavesAnEmptyChartAndTheControlsBack)
     for (int i = 0; i < 1000; ++i) data << DataLine(i, TimeText(9, 0, i / 100, (i % 100) * 10));
     view_.abortAtPercent = 40;
     Play(WriteTrendFile(QStringLiteral("abort.PTO"), data));
+    EXPECT_EQ(view_.chart.pointCount(), 0);
     EXPECT_EQ(view_.recorder.chart.size(), 0u);
     EXPECT_LE(view_.percents.back(), 41);
     EXPECT_FALSE(view_.loadingShown);
