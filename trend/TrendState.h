@@ -78,7 +78,10 @@ struct TrendViewStateRecord {
     double SavedAxisMin = 0;
     double SavedAxisMax = 0;
     bool DemoActive = false;
-    double ElapsedStart = 0;  // chart time the elapsed-time read-out counts from
+    // False while the window applies its stored settings at show.
+    bool ViewReady = false;
+    // The start of the elapsed-time display (chart time).
+    double ElapsedStart = 0;
 };
 extern TrendViewStateRecord TrendViewState;
 
