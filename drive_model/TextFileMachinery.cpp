@@ -49,7 +49,7 @@ void TrimLeadingBlanks(QString &text)
 
 void RemoveBlanks(QString &text) { text.remove(QLatin1Char(' ')); }
 
-std::optional<double> TextToDecimal(const QString &text)
+std::optional<double> TextToDecimal(QStringView text)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();

@@ -197,7 +197,7 @@ TrendFileLine ParseTrendDataLine(const QString &line)
         TrendFileContent.TimeText = line.mid(75, 8);
     }
     for (int k = 1; k <= TrendChannelCount; ++k) {
-        const std::optional<double> value = TextToDecimal(line.mid((k - 1) * 12 + 3, 8));
+        const std::optional<double> value = TextToDecimal(QStringView(line).mid((k - 1) * 12 + 3, 8));
         if (!value) return TrendFileLine::DataLineError;
         TrendFileContent.DataValue[static_cast<size_t>(k)] = *value;
     }
