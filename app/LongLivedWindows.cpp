@@ -49,6 +49,9 @@
 #include "wizard/windows/WizardEntryWindows.h"
 #include "wizard/windows/WizardExampleWindows.h"
 #include "wizard/windows/WizardMessagesWindow.h"
+#include "wizard/windows/QuickSetupWindow.h"
+#include "wizard/WizardRecords.h"
+#include "app/WizardCommand.h"
 
 namespace pemtra {
 
@@ -210,6 +213,16 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
          ProgramAbortedText},
         {"TGroupPRM2", [](QWidget *mainWindow) { Keep(GroupPRM2, new TGroupPRM(EditorLayout::Single, mainWindow)); },
          ProgramAbortedText},
+        {"TQuickSetup",
+         [](QWidget *mainWindow) {
+             Keep(QuickSetupWindows[0], new TQuickSetup(QuickSetup, mainWindow));
+             RegisterWizardCommands();
+             if (!MainForm) return;
+             MainForm->wireCommand(MainCommand::Wizard, WizardClick);
+             MainForm->wireCommand(MainCommand::PumpWizard, PumpWizardClick);
+         }},
+        {"TQuickSetup2", [](QWidget *mainWindow) { Keep(QuickSetupWindows[1], new TQuickSetup(QuickSetup2, mainWindow)); }},
+        {"TQuickSetup3", [](QWidget *mainWindow) { Keep(QuickSetupWindows[2], new TQuickSetup(QuickSetup3, mainWindow)); }},
         {"TNetworkTransfer", [](QWidget *mainWindow) { Keep(NetworkTransfer, new TNetworkTransfer(mainWindow)); }},
         {"TBG", [](QWidget *mainWindow) { Keep(BG, new TBG(mainWindow)); }},
         {"TForm1Flash",

@@ -34,7 +34,6 @@ const std::map<MainCommand, const char *> &PendingCommands()
     using C = MainCommand;
     static const std::map<MainCommand, const char *> pending = {
         {C::TrendRecorder, "trend"},
-        {C::Wizard, "wizard"}, {C::PumpWizard, "wizard"},
     };
     return pending;
 }

@@ -128,9 +128,12 @@ TEST_F(ProjectView, ReadAllOfflineAsksToSetUpCommunicationAndStaysOpen)
 
 TEST_F(ProjectView, TheWizardChoiceClosesTheLauncher)
 {
+    // Offline the wizard command asks for the run mode first; closing that ends it.
+    ModalWindows modals({});
     Click(launcher.Links[0]);
     EXPECT_FALSE(launcher.isVisible());
     EXPECT_TRUE(messages.shown().empty());
+    EXPECT_EQ(modals.opened, QStringList{QStringLiteral("QSetupSelection")});
 }
 
 TEST_F(ProjectView, NewShowsTheLauncherOnlyWhenTheProjectWasSetUp)

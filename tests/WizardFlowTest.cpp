@@ -6,6 +6,7 @@
 #include "drive_model/DriveTables.h"
 #include "platform/AppState.h"
 #include "platform/MessageLayer.h"
+#include "tests/ActiveValues.h"
 #include "tests/DriveTableSandbox.h"
 #include "wizard/WizardFlow.h"
 
@@ -13,6 +14,9 @@
 
 namespace pemtra {
 namespace {
+
+using test::SetTable;
+using test::TableValue;
 
 class WizardFlow : public ::testing::Test {
 protected:
@@ -25,14 +29,6 @@ protected:
     }
     ~WizardFlow() override { AppState.AppRunning = m_running; }
 
-    static ParameterDef &Entry(const char *number)
-    {
-        const int index = FindParameterIndex(QString::fromLatin1(number));
-        EXPECT_GT(index, 0) << number;
-        return ParameterTable[index];
-    }
-    static void SetTable(const char *number, float value) { Entry(number).ActiveValue() = value; }
-    static float TableValue(const char *number) { return Entry(number).ActiveValue(); }
 
     bool m_running = AppState.AppRunning;
     test::DriveTableSandbox sandbox;
