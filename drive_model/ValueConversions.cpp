@@ -495,4 +495,6 @@ int32_t TrendFileFlashNumber(const QString &text)
     return WholeNumberPart(text);
 }
 
+uint16_t TrendCustomRate(int32_t entered) { return static_cast<uint16_t>(std::clamp(entered, 1, 9999)); }
+
 } // namespace pemtra

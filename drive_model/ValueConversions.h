@@ -251,6 +251,9 @@ QString TrendFileValueField(double value);
 // whole text as an integer ("$" hexadecimal allowed), else its leading digits,
 // 0 when there are none.
 int32_t TrendFileFlashNumber(const QString &text);
+// The trend recorder's custom recording rate: 1 to 9999; 0 and below become
+// 1, since a rate of 0 would never record a row.
+uint16_t TrendCustomRate(int32_t entered);
 
 // --- Option codes --------------------------------------------------------------
 

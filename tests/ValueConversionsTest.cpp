@@ -496,5 +496,11 @@ TEST(TrendValues, FileFieldsFitWhatTheReaderTakes)
     for (const auto &[text, number] : numbers) EXPECT_EQ(TrendFileFlashNumber(QLatin1String(text)), number) << text;
 }
 
+TEST(TrendValues, CustomRecordingRateIsOneTo9999)
+{
+    const std::pair<int32_t, uint16_t> rates[] = {{-5, 1}, {0, 1}, {1, 1}, {250, 250}, {9999, 9999}, {10000, 9999}};
+    for (const auto &[entered, rate] : rates) EXPECT_EQ(TrendCustomRate(entered), rate) << entered;
+}
+
 } // namespace
 } // namespace pemtra

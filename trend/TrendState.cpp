@@ -22,6 +22,12 @@ int32_t TrendRecordLineCount = 0;
 bool TrendRecordFilePresent = false;
 bool TrendRecordUnsaved = false;
 TrendFileContentRecord TrendFileContent;
+bool TrendAutoPlayback = false;
+int32_t TrendPlaybackRows = 0;
+double TrendPlaybackLastTime = 0;
+QString TrendPlaybackFileName;
+bool TriggerLedPhase = false;
+bool RecordLedPhase = false;
 
 void ResetTrendState(StateReset)
 {
@@ -43,6 +49,12 @@ void ResetTrendState(StateReset)
     TrendRecordFilePresent = false;
     TrendRecordUnsaved = false;
     TrendFileContent = {};
+    TrendAutoPlayback = false;
+    TrendPlaybackRows = 0;
+    TrendPlaybackLastTime = 0;
+    TrendPlaybackFileName.clear();
+    TriggerLedPhase = false;
+    RecordLedPhase = false;
     DropTrendRecordFile();
 }
 

@@ -108,6 +108,16 @@ struct TrendFileContentRecord {
 };
 extern TrendFileContentRecord TrendFileContent;
 
+// Playback: automatic playback runs, the data lines the scan counted (at
+// most 50,000 once loaded), the X value of the last row (chart time), the
+// played file's name without its folder, and the lamps' blink phases.
+extern bool TrendAutoPlayback;
+extern int32_t TrendPlaybackRows;
+extern double TrendPlaybackLastTime;
+extern QString TrendPlaybackFileName;
+extern bool TriggerLedPhase;
+extern bool RecordLedPhase;
+
 // Every record above back to its start value.
 void ResetTrendState(StateReset kind);
 

@@ -21,8 +21,10 @@
 #include "platform/windows/ExceptionHandler.h"
 #include "platform/windows/Led.h"
 #include "platform/windows/StripChart.h"
+#include "trend/TrendPlayback.h"
 #include "trend/TrendState.h"
 #include "trend/windows/TrendPlaybackWindows.h"
+#include "trend/windows/TrendRecorderPlayback.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -226,6 +228,7 @@ TTrender::TTrender(QWidget *parent) : QDialog(parent), REGIST(TrendSettingsPath)
     MainPageControl->setCurrentIndex(0);
 
     RegisterTrendRecordControls(this);
+    Playback = new TrendRecorderPlayback(*this);
 }
 
 TTrender::~TTrender()
@@ -1432,8 +1435,10 @@ void TTrender::ApplyChannelSwitches()
 
 void TTrender::ShowTrenderTab() { MainPageControl->setCurrentIndex(0); }
 
-// Automatic playback is the playback's own; it stops it here once wired.
-void TTrender::StopAutomaticPlayback() {}
+void TTrender::StopAutomaticPlayback()
+{
+    if (TrendAutoPlayback) HOME(*Playback);
+}
 
 void TTrender::DisableControlsForRun()
 {

@@ -43,6 +43,7 @@ class Led;
 namespace pemtra {
 
 class TLoadTrendWindow;
+class TrendRecorderPlayback;
 
 // The trend recorder's own small dialogs ("Signal Colors", "Sample Rate"),
 // built in their own files and handed to the window at start.
@@ -336,6 +337,10 @@ private:
     TrendChannels<std::optional<QString>> m_pendingScale;
 
     TrendLoop m_loop{*this, &TrendFileRowSink()};
+
+public:
+    // Recording, saving and playback on these controls; made by the constructor.
+    TrendRecorderPlayback *Playback = nullptr;
 };
 
 extern TTrender *Trender;
