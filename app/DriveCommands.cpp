@@ -186,6 +186,11 @@ void WriteParametersClick()
 {
     bool passwordAsked = false;
     if (!DrivePasswordAccepted(passwordAsked)) return;
+    WriteParametersAfterPassword(passwordAsked);
+}
+
+void WriteParametersAfterPassword(bool passwordAsked)
+{
     if (IsTransferBusy()) return;
     const auto repaint = qScopeGuard([] { EndCommand(); });
     if (!EnsureOnline("transfer parameters")) return;

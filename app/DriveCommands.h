@@ -28,6 +28,9 @@ void ReadParametersClick();
 // "Write Parameters to Pemtra": the password, the setting faults, then the
 // one drive or the network download by the pump mode.
 void WriteParametersClick();
+// The same after the settings password was asked for (`passwordAsked`) or
+// found not needed by the caller, so one command asks for it only once.
+void WriteParametersAfterPassword(bool passwordAsked);
 // The whole set to the connected drive after the version and model checks.
 // A temporary software version for the transfer never outlives the call.
 void WriteParametersToDrive();

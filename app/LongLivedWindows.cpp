@@ -8,6 +8,8 @@
 #include "operation/windows/MeterSelectionWindow.h"
 #include "operation/windows/MonitorPanelWindow.h"
 #include "app/MonitorPanelCommand.h"
+#include "app/TrendRecorderCommand.h"
+#include "trend/windows/TrendRecorderWindow.h"
 #include "operation/windows/SignalScalingWindow.h"
 #include "app/KeypadCommand.h"
 #include "platform/DialogResults.h"
@@ -50,6 +52,7 @@
 #include "wizard/windows/WizardExampleWindows.h"
 #include "wizard/windows/WizardMessagesWindow.h"
 #include "trend/windows/TrendDialogs.h"
+#include "trend/windows/TrendWindowReport.h"
 #include "wizard/windows/QuickSetupWindow.h"
 #include "wizard/WizardRecords.h"
 #include "app/WizardCommand.h"
@@ -102,6 +105,13 @@ void OpenGroupEditor(const char *parameterNumber)
 const std::vector<LongLivedWindow> &LongLivedWindows()
 {
     static const std::vector<LongLivedWindow> windows = {
+        {"TTrender",
+         [](QWidget *mainWindow) {
+             Keep(Trender, new TTrender(mainWindow));
+             AttachTrendReport(*Trender);
+             if (MainForm) MainForm->wireCommand(MainCommand::TrendRecorder, TrendRecorderClick);
+         },
+         ProgramAbortedText},
         {"TREVHIS1", [](QWidget *mainWindow) { Keep(REVHIS1, new TREVHIS1(mainWindow)); }},
         {"TCTRLMETH",
          [](QWidget *mainWindow) {
@@ -180,7 +190,11 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
              Keep(SearchIt, new TSearchIt(mainWindow));
              if (MainForm) MainForm->wireCommand(MainCommand::search, searchClick);
          }},
-        {"TUserInformation2", [](QWidget *mainWindow) { Keep(UserInformation2, new TUserInformation2(mainWindow)); },
+        {"TUserInformation2",
+         [](QWidget *mainWindow) {
+             Keep(UserInformation2, new TUserInformation2(mainWindow));
+             RegisterReportInformationView(&ReportInformationWindow());
+         },
          ProgramAbortedText},
         {"TSMP", [](QWidget *mainWindow) { Keep(SampleRateWindow, new TSMP(mainWindow)); }},
         {"TNWT", [](QWidget *mainWindow) { Keep(NWT, new TNWT(mainWindow)); }},

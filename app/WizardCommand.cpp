@@ -22,7 +22,14 @@ using platform::MessageIcon;
 
 class MainWindowWizardCommands final : public WizardMainCommands {
 public:
-    void WriteParameters() override { WriteParametersClick(); }
+    void WriteParameters(bool passwordAsked) override
+    {
+        // The settings password the wizard has just asked for covers the write as well.
+        if (passwordAsked)
+            WriteParametersAfterPassword(true);
+        else
+            WriteParametersClick();
+    }
     void CommunicationSetup() override { SerialSetupClick(); }
 };
 

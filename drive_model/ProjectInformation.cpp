@@ -11,6 +11,7 @@ ReportInfoRecord ReportInfo;
 
 namespace {
 ProjectInformationView *g_projectInformationView = nullptr;
+ReportInformationView *g_reportInformationView = nullptr;
 }
 
 void RegisterProjectInformationView(ProjectInformationView *view) { g_projectInformationView = view; }
@@ -18,6 +19,13 @@ void RegisterProjectInformationView(ProjectInformationView *view) { g_projectInf
 void ShowProjectInformation()
 {
     if (g_projectInformationView) g_projectInformationView->ShowProjectInformation();
+}
+
+void RegisterReportInformationView(ReportInformationView *view) { g_reportInformationView = view; }
+
+void ShowReportInformation()
+{
+    if (g_reportInformationView) g_reportInformationView->ShowReportInformation();
 }
 
 void AskProjectInformationBeforeSave()

@@ -25,6 +25,18 @@ void ShowProjectInformation();
 // window for editing, so the file gets what the user accepted there.
 void AskProjectInformationBeforeSave();
 
+// The "Report Information" window, opened for editing by the windows whose
+// reports print its text. The program registers the window at start.
+class ReportInformationView {
+public:
+    virtual ~ReportInformationView() = default;
+    // Shows the window modally.
+    virtual void ShowReportInformation() = 0;
+};
+void RegisterReportInformationView(ReportInformationView *view);
+// Shows the registered window; without one there is nothing to show.
+void ShowReportInformation();
+
 struct ProjectInfoRecord {
     static constexpr int NameLength = 60;
     static constexpr int LineLength = 80;

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <charconv>
 #include <cmath>
 #include <unistd.h>
 
@@ -48,7 +49,7 @@ void TrimLeadingBlanks(QString &text)
 
 void RemoveBlanks(QString &text) { text.remove(QLatin1Char(' ')); }
 
-std::optional<double> TextToDecimal(const QString &text)
+std::optional<double> TextToDecimal(QStringView text)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
@@ -70,9 +71,23 @@ std::optional<double> TextToDecimal(const QString &text)
         while (isDigit(i)) ++i;
     }
     if (i != n) return std::nullopt;
+    // The number is plain ASCII now; from_chars reads it with "." whatever the
+    // user's locale and without the locale lookups of QString::toDouble, which
+    // a trend file of 300,000 values would feel. What it leaves (a very long
+    // text, a value beyond double) goes the slow way, which decides as before.
+    char ascii[64];
+    qsizetype length = 0;
+    for (qsizetype at = start; at < n && length < static_cast<qsizetype>(sizeof ascii); ++at)
+        if (!(at == start && text.at(at) == QLatin1Char('+'))) ascii[length++] = static_cast<char>(text.at(at).unicode());
+    double value = 0;
+    const std::from_chars_result read = std::from_chars(ascii, ascii + length, value);
+    if (read.ec == std::errc() && read.ptr == ascii + length && length < static_cast<qsizetype>(sizeof ascii)) {
+        if (!std::isfinite(value)) return std::nullopt;
+        return value;
+    }
     // QString::toDouble reads with the C locale, so "." whatever the user's locale.
     bool ok = false;
-    const double value = text.mid(start).toDouble(&ok);
+    value = text.mid(start).toDouble(&ok);
     if (!ok || !std::isfinite(value)) return std::nullopt;
     return value;
 }

@@ -87,7 +87,7 @@ void RemoveBlanks(QString &text);
 // sign, digits with at most one ".", optional exponent; "." whatever the
 // locale. Anything else (including "-", "1.2.3", blanks after the number)
 // is no number.
-std::optional<double> TextToDecimal(const QString &text);
+std::optional<double> TextToDecimal(QStringView text);
 
 // Whole numbers of the files ("$" hexadecimal allowed, as everywhere in the
 // program) within a range; outside it, no number.

@@ -443,6 +443,20 @@ QString TrendValueText(double value, double scale, int type)
     return FormatFixed(value, TrendValueDecimals(scale), 10);
 }
 
+int TrendCursorDecimals(double scale)
+{
+    const auto decimals = static_cast<int>(std::nearbyint(scale / 10));
+    return decimals >= 10 ? 2 : std::max(decimals, 0);
+}
+
+QString TrendCursorText(double value, double scale, int type)
+{
+    if (TrendBitType(type)) return value > 0 ? QStringLiteral("Closed") : QStringLiteral("Open");
+    return FormatFixed(value, TrendCursorDecimals(scale), 20);
+}
+
+QString TrendTriggerLevelText(double level) { return FormatFixed(level, 2, 10); }
+
 namespace {
 
 // A trend file's number with `decimals` digits: the nearest, half to even.
@@ -481,13 +495,13 @@ int32_t TrendFileFlashNumber(const QString &text)
     return WholeNumberPart(text);
 }
 
-uint16_t CustomSampleRate(int32_t rate) { return static_cast<uint16_t>(std::clamp(rate, 1, 9999)); }
+uint16_t TrendCustomRate(int32_t entered) { return static_cast<uint16_t>(std::clamp(entered, 1, 9999)); }
 
 uint16_t CustomSampleRateOfText(const QString &text, bool leaving)
 {
     const int32_t rate = StrToIntDef(text, 0);
     if (rate == 0 && !leaving) return 0;
-    return CustomSampleRate(rate);
+    return TrendCustomRate(rate);
 }
 
 } // namespace pemtra

@@ -231,6 +231,14 @@ int TrendValueDecimals(double scale);
 // A value label's number: with those decimals, at most 10 characters; a bit
 // signal reads "Closed" above 0 and "Open" otherwise.
 QString TrendValueText(double value, double scale, int type);
+// The cursor read-out's decimals: the signal's scale / 10 rounded half to
+// even, 2 when that gives 10 or more (scale 1000 shows 2, 10 shows 1, 1 none).
+int TrendCursorDecimals(double scale);
+// The cursor read-out's number: with those decimals, at most 20 characters; a
+// bit signal reads "Closed" above 0 and "Open" otherwise.
+QString TrendCursorText(double value, double scale, int type);
+// The trigger level edit's text for a level: two decimals, at most 10 characters.
+QString TrendTriggerLevelText(double level);
 
 // A scaling item of a trend file (after "V1=", "Z1="): 2 decimals, no blanks;
 // a value that is not finite is written as 0.00.
@@ -243,9 +251,9 @@ QString TrendFileValueField(double value);
 // whole text as an integer ("$" hexadecimal allowed), else its leading digits,
 // 0 when there are none.
 int32_t TrendFileFlashNumber(const QString &text);
-// A custom recording rate as the recorder takes it: 1 to 9999 (below 1
-// gives 1, so a rate of 0, which would never store a row, cannot arise).
-uint16_t CustomSampleRate(int32_t rate);
+// The trend recorder's custom recording rate: 1 to 9999; 0 and below become
+// 1, since a rate of 0 would never record a row.
+uint16_t TrendCustomRate(int32_t entered);
 // The custom rate typed into "Sample Rate": the whole text as an integer, 0
 // when it is none, within 1 to 9999 as above; only a 0 on Return stays 0
 // until the edit is left.

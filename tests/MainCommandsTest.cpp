@@ -31,10 +31,7 @@ namespace {
 // the folder that brings it.
 const std::map<MainCommand, const char *> &PendingCommands()
 {
-    using C = MainCommand;
-    static const std::map<MainCommand, const char *> pending = {
-        {C::TrendRecorder, "trend"},
-    };
+    static const std::map<MainCommand, const char *> pending = {};
     return pending;
 }
 

@@ -169,8 +169,6 @@ TEST_F(ProgramWiring, TheDriveSelectionRunsTheCommunicationSetupOfTheMainWindow)
     });
     EXPECT_TRUE(RunMainCommand(MainCommand::SerialSetup));
     EXPECT_EQ(shown, Serialsetup);
-    // A command no window carries out yet stays refused.
-    EXPECT_FALSE(RunMainCommand(MainCommand::TrendRecorder));
 }
 
 TEST_F(ProgramWiring, ScanAfterTheSettingsWindowShowsItsWaitOnTheMainWindow)

@@ -13,6 +13,7 @@
 #include "operation/windows/MeterSelectionWindow.h"
 #include "operation/windows/MonitorPanelWindow.h"
 #include "operation/windows/SignalScalingWindow.h"
+#include "trend/windows/TrendRecorderWindow.h"
 #include "param_edit/windows/GainBiasWindow.h"
 #include "param_edit/windows/InitializeWindow.h"
 #include "param_edit/windows/SearchWindow.h"
@@ -103,6 +104,7 @@ public:
         SCALE = nullptr;
         SETMONI = nullptr;
         Moni = nullptr;
+        Trender = nullptr;
     }
     RunningProgram(const RunningProgram &) = delete;
     RunningProgram &operator=(const RunningProgram &) = delete;

@@ -355,6 +355,24 @@ TEST(StripChart, DrawsEachShownChannelInItsColour)
     EXPECT_GT(PixelsOf(image, colours[2]), 100);
 }
 
+TEST(StripChart, DrawsEachChannelInItsWidth)
+{
+    StripChart chart(2);
+    chart.setYRange(0, 100);
+    chart.setXRange(100, 101);
+    const QColor colour(0, 0, 200);
+    chart.setChannelColour(0, colour);
+    chart.setChannelVisible(1, false);
+    for (int i = 0; i <= 200; ++i) chart.setChannelValue(chart.addPoint(100 + i / 200.0), 0, 50);
+    EXPECT_EQ(chart.channelWidth(0), 1);
+    const int thin = PixelsOf(Rendered(chart, QSize(400, 250)), colour);
+    chart.setChannelWidth(0, 8);
+    chart.setChannelWidth(5, 8);
+    EXPECT_EQ(chart.channelWidth(0), 8);
+    EXPECT_EQ(chart.channelWidth(5), 0);
+    EXPECT_GT(PixelsOf(Rendered(chart, QSize(400, 250)), colour), 4 * thin);
+}
+
 TEST(StripChart, LeavesAGapWhereAChannelHasNoValue)
 {
     // A flat line over the axis; a quarter of its points without a value.

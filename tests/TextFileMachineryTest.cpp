@@ -64,6 +64,9 @@ TEST(TextFileMachinery, DecimalNumbersAreCheckedWhole)
         {"1E3", true, 1000},  {"", false, 0},   {"-", false, 0},   {".", false, 0},  {"1.2.3", false, 0},
         {"1,5", false, 0},    {"12A", false, 0}, {"1 ", false, 0}, {"1-2", false, 0}, {"inf", false, 0},
         {"nan", false, 0},    {"1E", false, 0},
+        {"+2.5", true, 2.5},  {"-0.25e1", true, -2.5}, {"1E400", false, 0},
+        // Longer than the usual field: read the same way.
+        {"0.00000000000000000000000000000000000000000000000000000000000000000000001", true, 1e-71},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

@@ -9,6 +9,7 @@
 #include "tests/ModalScript.h"
 #include "tests/SettingsSandbox.h"
 #include "trend/TrendColours.h"
+#include "trend/TrendSettings.h"
 #include "trend/TrendState.h"
 #include "trend/windows/TrendDialogs.h"
 
@@ -28,9 +29,6 @@
 namespace pemtra::test {
 namespace {
 
-// The trend window's colours with no stored settings: red, blue, black, green, purple, aqua.
-constexpr int32_t kDefaultColours[] = {0, 255, 16711680, 0, 32768, 8388736, 16776960};
-
 // The trend window's swatches as the dialog sees them.
 class SwatchesStandIn : public TrendColourSwatches {
 public:
@@ -42,7 +40,7 @@ public:
 // What COLORSIGk holds, nullopt when it is not stored.
 std::optional<QString> StoredColour(int channel)
 {
-    const QString key = TReg::SettingsKey(QLatin1String(TrendColoursKeyPath), QLatin1String(TrendColoursSubKey),
+    const QString key = TReg::SettingsKey(TrendSettingsPath, QLatin1String(TrendColoursSubKey),
                                           TrendColourValueName(channel));
     const QVariant value = SettingsSandbox::stored().value(key);
     return value.isValid() ? std::optional<QString>(value.toString()) : std::nullopt;
@@ -53,7 +51,7 @@ protected:
     void SetUp() override
     {
         for (int k = 1; k <= 6; ++k) {
-            const QColor colour = platform::ColourFromNumber(kDefaultColours[static_cast<size_t>(k)]);
+            const QColor colour = platform::ColourFromNumber(TrendDefaultColours[static_cast<size_t>(k)]);
             chart.setChannelColour(k - 1, colour);
             swatches.colours[static_cast<size_t>(k)] = colour;
         }
@@ -132,7 +130,7 @@ TEST_F(SignalColors, DiscardingPutsBackTheTraceAndTheStoredValueItChanged)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TReg settingsKey{QString::fromLatin1(TrendColoursKeyPath)};
+        TReg settingsKey{TrendSettingsPath};
         if (c.storedBefore)
             settingsKey.WriteString(QLatin1String(TrendColoursSubKey), TrendColourValueName(3), *c.storedBefore);
         else

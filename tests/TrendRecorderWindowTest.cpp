@@ -1,16 +1,47 @@
 // The trend window on the offscreen platform: its controls as the other
-// parts of the recorder find them by name.
+// parts of the recorder find them by name; its showing with the stored view
+// settings and its closing that stores them; the view's handlers; the demo;
+// and against the drive emulator over both media a run from Start to Stop
+// with the real keypad opened beside it.
 
-#include "tests/TestSupport.h"
 #include "trend/windows/TrendRecorderWindow.h"
 
+#include "comm/CommState.h"
+#include "comm/DriveLine.h"
+#include "comm/PollingState.h"
+#include "drive_model/DriveState.h"
+#include "drive_model/DriveTables.h"
+#include "drive_model/ProjectInformation.h"
+#include "platform/AppState.h"
+#include "platform/DialogResults.h"
+#include "platform/MessageLayer.h"
+#include "platform/ProgramOptions.h"
+#include "platform/Reg.h"
+#include "platform/windows/ColourNumbers.h"
+#include "platform/windows/StripChart.h"
+#include "tests/DriveEmulator.h"
+#include "tests/EmulatorLink.h"
+#include "tests/KeypadTestSupport.h"
+#include "tests/ModalScript.h"
+#include "tests/SettingsSandbox.h"
+#include "tests/TestSupport.h"
+#include "trend/TrendSettings.h"
+#include "trend/TrendState.h"
+
 #include <QAction>
+#include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace pemtra::test {
 namespace {
@@ -67,6 +98,523 @@ TEST(TrendWindowControls, TabsAndHiddenParts)
     }
     EXPECT_EQ(window.PKNOB->minimum(), 1);
     EXPECT_EQ(window.PKNOB->maximum(), 100);
+}
+
+QString Stored(const char *subKey, const char *name)
+{
+    return TReg(TrendSettingsPath).ReadString(QLatin1String(subKey), QLatin1String(name), QStringLiteral("unset"));
+}
+
+void Store(const char *subKey, const char *name, const char *text)
+{
+    TReg(TrendSettingsPath).WriteString(QLatin1String(subKey), QLatin1String(name), QLatin1String(text));
+}
+
+class TrendWindow : public ::testing::Test {
+protected:
+    void SetUp() override { DriveTableSandbox::BuiltInMonitorTable(); }
+
+    // Selects the signals of channels 1 to 6 by name; "" is "No Signal Selected".
+    static void Select(TTrender &w, std::array<const char *, 6> names)
+    {
+        for (int k = 1; k <= 6; ++k) {
+            QComboBox *list = w.Signal[static_cast<size_t>(k)];
+            const char *name = names[static_cast<size_t>(k - 1)];
+            const int item = *name ? list->findText(QLatin1String(name)) : 0;
+            ASSERT_GE(item, 0) << name;
+            list->setCurrentIndex(item);
+        }
+    }
+
+    SettingsSandbox settings_;
+    DriveTableSandbox tables_;
+    platform::ScriptedMessages messages_;
+};
+
+TEST_F(TrendWindow, NothingStoredShowsTheDefaultViewAndCloseStoresItWithoutColours)
+{
+    TTrender w;
+    w.show();
+    platform::StripChart &chart = *w.OSC1;
+    EXPECT_TRUE(TrendViewState.ViewReady);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Trend Recorder Tolvane Pemtra Software"));
+    EXPECT_FALSE(chart.isLegendVisible());
+    EXPECT_EQ(chart.timeLabelFormat(), QStringLiteral("hh:mm:ss.zzz ap"));
+    EXPECT_EQ(chart.gridStyle(), platform::StripChart::GridStyle::Solid);
+    EXPECT_EQ(chart.yMinimum(), 0);
+    EXPECT_EQ(chart.yMaximum(), 120);
+    EXPECT_EQ(chart.yAxisTitle(), QStringLiteral("%"));
+    EXPECT_TRUE(chart.autoScale() && chart.autoScaleMaximum() && chart.autoScaleMinimum());
+    EXPECT_TRUE(w.AutoScaleCheckBox->isChecked() && w.MaxScaleAdjust->isChecked() && w.MinScaleAdjust->isChecked());
+    EXPECT_EQ(w.TimeBase->currentText(), QStringLiteral("20 s"));
+    EXPECT_EQ(w.PKNOB->value(), 50);
+    EXPECT_NEAR(TrendViewState.Span, 0.00011574, 1e-12);
+    EXPECT_EQ(w.Timebase_label->text(), QStringLiteral("10.00 s"));
+    EXPECT_EQ(w.MinTime_Label->text(), QStringLiteral("0.20"));
+    EXPECT_NEAR(chart.xMaximum() - chart.xMinimum(), TrendViewState.Span, 1e-9);
+    const int32_t colours[] = {255, 16711680, 0, 32768, 8388736, 16776960};
+    for (int k = 1; k <= 6; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(w.W[static_cast<size_t>(k)]->currentText(), QStringLiteral("2X"));
+        EXPECT_EQ(chart.channelWidth(k - 1), 4);
+        EXPECT_EQ(chart.channelColour(k - 1), platform::ColourFromNumber(colours[k - 1]));
+        EXPECT_EQ(TTrender::SwatchColour(w.SIGCOLOR[static_cast<size_t>(k)]),
+                  platform::ColourFromNumber(colours[k - 1]));
+        EXPECT_EQ(w.Signal[static_cast<size_t>(k)]->currentText(), QStringLiteral("No Signal Selected"));
+        // The first showing builds the lists, which leaves the labels empty.
+        EXPECT_EQ(w.SC[static_cast<size_t>(k)]->text(), QStringLiteral("-"));
+        EXPECT_EQ(w.SIGSCALE[static_cast<size_t>(k)]->text(), QStringLiteral("-"));
+    }
+    EXPECT_TRUE(w.Timer1->isActive());
+    EXPECT_TRUE(w.Elapsedtime->isActive());
+    EXPECT_TRUE(w.Recording1->isEnabled());
+    EXPECT_FALSE(w.Recording_Off1->isEnabled());
+    EXPECT_TRUE(SettingsSandbox::stored().allKeys().isEmpty());
+
+    w.close();
+    EXPECT_FALSE(w.Timer1->isActive());
+    EXPECT_FALSE(w.Elapsedtime->isActive());
+    const std::pair<const char *, const char *> stored[] = {
+        {"LEGEND", "0"}, {"AMPM", "1"}, {"Grid", "0"}, {"YSCALE", "0"}, {"TIMEBASE", "1"}, {"TIMEBASE_KNB", "50"},
+        {"AUTOY", "1"}, {"MAXY", "1"}, {"MINY", "1"}, {"REALVAL", "0"}};
+    for (const auto &[name, text] : stored) EXPECT_EQ(Stored("OSC", name), QLatin1String(text)) << name;
+    EXPECT_EQ(Stored("SIGNAL4", "CHANNELLW4"), QStringLiteral("1"));
+    EXPECT_EQ(Stored("SCALE", "OSCALE2MAX"), QStringLiteral("100.00"));
+    EXPECT_EQ(Stored("COLORS", "COLORSIG1"), QStringLiteral("unset"));
+    for (const platform::MessageBoxRequest &m : messages_.shown()) ADD_FAILURE() << m.text.toStdString();
+}
+
+TEST_F(TrendWindow, StoredSettingsComeBackRepairedAndChangesGoBackAtClose)
+{
+    const std::pair<const char *, const char *> osc[] = {
+        {"LEGEND", "1"}, {"AMPM", "0"}, {"Grid", "6"}, {"YSCALE", "2"}, {"TIMEBASE", "2"}, {"TIMEBASE_KNB", "50"},
+        {"AUTOY", "0"}, {"REALVAL", "1"}};
+    for (const auto &[name, text] : osc) Store("OSC", name, text);
+    Store("COLORS", "COLORSIG3", "8388736");
+    Store("SIGNAL2", "CHANNELLW2", "3");
+    Store("SIGNAL1", "CHANNELLW1", "7");
+    Store("SCALE", "OSCALE4MIN", "-50.00");
+    Store("SCALE", "OSCALE_ACTIVE4", "1");
+    Store("SCALE", "OSCALE_UNIT4", "bar");
+
+    TTrender w;
+    w.show();
+    platform::StripChart &chart = *w.OSC1;
+    EXPECT_TRUE(chart.isLegendVisible());
+    EXPECT_EQ(chart.timeLabelFormat(), QStringLiteral("hh:mm:ss.zzz"));
+    EXPECT_EQ(w.GridSelect->currentIndex(), 0);
+    EXPECT_EQ(chart.yMinimum(), 0);
+    EXPECT_EQ(Stored("OSC", "YSCALE"), QStringLiteral("0"));
+    EXPECT_EQ(Stored("OSC", "Grid"), QStringLiteral("6"));
+    EXPECT_EQ(w.Timebase_label->text(), QStringLiteral("15.00 s"));
+    EXPECT_EQ(w.MinTime_Label->text(), QStringLiteral("0.30"));
+    EXPECT_FALSE(chart.autoScale());
+    EXPECT_TRUE(w.RealVal->isChecked());
+    EXPECT_EQ(chart.yAxisTitle(), QStringLiteral("Actual Values"));
+    EXPECT_EQ(chart.channelColour(2), platform::ColourFromNumber(8388736));
+    EXPECT_EQ(chart.channelWidth(1), 8);
+    EXPECT_EQ(chart.channelWidth(0), 2);
+    EXPECT_EQ(chart.channelWidth(2), 4);
+    EXPECT_EQ(w.MINL[4]->text(), QStringLiteral("-50.00"));
+    EXPECT_DOUBLE_EQ(w.CustomMinimum(4), -50);
+    EXPECT_TRUE(w.CB[4]->isChecked());
+    EXPECT_EQ(w.SIGUNIT[4]->text(), QStringLiteral("bar"));
+    // Showing applied the real values without asking.
+    EXPECT_TRUE(messages_.shown().empty());
+
+    // The handlers act now that the view is ready.
+    w.Showlegend1->setChecked(false);
+    w.AMPM->setChecked(true);
+    w.GridSelect->setCurrentIndex(5);
+    w.YAXISRANGING->setCurrentIndex(1);
+    w.W[3]->setCurrentIndex(2);
+    w.PKNOB->setValue(100);
+    w.MaxScaleAdjust->setChecked(false);
+    EXPECT_FALSE(chart.isLegendVisible());
+    EXPECT_EQ(chart.timeLabelFormat(), QStringLiteral("hh:mm:ss.zzz ap"));
+    EXPECT_EQ(chart.gridStyle(), platform::StripChart::GridStyle::None);
+    EXPECT_EQ(chart.yMinimum(), -120);
+    EXPECT_EQ(chart.channelWidth(2), 6);
+    EXPECT_FALSE(chart.autoScaleMaximum());
+    EXPECT_EQ(w.Timebase_label->text(), QStringLiteral("30.00 s"));
+    EXPECT_NEAR(chart.xMaximum() - chart.xMinimum(), 0.00034722, 1e-9);
+    EXPECT_DOUBLE_EQ(TrendViewState.SavedAxisMax - TrendViewState.SavedAxisMin, chart.xMaximum() - chart.xMinimum());
+
+    w.close();
+    const std::pair<const char *, const char *> after[] = {
+        {"LEGEND", "0"}, {"AMPM", "1"}, {"Grid", "5"}, {"YSCALE", "1"}, {"TIMEBASE", "2"}, {"TIMEBASE_KNB", "100"},
+        {"MAXY", "0"}, {"REALVAL", "1"}};
+    for (const auto &[name, text] : after) EXPECT_EQ(Stored("OSC", name), QLatin1String(text)) << name;
+    EXPECT_EQ(Stored("SIGNAL1", "CHANNELLW1"), QStringLiteral("0"));
+    EXPECT_EQ(Stored("SIGNAL3", "CHANNELLW3"), QStringLiteral("2"));
+    EXPECT_EQ(Stored("SCALE", "OSCALE_UNIT4"), QStringLiteral("bar"));
+    EXPECT_EQ(Stored("COLORS", "COLORSIG1"), QStringLiteral("unset"));
+}
+
+TEST_F(TrendWindow, AnOutOfRangeKnobPutsTheTimeBaseOnTwentySecondsAndWritesOnlyTheKnob)
+{
+    Store("OSC", "TIMEBASE", "5");
+    Store("OSC", "TIMEBASE_KNB", "101");
+    TTrender w;
+    w.show();
+    EXPECT_EQ(w.TimeBase->currentText(), QStringLiteral("20 s"));
+    EXPECT_EQ(w.PKNOB->value(), 50);
+    EXPECT_EQ(Stored("OSC", "TIMEBASE_KNB"), QStringLiteral("50"));
+    EXPECT_EQ(Stored("OSC", "TIMEBASE"), QStringLiteral("5"));
+    w.close();
+}
+
+TEST_F(TrendWindow, ASwatchPicksItsColourAndStoresItAtOnce)
+{
+    TTrender w;
+    w.show();
+    const QColor chosen(10, 20, 30);
+    struct Case {
+        const char *name;
+        bool accept;
+        QColor colour;
+        const char *stored;
+    };
+    const Case cases[] = {{"cancelled", false, platform::ColourFromNumber(16711680), "unset"},
+                          {"accepted", true, chosen, "1971210"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ModalScript script;
+        script.then([&] {
+            auto *dialog = qobject_cast<QColorDialog *>(script.window());
+            ASSERT_NE(dialog, nullptr);
+            dialog->setCurrentColor(chosen);
+            if (c.accept) dialog->accept();
+            else dialog->reject();
+        });
+        script.run([&] { w.SIGCOLORMouseDown(2); });
+        EXPECT_TRUE(script.missed().empty());
+        EXPECT_EQ(w.OSC1->channelColour(1), c.colour);
+        EXPECT_EQ(TTrender::SwatchColour(w.SIGCOLOR[2]), c.colour);
+        EXPECT_EQ(Stored("COLORS", "COLORSIG2"), QLatin1String(c.stored));
+    }
+    w.close();
+}
+
+TEST_F(TrendWindow, RealValuesAskBeforeClearingTheChartAndNoPutsTheBoxBack)
+{
+    TTrender w;
+    w.show();
+    // Before the view is ready the box only changes.
+    TrendViewState.ViewReady = false;
+    w.RealVal->setChecked(true);
+    w.RealVal->setChecked(false);
+    EXPECT_TRUE(messages_.shown().empty());
+    TrendViewState.ViewReady = true;
+
+    w.OSC1->setChannelValue(w.OSC1->addPoint(platform::ChartTimeNow()), 0, 50);
+    messages_.answer(platform::ModalResult::No);
+    w.RealVal->setChecked(true);
+    ASSERT_EQ(messages_.shown().size(), 1u);
+    EXPECT_TRUE(messages_.last().text.startsWith(QStringLiteral("Switching the Y-axis readout will clear")));
+    EXPECT_FALSE(w.RealVal->isChecked());
+    EXPECT_EQ(w.OSC1->data().pointCount(), 1);
+
+    messages_.answer(platform::ModalResult::Yes);
+    w.RealVal->setChecked(true);
+    EXPECT_TRUE(w.RealVal->isChecked());
+    EXPECT_EQ(w.OSC1->data().pointCount(), 0);
+    EXPECT_EQ(w.OSC1->yAxisTitle(), QStringLiteral("Actual Values"));
+
+    w.YAXISRANGING->setCurrentIndex(1);
+    messages_.answer(platform::ModalResult::Yes);
+    w.RealVal->setChecked(false);
+    EXPECT_EQ(w.OSC1->yAxisTitle(), QStringLiteral("%"));
+    EXPECT_EQ(w.OSC1->yMinimum(), -120);
+    w.close();
+}
+
+TEST_F(TrendWindow, SignalChoiceTriggerPanelAndScalingEdits)
+{
+    TTrender w;
+    w.show();
+    Select(w, {"Output Frequency", "", "", "", "", ""});
+    EXPECT_TRUE(w.SCC[1]->isChecked());
+    EXPECT_TRUE(w.SCC[1]->isEnabled());
+    EXPECT_TRUE(w.SC[1]->isEnabled());
+    w.Signal[1]->setCurrentIndex(0);
+    EXPECT_FALSE(w.SCC[1]->isChecked());
+    EXPECT_FALSE(w.SC[1]->isEnabled());
+
+    w.TRIGGERLEV->setText(QStringLiteral("50"));
+    w.TRIGGERLEVExit();
+    EXPECT_EQ(TriggerSettings.Level, 50);
+    EXPECT_EQ(w.TRIGGERLEV->text(), QStringLiteral("50.00"));
+    w.Edge->setCurrentIndex(1);
+    EXPECT_TRUE(TriggerSettings.FallingEdge);
+    TriggerSettings.Armed = true;
+    w.Triggerchannel->setCurrentIndex(3);  // Signal 3 shows no signal
+    EXPECT_FALSE(TriggerSettings.Armed);
+    TriggerSettings.Channel = 2;
+    w.Triggerchannel->setCurrentIndex(0);
+    EXPECT_EQ(TriggerSettings.Channel, 0);
+
+    // The hidden scaling panel refuses a crossed limit and holds the rest.
+    w.MINL[1]->setText(QStringLiteral("150"));
+    w.ScaleLimitExit(1, true);
+    EXPECT_EQ(messages_.last().text, QStringLiteral("Minimum level exceeds maximum level!"));
+    EXPECT_EQ(w.MINL[1]->text(), QStringLiteral("0.00"));
+    w.MAXL[1]->setText(QStringLiteral("5000"));
+    w.ScaleLimitExit(1, false);
+    EXPECT_EQ(w.MAXL[1]->text(), QStringLiteral("2000.00"));
+    EXPECT_DOUBLE_EQ(w.CustomMaximum(1), 2000);
+
+    // The custom rate takes the dialog's rate only while "Custom" is chosen.
+    struct Rate : TrendDialogs {
+        void ShowSignalColors() override { ++colours; }
+        uint16_t AskSampleRate() override { return 25; }
+        int colours = 0;
+    } dialogs;
+    w.Dialogs = &dialogs;
+    w.CustRateClick();
+    EXPECT_EQ(TrendSampleRate, 25);
+    EXPECT_EQ(RecordDecimation, 1);
+    w.SampleBox->setCurrentIndex(5);
+    w.CustRateClick();
+    EXPECT_EQ(RecordDecimation, 25);
+    w.BitBtn3->click();
+    w.SignalColors1->trigger();
+    EXPECT_EQ(dialogs.colours, 2);
+    w.Dialogs = nullptr;
+    w.close();
+}
+
+TEST_F(TrendWindow, TrendInformationOpensTheReportInformationForEditing)
+{
+    struct Shown : ReportInformationView {
+        void ShowReportInformation() override { viewOnly = DialogResults.ReportInfoViewOnly; ++count; }
+        bool viewOnly = true;
+        int count = 0;
+    } information;
+    RegisterReportInformationView(&information);
+    TTrender w;
+    DialogResults.ReportInfoViewOnly = true;
+    w.Comments1->trigger();
+    RegisterReportInformationView(nullptr);
+    EXPECT_EQ(information.count, 1);
+    EXPECT_FALSE(information.viewOnly);
+}
+
+TEST_F(TrendWindow, OfflineTheDemoDrawsTwoSignalsUntilClickedAgain)
+{
+    TTrender w;
+    w.show();
+    w.MainPageControl->setCurrentIndex(1);
+    w.DemoMode->click();
+    EXPECT_TRUE(w.DemoTimer->isActive());
+    EXPECT_TRUE(TrendViewState.DemoActive);
+    EXPECT_EQ(w.MainPageControl->currentIndex(), 0);
+    EXPECT_EQ(w.Signal[1]->currentIndex(), 1);
+    EXPECT_EQ(w.Signal[2]->currentIndex(), 2);
+    EXPECT_EQ(w.OSC1->channelTitle(0), QStringLiteral("Demo (Simulation)"));
+    EXPECT_TRUE(w.OSC1->isChannelVisible(1));
+    EXPECT_FALSE(w.OSC1->isChannelVisible(2));
+    EXPECT_EQ(MonitorFullScale.SlotUnitText[1], QStringLiteral("PSI"));
+
+    // Ticks by hand; the timer may add its own between them.
+    for (int tick = 0; tick < 5; ++tick) w.DemoTimerTimer();
+    EXPECT_TRUE(PollingState.TrendRecording);
+    ASSERT_GE(w.OSC1->data().pointCount(), 5);
+    for (int row = 0; row < w.OSC1->data().pointCount(); ++row) {
+        const double first = *w.OSC1->data().value(row, 0);
+        const double second = *w.OSC1->data().value(row, 1);
+        EXPECT_GE(first, 75.0 - 1e-4);
+        EXPECT_LE(first, 75.9 + 1e-4);
+        EXPECT_GE(second, 75.0 - 1e-4);
+        EXPECT_LE(second, 77.9 + 1e-4);
+        EXPECT_FALSE(w.OSC1->data().value(row, 2));
+    }
+    // The labels follow at the end of the frame.
+    EXPECT_TRUE(WaitFor([&] { return w.SC[1]->text().startsWith(QStringLiteral("1: 75.")); }));
+    // The timer ticks on its own as well.
+    const int ticked = w.OSC1->data().pointCount();
+    EXPECT_TRUE(WaitFor([&] { return w.OSC1->data().pointCount() > ticked + 2; }));
+
+    // The mouse modes wait while the demo runs.
+    w.CursorModeOn1->click();
+    EXPECT_EQ(w.OSC1->mode(), platform::StripChart::Mode::Plot);
+    w.DemoMode1->trigger();
+    EXPECT_FALSE(w.DemoTimer->isActive());
+    EXPECT_FALSE(PollingState.TrendRecording);
+    w.CursorModeOn1->click();
+    EXPECT_EQ(w.OSC1->mode(), platform::StripChart::Mode::Cursor);
+    EXPECT_EQ(w.OSC1->toolTip(), QStringLiteral("CURSOR MODE: Click right mouse button to hide cursor"));
+
+    // Closing stops a demo; the next showing starts without it.
+    w.DemoMode->click();
+    w.close();
+    EXPECT_FALSE(w.DemoTimer->isActive());
+    EXPECT_FALSE(PollingState.TrendRecording);
+    w.show();
+    EXPECT_FALSE(TrendViewState.DemoActive);
+    w.close();
+    for (const platform::MessageBoxRequest &m : messages_.shown()) ADD_FAILURE() << m.text.toStdString();
+}
+
+TEST_F(TrendWindow, OnlineTheDemoOnlyExplains)
+{
+    TTrender w;
+    w.show();
+    LinkState.Online = true;
+    TrendPlaybackMode = true;
+    w.DemoMode->click();
+    LinkState.Online = false;
+    EXPECT_FALSE(w.DemoTimer->isActive());
+    EXPECT_FALSE(TrendPlaybackMode);
+    ASSERT_EQ(messages_.shown().size(), 1u);
+    EXPECT_EQ(messages_.last().text, QStringLiteral("Demo mode can only be used offline."));
+    w.close();
+}
+
+TEST_F(TrendWindow, StartOfflineOnlyExplains)
+{
+    TTrender w;
+    w.show();
+    Select(w, {"Output Frequency", "", "", "", "", ""});
+    w.MainPageControl->setCurrentIndex(1);
+    w.START1->click();
+    EXPECT_EQ(w.MainPageControl->currentIndex(), 0);
+    ASSERT_EQ(messages_.shown().size(), 1u);
+    EXPECT_TRUE(messages_.last().text.startsWith(QStringLiteral("You are currently OFFLINE")));
+    EXPECT_TRUE(w.Signal[1]->isEnabled());
+    w.close();
+}
+
+// ---------------------------------------------------------------- on the emulator
+
+constexpr int kComPort = 8;
+
+class TrendWindowLink : public ::testing::TestWithParam<LinkMedium>, protected KeypadTestParts {
+protected:
+    void SetUp() override
+    {
+        MapComPortsAway();
+        PrepareKeypadMonitors();
+        DriveTableSandbox::BuiltInMonitorTable();
+        ProgramOptions.ShowKeypadWarning = false;  // the Digital Operator commands show
+        ProgramOptions.PasswordForKeypad = false;
+        emulator_ = std::make_unique<DriveEmulator>(ParameterTable);
+        const std::pair<uint16_t, uint16_t> words[] = {
+            {0x0303, 600}, {0x0602, 11000}, {0x0601, 1}, {0x0304, 4600}, {0x0508, 33}, {0x05D0, 1234},
+            {0x0041, 4523}, {0x0025, 2345}, {0x0026, 100}, {0x0181, 0}, {0x0720, 0},
+            // What the keypad's cycles read.
+            {421, 2}, {1, 0}, {16, 0}, {32, 0x0004}, {384, 1}, {640, 25}, {1024, 0}, {1025, 0}, {1026, 0},
+            {1027, 0}, {1028, 0}, {292, 0}, {293, 0}, {2320, 0}};
+        for (const auto &[reg, value] : words) emulator_->setRegister(reg, value);
+        ConnectDriveLink(*emulator_, GetParam(), kComPort, 150, 15);
+        if (HasFatalFailure()) return;
+        emulator_->clearRequests();
+    }
+
+    void TearDown() override
+    {
+        keypad_.reset();
+        DisconnectDriveLink();
+    }
+
+    static void Select(TTrender &w, std::array<const char *, 6> names)
+    {
+        for (int k = 1; k <= 6; ++k) {
+            QComboBox *list = w.Signal[static_cast<size_t>(k)];
+            const char *name = names[static_cast<size_t>(k - 1)];
+            const int item = *name ? list->findText(QLatin1String(name)) : 0;
+            ASSERT_GE(item, 0) << name;
+            list->setCurrentIndex(item);
+        }
+    }
+};
+
+std::string MediumName(const ::testing::TestParamInfo<LinkMedium> &info)
+{
+    return info.param == LinkMedium::Serial ? "Rtu" : "Tcp";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothMedia, TrendWindowLink, ::testing::Values(LinkMedium::Serial, LinkMedium::Tcp),
+                         MediumName);
+
+TEST_P(TrendWindowLink, StartDrawsRowsUntilStopAndTheKeypadTakesItsTurnsBeside)
+{
+    keypad_ = std::make_unique<TOPERATOR>(&home_);
+    OPERATOR = keypad_.get();
+    TOPERATOR &k = *keypad_;
+    TTrender w;
+    ModalScript script(20000);
+    bool controlsDisabled = false;
+    int rowsAtKeypad = 0;
+    script.then([&] {
+              Select(w, {"Output Frequency", "", "Output Voltage", "", "", ""});
+              w.START1->click();
+          })
+        .when("rows drawn and shown",
+              [&] { return w.OSC1->data().pointCount() >= 3 && w.SC[3]->text() == QStringLiteral("3: 234.5 V"); },
+              [&] {
+                  controlsDisabled = !w.Signal[1]->isEnabled() &&
+                                     !w.PlayBack1->isEnabled() && !w.Trigger1->isEnabled();
+                  EXPECT_TRUE(PollingState.TrendRecording);
+                  EXPECT_TRUE(w.PanelHeartBeat->isActive());
+                  EXPECT_EQ(w.SC[1]->text(), QStringLiteral("1: 45.23 Hz"));
+                  EXPECT_EQ(w.SC[3]->text(), QStringLiteral("3: 234.5 V"));
+                  EXPECT_EQ(w.SIGSCALE[1]->text(), QStringLiteral("100% = 60.00 Hz"));
+                  EXPECT_EQ(w.OSC1->channelTitle(0), QStringLiteral("Output Frequency"));
+                  EXPECT_FALSE(w.OSC1->isChannelVisible(1));
+                  const int last = w.OSC1->data().pointCount() - 2;
+                  EXPECT_NEAR(*w.OSC1->data().value(last, 0), 100 * 45.23 / 60, 1e-3);
+                  // A chart click during sampling does nothing.
+                  w.OSC1MouseDown(Qt::LeftButton);
+                  EXPECT_EQ(w.OSC1->mode(), platform::StripChart::Mode::Plot);
+                  w.DigitalOperator2->click();
+              })
+        .when("the keypad shown", [&] { return k.isVisible(); },
+              [&] {
+                  EXPECT_TRUE(PollingState.KeypadActive);
+                  EXPECT_FALSE(TrendKeypadRequested);
+                  rowsAtKeypad = w.OSC1->data().pointCount();
+              })
+        .when("the loop goes on beside the keypad", [&] { return w.OSC1->data().pointCount() >= rowsAtKeypad + 2; },
+              [&] { w.STOP1->click(); })
+        .when("the loop left", [&] { return !PollingLoopRunning(); },
+              [&] {
+                  EXPECT_FALSE(k.isVisible());
+                  EXPECT_FALSE(PollingState.TrendRecording);
+                  EXPECT_FALSE(w.PanelHeartBeat->isActive());
+                  EXPECT_TRUE(w.Signal[1]->isEnabled());
+                  EXPECT_TRUE(w.PlayBack1->isEnabled());
+                  EXPECT_TRUE(w.Trigger1->isEnabled());
+                  EXPECT_TRUE(w.Recording1->isEnabled());
+                  EXPECT_TRUE(w.CLEAR1->isEnabled());
+                  EXPECT_EQ(w.OSC1->toolTip(), QStringLiteral("Click here to activate cursor, right button to hide cursor"));
+                  w.CloseButton->click();
+              });
+    script.exec(w);
+    EXPECT_TRUE(script.missed().empty()) << script.missed().front();
+    EXPECT_TRUE(controlsDisabled);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(PollingState.KeypadActive);
+    EXPECT_EQ(Stored("OSC", "TIMEBASE"), QStringLiteral("1"));
+    for (const platform::MessageBoxRequest &m : messages_.shown()) ADD_FAILURE() << m.text.toStdString();
+}
+
+TEST_P(TrendWindowLink, TheCloseBoxEndsARunInMidLoop)
+{
+    TTrender w;
+    ModalScript script(20000);
+    script.then([&] {
+              Select(w, {"", "Output Frequency", "", "", "", ""});
+              w.START1->click();
+          })
+        .when("rows drawn", [&] { return w.OSC1->data().pointCount() >= 2; }, [&] { w.close(); });
+    script.exec(w);
+    EXPECT_TRUE(script.missed().empty()) << script.missed().front();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(WaitFor([] { return !PollingLoopRunning(); }));
+    EXPECT_FALSE(PollingState.TrendRecording);
+    EXPECT_EQ(Stored("OSC", "LEGEND"), QStringLiteral("0"));
+    for (const platform::MessageBoxRequest &m : messages_.shown()) ADD_FAILURE() << m.text.toStdString();
 }
 
 } // namespace

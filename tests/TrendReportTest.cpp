@@ -4,6 +4,7 @@
 // export and the e-mail with its attachment in the temporary folder.
 
 #include "comm/CommState.h"
+#include "comm/PollingState.h"
 #include "drive_model/ProjectInformation.h"
 #include "platform/AppState.h"
 #include "platform/FileDialogs.h"
@@ -363,6 +364,31 @@ TEST_F(TrendWindowReportTest, SignalColorsAcceptedPaintTheWindowsSwatchesAndTheR
     EXPECT_EQ(window.OSC1->channelColour(3), picked);
     EXPECT_EQ(attached.TrendReportTexts().Colours[4], picked);
     EXPECT_EQ(attached.TrendReportTexts().Colours[1], QColor(Qt::black));
+}
+
+TEST_F(TrendWindowReportTest, TheColourAndRateButtonsOpenTheirWindows)
+{
+    EXPECT_EQ(window.Dialogs, &attached);
+    for (QPushButton *button : {window.BitBtn1, window.BitBtn3}) {
+        ModalDriver accept([](QWidget *modal) {
+            EXPECT_EQ(modal->windowTitle(), QStringLiteral("Signal Colors"));
+            modal->findChild<QPushButton *>(QStringLiteral("OKBTN"))->click();
+        });
+        button->click();
+        EXPECT_TRUE(accept.acted()) << button->objectName().toStdString();
+    }
+
+    window.SampleBox->setCurrentIndex(5);
+    ModalDriver rate([](QWidget *modal) {
+        EXPECT_EQ(modal->windowTitle(), QStringLiteral("Sample Rate"));
+        modal->findChild<QLineEdit *>(QStringLiteral("SAMPLER"))->setText(QStringLiteral("0"));
+        modal->findChild<QPushButton *>(QStringLiteral("CtrlOK"))->click();
+    });
+    window.CustRate->click();
+    EXPECT_TRUE(rate.acted());
+    // A rate of 0 never reaches the recorder.
+    EXPECT_EQ(TrendSampleRate, 1);
+    EXPECT_EQ(RecordDecimation, 1);
 }
 
 } // namespace

@@ -464,6 +464,20 @@ TEST(TrendValues, PlotPercentAndLabelTexts)
     EXPECT_EQ(TrendValueText(0, 1, 32), QStringLiteral("Open"));
 }
 
+TEST(TrendValues, CursorReadOutTakesItsDecimalsFromTheScaleByTen)
+{
+    const std::pair<double, int> decimals[] = {{1, 0}, {10, 1}, {15, 2}, {25, 2}, {35, 4}, {100, 2}, {1000, 2},
+                                               {-1, 0}};
+    for (const auto &[scale, count] : decimals) EXPECT_EQ(TrendCursorDecimals(scale), count) << scale;
+    EXPECT_EQ(TrendCursorText(12.5, 10, 0), QStringLiteral("12.5"));
+    EXPECT_EQ(TrendCursorText(12.5, 1000, 0), QStringLiteral("12.50"));
+    EXPECT_EQ(TrendCursorText(12.5, 1, 0), QStringLiteral("12"));
+    EXPECT_EQ(TrendCursorText(1, 1, 21), QStringLiteral("Closed"));
+    EXPECT_EQ(TrendCursorText(0, 1, 21), QStringLiteral("Open"));
+    EXPECT_EQ(TrendTriggerLevelText(50), QStringLiteral("50.00"));
+    EXPECT_EQ(TrendTriggerLevelText(-123456789.5), QStringLiteral("-123456789"));
+}
+
 TEST(TrendValues, FileFieldsFitWhatTheReaderTakes)
 {
     const std::pair<double, const char *> fields[] = {
@@ -482,7 +496,7 @@ TEST(TrendValues, FileFieldsFitWhatTheReaderTakes)
     for (const auto &[text, number] : numbers) EXPECT_EQ(TrendFileFlashNumber(QLatin1String(text)), number) << text;
 }
 
-TEST(ValueConversions, CustomSampleRateIsOneToNineThousandNineHundredNinetyNine)
+TEST(ValueConversions, CustomSampleRateTypedIsOneTo9999OnceTheEditIsLeft)
 {
     struct Case {
         const char *text;
@@ -496,8 +510,12 @@ TEST(ValueConversions, CustomSampleRateIsOneToNineThousandNineHundredNinetyNine)
         EXPECT_EQ(CustomSampleRateOfText(QLatin1String(c.text), false), c.onReturn);
         EXPECT_EQ(CustomSampleRateOfText(QLatin1String(c.text), true), c.onLeaving);
     }
-    for (const auto &[rate, taken] : {std::pair{0, 1}, {-5, 1}, {1, 1}, {10, 10}, {65535, 9999}})
-        EXPECT_EQ(CustomSampleRate(rate), taken) << rate;
+}
+
+TEST(TrendValues, CustomRecordingRateIsOneTo9999)
+{
+    const std::pair<int32_t, uint16_t> rates[] = {{-5, 1}, {0, 1}, {1, 1}, {250, 250}, {9999, 9999}, {10000, 9999}};
+    for (const auto &[entered, rate] : rates) EXPECT_EQ(TrendCustomRate(entered), rate) << entered;
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include "platform/DialogResults.h"
 #include "platform/MainCommand.h"
 #include "platform/MessageLayer.h"
+#include "platform/PasswordHash.h"
+#include "platform/ProgramOptions.h"
 #include "platform/windows/NumericEdit.h"
 #include "tests/ActiveValues.h"
 #include "tests/DriveTableSandbox.h"
@@ -23,6 +25,7 @@
 
 #include <QComboBox>
 #include <QLCDNumber>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -167,6 +170,36 @@ TEST_F(WizardCommand, OnlineTheNetworkGoOpensTheTransferWindowForTheChosenDriveC
     EXPECT_FLOAT_EQ(TableValue("P9-25"), 4);
     EXPECT_FLOAT_EQ(TableValue("P1-01"), 3);
     EXPECT_TRUE(AppState.Modified);
+}
+
+// With the settings password guarding both edits and drive writes, the wizard
+// asks for it once before the store, and the write command it runs then does
+// not ask again.
+TEST_F(WizardCommand, TheNetworkGoAsksTheSettingsPasswordOnce)
+{
+    RunningProgram program;
+    auto emulator = ConnectProgramToDefaultDrive();
+    ASSERT_TRUE(emulator);
+    ASSERT_GE(DriveSelection.SoftwareVersionIndex, 5) << "the emulated drive offers no network system";
+    ProgramOptions.SettingsPassword = HashPassword(QStringLiteral("Secret1"), QByteArray("test-salt-16byte"), 1000);
+    ProgramOptions.PasswordForEdit = true;
+    ProgramOptions.PasswordForDrive = true;
+    ModalWindows modals({ChooseSystemTab(1),
+                         [](QWidget *modal) {
+                             QTimer::singleShot(0, modal, [modal] {
+                                 auto *wizard = qobject_cast<TQuickSetup *>(modal);
+                                 AcknowledgeAndGoToFinalPage(*wizard);
+                                 wizard->GO1->click();
+                             });
+                         },
+                         [](QWidget *modal) {
+                             modal->findChild<QLineEdit *>(QStringLiteral("Password"))->setText(QStringLiteral("Secret1"));
+                             modal->findChild<QPushButton *>(QStringLiteral("OkButton"))->click();
+                         }});
+    EXPECT_TRUE(program.form.RunCommand(MainCommand::Wizard));
+    EXPECT_EQ(modals.opened,
+              (QStringList{"WizardView2", "QuickSetup3", "PasswordDlg", "NetworkTransfer", "WizardView"}));
+    EXPECT_FLOAT_EQ(TableValue("P1-01"), 3);
 }
 
 } // namespace

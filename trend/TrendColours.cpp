@@ -1,5 +1,7 @@
 #include "trend/TrendColours.h"
 
+#include "trend/TrendSettings.h"
+
 namespace pemtra {
 
 QString TrendColourValueName(int channel) { return QStringLiteral("COLORSIG%1").arg(channel); }
@@ -14,7 +16,7 @@ void TrendColourChanges::Store(int channel, int32_t colour)
                            ? std::optional<QString>(m_settings.ReadString(subKey, name, QString()))
                            : std::nullopt);
     }
-    m_settings.WriteInteger(QLatin1String(TrendColoursSubKey), TrendColourValueName(channel), colour);
+    WriteTrendColour(m_settings, channel, colour);
 }
 
 bool TrendColourChanges::Changed(int channel) const { return m_before.at(static_cast<size_t>(channel)).has_value(); }

@@ -1,7 +1,6 @@
 #pragma once
-// The trace colours as the trend recorder keeps them: colour numbers
-// (0x00BBGGRR) under COLORS\COLORSIG1..COLORSIG6 of the trend window's
-// settings key, written the moment a colour is picked, never at close.
+// Taking back trace colours stored during one visit of "Signal Colors"
+// (COLORS\COLORSIG1..COLORSIG6 of the trend window's settings).
 
 #include "platform/Reg.h"
 
@@ -12,8 +11,7 @@
 
 namespace pemtra {
 
-// The trend window's settings key and the sub-key of the colours.
-inline constexpr char TrendColoursKeyPath[] = "SOFTWARE\\Tolvane\\Pemtra\\OSC\\SETTINGS2";
+// The sub-key of the colours.
 inline constexpr char TrendColoursSubKey[] = "COLORS";
 
 // "COLORSIG1".."COLORSIG6".

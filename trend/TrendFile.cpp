@@ -197,7 +197,7 @@ TrendFileLine ParseTrendDataLine(const QString &line)
         TrendFileContent.TimeText = line.mid(75, 8);
     }
     for (int k = 1; k <= TrendChannelCount; ++k) {
-        const std::optional<double> value = TextToDecimal(line.mid((k - 1) * 12 + 3, 8));
+        const std::optional<double> value = TextToDecimal(QStringView(line).mid((k - 1) * 12 + 3, 8));
         if (!value) return TrendFileLine::DataLineError;
         TrendFileContent.DataValue[static_cast<size_t>(k)] = *value;
     }
@@ -225,6 +225,8 @@ TrendFileLine ParseTrendDriveType(const QString &text)
 // A header line: its section becomes the current one, or the order error.
 std::optional<TrendFileLine> ParseTrendHeader(const QString &line)
 {
+    // Most lines are data lines; they are told apart at their first character.
+    if (!line.startsWith(QLatin1Char('['))) return std::nullopt;
     for (const TrendHeader &h : TrendFreeHeaders) {
         if (line != QLatin1String(h.text)) continue;
         g_section = h.section;
@@ -388,6 +390,16 @@ private:
 
 void RegisterTrendRecordControls(TrendRecordControls *controls) { g_recordControls = controls; }
 
+TrendLoadMessagePump::TrendLoadMessagePump() { m_clock.start(); }
+
+void TrendLoadMessagePump::Pump()
+{
+    constexpr qint64 SliceMs = 16;
+    if (m_clock.elapsed() < SliceMs) return;
+    QCoreApplication::processEvents();
+    m_clock.restart();
+}
+
 bool ReportTrendFileError(int ioResult)
 {
     if (ioResult == 0) return false;
@@ -528,6 +540,7 @@ bool ScanTrendFile(const QString &path, int &rowCount, TrendScanView *view)
     TrendFileContent.ScaleActiveComplete = false;
 
     TrendScanFile file;
+    TrendLoadMessagePump pump;
     if (!file.Open(path)) {
         ReportTrendFileError(1);
         return false;
@@ -540,7 +553,7 @@ bool ScanTrendFile(const QString &path, int &rowCount, TrendScanView *view)
         QString line;
         const bool read = file.ReadLine(line);
         // The loading window's Abort sets the cancel flag from here.
-        QCoreApplication::processEvents();
+        pump.Pump();
         if (!read) {
             ReportTrendFileError(1);
             return false;

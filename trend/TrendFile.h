@@ -9,6 +9,7 @@
 
 #include "trend/TrendState.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <array>
 #include <stdexcept>
@@ -107,6 +108,18 @@ public:
 // played; `rowCount` gets the number of data lines accepted. Every refused
 // line is shown with its physical line number, and either answer ends the scan.
 bool ScanTrendFile(const QString &path, int &rowCount, TrendScanView *view = nullptr);
+
+// Lets window messages through about 60 times a second while a trend file
+// is read, instead of at every line: a long file reads at the speed of
+// reading, and the loading window's Abort still stops it at the next line.
+class TrendLoadMessagePump {
+public:
+    TrendLoadMessagePump();
+    void Pump();
+
+private:
+    QElapsedTimer m_clock;
+};
 
 // Forgets an open recording without writing (the records' reset).
 void DropTrendRecordFile();

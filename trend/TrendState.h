@@ -78,6 +78,10 @@ struct TrendViewStateRecord {
     double SavedAxisMin = 0;
     double SavedAxisMax = 0;
     bool DemoActive = false;
+    // False while the window applies its stored settings at show.
+    bool ViewReady = false;
+    // The start of the elapsed-time display (chart time).
+    double ElapsedStart = 0;
 };
 extern TrendViewStateRecord TrendViewState;
 
@@ -103,6 +107,16 @@ struct TrendFileContentRecord {
     bool HasMilliseconds = false;
 };
 extern TrendFileContentRecord TrendFileContent;
+
+// Playback: automatic playback runs, the data lines the scan counted (at
+// most 50,000 once loaded), the X value of the last row (chart time), the
+// played file's name without its folder, and the lamps' blink phases.
+extern bool TrendAutoPlayback;
+extern int32_t TrendPlaybackRows;
+extern double TrendPlaybackLastTime;
+extern QString TrendPlaybackFileName;
+extern bool TriggerLedPhase;
+extern bool RecordLedPhase;
 
 // The custom recording rate n that "Sample Rate" edits (10 at start, never
 // stored), and the rate as it was when that window was last shown.

@@ -28,6 +28,7 @@ StripChart::StripChart(int channels, QWidget *parent) : QWidget(parent), m_data(
                                                           QColor(128, 0, 128), Qt::cyan};
     for (int channel = 0; channel < m_data.channelCount(); ++channel) {
         m_channelColours.append(defaults[channel]);
+        m_channelWidths.append(1);
         m_channelVisible.append(true);
         m_channelTitles.append(QString());
     }
@@ -191,6 +192,15 @@ void StripChart::setChannelColour(int channel, const QColor &colour)
 }
 
 QColor StripChart::channelColour(int channel) const { return m_channelColours.value(channel); }
+
+void StripChart::setChannelWidth(int channel, int width)
+{
+    if (channel < 0 || channel >= m_channelWidths.size()) return;
+    m_channelWidths[channel] = std::max(width, 1);
+    changed();
+}
+
+int StripChart::channelWidth(int channel) const { return m_channelWidths.value(channel); }
 
 void StripChart::setChannelVisible(int channel, bool visible)
 {
@@ -374,22 +384,50 @@ void StripChart::drawTraces(QPainter &painter, const QRect &area) const
         return std::clamp(area.bottom() - (value - m_yMinimum) * perUnit, area.top() - 2.0, area.bottom() + 2.0);
     };
     QList<QLineF> lines;
+    QList<QRectF> bars;
     for (int channel = 0; channel < m_data.channelCount(); ++channel) {
         if (!m_channelVisible[channel]) continue;
         lines.clear();
+        bars.clear();
+        // A wide trace is stroked only where it crosses empty columns: in
+        // neighbouring columns it is a bar per column reaching from the
+        // previous column's last value over this column's values, which
+        // looks the same and costs a fraction of a stroke.
+        const int width = m_channelWidths[channel];
+        const double half = width / 2.0;
         const ChartColumn *previous = nullptr;
         double previousX = 0;
+        int previousColumn = -2;
         for (int column = 0; column < columns; ++column) {
             const ChartColumn &c = reduced[static_cast<size_t>(channel) * columns + column];
             if (!c.filled) continue;
             const double x = area.left() + column + 0.5;
-            if (previous && c.joined) lines.append(QLineF(previousX, yOf(previous->last), x, yOf(c.first)));
-            lines.append(QLineF(x, yOf(c.minimum), x, yOf(c.maximum)));
+            if (width > 1) {
+                double top = yOf(c.maximum);
+                double bottom = yOf(c.minimum);
+                if (previous && c.joined && previousColumn == column - 1) {
+                    top = std::min(top, yOf(previous->last));
+                    bottom = std::max(bottom, yOf(previous->last));
+                } else if (previous && c.joined) {
+                    lines.append(QLineF(previousX, yOf(previous->last), x, yOf(c.first)));
+                }
+                bars.append(QRectF(x - half, top - half, width, bottom - top + width));
+            } else {
+                if (previous && c.joined) lines.append(QLineF(previousX, yOf(previous->last), x, yOf(c.first)));
+                lines.append(QLineF(x, yOf(c.minimum), x, yOf(c.maximum)));
+            }
             previous = &c;
             previousX = x;
+            previousColumn = column;
         }
-        painter.setPen(QPen(m_channelColours[channel], 1));
+        painter.setPen(QPen(m_channelColours[channel], width));
         painter.drawLines(lines);
+        if (!bars.isEmpty()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(m_channelColours[channel]);
+            painter.drawRects(bars);
+            painter.setBrush(Qt::NoBrush);
+        }
     }
 }
 

@@ -83,6 +83,9 @@ public:
     // A channel outside the chart's is passed over.
     void setChannelColour(int channel, const QColor &colour);
     QColor channelColour(int channel) const;
+    // The channel's line width in pixels, 1 at the start.
+    void setChannelWidth(int channel, int width);
+    int channelWidth(int channel) const;
     void setChannelVisible(int channel, bool visible);
     bool isChannelVisible(int channel) const;
     // The channel's name in the legend.
@@ -147,6 +150,7 @@ private:
 
     StripChartData m_data;
     QList<QColor> m_channelColours;
+    QList<int> m_channelWidths;
     QList<bool> m_channelVisible;
     QStringList m_channelTitles;
     bool m_legendVisible = false;

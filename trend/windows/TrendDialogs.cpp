@@ -6,7 +6,9 @@
 #include "platform/windows/EventLog.h"
 #include "platform/windows/NumericEdit.h"
 #include "platform/windows/StripChart.h"
+#include "trend/TrendSettings.h"
 #include "trend/TrendState.h"
+#include "trend/windows/TrendRecorderWindow.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -55,18 +57,9 @@ std::optional<QColor> ChooseTraceColour(QWidget *parent, platform::StripChart &c
 
 } // namespace
 
-QColor TrendSwatchColour(const QFrame *swatch) { return swatch->palette().color(QPalette::Window); }
-
-void PaintTrendSwatch(QFrame *swatch, const QColor &colour)
-{
-    QPalette palette = swatch->palette();
-    palette.setColor(QPalette::Window, colour);
-    swatch->setPalette(palette);
-}
-
 // ------------------------------------------------------------ Signal Colors
 
-TSIGCOLOR::TSIGCOLOR(QWidget *parent) : QDialog(parent, kTrendDialogFlags), REGIST(QLatin1String(TrendColoursKeyPath))
+TSIGCOLOR::TSIGCOLOR(QWidget *parent) : QDialog(parent, kTrendDialogFlags), REGIST(TrendSettingsPath)
 {
     setObjectName(QStringLiteral("SIGCOLOR"));
     setWindowTitle(QStringLiteral("Signal Colors"));
@@ -111,14 +104,14 @@ void TSIGCOLOR::FormShow()
     m_changes.Keep();
     for (int k = 1; k <= TrendChannelCount; ++k) {
         const auto i = static_cast<size_t>(k);
-        if (m_swatches) PaintTrendSwatch(SIGCOLOR[i], m_swatches->SwatchColour(k));
+        if (m_swatches) TTrender::PaintSwatch(SIGCOLOR[i], m_swatches->SwatchColour(k));
         if (m_chart) m_traceColoursOnShow[i] = m_chart->channelColour(k - 1);
     }
 }
 
 QColor TSIGCOLOR::ColourOf(int channel) const
 {
-    return TrendSwatchColour(SIGCOLOR.at(static_cast<size_t>(channel)));
+    return TTrender::SwatchColour(SIGCOLOR.at(static_cast<size_t>(channel)));
 }
 
 void TSIGCOLOR::BitBtnClick(int channel)
@@ -126,7 +119,7 @@ void TSIGCOLOR::BitBtnClick(int channel)
     if (!m_chart) return;
     const std::optional<QColor> colour = ChooseTraceColour(this, *m_chart, channel, ColourOf(channel));
     if (!colour) return;
-    PaintTrendSwatch(SIGCOLOR.at(static_cast<size_t>(channel)), *colour);
+    TTrender::PaintSwatch(SIGCOLOR.at(static_cast<size_t>(channel)), *colour);
     m_changes.Store(channel, platform::ColourNumber(ColourOf(channel)));
 }
 
@@ -185,7 +178,7 @@ void TSMP::showEvent(QShowEvent *event)
 
 void TSMP::FormShow()
 {
-    SampleRate = CustomSampleRate(SampleRate);
+    SampleRate = TrendCustomRate(SampleRate);
     SampleRateOnShow = SampleRate;
     SAMPLER->setText(QString::number(SampleRate));
 }
@@ -212,7 +205,7 @@ void TSMP::BitBtn1Click()
 
 void TSMP::CANCELClick()
 {
-    SampleRate = CustomSampleRate(SampleRateOnShow);
+    SampleRate = TrendCustomRate(SampleRateOnShow);
     QDialog::reject();
 }
 
@@ -266,7 +259,7 @@ void TTRG::EdgeChange() { TriggerDialogSettings.FallingEdge = Edge->currentIndex
 void TTRG::TRIGGERLEVExit()
 {
     TriggerDialogSettings.Level = ReadLeadingNumber(TRIGGERLEV->text());
-    TRIGGERLEV->setText(FormatFixed(TriggerDialogSettings.Level, 2, 10));
+    TRIGGERLEV->setText(TrendTriggerLevelText(TriggerDialogSettings.Level));
 }
 
 void TTRG::BitBtn1Click()

@@ -33,10 +33,6 @@ public:
     virtual void SetSwatchColour(int channel, const QColor &colour) = 0;
 };
 
-// The colour a trend colour swatch shows (its background), and painting it.
-QColor TrendSwatchColour(const QFrame *swatch);
-void PaintTrendSwatch(QFrame *swatch, const QColor &colour);
-
 // "Signal Colors". A colour picked here goes to the chart's trace and the
 // settings at once; Accept gives the six colours to the trend window's
 // swatches, Cancel (and Esc) puts the traces and the stored values it changed

@@ -1,15 +1,43 @@
 #include "trend/windows/TrendRecorderWindow.h"
 
+#include "comm/CommState.h"
+#include "comm/DriveLine.h"
+#include "comm/PollingState.h"
+#include "drive_model/DriveState.h"
+#include "drive_model/DriveTables.h"
+#include "drive_model/ProjectInformation.h"
+#include "drive_model/ValueConversions.h"
+#include "platform/AppState.h"
+#include "platform/DialogResults.h"
+#include "platform/MessageLayer.h"
+#include "platform/ProgramOptions.h"
 #include "platform/StripChartData.h"
+#include "platform/windows/EventLog.h"
+#include "platform/windows/HelpTopics.h"
+#include "platform/windows/PasswordDialog.h"
+#include "trend/TrendSignals.h"
 #include "platform/windows/ColourNumbers.h"
 #include "platform/windows/ControlFactory.h"
 #include "platform/windows/ExceptionHandler.h"
 #include "platform/windows/Led.h"
 #include "platform/windows/StripChart.h"
+#include "trend/TrendPlayback.h"
 #include "trend/TrendState.h"
 #include "trend/windows/TrendPlaybackWindows.h"
+#include "trend/windows/TrendRecorderPlayback.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QRandomGenerator>
+#include <QShowEvent>
+#include <QSignalBlocker>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -29,14 +57,17 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace pemtra {
 
 TTrender *Trender = nullptr;
 
 namespace {
 
-const QString TrendSettingsPath = QStringLiteral("SOFTWARE\\Tolvane\\Pemtra\\OSC\\SETTINGS2");
 const QString ChartPlotHint = QStringLiteral("Click here to activate cursor, right button to hide cursor");
+constexpr int FrameMs = 16;
+constexpr int32_t NoSignalBackground = 16509401;  // the lists' light blue
 const QString SwatchHint = QStringLiteral("Click here to change trace color");
 const QString SignalColorsHint = QStringLiteral("Change signal colors");
 
@@ -68,6 +99,16 @@ QFrame *MakeTrendSwatch(QWidget *parent, const QString &name)
     swatch->setFixedSize(24, 16);
     swatch->setToolTip(SwatchHint);
     return swatch;
+}
+
+void PaintListBackground(QComboBox *list, const QColor &colour)
+{
+    QPalette palette = list->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Base, colour);
+        palette.setColor(group, QPalette::Button, colour);
+    }
+    list->setPalette(palette);
 }
 
 QTimer *MakeTrendTimer(QObject *parent, const QString &name, int intervalMs)
@@ -162,7 +203,32 @@ TTrender::TTrender(QWidget *parent) : QDialog(parent), REGIST(TrendSettingsPath)
     layout->addWidget(MainPageControl, 1);
     layout->addWidget(statusBar);
 
+    m_frame = new QTimer(this);
+    m_frame->setSingleShot(true);
+    m_frame->setInterval(FrameMs);
+    connect(m_frame, &QTimer::timeout, this, &TTrender::PaintFrame);
+
+    ConnectHandlers();
+
+    // The start values of the controls.
+    for (const TrendSpan &span : TrendSpanTable) TimeBase->addItem(QLatin1String(span.Text));
+    TimeBase->setCurrentIndex(1);
+    m_chartHint = ChartPlotHint;
+    for (int k = 1; k <= TrendChannelCount; ++k) {
+        const auto i = static_cast<size_t>(k);
+        W[i]->setCurrentIndex(0);
+        m_customMaximum[i] = 100;
+        PaintSwatch(SIGCOLOR[i], platform::ColourFromNumber(TrendDefaultColours[i]));
+        OSC1->setChannelColour(k - 1, platform::ColourFromNumber(TrendDefaultColours[i]));
+        OSC1->setChannelWidth(k - 1, TrendTraceWidth(0));
+        PaintListBackground(Signal[i], platform::ColourFromNumber(NoSignalBackground));
+    }
+    PaintSwatch(CSRCLR, Qt::black);
+    TrendViewState.DemoActive = false;
+    MainPageControl->setCurrentIndex(0);
+
     RegisterTrendRecordControls(this);
+    Playback = new TrendRecorderPlayback(*this);
 }
 
 TTrender::~TTrender()
@@ -475,6 +541,818 @@ void TTrender::BuildTimers()
     Timer2->start();
 }
 
+void TTrender::ConnectHandlers()
+{
+    connect(START1, &QPushButton::clicked, this, &TTrender::StartBClick);
+    connect(STOP1, &QPushButton::clicked, this, &TTrender::StopBClick);
+    connect(CLEAR1, &QPushButton::clicked, this, &TTrender::ClearBClick);
+    connect(CloseButton, &QPushButton::clicked, this, &TTrender::CloseBClick);
+    connect(DemoMode, &QPushButton::clicked, this, &TTrender::DemoModeClick);
+    connect(DigitalOperator2, &QPushButton::clicked, this, &TTrender::DigitalOperatorClick);
+    connect(HelpButton, &QPushButton::clicked, this, &TTrender::HELPClick);
+    connect(BitBtn1, &QPushButton::clicked, this, &TTrender::SetSignalColorsClick);
+    connect(BitBtn3, &QPushButton::clicked, this, &TTrender::SetSignalColorsClick);
+    connect(BitBtn2, &QPushButton::clicked, this, &TTrender::BitBtn2Click);
+    connect(CustRate, &QPushButton::clicked, this, &TTrender::CustRateClick);
+    connect(CursorModeOn1, &QPushButton::clicked, this, &TTrender::CursorModeOn1Click);
+    connect(NormalModeOn1, &QPushButton::clicked, this, &TTrender::NormalModeOn1Click);
+    connect(ScrollModeOn1, &QPushButton::clicked, this, &TTrender::ScrollModeOn1Click);
+    connect(ZoomModeOn1, &QPushButton::clicked, this, &TTrender::ZoomModeOn1Click);
+
+    connect(StartB, &QAction::triggered, this, &TTrender::StartBClick);
+    connect(StopB, &QAction::triggered, this, &TTrender::StopBClick);
+    connect(Exit1, &QAction::triggered, this, &TTrender::CloseBClick);
+    connect(Export1, &QAction::triggered, this, &TTrender::Export1Click);
+    connect(DemoMode1, &QAction::triggered, this, &TTrender::DemoModeClick);
+    connect(CopytoClipboard1, &QAction::triggered, this, &TTrender::CopytoClipboard1Click);
+    connect(SignalColors1, &QAction::triggered, this, &TTrender::SetSignalColorsClick);
+    connect(Comments1, &QAction::triggered, this, &TTrender::Comments1Click);
+    connect(DigitalOperator1, &QAction::triggered, this, &TTrender::DigitalOperatorClick);
+    // The item ticks itself; the commands follow its tick.
+    connect(EnableOperator1, &QAction::triggered, this, [this] {
+        DigitalOperator1->setVisible(EnableOperator1->isChecked());
+        DigitalOperator2->setVisible(EnableOperator1->isChecked());
+    });
+    connect(Help1, &QAction::triggered, this, &TTrender::HELPClick);
+
+    connect(TimeBase, &QComboBox::currentIndexChanged, this, &TTrender::TIMEBASEChange);
+    connect(PKNOB, &QScrollBar::valueChanged, this, &TTrender::TIMEBASEChange);
+    connect(GridSelect, &QComboBox::currentIndexChanged, this, &TTrender::GridSelectChange);
+    connect(YAXISRANGING, &QComboBox::currentIndexChanged, this, &TTrender::YAXISRANGINGChange);
+    connect(TimeSelect, &QComboBox::currentIndexChanged, this, &TTrender::TimeSelectChange);
+    connect(Edge, &QComboBox::currentIndexChanged, this, &TTrender::EdgeChange);
+    connect(Triggerchannel, &QComboBox::currentIndexChanged, this, &TTrender::TriggerchannelChange);
+    // A check box runs its handler whenever its state changes, from code too.
+    connect(AMPM, &QCheckBox::toggled, this, &TTrender::AMPMClick);
+    connect(Showlegend1, &QCheckBox::toggled, this, &TTrender::Showlegend1Click);
+    connect(RealVal, &QCheckBox::toggled, this, &TTrender::REALVALClick);
+    connect(AutoScaleCheckBox, &QCheckBox::toggled, this, &TTrender::AutoScaleCheckBoxClick);
+    connect(MaxScaleAdjust, &QCheckBox::toggled, this, &TTrender::MaxScaleAdjustClick);
+    connect(MinScaleAdjust, &QCheckBox::toggled, this, &TTrender::MinScaleAdjustClick);
+    connect(TRIGGERLEV, &QLineEdit::editingFinished, this, &TTrender::TRIGGERLEVExit);
+    for (int k = 1; k <= TrendChannelCount; ++k) {
+        const auto i = static_cast<size_t>(k);
+        connect(W[i], &QComboBox::currentIndexChanged, this, [this, k] { WChange(k); });
+        connect(SCC[i], &QCheckBox::toggled, this, [this, k] { SCCClick(k); });
+        connect(Signal[i], &QComboBox::currentIndexChanged, this, [this, k] { SignalChange(k); });
+        connect(MINL[i], &QLineEdit::editingFinished, this, [this, k] { ScaleLimitExit(k, true); });
+        connect(MAXL[i], &QLineEdit::editingFinished, this, [this, k] { ScaleLimitExit(k, false); });
+        SIGCOLOR[i]->installEventFilter(this);
+    }
+    CSRCLR->installEventFilter(this);
+    OSC1->installEventFilter(this);
+    TimeBase->installEventFilter(this);
+    TRIGGERLEV->installEventFilter(this);
+    connect(OSC1, &platform::StripChart::cursorMoved, this, &TTrender::OSC1CursorChange);
+
+    connect(PanelHeartBeat, &QTimer::timeout, this, &TTrender::PanelHeartBeatTimer);
+    connect(DemoTimer, &QTimer::timeout, this, &TTrender::DemoTimerTimer);
+}
+
+bool TTrender::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == TimeBase && type == QEvent::KeyPress) return true;
+    if (watched == TRIGGERLEV && type == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QString text = key->text();
+        const bool allowed = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Return ||
+                             key->key() == Qt::Key_Enter || text == QLatin1String("-") ||
+                             text == QLatin1String(".") || (text.size() == 1 && text[0].isDigit());
+        return !allowed;
+    }
+    if (type == QEvent::MouseButtonPress) {
+        const Qt::MouseButton button = static_cast<QMouseEvent *>(event)->button();
+        if (watched == OSC1) {
+            OSC1MouseDown(button);
+            // A cursor click goes on to the chart, which moves its cursor there.
+            return false;
+        }
+        if (watched == CSRCLR) {
+            CSRCLRMouseDown();
+            return true;
+        }
+        for (int k = 1; k <= TrendChannelCount; ++k)
+            if (watched == SIGCOLOR[static_cast<size_t>(k)]) {
+                SIGCOLORMouseDown(k);
+                return true;
+            }
+    }
+    if (watched == OSC1 && type == QEvent::MouseButtonDblClick) OSC1DblClick();
+    return QDialog::eventFilter(watched, event);
+}
+
+QColor TTrender::SwatchColour(const QFrame *swatch) { return swatch->palette().color(QPalette::Window); }
+
+void TTrender::PaintSwatch(QFrame *swatch, const QColor &colour)
+{
+    QPalette palette = swatch->palette();
+    palette.setColor(QPalette::Window, colour);
+    swatch->setPalette(palette);
+}
+
+bool TTrender::PlaybackOnly() const { return AppState.TrendOffline; }
+
+// ------------------------------------------------------------------- showing
+
+void TTrender::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous()) return;
+    FormShow();
+    FormActivate();
+}
+
+void TTrender::FormShow()
+{
+    TrendViewStateRecord &v = TrendViewState;
+    v.ElapsedStart = platform::ChartTimeNow();
+    MainPageControl->setCurrentIndex(0);
+    EnableOperator1->setChecked(!ProgramOptions.ShowKeypadWarning);
+    DigitalOperator1->setVisible(EnableOperator1->isChecked());
+    DigitalOperator2->setVisible(EnableOperator1->isChecked());
+    v.ViewReady = false;
+    v.HeartbeatDue = false;
+    const double now = platform::ChartTimeNow();
+    OSC1->setXRange(std::min(OSC1->xMinimum(), now - v.Span), now);
+    AddEventLogEntry(QStringLiteral("Trend Recorder: ACTIVATED"));
+    Timer1->start();
+    Elapsedtime->start();
+    TIMEBASEChange();
+
+    if (!PollingState.TrendRecording) {
+        v.DemoActive = false;
+        DemoTimer->stop();
+        TrendPlaybackMode = false;
+        ApplySettings(ReadTrendSettings(REGIST));
+        v.ViewReady = true;
+        ShowRecordCount(TrendRecordLineCount);
+        setWindowTitle(QStringLiteral("Trend Recorder Tolvane Pemtra Software"));
+        OSC1->clear();
+        OSC1->update();
+        QCoreApplication::processEvents();
+        const bool playbackOnly = PlaybackOnly();
+        SaveRecord1->setEnabled(!playbackOnly);
+        CopytoClipboard1->setEnabled(!playbackOnly);
+        if (playbackOnly) {
+            PLAYBACKBAR->setEnabled(true);
+            Speedbar->setEnabled(true);
+        }
+        if (QFile::exists(QDir(ProgramPaths.TempDir).filePath(QStringLiteral("PTOSC.TMP")))) {
+            TrendRecordFilePresent = true;
+            TrendRecordUnsaved = true;
+        }
+        raise();
+        activateWindow();
+        Timedisplay->setText(QStringLiteral("-"));
+        for (int k = 1; k <= TrendChannelCount; ++k) {
+            SIGSCALE[static_cast<size_t>(k)]->setText(QStringLiteral("-"));
+            SC[static_cast<size_t>(k)]->setText(QStringLiteral("%1:").arg(k));
+        }
+        setCursor(Qt::PointingHandCursor);
+    }
+
+    for (int k = 1; k <= TrendChannelCount; ++k) {
+        QComboBox *node = NODE[static_cast<size_t>(k)];
+        const QSignalBlocker blocker(node);
+        node->setEnabled(false);
+        node->clear();
+        node->addItem(QStringLiteral("No Network"));
+        node->setCurrentIndex(0);
+    }
+    ApplyYRange();
+    TIMEBASEChange();
+}
+
+void TTrender::FormActivate()
+{
+    if (PollingState.TrendRecording) return;
+    const bool playbackOnly = PlaybackOnly();
+    SampleBox->setEnabled(!playbackOnly);
+    CustRate->setEnabled(!playbackOnly);
+    Trigger1->setEnabled(!playbackOnly);
+    ResetTrendFullScaleDefaults();
+
+    QStringList names;
+    const TrendListsRefresh refresh = RefreshTrendSignalLists(names);
+    if (refresh != TrendListsRefresh::Unchanged) {
+        for (int k = 1; k <= TrendChannelCount; ++k) {
+            const auto i = static_cast<size_t>(k);
+            SIGSCALE[i]->setText(QStringLiteral("-"));
+            SC[i]->setText(QStringLiteral("-"));
+            SCC[i]->setChecked(false);
+            const QSignalBlocker blocker(Signal[i]);
+            Signal[i]->clear();
+            Signal[i]->addItems(names);
+        }
+        if (refresh == TrendListsRefresh::Empty) {
+            Print1->setEnabled(false);
+            CLEAR1->setEnabled(false);
+            for (int k = 1; k <= TrendChannelCount; ++k) Signal[static_cast<size_t>(k)]->setEnabled(false);
+            return;
+        }
+        for (int k = 1; k <= TrendChannelCount; ++k) {
+            const QSignalBlocker blocker(Signal[static_cast<size_t>(k)]);
+            Signal[static_cast<size_t>(k)]->setCurrentIndex(0);
+        }
+    }
+    Print1->setEnabled(true);
+    CLEAR1->setEnabled(!playbackOnly);
+    for (int k = 1; k <= TrendChannelCount; ++k) {
+        const auto i = static_cast<size_t>(k);
+        Signal[i]->setEnabled(!playbackOnly);
+        TrendSignalNames[i] = Signal[i]->currentText().left(TrendSignalNameLength);
+    }
+    TrendRecordingOn = false;
+    Recording1->setEnabled(!playbackOnly);
+    Recording_Off1->setEnabled(false);
+}
+
+void TTrender::ApplySettings(const TrendSettingsRecord &s)
+{
+    {
+        const QSignalBlocker blocker(Showlegend1);
+        Showlegend1->setChecked(s.Legend);
+    }
+    OSC1->setLegendVisible(s.Legend);
+    {
+        const QSignalBlocker blocker(AMPM);
+        AMPM->setChecked(s.AmPm);
+    }
+    ApplyTimeFormat();
+    {
+        const QSignalBlocker blocker(GridSelect);
+        GridSelect->setCurrentIndex(s.Grid);
+    }
+    GridSelectChange();
+    for (int k = 1; k <= TrendChannelCount; ++k) {
+        const QColor colour = platform::ColourFromNumber(s.Colour[static_cast<size_t>(k)]);
+        OSC1->setChannelColour(k - 1, colour);
+        PaintSwatch(SIGCOLOR[static_cast<size_t>(k)], colour);
+    }
+    {
+        const QSignalBlocker blocker(YAXISRANGING);
+        YAXISRANGING->setCurrentIndex(s.YScale);
+    }
+    ApplyYRange();
+    {
+        const QSignalBlocker timeBase(TimeBase);
+        const QSignalBlocker knob(PKNOB);
+        TimeBase->setCurrentIndex(s.TimeBase);
+        PKNOB->setValue(s.Knob);
+    }
+    TIMEBASEChange();
+    // The boxes' handlers apply a changed state; the chart takes all three
+    // here as well, so it follows the boxes also where a box kept its state.
+    AutoScaleCheckBox->setChecked(s.AutoY);
+    MaxScaleAdjust->setChecked(s.MaxY);
+    MinScaleAdjust->setChecked(s.MinY);
+    OSC1->setAutoScaleMaximum(s.MaxY);
+    OSC1->setAutoScaleMinimum(s.MinY);
+    OSC1->setAutoScale(s.AutoY);
+    RealVal->setChecked(s.RealValues);
+    OSC1->setYAxisTitle(s.RealValues ? QStringLiteral("Actual Values") : QStringLiteral("%"));
+    for (int k = 1; k <= TrendChannelCount; ++k) {
+        const auto i = static_cast<size_t>(k);
+        const QSignalBlocker blocker(W[i]);
+        W[i]->setCurrentIndex(s.Width[i]);
+        OSC1->setChannelWidth(k - 1, TrendTraceWidth(s.Width[i]));
+    }
+    for (int k = 1; k <= TrendChannelCount; ++k) {
+        const auto i = static_cast<size_t>(k);
+        const QSignalBlocker minimum(MINL[i]);
+        const QSignalBlocker maximum(MAXL[i]);
+        MINL[i]->setText(s.ScaleMinimum[i]);
+        MAXL[i]->setText(s.ScaleMaximum[i]);
+        m_customMinimum[i] = ReadLeadingNumber(s.ScaleMinimum[i]);
+        m_customMaximum[i] = ReadLeadingNumber(s.ScaleMaximum[i]);
+        CB[i]->setChecked(s.ScaleActive[i]);
+        SIGUNIT[i]->setText(s.Unit[i]);
+    }
+}
+
+TrendSettingsRecord TTrender::CurrentSettings() const
+{
+    TrendSettingsRecord s;
+    s.Legend = Showlegend1->isChecked();
+    s.AmPm = AMPM->isChecked();
+    s.Grid = GridSelect->currentIndex();
+    s.YScale = YAXISRANGING->currentIndex();
+    s.TimeBase = TimeBase->currentIndex();
+    s.Knob = PKNOB->value();
+    s.AutoY = AutoScaleCheckBox->isChecked();
+    s.MaxY = MaxScaleAdjust->isChecked();
+    s.MinY = MinScaleAdjust->isChecked();
+    s.RealValues = RealVal->isChecked();
+    for (int k = 1; k <= TrendChannelCount; ++k) {
+        const auto i = static_cast<size_t>(k);
+        s.Width[i] = W[i]->currentIndex();
+        s.ScaleMinimum[i] = MINL[i]->text();
+        s.ScaleMaximum[i] = MAXL[i]->text();
+        s.ScaleActive[i] = CB[i]->isChecked();
+        s.Unit[i] = SIGUNIT[i]->text();
+    }
+    return s;
+}
+
+void TTrender::closeEvent(QCloseEvent *event)
+{
+    // The close box does what Close does; the window is closing already.
+    if (!m_closingByButton) CloseBClick();
+    QDialog::closeEvent(event);
+}
+
+void TTrender::done(int result)
+{
+    // The window's close: sampling and recording stop as by Stop.
+    if (PollingState.TrendRecording || DemoTimer->isActive()) StopBClick();
+    TrendStopRequested = true;
+    PollingState.TrendRecording = false;
+    CancelPollingStart(m_loop);
+    ReleaseKeypadForStop();
+    SetChartMode(platform::StripChart::Mode::Plot, ChartPlotHint);
+    Timer1->stop();
+    DemoTimer->stop();
+    Elapsedtime->stop();
+    PanelHeartBeat->stop();
+    PaintFrame();
+    WriteTrendSettings(REGIST, CurrentSettings());
+    QDialog::done(result);
+}
+
+void TTrender::BitBtn2Click() { MainPageControl->setCurrentIndex(0); }
+
+void TTrender::Export1Click() { MainPageControl->setCurrentIndex(MainPageControl->indexOf(ExportPage)); }
+
+void TTrender::HELPClick() { GetHelp(QString::fromLatin1(HelpTopic::TrendRecorder)); }
+
+// ----------------------------------------------------- start, stop, close
+
+void TTrender::StartBClick()
+{
+    if (PollingState.TrendRecording) return;
+    m_loop.Start();
+}
+
+void TTrender::StopBClick()
+{
+    PanelHeartBeat->stop();
+    TrendPlaybackMode = false;
+    if (DemoTimer->isActive()) {
+        DemoTimer->stop();
+        PollingState.TrendRecording = false;
+        return;
+    }
+    m_loop.Stop();
+    DemoTimer->stop();
+    Enable_control();
+    Print1->setEnabled(true);
+    if (!PlaybackOnly()) CLEAR1->setEnabled(true);
+    PlayBack1->setEnabled(true);
+    if (PlaybackOnly()) return;
+    if (TrendRecordingOn) {
+        Recording1->setEnabled(false);
+        Recording_Off1->setEnabled(true);
+        Turn_record_off();
+    } else {
+        Recording1->setEnabled(true);
+        SaveRecord1->setEnabled(true);
+        CopytoClipboard1->setEnabled(true);
+        Recording_Off1->setEnabled(false);
+    }
+}
+
+void TTrender::ClearBClick()
+{
+    if (RealVal->isChecked()) {
+        OSC1->setYAxisTitle(QStringLiteral("Actual Values"));
+    } else {
+        OSC1->setYAxisTitle(QStringLiteral("%"));
+        ApplyYRange();
+    }
+    StopAutomaticPlayback();
+    OSC1->clear();
+}
+
+void TTrender::CloseBClick()
+{
+    StopAutomaticPlayback();
+    PollingState.TrendRecording = false;
+    Timer1->setInterval(250);
+    m_loop.Close();
+    if (TrendRecordingOn) {
+        const platform::ModalResult answer = platform::showMessage(
+            platform::MessageIcon::Information, QStringLiteral("Save recorder data?"),
+            platform::ButtonYes | platform::ButtonNo);
+        CloseTrendFile();
+        if (answer == platform::ModalResult::Yes && !TrendRecordUnsaved)
+            platform::showMessage(platform::MessageIcon::Information, QStringLiteral("No data recorded!"),
+                                  platform::ButtonOk);
+        // Saving the recording under a name of the user's is the recording's
+        // own part; it finds TrendRecordUnsaved still set.
+    }
+    TrendRecordingOn = false;
+    for (int k = 1; k <= TrendChannelCount; ++k) SCC[static_cast<size_t>(k)]->setEnabled(true);
+    m_closingByButton = true;
+    close();
+    m_closingByButton = false;
+}
+
+void TTrender::DigitalOperatorClick()
+{
+    if (!SettingsPasswordGranted(ProgramOptions.PasswordForKeypad)) return;
+    OpenKeypadFromPoller(this, PollingState.TrendRecording, TrendKeypadRequested);
+}
+
+void TTrender::EnableOperator1Click() { EnableOperator1->trigger(); }
+
+void TTrender::Enable_control()
+{
+    PlayBack1->setEnabled(true);
+    Scaling->setEnabled(true);
+    const bool live = !PlaybackOnly();
+    for (int k = 1; k <= TrendChannelCount; ++k) Signal[static_cast<size_t>(k)]->setEnabled(live);
+    Trigger1->setEnabled(live);
+}
+
+void TTrender::Disable_control()
+{
+    PlayBack1->setEnabled(false);
+    for (int k = 1; k <= TrendChannelCount; ++k) Signal[static_cast<size_t>(k)]->setEnabled(false);
+    Scaling->setEnabled(false);
+}
+
+void TTrender::Turn_record_off()
+{
+    StopAutomaticPlayback();
+    Enable_control();
+    TrendRecordingOn = false;
+    Recording1->setEnabled(true);
+    Recording_Off1->setEnabled(false);
+    CloseTrendFile();
+    PlayBack1->setEnabled(true);
+    for (int k = 1; k <= TrendChannelCount; ++k) Signal[static_cast<size_t>(k)]->setEnabled(true);
+    SaveRecord1->setEnabled(true);
+    CopytoClipboard1->setEnabled(true);
+}
+
+void TTrender::SetRecordingButtons()
+{
+    if (TrendRecordingOn) {
+        Recording1->setEnabled(false);
+        Recording_Off1->setEnabled(true);
+    } else {
+        Recording1->setEnabled(true);
+        SaveRecord1->setEnabled(true);
+        CopytoClipboard1->setEnabled(true);
+        Recording_Off1->setEnabled(false);
+    }
+}
+
+void TTrender::PanelHeartBeatTimer()
+{
+    PanelHeartBeat->stop();
+    PanelHeartBeat->setInterval(TrendHeartBeatTick(PanelHeartBeat->interval()));
+    PanelHeartBeat->start();
+}
+
+// ---------------------------------------------------------------- the view
+
+void TTrender::TIMEBASEChange()
+{
+    TrendViewStateRecord &v = TrendViewState;
+    const int item = TimeBase->currentIndex();
+    const int knob = PKNOB->value();
+    v.Span = TrendVisibleSpan(item, knob);
+    Timebase_label->setText(TrendSpanLabel(item, knob));
+    MinTime_Label->setText(TrendMinTimeLabel(item));
+    if (!v.ViewReady) return;
+    const double minimum = TrendPlaybackMode ? v.SavedAxisMin : OSC1->xMinimum();
+    OSC1->setXRange(minimum, minimum + v.Span);
+    v.SavedAxisMin = OSC1->xMinimum();
+    v.SavedAxisMax = OSC1->xMaximum();
+}
+
+void TTrender::GridSelectChange()
+{
+    using Grid = platform::StripChart::GridStyle;
+    const Grid styles[] = {Grid::Solid, Grid::Dash, Grid::Dot, Grid::DashDot, Grid::DashDotDot, Grid::None};
+    const int item = GridSelect->currentIndex();
+    OSC1->setGridStyle(item >= 0 && item <= 5 ? styles[item] : Grid::Solid);
+}
+
+void TTrender::ApplyTimeFormat()
+{
+    OSC1->setTimeLabelFormat(AMPM->isChecked() ? QStringLiteral("hh:mm:ss.zzz ap") : QStringLiteral("hh:mm:ss.zzz"));
+}
+
+void TTrender::AMPMClick()
+{
+    if (TrendViewState.ViewReady) ApplyTimeFormat();
+}
+
+void TTrender::Showlegend1Click()
+{
+    if (TrendViewState.ViewReady) OSC1->setLegendVisible(Showlegend1->isChecked());
+}
+
+void TTrender::ApplyYRange() { OSC1->setYRange(YAXISRANGING->currentIndex() == 0 ? 0 : -120, 120); }
+
+void TTrender::REALVALClick()
+{
+    if (!TrendViewState.ViewReady) return;
+    const platform::ModalResult answer = platform::showMessage(
+        platform::MessageIcon::Warning,
+        QStringLiteral("Switching the Y-axis readout will clear the current trend recorder data!\r\rReload the trend "
+                       "file or click start to start the trender when online, Proceed?"),
+        platform::ButtonYes | platform::ButtonNo);
+    if (answer != platform::ModalResult::Yes) {
+        // No keeps the chart and puts the box back as it was.
+        const QSignalBlocker blocker(RealVal);
+        RealVal->setChecked(!RealVal->isChecked());
+        return;
+    }
+    ClearBClick();
+    if (!RealVal->isChecked()) ApplyYRange();
+}
+
+void TTrender::YAXISRANGINGChange()
+{
+    if (TrendViewState.ViewReady) ApplyYRange();
+}
+
+void TTrender::AutoScaleCheckBoxClick() { OSC1->setAutoScale(AutoScaleCheckBox->isChecked()); }
+
+void TTrender::MaxScaleAdjustClick() { OSC1->setAutoScaleMaximum(MaxScaleAdjust->isChecked()); }
+
+void TTrender::MinScaleAdjustClick() { OSC1->setAutoScaleMinimum(MinScaleAdjust->isChecked()); }
+
+void TTrender::WChange(int channel)
+{
+    OSC1->setChannelWidth(channel - 1, TrendTraceWidth(W[static_cast<size_t>(channel)]->currentIndex()));
+}
+
+void TTrender::SIGCOLORMouseDown(int channel)
+{
+    QFrame *swatch = SIGCOLOR[static_cast<size_t>(channel)];
+    const QColor colour = QColorDialog::getColor(SwatchColour(swatch), this);
+    if (!colour.isValid()) return;
+    OSC1->setChannelColour(channel - 1, colour);
+    PaintSwatch(swatch, colour);
+    WriteTrendColour(REGIST, channel, platform::ColourNumber(colour));
+}
+
+void TTrender::CSRCLRMouseDown()
+{
+    const QColor colour = QColorDialog::getColor(SwatchColour(CSRCLR), this);
+    if (!colour.isValid()) return;
+    OSC1->setCursorColour(colour);
+    PaintSwatch(CSRCLR, colour);
+}
+
+void TTrender::TimeSelectChange() { m_cursorChannel = TimeSelect->currentIndex(); }
+
+void TTrender::SCCClick(int channel)
+{
+    OSC1->setChannelVisible(channel - 1, SCC[static_cast<size_t>(channel)]->isChecked());
+    OSC1->update();
+    if (OSC1->mode() == platform::StripChart::Mode::Cursor) OSC1CursorChange();
+}
+
+void TTrender::SignalChange(int channel)
+{
+    const auto i = static_cast<size_t>(channel);
+    const bool chosen = Signal[i]->currentIndex() > 0;
+    SC[i]->setEnabled(chosen);
+    SCC[i]->setEnabled(chosen);
+    SCC[i]->setChecked(chosen);
+    PaintListBackground(Signal[i], chosen ? QColor(Qt::yellow) : platform::ColourFromNumber(NoSignalBackground));
+}
+
+void TTrender::SetChartMode(platform::StripChart::Mode mode, const QString &hint)
+{
+    OSC1->setMode(mode);
+    m_chartHint = hint;
+    if (!OSC1->toolTip().isEmpty()) OSC1->setToolTip(hint);
+}
+
+void TTrender::SetChartHints(bool on) { OSC1->setToolTip(on ? m_chartHint : QString()); }
+
+void TTrender::CursorModeOn1Click()
+{
+    if (DemoTimer->isActive()) return;
+    SetChartMode(platform::StripChart::Mode::Cursor,
+                 QStringLiteral("CURSOR MODE: Click right mouse button to hide cursor"));
+}
+
+void TTrender::NormalModeOn1Click()
+{
+    if (DemoTimer->isActive()) return;
+    SetChartMode(platform::StripChart::Mode::Plot, ChartPlotHint);
+}
+
+void TTrender::ScrollModeOn1Click()
+{
+    if (DemoTimer->isActive()) return;
+    SetChartMode(platform::StripChart::Mode::Scroll, QStringLiteral("Hold left mouse button down to scroll"));
+}
+
+void TTrender::ZoomModeOn1Click()
+{
+    if (DemoTimer->isActive()) return;
+    SetChartMode(platform::StripChart::Mode::Zoom, QStringLiteral("Hold right mouse button down to draw zoom box"));
+}
+
+void TTrender::OSC1MouseDown(Qt::MouseButton button)
+{
+    using Mode = platform::StripChart::Mode;
+    if (OSC1->mode() == Mode::Zoom || OSC1->mode() == Mode::Scroll || PollingState.TrendRecording) return;
+    if (button == Qt::LeftButton) {
+        OSC1->update();
+        OSC1->setXRange(TrendViewState.SavedAxisMin, TrendViewState.SavedAxisMax);
+        SetChartMode(Mode::Cursor, QStringLiteral("CURSOR MODE: Click right mouse button to hide cursor"));
+    } else if (button == Qt::RightButton) {
+        SetChartMode(Mode::Plot, ChartPlotHint);
+    }
+}
+
+void TTrender::OSC1DblClick()
+{
+    if (windowState() == Qt::WindowNoState) setWindowState(Qt::WindowMaximized);
+    else setWindowState(Qt::WindowNoState);
+}
+
+void TTrender::OSC1CursorChange()
+{
+    for (int k = 1; k <= TrendChannelCount; ++k) {
+        const auto i = static_cast<size_t>(k);
+        if (!SCC[i]->isChecked()) {
+            SC[i]->setText(QStringLiteral("%1: -").arg(k));
+            continue;
+        }
+        const int position = TrendChannelPosition(k);
+        const std::optional<double> x = OSC1->cursorValue(k - 1);
+        // A channel without a signal or a value at the cursor reads nothing.
+        if (position <= 0 || !x) {
+            SC[i]->setText(QStringLiteral("%1: -").arg(k));
+            continue;
+        }
+        const ParameterDef &def = MonitorTable[position];
+        if (!RealVal->isChecked()) ApplyYRange();
+        const double minimum = TrendPlaybackMode ? TrendFileContent.ScaleMinimum[i] : TrendSample.Minimum[i];
+        const double maximum = TrendPlaybackMode ? TrendFileContent.ScaleMaximum[i] : TrendSample.Maximum[i];
+        const double v = TrendCursorRealValue(*x, RealVal->isChecked(), minimum, maximum);
+        const QString unit = TrendPlaybackMode ? TrendFileContent.Units[i] : def.Unit;
+        SC[i]->setText(QStringLiteral("%1: %2 %3").arg(k).arg(TrendCursorText(v, def.Scale, def.Type), unit));
+    }
+}
+
+void TTrender::TRIGGERLEVExit()
+{
+    TriggerSettings.Level = ReadLeadingNumber(TRIGGERLEV->text());
+    TRIGGERLEV->setText(TrendTriggerLevelText(TriggerSettings.Level));
+}
+
+void TTrender::EdgeChange() { TriggerSettings.FallingEdge = Edge->currentIndex() == 1; }
+
+void TTrender::TriggerchannelChange()
+{
+    const int item = Triggerchannel->currentIndex();
+    if (item == 0) {
+        if (PollingState.TrendRecording) TriggerSettings.Armed = false;
+        else TriggerSettings.Channel = 0;
+        return;
+    }
+    if (item >= 1 && item <= TrendChannelCount && Signal[static_cast<size_t>(item)]->currentIndex() <= 0)
+        TriggerSettings.Armed = false;
+}
+
+void TTrender::CustRateClick()
+{
+    if (Dialogs) TrendSampleRate = Dialogs->AskSampleRate();
+    if (SampleBox->currentIndex() == 5) RecordDecimation = TrendSampleRate;
+}
+
+void TTrender::SetSignalColorsClick()
+{
+    if (Dialogs) Dialogs->ShowSignalColors();
+}
+
+void TTrender::Comments1Click()
+{
+    DialogResults.ReportInfoViewOnly = false;
+    ShowReportInformation();
+}
+
+void TTrender::CopytoClipboard1Click() { OSC1->copyToClipboard(); }
+
+void TTrender::ScaleLimitExit(int channel, bool minimum)
+{
+    const auto i = static_cast<size_t>(channel);
+    QLineEdit *edit = minimum ? MINL[i] : MAXL[i];
+    const std::optional<double> value =
+        AcceptTrendScaleLimit(edit->text(), minimum ? m_customMaximum[i] : m_customMinimum[i], minimum);
+    if (!value) {
+        platform::showWarning(QStringLiteral("Minimum level exceeds maximum level!"));
+        const QSignalBlocker blocker(edit);
+        edit->setText(FormatFixed(minimum ? m_customMinimum[i] : m_customMaximum[i], 2));
+        return;
+    }
+    (minimum ? m_customMinimum : m_customMaximum)[i] = *value;
+    const QSignalBlocker blocker(edit);
+    edit->setText(FormatFixed(*value, 2));
+}
+
+// -------------------------------------------------------------------- demo
+
+void TTrender::DemoModeClick()
+{
+    TrendPlaybackMode = false;
+    if (LinkState.Online) {
+        platform::showMessage(platform::MessageIcon::None, QStringLiteral("Demo mode can only be used offline."),
+                              platform::ButtonOk);
+        MainPageControl->setCurrentIndex(0);
+        return;
+    }
+    for (int k = 1; k <= TrendChannelCount; ++k) {
+        const auto i = static_cast<size_t>(k);
+        {
+            const QSignalBlocker blocker(Signal[i]);
+            Signal[i]->setCurrentIndex(k <= 2 ? std::min(k, Signal[i]->count() - 1) : 0);
+        }
+        SignalChange(k);
+    }
+    TrendViewState.DemoActive = true;
+    TrendSignalSelection[1] = Signal[1]->currentIndex() + 1;
+    TrendSignalSelection[2] = Signal[2]->currentIndex() + 1;
+    if (DemoTimer->isActive()) {
+        StopBClick();
+    } else {
+        DemoTimer->start();
+        MonitorFullScaleRecord &f = MonitorFullScale;
+        for (int k = 1; k <= TrendChannelCount; ++k)
+            f.SlotUnitText[static_cast<size_t>(k)] = k <= 2 ? QStringLiteral("PSI") : QString();
+        OSC1->suspendDrawing();
+        OSC1->clear();
+        OSC1->resumeDrawing();
+        TrendCurrentRow = 0;
+        SetChartMode(platform::StripChart::Mode::Plot, ChartPlotHint);
+        const double now = platform::ChartTimeNow();
+        OSC1->setXRange(now, now + TrendViewState.Span);
+        TrendViewState.SavedAxisMin = OSC1->xMinimum();
+        TrendViewState.SavedAxisMax = OSC1->xMaximum();
+        for (int k = 1; k <= TrendChannelCount; ++k) OSC1->setChannelVisible(k - 1, k <= 2);
+        OSC1->setChannelTitle(0, QStringLiteral("Demo (Simulation)"));
+        SCC[1]->setChecked(true);
+        SCC[2]->setChecked(true);
+        CB[1]->setChecked(false);
+        CB[2]->setChecked(false);
+    }
+    MainPageControl->setCurrentIndex(0);
+}
+
+void TTrender::DemoTimerTimer()
+{
+    try {
+        PollingState.TrendRecording = true;
+        QCoreApplication::processEvents();
+        if (!DemoTimer->isActive()) return;
+        OSC1->suspendDrawing();
+        TrendCurrentRow = AddChartRow();
+        QRandomGenerator *random = QRandomGenerator::global();
+        PlotTrendChannel(*this, 1, 0.0, 100.0, (750 + random->bounded(10)) / 10.0, 1);
+        PlotTrendChannel(*this, 1, 0.0, 100.0, (750 + random->bounded(30)) / 10.0, 2);
+        OSC1->resumeDrawing();
+    } catch (...) {
+        // A failed tick is dropped; the next one comes as usual.
+        while (OSC1->isDrawingSuspended()) OSC1->resumeDrawing();
+    }
+}
+
+// ------------------------------------------------------------- painting
+
+void TTrender::HoldPainting()
+{
+    const bool streaming = PollingState.TrendRecording || DemoTimer->isActive();
+    if (!streaming || !isVisible() || m_frameHeld) return;
+    m_frameHeld = true;
+    OSC1->suspendDrawing();
+    m_frame->start();
+}
+
+void TTrender::PaintFrame()
+{
+    if (!m_frameHeld) return;
+    m_frameHeld = false;
+    m_frame->stop();
+    for (int k = 1; k <= TrendChannelCount; ++k) {
+        const auto i = static_cast<size_t>(k);
+        if (m_pendingValue[i]) SC[i]->setText(*std::exchange(m_pendingValue[i], std::nullopt));
+        if (m_pendingScale[i]) SIGSCALE[i]->setText(*std::exchange(m_pendingScale[i], std::nullopt));
+    }
+    OSC1->resumeDrawing();
+}
+
 // ------------------------------------------------------- TrendRecorderView
 
 int TTrender::SelectedSignalItem(int channel) const { return Signal[static_cast<size_t>(channel)]->currentIndex(); }
@@ -487,7 +1365,11 @@ QString TTrender::TriggerLevelText() const { return TRIGGERLEV->text(); }
 
 bool TTrender::SingleShotTicked() const { return Singleshot->isChecked(); }
 
-int TTrender::AddChartRow() { return OSC1->addPoint(platform::ChartTimeNow()); }
+int TTrender::AddChartRow()
+{
+    HoldPainting();
+    return OSC1->addPoint(platform::ChartTimeNow());
+}
 
 void TTrender::ClearChart() { OSC1->clear(); }
 
@@ -526,9 +1408,19 @@ QString TTrender::UnitEditText(int channel) const { return SIGUNIT[static_cast<s
 
 void TTrender::SetUnitEditText(int channel, const QString &text) { SIGUNIT[static_cast<size_t>(channel)]->setText(text); }
 
-void TTrender::SetValueLabel(int channel, const QString &text) { SC[static_cast<size_t>(channel)]->setText(text); }
+void TTrender::SetValueLabel(int channel, const QString &text)
+{
+    HoldPainting();
+    if (m_frameHeld) m_pendingValue[static_cast<size_t>(channel)] = text;
+    else SC[static_cast<size_t>(channel)]->setText(text);
+}
 
-void TTrender::SetScaleLabel(int channel, const QString &text) { SIGSCALE[static_cast<size_t>(channel)]->setText(text); }
+void TTrender::SetScaleLabel(int channel, const QString &text)
+{
+    HoldPainting();
+    if (m_frameHeld) m_pendingScale[static_cast<size_t>(channel)] = text;
+    else SIGSCALE[static_cast<size_t>(channel)]->setText(text);
+}
 
 void TTrender::EnableChannelControls(int channel, bool enabled)
 {
@@ -543,11 +1435,44 @@ void TTrender::ApplyChannelSwitches()
 
 void TTrender::ShowTrenderTab() { MainPageControl->setCurrentIndex(0); }
 
-void TTrender::StopAutomaticPlayback() {}
+void TTrender::StopAutomaticPlayback()
+{
+    if (TrendAutoPlayback) HOME(*Playback);
+}
 
-void TTrender::DisableControlsForRun() {}
+void TTrender::DisableControlsForRun()
+{
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             SampleBox, CustRate, PlayBack1, Scaling, PLAYBACKBAR, Speedbar, FastReverse1, Reverse1, Forward1,
+             FastForward1, HOMEStartPoint1, AutomaticPlayback1, RealVal, ZoomModeOn1, CursorModeOn1, ScrollModeOn1,
+             NormalModeOn1, Print1, CLEAR1, Recording1, Recording_Off1, SaveRecord1, Trigger1})
+        control->setEnabled(false);
+    for (int k = 1; k <= TrendChannelCount; ++k) Signal[static_cast<size_t>(k)]->setEnabled(false);
+    CopytoClipboard1->setEnabled(false);
+    SetChartHints(false);
+}
 
-void TTrender::RestoreControls(TrendRestoreSet) {}
+void TTrender::RestoreControls(TrendRestoreSet set)
+{
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             Print1, PLAYBACKBAR, Speedbar, FastReverse1, Reverse1, Forward1, FastForward1, HOMEStartPoint1,
+             AutomaticPlayback1, RealVal, ZoomModeOn1, CursorModeOn1, ScrollModeOn1, NormalModeOn1, Scaling})
+        control->setEnabled(true);
+    SetChartHints(true);
+    TriggerSettings.Armed = false;
+    if (!PlaybackOnly()) {
+        CLEAR1->setEnabled(true);
+        SampleBox->setEnabled(true);
+        CustRate->setEnabled(true);
+    }
+    SetRecordingButtons();
+    if (set == TrendRestoreSet::A || set == TrendRestoreSet::C) {
+        PlayBack1->setEnabled(true);
+        Trigger1->setEnabled(true);
+    }
+    if (set == TrendRestoreSet::C || set == TrendRestoreSet::D)
+        for (int k = 1; k <= TrendChannelCount; ++k) Signal[static_cast<size_t>(k)]->setEnabled(true);
+}
 
 void TTrender::StartHeartBeat(int intervalMs) { PanelHeartBeat->start(intervalMs); }
 

@@ -15,6 +15,8 @@
 #include "trend/TrendFile.h"
 #include "trend/TrendLoop.h"
 #include "trend/TrendRecorderView.h"
+#include "trend/TrendSettings.h"
+#include "platform/windows/StripChart.h"
 
 #include <QDialog>
 #include <array>
@@ -36,12 +38,23 @@ class QTimer;
 
 namespace pemtra::platform {
 class Led;
-class StripChart;
 } // namespace pemtra::platform
 
 namespace pemtra {
 
 class TLoadTrendWindow;
+class TrendRecorderPlayback;
+
+// The trend recorder's own small dialogs ("Signal Colors", "Sample Rate"),
+// built in their own files and handed to the window at start.
+class TrendDialogs {
+public:
+    virtual ~TrendDialogs() = default;
+    // "Signal Colors", modal.
+    virtual void ShowSignalColors() = 0;
+    // "Sample Rate", made, shown modally and freed; returns the custom rate it leaves.
+    virtual uint16_t AskSampleRate() = 0;
+};
 
 // Per channel 1..6 (index 0 unused).
 template <typename T>
@@ -55,6 +68,71 @@ class TTrender : public QDialog,
 public:
     explicit TTrender(QWidget *parent = nullptr);
     ~TTrender() override;
+
+    // ------------------------------------------------------------- handlers
+    void FormShow();
+    void FormActivate();
+    void BitBtn2Click();
+    void Export1Click();
+    void HELPClick();
+
+    void StartBClick();
+    void StopBClick();
+    void ClearBClick();
+    void CloseBClick();
+    void DigitalOperatorClick();
+    void EnableOperator1Click();
+    void Enable_control();
+    void Disable_control();
+    void Turn_record_off();
+
+    void TIMEBASEChange();
+    void GridSelectChange();
+    void AMPMClick();
+    void Showlegend1Click();
+    void REALVALClick();
+    void YAXISRANGINGChange();
+    void AutoScaleCheckBoxClick();
+    void MaxScaleAdjustClick();
+    void MinScaleAdjustClick();
+    void WChange(int channel);
+    void SIGCOLORMouseDown(int channel);
+    void CSRCLRMouseDown();
+    void TimeSelectChange();
+    void SCCClick(int channel);
+    void SignalChange(int channel);
+    void OSC1MouseDown(Qt::MouseButton button);
+    void OSC1DblClick();
+    void OSC1CursorChange();
+    void CursorModeOn1Click();
+    void NormalModeOn1Click();
+    void ScrollModeOn1Click();
+    void ZoomModeOn1Click();
+    void TRIGGERLEVExit();
+    void EdgeChange();
+    void TriggerchannelChange();
+    void CustRateClick();
+    void SetSignalColorsClick();
+    void Comments1Click();
+    void CopytoClipboard1Click();
+    void PanelHeartBeatTimer();
+    // Leaving MINL1..MINL6 or MAXL1..MAXL6 of the hidden scaling panel.
+    void ScaleLimitExit(int channel, bool minimum);
+
+    void DemoModeClick();
+    void DemoTimerTimer();
+
+    // The swatch colour of SIGCOLOR1..SIGCOLOR6 or CSRCLR.
+    static QColor SwatchColour(const QFrame *swatch);
+    static void PaintSwatch(QFrame *swatch, const QColor &colour);
+    // The custom minimum and maximum of the hidden scaling panel.
+    double CustomMinimum(int channel) const { return m_customMinimum[static_cast<size_t>(channel)]; }
+    double CustomMaximum(int channel) const { return m_customMaximum[static_cast<size_t>(channel)]; }
+    // The channel the chart's cursor follows, 0..5.
+    int CursorChannel() const { return m_cursorChannel; }
+
+    // Every way the window closes ends a run and stores the settings.
+    void done(int result) override;
 
     // ---------------------------------------------------------------- tabs
     QTabWidget *MainPageControl = nullptr;
@@ -176,6 +254,9 @@ public:
     TReg REGIST;
     // The loading window while a trend file loads; the playback sets it.
     TLoadTrendWindow *LoadWindow = nullptr;
+    // The colour and sample-rate dialogs; without them the buttons do no more
+    // than their own part.
+    TrendDialogs *Dialogs = nullptr;
 
     // TrendRecorderView
     int SelectedSignalItem(int channel) const override;
@@ -219,6 +300,11 @@ public:
     void SetUnitEdits(const TrendChannels<QString> &units) override;
     void SetScalingBoxes(const TrendChannels<bool> &ticked) override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QWidget *BuildTrenderPage();
     QWidget *BuildSetupPage();
@@ -226,8 +312,35 @@ private:
     QGroupBox *BuildScalingPanel(QWidget *parent);
     void BuildMenus();
     void BuildTimers();
+    void ConnectHandlers();
+    void ApplySettings(const TrendSettingsRecord &settings);
+    TrendSettingsRecord CurrentSettings() const;
+    void ApplyTimeFormat();
+    void ApplyYRange();
+    void SetChartHints(bool on);
+    void SetChartMode(platform::StripChart::Mode mode, const QString &hint);
+    void SetRecordingButtons();
+    bool PlaybackOnly() const;
+    // While samples stream in, the chart and the channel labels are drawn
+    // at most once a frame; the labels' texts wait for the frame's end.
+    void HoldPainting();
+    void PaintFrame();
+
+    TrendChannels<double> m_customMinimum{};
+    TrendChannels<double> m_customMaximum{};
+    int m_cursorChannel = 0;
+    bool m_closingByButton = false;
+    QString m_chartHint;
+    QTimer *m_frame = nullptr;
+    bool m_frameHeld = false;
+    TrendChannels<std::optional<QString>> m_pendingValue;
+    TrendChannels<std::optional<QString>> m_pendingScale;
 
     TrendLoop m_loop{*this, &TrendFileRowSink()};
+
+public:
+    // Recording, saving and playback on these controls; made by the constructor.
+    TrendRecorderPlayback *Playback = nullptr;
 };
 
 extern TTrender *Trender;

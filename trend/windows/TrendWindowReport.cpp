@@ -2,7 +2,6 @@
 
 #include "platform/windows/ReportCommands.h"
 #include "trend/TrendState.h"
-#include "trend/windows/TrendRecorderWindow.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -26,6 +25,7 @@ TrendWindowReport::TrendWindowReport(TTrender &window) : QObject(&window), m_win
     auto *layout = new QVBoxLayout(window.ExportPage);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page.Page);
+    window.Dialogs = this;
 }
 
 TrendReportInput TrendWindowReport::TrendReportTexts() const
@@ -38,6 +38,7 @@ TrendReportInput TrendWindowReport::TrendReportTexts() const
         input.Values[i] = m_window.SC[i]->text();
         input.Scales[i] = m_window.SIGSCALE[i]->text();
     }
+    input.PlaybackFile = TrendPlaybackFileName;
     input.DemoRunning = m_window.DemoTimer->isActive();
     return input;
 }
@@ -60,12 +61,12 @@ uint16_t TrendWindowReport::AskSampleRate() { return AskCustomSampleRate(&m_wind
 
 QColor TrendWindowReport::SwatchColour(int channel) const
 {
-    return TrendSwatchColour(m_window.SIGCOLOR.at(static_cast<size_t>(channel)));
+    return TTrender::SwatchColour(m_window.SIGCOLOR.at(static_cast<size_t>(channel)));
 }
 
 void TrendWindowReport::SetSwatchColour(int channel, const QColor &colour)
 {
-    PaintTrendSwatch(m_window.SIGCOLOR.at(static_cast<size_t>(channel)), colour);
+    TTrender::PaintSwatch(m_window.SIGCOLOR.at(static_cast<size_t>(channel)), colour);
 }
 
 TrendWindowReport &AttachTrendReport(TTrender &window) { return *new TrendWindowReport(window); }

@@ -4,16 +4,15 @@
 // "Signal Colors" and "Sample Rate" windows for its colour and rate buttons.
 
 #include "trend/windows/TrendDialogs.h"
+#include "trend/windows/TrendRecorderWindow.h"
 #include "trend/windows/TrendReport.h"
 
 #include <QObject>
 
 namespace pemtra {
 
-class TTrender;
-
 // The report of one trend window and its two dialogs; a child of the window.
-class TrendWindowReport : public QObject, public TrendReport, public TrendColourSwatches {
+class TrendWindowReport : public QObject, public TrendReport, public TrendDialogs, public TrendColourSwatches {
 public:
     explicit TrendWindowReport(TTrender &window);
 
@@ -22,9 +21,9 @@ public:
     QWidget *ReportOwner() const override;
 
     // "Signal Colors" over the window's chart and swatches.
-    void ShowSignalColors();
+    void ShowSignalColors() override;
     // "Sample Rate", made for this use; the rate it leaves.
-    uint16_t AskSampleRate();
+    uint16_t AskSampleRate() override;
 
     // The window's swatches SIGCOLOR1..SIGCOLOR6.
     QColor SwatchColour(int channel) const override;

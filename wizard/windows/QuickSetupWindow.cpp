@@ -1095,12 +1095,13 @@ void TQuickSetup::TransmitParameters()
         return;
     }
     // An editor's Accept asks the same password before it changes the program's set.
-    if (!SettingsPasswordGranted(ProgramOptions.PasswordForEdit)) return;
+    bool passwordAsked = false;
+    if (!SettingsPasswordGranted(ProgramOptions.PasswordForEdit, &passwordAsked)) return;
     StoreWizard(m_unit.form);
     AppState.Modified = true;
     ShowForm();
     TransferState.ValuesApplied = false;
-    if (RegisteredWizardCommands) RegisteredWizardCommands->WriteParameters();
+    if (RegisteredWizardCommands) RegisteredWizardCommands->WriteParameters(passwordAsked);
     FinishGo();
 }
 

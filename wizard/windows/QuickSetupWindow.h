@@ -35,7 +35,9 @@ public:
     virtual ~WizardMainCommands() = default;
     // The main window's write command with its own password and setting
     // checks: the one drive, or from pump mode 3 on the network transfer window.
-    virtual void WriteParameters() = 0;
+    // `passwordAsked`: the wizard has just had the settings password typed,
+    // so the command does not ask for it again.
+    virtual void WriteParameters(bool passwordAsked) = 0;
     // The communication settings window; the link state tells what came of it.
     virtual void CommunicationSetup() = 0;
 };
