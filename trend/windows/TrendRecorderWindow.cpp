@@ -99,16 +99,6 @@ QFrame *MakeTrendSwatch(QWidget *parent, const QString &name)
     return swatch;
 }
 
-void PaintListBackground(QComboBox *list, const QColor &colour)
-{
-    QPalette palette = list->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Base, colour);
-        palette.setColor(group, QPalette::Button, colour);
-    }
-    list->setPalette(palette);
-}
-
 QTimer *MakeTrendTimer(QObject *parent, const QString &name, int intervalMs)
 {
     auto *timer = new QTimer(parent);
@@ -219,7 +209,7 @@ TTrender::TTrender(QWidget *parent) : QDialog(parent), REGIST(TrendSettingsPath)
         PaintSwatch(SIGCOLOR[i], platform::ColourFromNumber(TrendDefaultColours[i]));
         OSC1->setChannelColour(k - 1, platform::ColourFromNumber(TrendDefaultColours[i]));
         OSC1->setChannelWidth(k - 1, TrendTraceWidth(0));
-        PaintListBackground(Signal[i], platform::ColourFromNumber(NoSignalBackground));
+        platform::SetListBackground(Signal[i], platform::ColourFromNumber(NoSignalBackground));
     }
     PaintSwatch(CSRCLR, Qt::black);
     TrendViewState.DemoActive = false;
@@ -1123,7 +1113,7 @@ void TTrender::SignalChange(int channel)
     SC[i]->setEnabled(chosen);
     SCC[i]->setEnabled(chosen);
     SCC[i]->setChecked(chosen);
-    PaintListBackground(Signal[i], chosen ? QColor(Qt::yellow) : platform::ColourFromNumber(NoSignalBackground));
+    platform::SetListBackground(Signal[i], chosen ? QColor(Qt::yellow) : platform::ColourFromNumber(NoSignalBackground));
 }
 
 void TTrender::SetChartMode(platform::StripChart::Mode mode, const QString &hint)
