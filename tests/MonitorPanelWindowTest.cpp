@@ -316,18 +316,7 @@ TEST_F(MonitorPanelWindow, ThePiSwatchesRecolourTheirChannelOnlyWhileTheLoopIsSt
     const Case cases[] = {{"cancelled", false, blue}, {"accepted", true, chosen}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ModalScript script;
-        script.then([&] {
-            auto *dialog = qobject_cast<QColorDialog *>(script.window());
-            ASSERT_NE(dialog, nullptr);
-            dialog->setCurrentColor(chosen);
-            if (c.accept)
-                dialog->accept();
-            else
-                dialog->reject();
-        });
-        script.run([&] { w.SigColorMouseDown(2); });
-        EXPECT_TRUE(script.missed().empty());
+        EXPECT_TRUE(AnswerColourDialog([&] { w.SigColorMouseDown(2); }, chosen, c.accept));
         EXPECT_EQ(w.PIDCHART->channelColour(2), c.colour);
         EXPECT_EQ(w.SigColor[2]->palette().color(QPalette::Window), c.colour);
         EXPECT_EQ(w.PIDCHART->channelColour(0), platform::ColourFromNumber(ColourRed));

@@ -280,16 +280,7 @@ TEST_F(TrendWindow, ASwatchPicksItsColourAndStoresItAtOnce)
                           {"accepted", true, chosen, "1971210"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ModalScript script;
-        script.then([&] {
-            auto *dialog = qobject_cast<QColorDialog *>(script.window());
-            ASSERT_NE(dialog, nullptr);
-            dialog->setCurrentColor(chosen);
-            if (c.accept) dialog->accept();
-            else dialog->reject();
-        });
-        script.run([&] { w.SIGCOLORMouseDown(2); });
-        EXPECT_TRUE(script.missed().empty());
+        EXPECT_TRUE(AnswerColourDialog([&] { w.SIGCOLORMouseDown(2); }, chosen, c.accept));
         EXPECT_EQ(w.OSC1->channelColour(1), c.colour);
         EXPECT_EQ(TTrender::SwatchColour(w.SIGCOLOR[2]), c.colour);
         EXPECT_EQ(Stored("COLORS", "COLORSIG2"), QLatin1String(c.stored));
@@ -664,36 +655,36 @@ TEST_P(TrendWindowLink, ARefusedOrFailedStartGivesTheControlsBack)
 {
     TTrender w;
     w.show();
+    // The lists and print always come back; playback and the trigger panel as asked.
+    const auto ExpectControlsBack = [&](bool playbackAndTrigger) {
+        EXPECT_TRUE(w.Signal[1]->isEnabled());
+        EXPECT_EQ(w.PlayBack1->isEnabled(), playbackAndTrigger);
+        EXPECT_EQ(w.Trigger1->isEnabled(), playbackAndTrigger);
+        EXPECT_TRUE(w.Print1->isEnabled());
+        EXPECT_FALSE(PollingState.TrendRecording);
+    };
     // No signal chosen: the lists, playback and trigger panel come back (set C).
     w.START1->click();
     ASSERT_EQ(messages_.shown().size(), 1u);
     EXPECT_EQ(messages_.last().text,
               QStringLiteral("No trend signals selected, please use dropdown boxes below to select signals."));
-    EXPECT_TRUE(w.Signal[1]->isEnabled());
-    EXPECT_TRUE(w.PlayBack1->isEnabled());
-    EXPECT_TRUE(w.Trigger1->isEnabled());
-    EXPECT_TRUE(w.Print1->isEnabled());
-    EXPECT_FALSE(PollingState.TrendRecording);
+    ExpectControlsBack(true);
 
     // A failed full-scale read: the lists come back, the trigger panel and playback stay off (set D).
     Select(w, {"Output Frequency", "", "", "", "", ""});
     emulator_->removeRegister(0x0304);
     messages_.clear();
-    messages_.answerWith([](const platform::MessageBoxRequest &box) {
+    // The communication error window gives up; the warning is taken.
+    const auto answer = [](const platform::MessageBoxRequest &box) {
         return box.kind == platform::MessageKind::Standard ? platform::ModalResult::Ok : platform::ModalResult::Abort;
-    });
-    messages_.answerWith([](const platform::MessageBoxRequest &box) {
-        return box.kind == platform::MessageKind::Standard ? platform::ModalResult::Ok : platform::ModalResult::Abort;
-    });
+    };
+    messages_.answerWith(answer);
+    messages_.answerWith(answer);
     w.START1->click();
     EXPECT_TRUE(WaitFor([] { return !PollingLoopRunning(); }));
     EXPECT_EQ(messages_.last().text,
               QStringLiteral("Communication failed, Trend recorder stopped!, Press Start to Retry."));
-    EXPECT_TRUE(w.Signal[1]->isEnabled());
-    EXPECT_FALSE(w.PlayBack1->isEnabled());
-    EXPECT_FALSE(w.Trigger1->isEnabled());
-    EXPECT_TRUE(w.Print1->isEnabled());
-    EXPECT_FALSE(PollingState.TrendRecording);
+    ExpectControlsBack(false);
     w.close();
 }
 
