@@ -43,6 +43,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace pemtra::test {
 namespace {
@@ -457,6 +458,49 @@ TEST_F(TrendWindow, TheHeartBeatMarksAKeepAliveDueAfterASecondThenEveryFiveSecon
     EXPECT_EQ(w.PanelHeartBeat->interval(), 5000);
     w.StopHeartBeat();
     EXPECT_FALSE(w.PanelHeartBeat->isActive());
+}
+
+TEST_F(TrendWindow, ClosingWithRecordingOnAsksToSaveAndSwitchesItOff)
+{
+    struct Case {
+        const char *name;
+        platform::ModalResult answer;
+        bool unsaved;
+        std::vector<QString> boxes;
+    };
+    const QString ask = QStringLiteral("Save recorder data?");
+    const Case cases[] = {
+        {"no", platform::ModalResult::No, true, {ask}},
+        {"yes without data", platform::ModalResult::Yes, false, {ask, QStringLiteral("No data recorded!")}},
+        // Saving a recording that holds data is the saving's own part.
+        {"yes with data", platform::ModalResult::Yes, true, {ask}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TTrender w;
+        w.show();
+        messages_.clear();
+        TrendRecordingOn = true;
+        TrendRecordUnsaved = c.unsaved;
+        w.SCC[4]->setEnabled(false);
+        messages_.answer(c.answer);
+        w.CloseButton->click();
+        std::vector<QString> shown;
+        for (const platform::MessageBoxRequest &m : messages_.shown()) shown.push_back(m.text);
+        EXPECT_EQ(shown, c.boxes);
+        EXPECT_FALSE(TrendRecordingOn);
+        EXPECT_TRUE(w.SCC[4]->isEnabled());
+        EXPECT_FALSE(w.isVisible());
+    }
+
+    // Escape closes as the window's close does: recording goes off as by Stop.
+    TTrender w;
+    w.show();
+    TrendRecordingOn = true;
+    w.reject();
+    EXPECT_FALSE(TrendRecordingOn);
+    EXPECT_TRUE(w.Recording1->isEnabled());
+    EXPECT_FALSE(w.Recording_Off1->isEnabled());
 }
 
 TEST_F(TrendWindow, TrendInformationOpensTheReportInformationForEditing)

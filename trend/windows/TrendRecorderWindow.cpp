@@ -661,7 +661,7 @@ void TTrender::FormShow()
     v.ViewReady = false;
     v.HeartbeatDue = false;
     const double now = platform::ChartTimeNow();
-    OSC1->setXRange(std::min(OSC1->xMinimum(), now - v.Span), now);
+    OSC1->setXRange(now - v.Span, now);
     AddEventLogEntry(QStringLiteral("Trend Recorder: ACTIVATED"));
     Timer1->start();
     Elapsedtime->start();
@@ -851,8 +851,8 @@ void TTrender::closeEvent(QCloseEvent *event)
 
 void TTrender::done(int result)
 {
-    // The window's close: sampling and recording stop as by Stop.
-    if (PollingState.TrendRecording || DemoTimer->isActive()) StopBClick();
+    // The window's close, also by Escape: sampling and recording stop as by Stop.
+    StopBClick();
     TrendStopRequested = true;
     PollingState.TrendRecording = false;
     CancelPollingStart(m_loop);
