@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <memory>
 
 namespace pemtra::bench {
@@ -118,6 +119,23 @@ int RunDriveBenchmarksInApplication(int argc, char **argv)
     benchmark::Shutdown();
     g_emulator = nullptr;
     return 0;
+}
+
+void ReadRateShares::Add(double bareReadMs, double runMs)
+{
+    bareMsSum_ += bareReadMs;
+    runMsSum_ += runMs;
+    shares_.push_back(100.0 * bareReadMs / (runMs / readsPerRun_));
+}
+
+void ReadRateShares::Report(benchmark::State &state)
+{
+    const auto runs = static_cast<double>(std::max<size_t>(shares_.size(), 1));
+    state.SetItemsProcessed(static_cast<int64_t>(readsPerRun_ * runs));
+    state.counters["bare_read_ms"] = bareMsSum_ / runs;
+    state.counters["loop_read_ms"] = runMsSum_ / runs / readsPerRun_;
+    std::sort(shares_.begin(), shares_.end());
+    state.counters["rate_percent"] = shares_.empty() ? 0 : shares_[shares_.size() / 2];
 }
 
 } // namespace pemtra::bench

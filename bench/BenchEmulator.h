@@ -55,6 +55,25 @@ enum class BenchMedium { Tcp, Rtu };
 bool OpenEmulatorLink(benchmark::State &state, BenchMedium medium);
 void CloseEmulatorLink();
 
+// A polling window's read rate next to the request layer's own: each run
+// adds the bare reads' time per read, timed right before it, and the run's
+// own time for its reads.
+class ReadRateShares {
+public:
+    explicit ReadRateShares(double readsPerRun) : readsPerRun_(readsPerRun) {}
+    void Add(double bareReadMs, double runMs);
+    size_t Runs() const { return shares_.size(); }
+    // bare_read_ms, loop_read_ms, the reads processed and rate_percent, the
+    // median of the runs' shares.
+    void Report(benchmark::State &state);
+
+private:
+    double readsPerRun_;
+    double bareMsSum_ = 0;
+    double runMsSum_ = 0;
+    std::vector<double> shares_;
+};
+
 // Builds the drive tables, starts the emulator on a pseudo-terminal and on
 // 127.0.0.1, keeps the port mapping in a settings folder of the run's own,
 // and runs the registered benchmarks.

@@ -116,9 +116,7 @@ void PollingRounds(benchmark::State &state, BenchMedium medium)
     // Start, so both see the same load of the machine; the share is the
     // median of the iterations'.
     const double readsPerStart = kStartReads + kRoundsPerStart * kRoundReads + 1;
-    double loopMs = 0;
-    double bareMsSum = 0;
-    std::vector<double> shares;
+    pemtra::bench::ReadRateShares rates(readsPerStart);
     for (auto _ : state) {
         const double bareMs = BareRoundReadMs(kRoundsPerStart);
         panel.slotOneShown = 0;
@@ -131,20 +129,14 @@ void PollingRounds(benchmark::State &state, BenchMedium medium)
             state.SkipWithError("the loop did not run its rounds");
             break;
         }
-        loopMs += startMs;
-        bareMsSum += bareMs;
-        shares.push_back(100.0 * bareMs / (startMs / readsPerStart));
+        rates.Add(bareMs, startMs);
     }
     panel.stopAfter = 0;
     panel.close();
-    const auto iterations = static_cast<double>(std::max<size_t>(shares.size(), 1));
-    state.SetItemsProcessed(static_cast<int64_t>(readsPerStart * iterations));
-    state.counters["bare_read_ms"] = bareMsSum / iterations;
-    state.counters["loop_read_ms"] = loopMs / iterations / readsPerStart;
+    const auto iterations = static_cast<double>(std::max<size_t>(rates.Runs(), 1));
     state.counters["show_ms_per_read"] = static_cast<double>(panel.showNs) / 1e6 / iterations / readsPerStart;
     state.counters["process_events_us"] = processEventsUs;
-    std::sort(shares.begin(), shares.end());
-    state.counters["rate_percent"] = shares.empty() ? 0 : shares[shares.size() / 2];
+    rates.Report(state);
     pemtra::bench::CloseEmulatorLink();
 }
 

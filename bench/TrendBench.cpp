@@ -136,10 +136,7 @@ void SamplingRows(benchmark::State &state, BenchMedium medium)
     ChooseSignals(window);
     SetDriveRegisters();
     FillChart(*window.OSC1, kPrefilledRows);
-    const double readsPerStart = kStartReads + kRowsPerStart * 6.0;
-    double loopMs = 0;
-    double bareMsSum = 0;
-    std::vector<double> shares;
+    pemtra::bench::ReadRateShares rates(kStartReads + kRowsPerStart * 6.0);
     for (auto _ : state) {
         const double bareMs = BareReadMs(kRowsPerStart);
         window.rows = 0;
@@ -147,25 +144,16 @@ void SamplingRows(benchmark::State &state, BenchMedium medium)
         QElapsedTimer clock;
         clock.start();
         window.StartBClick();
-        const double startMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         if (window.rows <= kRowsPerStart) {
             state.SkipWithError("the loop did not run its rows");
             break;
         }
-        loopMs += startMs;
-        bareMsSum += bareMs;
-        shares.push_back(100.0 * bareMs / (startMs / readsPerStart));
+        rates.Add(bareMs, static_cast<double>(clock.nsecsElapsed()) / 1e6);
     }
     window.stopAfter = 0;
-    const int chartRows = window.OSC1->data().pointCount();
+    state.counters["chart_rows"] = window.OSC1->data().pointCount();
     window.close();
-    const auto iterations = static_cast<double>(std::max<size_t>(shares.size(), 1));
-    state.SetItemsProcessed(static_cast<int64_t>(readsPerStart * iterations));
-    state.counters["bare_read_ms"] = bareMsSum / iterations;
-    state.counters["loop_read_ms"] = loopMs / iterations / readsPerStart;
-    state.counters["chart_rows"] = chartRows;
-    std::sort(shares.begin(), shares.end());
-    state.counters["rate_percent"] = shares.empty() ? 0 : shares[shares.size() / 2];
+    rates.Report(state);
     pemtra::bench::CloseEmulatorLink();
 }
 

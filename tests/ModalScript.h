@@ -7,6 +7,7 @@
 // its deadline is reported and the window closed, so a failing test ends.
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -106,5 +107,25 @@ private:
     QTimer m_poll;
     QElapsedTimer m_clock;
 };
+
+// Runs `open`, which brings up the colour dialog, sets `colour` in it and
+// accepts or cancels it; false when no colour dialog came up in time.
+inline bool AnswerColourDialog(const std::function<void()> &open, const QColor &colour, bool accept)
+{
+    ModalScript script;
+    bool answered = false;
+    script.then([&] {
+        auto *dialog = qobject_cast<QColorDialog *>(script.window());
+        if (!dialog) return;
+        dialog->setCurrentColor(colour);
+        answered = true;
+        if (accept)
+            dialog->accept();
+        else
+            dialog->reject();
+    });
+    script.run(open);
+    return answered && script.missed().empty();
+}
 
 } // namespace pemtra::test

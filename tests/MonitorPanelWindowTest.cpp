@@ -316,18 +316,7 @@ TEST_F(MonitorPanelWindow, ThePiSwatchesRecolourTheirChannelOnlyWhileTheLoopIsSt
     const Case cases[] = {{"cancelled", false, blue}, {"accepted", true, chosen}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ModalScript script;
-        script.then([&] {
-            auto *dialog = qobject_cast<QColorDialog *>(script.window());
-            ASSERT_NE(dialog, nullptr);
-            dialog->setCurrentColor(chosen);
-            if (c.accept)
-                dialog->accept();
-            else
-                dialog->reject();
-        });
-        script.run([&] { w.SigColorMouseDown(2); });
-        EXPECT_TRUE(script.missed().empty());
+        EXPECT_TRUE(AnswerColourDialog([&] { w.SigColorMouseDown(2); }, chosen, c.accept));
         EXPECT_EQ(w.PIDCHART->channelColour(2), c.colour);
         EXPECT_EQ(w.SigColor[2]->palette().color(QPalette::Window), c.colour);
         EXPECT_EQ(w.PIDCHART->channelColour(0), platform::ColourFromNumber(ColourRed));
@@ -434,25 +423,13 @@ protected:
         DriveSelection.SoftwareVersionIndex = 6;
         ProgramOptions.ShowKeypadWarning = false;  // the Digital Operator commands show
         ProgramOptions.PasswordForKeypad = false;
-        emulator_ = std::make_unique<DriveEmulator>(ParameterTable);
-        const std::pair<uint16_t, uint16_t> words[] = {
-            {421, 0},    {422, 255},  {423, 50},    {425, 7},   {771, 600}, {1538, 11000}, {1537, 1},
-            {772, 4600}, {1288, 33},  {1488, 1234}, {56, 100},  {57, 200},  {58, 300},     {385, 0},
-            {0x0720, 1234}, {0x0041, 4523}, {0x0025, 2345},
-            // What the keypad's cycles read.
-            {1, 0}, {16, 0}, {32, 0x0004}, {384, 1}, {640, 25}, {1024, 0}, {1025, 0}, {1026, 0}, {1027, 0},
-            {1028, 0}, {292, 0}, {293, 0}, {2320, 0}};
-        for (const auto &[reg, value] : words) emulator_->setRegister(reg, value);
-        ConnectDriveLink(*emulator_, GetParam(), kComPort, 150, 15);
-        if (HasFatalFailure()) return;
-        emulator_->clearRequests();
+        ConnectDrive(GetParam(), kComPort,
+                     {{421, 0}, {422, 255}, {423, 50}, {425, 7}, {771, 600}, {1538, 11000}, {1537, 1},
+                      {772, 4600}, {1288, 33}, {1488, 1234}, {56, 100}, {57, 200}, {58, 300}, {385, 0},
+                      {0x0720, 1234}, {0x0041, 4523}, {0x0025, 2345}});
     }
 
-    void TearDown() override
-    {
-        keypad_.reset();
-        DisconnectDriveLink();
-    }
+    void TearDown() override { DisconnectDrive(); }
 
     void Select(TMoni &w, const char *s1, const char *s2, const char *s3, const char *s4)
     {

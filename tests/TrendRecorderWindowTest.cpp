@@ -35,6 +35,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -42,6 +43,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace pemtra::test {
 namespace {
@@ -110,21 +112,21 @@ void Store(const char *subKey, const char *name, const char *text)
     TReg(TrendSettingsPath).WriteString(QLatin1String(subKey), QLatin1String(name), QLatin1String(text));
 }
 
+// Selects the signals of channels 1 to 6 by name; "" is "No Signal Selected".
+void Select(TTrender &w, std::array<const char *, 6> names)
+{
+    for (int k = 1; k <= 6; ++k) {
+        QComboBox *list = w.Signal[static_cast<size_t>(k)];
+        const char *name = names[static_cast<size_t>(k - 1)];
+        const int item = *name ? list->findText(QLatin1String(name)) : 0;
+        ASSERT_GE(item, 0) << name;
+        list->setCurrentIndex(item);
+    }
+}
+
 class TrendWindow : public ::testing::Test {
 protected:
     void SetUp() override { DriveTableSandbox::BuiltInMonitorTable(); }
-
-    // Selects the signals of channels 1 to 6 by name; "" is "No Signal Selected".
-    static void Select(TTrender &w, std::array<const char *, 6> names)
-    {
-        for (int k = 1; k <= 6; ++k) {
-            QComboBox *list = w.Signal[static_cast<size_t>(k)];
-            const char *name = names[static_cast<size_t>(k - 1)];
-            const int item = *name ? list->findText(QLatin1String(name)) : 0;
-            ASSERT_GE(item, 0) << name;
-            list->setCurrentIndex(item);
-        }
-    }
 
     SettingsSandbox settings_;
     DriveTableSandbox tables_;
@@ -279,16 +281,7 @@ TEST_F(TrendWindow, ASwatchPicksItsColourAndStoresItAtOnce)
                           {"accepted", true, chosen, "1971210"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ModalScript script;
-        script.then([&] {
-            auto *dialog = qobject_cast<QColorDialog *>(script.window());
-            ASSERT_NE(dialog, nullptr);
-            dialog->setCurrentColor(chosen);
-            if (c.accept) dialog->accept();
-            else dialog->reject();
-        });
-        script.run([&] { w.SIGCOLORMouseDown(2); });
-        EXPECT_TRUE(script.missed().empty());
+        EXPECT_TRUE(AnswerColourDialog([&] { w.SIGCOLORMouseDown(2); }, chosen, c.accept));
         EXPECT_EQ(w.OSC1->channelColour(1), c.colour);
         EXPECT_EQ(TTrender::SwatchColour(w.SIGCOLOR[2]), c.colour);
         EXPECT_EQ(Stored("COLORS", "COLORSIG2"), QLatin1String(c.stored));
@@ -382,6 +375,132 @@ TEST_F(TrendWindow, SignalChoiceTriggerPanelAndScalingEdits)
     EXPECT_EQ(dialogs.colours, 2);
     w.Dialogs = nullptr;
     w.close();
+}
+
+TEST_F(TrendWindow, TheCursorReadsEachShownChannelBackInItsOwnUnits)
+{
+    TTrender w;
+    w.show();
+    Select(w, {"Output Frequency", "Output Voltage", "", "", "", ""});
+    for (int k = 1; k <= 6; ++k) TrendSignalSelection[static_cast<size_t>(k)] = w.Signal[static_cast<size_t>(k)]->currentIndex() + 1;
+    TrendSample.Minimum[1] = 0;
+    TrendSample.Maximum[1] = 60;
+    TrendSample.Minimum[2] = -400;
+    TrendSample.Maximum[2] = 400;
+    const double now = platform::ChartTimeNow();
+    w.OSC1->setXRange(now, now + 0.0001);
+    TrendViewState.SavedAxisMin = now;
+    TrendViewState.SavedAxisMax = now + 0.0001;
+    for (int i = 0; i < 3; ++i) {
+        const int row = w.OSC1->addPoint(now + i * 0.00004);
+        w.OSC1->setChannelValue(row, 0, 50);
+        w.OSC1->setChannelValue(row, 1, 25);
+    }
+    w.SCC[2]->setChecked(false);
+    // A scroll leaves the saved axis; a left click puts it back and shows the cursor.
+    w.OSC1->scrollX(0.00005);
+    w.OSC1MouseDown(Qt::LeftButton);
+    EXPECT_EQ(w.OSC1->mode(), platform::StripChart::Mode::Cursor);
+    EXPECT_DOUBLE_EQ(w.OSC1->xMinimum(), now);
+    EXPECT_EQ(w.SC[1]->text(), QStringLiteral("1: 30.00 Hz"));
+    EXPECT_EQ(w.SC[2]->text(), QStringLiteral("2: -"));
+    EXPECT_EQ(w.SC[3]->text(), QStringLiteral("3: -"));
+    // Switching a channel on in cursor mode reads it at once.
+    w.SCC[2]->setChecked(true);
+    EXPECT_EQ(w.SC[2]->text(), QStringLiteral("2: 100.0 V"));
+    // Real values on the axis are read as they stand; playback takes the file's units and scaling.
+    {
+        const QSignalBlocker blocker(w.RealVal);
+        w.RealVal->setChecked(true);
+    }
+    w.OSC1CursorChange();
+    EXPECT_EQ(w.SC[1]->text(), QStringLiteral("1: 50.00 Hz"));
+    {
+        const QSignalBlocker blocker(w.RealVal);
+        w.RealVal->setChecked(false);
+    }
+    TrendPlaybackMode = true;
+    TrendFileContent.ScaleMinimum[1] = 0;
+    TrendFileContent.ScaleMaximum[1] = 200;
+    TrendFileContent.Units[1] = QStringLiteral("Hz!");
+    w.OSC1CursorChange();
+    EXPECT_EQ(w.SC[1]->text(), QStringLiteral("1: 100.00 Hz!"));
+    TrendPlaybackMode = false;
+
+    // The right button ends the cursor; scroll mode takes no click.
+    w.OSC1MouseDown(Qt::RightButton);
+    EXPECT_EQ(w.OSC1->mode(), platform::StripChart::Mode::Plot);
+    w.ScrollModeOn1->click();
+    w.OSC1MouseDown(Qt::LeftButton);
+    EXPECT_EQ(w.OSC1->mode(), platform::StripChart::Mode::Scroll);
+    EXPECT_EQ(w.OSC1->toolTip(), QStringLiteral("Hold left mouse button down to scroll"));
+    w.ZoomModeOn1->click();
+    EXPECT_EQ(w.OSC1->toolTip(), QStringLiteral("Hold right mouse button down to draw zoom box"));
+    w.NormalModeOn1->click();
+    EXPECT_EQ(w.OSC1->mode(), platform::StripChart::Mode::Plot);
+
+    w.OSC1DblClick();
+    EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+    w.OSC1DblClick();
+    EXPECT_FALSE(w.windowState() & Qt::WindowMaximized);
+    w.close();
+}
+
+TEST_F(TrendWindow, TheHeartBeatMarksAKeepAliveDueAfterASecondThenEveryFiveSeconds)
+{
+    TTrender w;
+    w.StartHeartBeat(1000);
+    EXPECT_EQ(w.PanelHeartBeat->interval(), 1000);
+    TrendViewState.HeartbeatDue = false;
+    w.PanelHeartBeatTimer();
+    EXPECT_TRUE(TrendViewState.HeartbeatDue);
+    EXPECT_TRUE(w.PanelHeartBeat->isActive());
+    EXPECT_EQ(w.PanelHeartBeat->interval(), 5000);
+    w.StopHeartBeat();
+    EXPECT_FALSE(w.PanelHeartBeat->isActive());
+}
+
+TEST_F(TrendWindow, ClosingWithRecordingOnAsksToSaveAndSwitchesItOff)
+{
+    struct Case {
+        const char *name;
+        platform::ModalResult answer;
+        bool unsaved;
+        std::vector<QString> boxes;
+    };
+    const QString ask = QStringLiteral("Save recorder data?");
+    const Case cases[] = {
+        {"no", platform::ModalResult::No, true, {ask}},
+        {"yes without data", platform::ModalResult::Yes, false, {ask, QStringLiteral("No data recorded!")}},
+        // Saving a recording that holds data is the saving's own part.
+        {"yes with data", platform::ModalResult::Yes, true, {ask}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TTrender w;
+        w.show();
+        messages_.clear();
+        TrendRecordingOn = true;
+        TrendRecordUnsaved = c.unsaved;
+        w.SCC[4]->setEnabled(false);
+        messages_.answer(c.answer);
+        w.CloseButton->click();
+        std::vector<QString> shown;
+        for (const platform::MessageBoxRequest &m : messages_.shown()) shown.push_back(m.text);
+        EXPECT_EQ(shown, c.boxes);
+        EXPECT_FALSE(TrendRecordingOn);
+        EXPECT_TRUE(w.SCC[4]->isEnabled());
+        EXPECT_FALSE(w.isVisible());
+    }
+
+    // Escape closes as the window's close does: recording goes off as by Stop.
+    TTrender w;
+    w.show();
+    TrendRecordingOn = true;
+    w.reject();
+    EXPECT_FALSE(TrendRecordingOn);
+    EXPECT_TRUE(w.Recording1->isEnabled());
+    EXPECT_FALSE(w.Recording_Off1->isEnabled());
 }
 
 TEST_F(TrendWindow, TrendInformationOpensTheReportInformationForEditing)
@@ -498,35 +617,12 @@ protected:
         DriveTableSandbox::BuiltInMonitorTable();
         ProgramOptions.ShowKeypadWarning = false;  // the Digital Operator commands show
         ProgramOptions.PasswordForKeypad = false;
-        emulator_ = std::make_unique<DriveEmulator>(ParameterTable);
-        const std::pair<uint16_t, uint16_t> words[] = {
-            {0x0303, 600}, {0x0602, 11000}, {0x0601, 1}, {0x0304, 4600}, {0x0508, 33}, {0x05D0, 1234},
-            {0x0041, 4523}, {0x0025, 2345}, {0x0026, 100}, {0x0181, 0}, {0x0720, 0},
-            // What the keypad's cycles read.
-            {421, 2}, {1, 0}, {16, 0}, {32, 0x0004}, {384, 1}, {640, 25}, {1024, 0}, {1025, 0}, {1026, 0},
-            {1027, 0}, {1028, 0}, {292, 0}, {293, 0}, {2320, 0}};
-        for (const auto &[reg, value] : words) emulator_->setRegister(reg, value);
-        ConnectDriveLink(*emulator_, GetParam(), kComPort, 150, 15);
-        if (HasFatalFailure()) return;
-        emulator_->clearRequests();
+        ConnectDrive(GetParam(), kComPort,
+                     {{0x0303, 600}, {0x0602, 11000}, {0x0601, 1}, {0x0304, 4600}, {0x0508, 33}, {0x05D0, 1234},
+                      {0x0041, 4523}, {0x0025, 2345}, {0x0026, 100}, {0x0181, 0}, {0x0720, 0}, {421, 2}});
     }
 
-    void TearDown() override
-    {
-        keypad_.reset();
-        DisconnectDriveLink();
-    }
-
-    static void Select(TTrender &w, std::array<const char *, 6> names)
-    {
-        for (int k = 1; k <= 6; ++k) {
-            QComboBox *list = w.Signal[static_cast<size_t>(k)];
-            const char *name = names[static_cast<size_t>(k - 1)];
-            const int item = *name ? list->findText(QLatin1String(name)) : 0;
-            ASSERT_GE(item, 0) << name;
-            list->setCurrentIndex(item);
-        }
-    }
+    void TearDown() override { DisconnectDrive(); }
 };
 
 std::string MediumName(const ::testing::TestParamInfo<LinkMedium> &info)
@@ -597,6 +693,43 @@ TEST_P(TrendWindowLink, StartDrawsRowsUntilStopAndTheKeypadTakesItsTurnsBeside)
     EXPECT_FALSE(PollingState.KeypadActive);
     EXPECT_EQ(Stored("OSC", "TIMEBASE"), QStringLiteral("1"));
     for (const platform::MessageBoxRequest &m : messages_.shown()) ADD_FAILURE() << m.text.toStdString();
+}
+
+TEST_P(TrendWindowLink, ARefusedOrFailedStartGivesTheControlsBack)
+{
+    TTrender w;
+    w.show();
+    // The lists and print always come back; playback and the trigger panel as asked.
+    const auto ExpectControlsBack = [&](bool playbackAndTrigger) {
+        EXPECT_TRUE(w.Signal[1]->isEnabled());
+        EXPECT_EQ(w.PlayBack1->isEnabled(), playbackAndTrigger);
+        EXPECT_EQ(w.Trigger1->isEnabled(), playbackAndTrigger);
+        EXPECT_TRUE(w.Print1->isEnabled());
+        EXPECT_FALSE(PollingState.TrendRecording);
+    };
+    // No signal chosen: the lists, playback and trigger panel come back (set C).
+    w.START1->click();
+    ASSERT_EQ(messages_.shown().size(), 1u);
+    EXPECT_EQ(messages_.last().text,
+              QStringLiteral("No trend signals selected, please use dropdown boxes below to select signals."));
+    ExpectControlsBack(true);
+
+    // A failed full-scale read: the lists come back, the trigger panel and playback stay off (set D).
+    Select(w, {"Output Frequency", "", "", "", "", ""});
+    emulator_->removeRegister(0x0304);
+    messages_.clear();
+    // The communication error window gives up; the warning is taken.
+    const auto answer = [](const platform::MessageBoxRequest &box) {
+        return box.kind == platform::MessageKind::Standard ? platform::ModalResult::Ok : platform::ModalResult::Abort;
+    };
+    messages_.answerWith(answer);
+    messages_.answerWith(answer);
+    w.START1->click();
+    EXPECT_TRUE(WaitFor([] { return !PollingLoopRunning(); }));
+    EXPECT_EQ(messages_.last().text,
+              QStringLiteral("Communication failed, Trend recorder stopped!, Press Start to Retry."));
+    ExpectControlsBack(false);
+    w.close();
 }
 
 TEST_P(TrendWindowLink, TheCloseBoxEndsARunInMidLoop)

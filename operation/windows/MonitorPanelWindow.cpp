@@ -101,16 +101,6 @@ QLabel *MakeMonitorText(QWidget *parent, const QString &name, const QString &tex
     return platform::MakeLabel(parent, text, {.Name = name, .PlainText = true});
 }
 
-void PaintListBackground(QComboBox *list, const QColor &colour)
-{
-    QPalette palette = list->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Base, colour);
-        palette.setColor(group, QPalette::Button, colour);
-    }
-    list->setPalette(palette);
-}
-
 void PaintLabelText(QLabel *label, const QColor &colour)
 {
     if (label->palette().color(QPalette::WindowText) == colour) return;
@@ -717,7 +707,7 @@ void TMoni::MonSigChange(int slot)
     const QColor background =
         chosen ? QColor(Qt::yellow) : platform::ColourFromNumber(NoSignalBackground);
     const QColor digits = chosen ? QColor(Qt::black) : QColor(Qt::gray);
-    PaintListBackground(s.MonSig, background);
+    platform::SetListBackground(s.MonSig, background);
     for (platform::AnalogDisplay *display : {s.V, s.VA}) {
         display->setBackgroundColour(background);
         display->setDigitColour(digits);

@@ -97,4 +97,14 @@ QAction *MakeMenuItem(QMenu *menu, const char *name, const QString &caption)
     return action;
 }
 
+void SetListBackground(QComboBox *list, const QColor &colour)
+{
+    QPalette palette = list->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Base, colour);
+        palette.setColor(group, QPalette::Button, colour);
+    }
+    list->setPalette(palette);
+}
+
 } // namespace pemtra::platform

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class QAction;
+class QColor;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -44,6 +45,9 @@ enum class ListDrop { StylePopup, BelowBox };
 // A drop-down list holding `items`.
 QComboBox *MakeList(QWidget *parent, const QString &name, const QStringList &items = QStringList(),
                     ListDrop drop = ListDrop::StylePopup);
+
+// Colours a list's box, also while it is disabled.
+void SetListBackground(QComboBox *list, const QColor &colour);
 
 // A menu item named `name`, so windows and tests find it by the name the
 // layouts gave it.

@@ -101,16 +101,6 @@ QFrame *MakeTrendSwatch(QWidget *parent, const QString &name)
     return swatch;
 }
 
-void PaintListBackground(QComboBox *list, const QColor &colour)
-{
-    QPalette palette = list->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Base, colour);
-        palette.setColor(group, QPalette::Button, colour);
-    }
-    list->setPalette(palette);
-}
-
 QTimer *MakeTrendTimer(QObject *parent, const QString &name, int intervalMs)
 {
     auto *timer = new QTimer(parent);
@@ -221,7 +211,7 @@ TTrender::TTrender(QWidget *parent) : QDialog(parent), REGIST(TrendSettingsPath)
         PaintSwatch(SIGCOLOR[i], platform::ColourFromNumber(TrendDefaultColours[i]));
         OSC1->setChannelColour(k - 1, platform::ColourFromNumber(TrendDefaultColours[i]));
         OSC1->setChannelWidth(k - 1, TrendTraceWidth(0));
-        PaintListBackground(Signal[i], platform::ColourFromNumber(NoSignalBackground));
+        platform::SetListBackground(Signal[i], platform::ColourFromNumber(NoSignalBackground));
     }
     PaintSwatch(CSRCLR, Qt::black);
     TrendViewState.DemoActive = false;
@@ -674,7 +664,7 @@ void TTrender::FormShow()
     v.ViewReady = false;
     v.HeartbeatDue = false;
     const double now = platform::ChartTimeNow();
-    OSC1->setXRange(std::min(OSC1->xMinimum(), now - v.Span), now);
+    OSC1->setXRange(now - v.Span, now);
     AddEventLogEntry(QStringLiteral("Trend Recorder: ACTIVATED"));
     Timer1->start();
     Elapsedtime->start();
@@ -864,8 +854,8 @@ void TTrender::closeEvent(QCloseEvent *event)
 
 void TTrender::done(int result)
 {
-    // The window's close: sampling and recording stop as by Stop.
-    if (PollingState.TrendRecording || DemoTimer->isActive()) StopBClick();
+    // The window's close, also by Escape: sampling and recording stop as by Stop.
+    StopBClick();
     TrendStopRequested = true;
     PollingState.TrendRecording = false;
     CancelPollingStart(m_loop);
@@ -1126,7 +1116,7 @@ void TTrender::SignalChange(int channel)
     SC[i]->setEnabled(chosen);
     SCC[i]->setEnabled(chosen);
     SCC[i]->setChecked(chosen);
-    PaintListBackground(Signal[i], chosen ? QColor(Qt::yellow) : platform::ColourFromNumber(NoSignalBackground));
+    platform::SetListBackground(Signal[i], chosen ? QColor(Qt::yellow) : platform::ColourFromNumber(NoSignalBackground));
 }
 
 void TTrender::SetChartMode(platform::StripChart::Mode mode, const QString &hint)
