@@ -9,6 +9,7 @@
 #include "platform/AppState.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageLayer.h"
+#include "platform/StripChartData.h"
 #include "platform/windows/StripChart.h"
 #include "tests/DriveTableSandbox.h"
 #include "tests/ModalDriver.h"
@@ -187,6 +188,52 @@ TEST_F(TrendWindowPlayback, TheRecordingControlsAndTheStatusAreWired)
     // Timer2 keeps the status panels.
     EXPECT_TRUE(WaitFor([this] { return window_.StatusPanel2->text() == QStringLiteral(" STATUS: OFF"); }));
     EXPECT_EQ(window_.StatusPanel1->text(), QStringLiteral("OFFLINE"));
+}
+
+// Playback after the demo: the demo ends and the window is shown afresh, so
+// the chart no longer holds the demo's rows.
+TEST_F(TrendWindowPlayback, PlaybackEndsTheDemoAndShowsTheWindowAfresh)
+{
+    window_.DemoTimer->start();
+    TrendViewState.DemoActive = true;
+    window_.OSC1->addPoint(platform::ChartTimeNow());
+    PlayBack("TeThemeButton3");
+    EXPECT_FALSE(window_.DemoTimer->isActive());
+    EXPECT_FALSE(TrendViewState.DemoActive);
+    EXPECT_EQ(window_.OSC1->data().pointCount(), 0);
+    EXPECT_TRUE(window_.PlayBack1->isEnabled());
+}
+
+// Close with a recording on: Yes saves the rows under a name of the user's,
+// or says that nothing was recorded.
+TEST_F(TrendWindowPlayback, CloseOffersToSaveTheRecording)
+{
+    for (const bool withRows : {true, false}) {
+        SCOPED_TRACE(withRows ? "rows recorded" : "header only");
+        window_.show();
+        window_.Signal[1]->setCurrentIndex(2);
+        // Shown again, the saved last recording counts as unsaved: No starts anew.
+        if (!withRows) messages_.answer(platform::ModalResult::No);
+        window_.Recording1->click();
+        ASSERT_TRUE(TrendRecordingOn);
+        if (withRows) AppendTrendSample({12.5, 0, 0, 0, 0, 0});
+        const QString target = dir_.filePath(withRows ? QStringLiteral("saved") : QStringLiteral("unused"));
+        dialogs_.answer(target);
+        messages_.answer(platform::ModalResult::Yes);
+        window_.CloseButton->click();
+        EXPECT_FALSE(TrendRecordingOn);
+        EXPECT_FALSE(TrendRecordFileOpen);
+        EXPECT_EQ(QFile::exists(target + QStringLiteral(".PTO")), withRows);
+        if (withRows) {
+            EXPECT_FALSE(TrendRecordUnsaved);
+            int rows = 0;
+            EXPECT_TRUE(ScanTrendFile(target + QStringLiteral(".PTO"), rows));
+            EXPECT_EQ(rows, 1);
+        } else {
+            EXPECT_EQ(messages_.last().text, QStringLiteral("No data recorded!"));
+        }
+        EXPECT_TRUE(QFile::exists(TrendRecordingPath()));
+    }
 }
 
 } // namespace

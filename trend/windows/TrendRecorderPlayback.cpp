@@ -1,5 +1,6 @@
 #include "trend/windows/TrendRecorderPlayback.h"
 
+#include "comm/PollingState.h"
 #include "platform/AppState.h"
 #include "platform/windows/EventLog.h"
 #include "platform/windows/Led.h"
@@ -94,19 +95,9 @@ void TrendRecorderPlayback::EnableControl(TrendControl control, bool enabled)
     if (widget) widget->setEnabled(enabled);
 }
 
-void TrendRecorderPlayback::Enable_control()
-{
-    EnableControl(TrendControl::PlayBack1, true);
-    EnableControl(TrendControl::Scaling, true);
-    EnableControl(TrendControl::SignalLists, !AppState.TrendOffline);
-    EnableControl(TrendControl::Trigger1, !AppState.TrendOffline);
-}
+void TrendRecorderPlayback::Enable_control() { m_window.Enable_control(); }
 
-void TrendRecorderPlayback::Disable_control()
-{
-    for (TrendControl c : {TrendControl::PlayBack1, TrendControl::SignalLists, TrendControl::Scaling})
-        EnableControl(c, false);
-}
+void TrendRecorderPlayback::Disable_control() { m_window.Disable_control(); }
 
 int TrendRecorderPlayback::AddChartRowAt(double time) { return m_window.OSC1->addPoint(time); }
 
@@ -118,8 +109,7 @@ void TrendRecorderPlayback::SetXAxis(double minimum, double maximum) { m_window.
 
 void TrendRecorderPlayback::ShiftXAxis(double delta) { m_window.OSC1->scrollX(delta); }
 
-// The chart labels its X axis with times of day in the window's format always.
-void TrendRecorderPlayback::ShowDateTimeLabels() {}
+void TrendRecorderPlayback::ShowDateTimeLabels() { m_window.ApplyTimeFormat(); }
 
 void TrendRecorderPlayback::SetYAxisMinimum(double minimum)
 {
@@ -230,10 +220,12 @@ void TrendRecorderPlayback::ShowStatus(const QString &panel1, const QString &pan
 
 void TrendRecorderPlayback::ShowElapsedTime(const QString &text) { m_window.Timelabel->setText(text); }
 
+// A demo switched on since the window was shown: the window is shown afresh.
 void TrendRecorderPlayback::EndDemoForPlayback()
 {
     m_window.DemoTimer->stop();
-    TrendViewState.DemoActive = false;
+    PollingState.TrendRecording = false;
+    m_window.FormShow();
 }
 
 TrendPlaybackSource TrendRecorderPlayback::ChooseTrendSource()

@@ -1,5 +1,7 @@
 #include "trend/windows/TrendRecorderWindow.h"
 
+#include "trend/TrendRecording.h"
+
 #include "comm/CommState.h"
 #include "comm/DriveLine.h"
 #include "comm/PollingState.h"
@@ -688,7 +690,7 @@ void TTrender::FormShow()
             PLAYBACKBAR->setEnabled(true);
             Speedbar->setEnabled(true);
         }
-        if (QFile::exists(QDir(ProgramPaths.TempDir).filePath(QStringLiteral("PTOSC.TMP")))) {
+        if (QFile::exists(TrendRecordingPath())) {
             TrendRecordFilePresent = true;
             TrendRecordUnsaved = true;
         }
@@ -935,11 +937,13 @@ void TTrender::CloseBClick()
             platform::MessageIcon::Information, QStringLiteral("Save recorder data?"),
             platform::ButtonYes | platform::ButtonNo);
         CloseTrendFile();
-        if (answer == platform::ModalResult::Yes && !TrendRecordUnsaved)
-            platform::showMessage(platform::MessageIcon::Information, QStringLiteral("No data recorded!"),
-                                  platform::ButtonOk);
-        // Saving the recording under a name of the user's is the recording's
-        // own part; it finds TrendRecordUnsaved still set.
+        if (answer == platform::ModalResult::Yes) {
+            if (TrendRecordUnsaved)
+                SaveScopeFile1();
+            else
+                platform::showMessage(platform::MessageIcon::Information, QStringLiteral("No data recorded!"),
+                                      platform::ButtonOk);
+        }
     }
     TrendRecordingOn = false;
     for (int k = 1; k <= TrendChannelCount; ++k) SCC[static_cast<size_t>(k)]->setEnabled(true);
@@ -972,19 +976,7 @@ void TTrender::Disable_control()
     Scaling->setEnabled(false);
 }
 
-void TTrender::Turn_record_off()
-{
-    StopAutomaticPlayback();
-    Enable_control();
-    TrendRecordingOn = false;
-    Recording1->setEnabled(true);
-    Recording_Off1->setEnabled(false);
-    CloseTrendFile();
-    PlayBack1->setEnabled(true);
-    for (int k = 1; k <= TrendChannelCount; ++k) Signal[static_cast<size_t>(k)]->setEnabled(true);
-    SaveRecord1->setEnabled(true);
-    CopytoClipboard1->setEnabled(true);
-}
+void TTrender::Turn_record_off() { pemtra::Turn_record_off(*Playback); }
 
 void TTrender::SetRecordingButtons()
 {

@@ -315,7 +315,6 @@ private:
     void ConnectHandlers();
     void ApplySettings(const TrendSettingsRecord &settings);
     TrendSettingsRecord CurrentSettings() const;
-    void ApplyTimeFormat();
     void ApplyYRange();
     void SetChartHints(bool on);
     void SetChartMode(platform::StripChart::Mode mode, const QString &hint);
@@ -341,6 +340,8 @@ private:
 public:
     // Recording, saving and playback on these controls; made by the constructor.
     TrendRecorderPlayback *Playback = nullptr;
+    // The X axis labelled with times of day, 12- or 24-hour by AMPM.
+    void ApplyTimeFormat();
 };
 
 extern TTrender *Trender;
