@@ -72,13 +72,3 @@ static void BM_FillOverviewRewrittenAllOpen(benchmark::State &state)
     state.counters["parameters"] = ParameterRows();
 }
 BENCHMARK(BM_FillOverviewRewrittenAllOpen)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -63,13 +63,3 @@ static void BM_AddPointToFullStripChart(benchmark::State &state)
     }
 }
 BENCHMARK(BM_AddPointToFullStripChart);
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
