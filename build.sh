@@ -54,9 +54,10 @@ cmake --build build
 xvfb-run -a env -u QT_QPA_PLATFORM build/tests/program_start_tests
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j"$(nproc)" 2>&1 | tee build/ctest-output.txt
 # The window benchmarks, briefly: their times go to the log, nothing is asserted on them.
-for bench in editor_bench overview_bench line_bench strip_chart_bench rtf_reader_bench report_bench; do
+for bench in editor_bench overview_bench line_bench strip_chart_bench rtf_reader_bench report_bench trend_playback_bench; do
   QT_QPA_PLATFORM=offscreen "build/bench/$bench" --benchmark_min_time=0.2 2>/dev/null | grep '^BM_'
 done
+QT_QPA_PLATFORM=offscreen build/bench/trend_bench --benchmark_filter=Redraw --benchmark_min_time=0.2 2>/dev/null | grep '^BM_'
 if ! wait "$fuzz"; then
   cat build-fuzz/ctest-output.txt
   echo "The fuzz targets did not build or did not pass." >&2
