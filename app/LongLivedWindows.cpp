@@ -53,6 +53,7 @@
 #include "wizard/windows/WizardMessagesWindow.h"
 #include "trend/windows/TrendDialogs.h"
 #include "trend/windows/TrendWindowReport.h"
+#include "trend/windows/TrendPlaybackWindows.h"
 #include "wizard/windows/QuickSetupWindow.h"
 #include "wizard/WizardRecords.h"
 #include "app/WizardCommand.h"
@@ -185,6 +186,7 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
              Keep(INITMODE, new TINITMODE(mainWindow));
              if (MainForm) MainForm->wireCommand(MainCommand::InitializeDrive, InitializeDriveClick);
          }},
+        {"TLoadTrendWindow", [](QWidget *mainWindow) { Keep(TrendLoadWindow, new TLoadTrendWindow(mainWindow)); }},
         {"TSearchIt",
          [](QWidget *mainWindow) {
              Keep(SearchIt, new TSearchIt(mainWindow));
@@ -198,6 +200,7 @@ const std::vector<LongLivedWindow> &LongLivedWindows()
          ProgramAbortedText},
         {"TSMP", [](QWidget *mainWindow) { Keep(SampleRateWindow, new TSMP(mainWindow)); }},
         {"TNWT", [](QWidget *mainWindow) { Keep(NWT, new TNWT(mainWindow)); }},
+        {"TOSCTRANSFER", [](QWidget *mainWindow) { Keep(TrendSourceWindow, new TOSCTRANSFER(mainWindow)); }},
         {"TQSetupSelection", [](QWidget *mainWindow) { Keep(QSetupSelection, new TQSetupSelection(mainWindow)); }},
         {"TSimulator",
          [](QWidget *mainWindow) {

@@ -146,7 +146,7 @@ TEST_F(TrendWindowPlayback, AbortStopsALoadAndLeavesAnEmptyChart)
     QTimer abort;
     abort.setInterval(1);
     QObject::connect(&abort, &QTimer::timeout, [this, &abort] {
-        if (!window_.LoadWindow->isVisible()) return;
+        if (!window_.LoadWindow || !window_.LoadWindow->isVisible()) return;
         abort.stop();
         window_.LoadWindow->Cancel->click();
     });

@@ -12,6 +12,9 @@
 
 namespace pemtra {
 
+TOSCTRANSFER *TrendSourceWindow = nullptr;
+TLoadTrendWindow *TrendLoadWindow = nullptr;
+
 namespace {
 
 void CentreOn(QWidget *window, const QRect &area)

@@ -53,4 +53,9 @@ protected:
     void reject() override;
 };
 
+// Made at program start; nullptr before and after. A trend window made
+// without them (tests, benchmarks) makes its own on first use.
+extern TOSCTRANSFER *TrendSourceWindow;
+extern TLoadTrendWindow *TrendLoadWindow;
+
 } // namespace pemtra

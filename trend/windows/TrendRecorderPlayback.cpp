@@ -30,8 +30,6 @@ using Mode = platform::StripChart::Mode;
 
 TrendRecorderPlayback::TrendRecorderPlayback(TTrender &window) : QObject(&window), m_window(window)
 {
-    m_source = new TOSCTRANSFER(&window);
-    if (!window.LoadWindow) window.LoadWindow = new TLoadTrendWindow(&window);
     Connect();
 }
 
@@ -230,15 +228,30 @@ void TrendRecorderPlayback::EndDemoForPlayback()
 
 TrendPlaybackSource TrendRecorderPlayback::ChooseTrendSource()
 {
-    return static_cast<TrendPlaybackSource>(m_source->ChooseSource());
+    return static_cast<TrendPlaybackSource>(Source().ChooseSource());
 }
 
 // Centred on the main window, which the trend window belongs to.
-void TrendRecorderPlayback::ShowLoadingWindow() { m_window.LoadWindow->ShowLoading(m_window.parentWidget()); }
+void TrendRecorderPlayback::ShowLoadingWindow() { Loading().ShowLoading(m_window.parentWidget()); }
 
-void TrendRecorderPlayback::HideLoadingWindow() { m_window.LoadWindow->HideLoading(); }
+void TrendRecorderPlayback::HideLoadingWindow() { Loading().HideLoading(); }
 
-void TrendRecorderPlayback::SetLoadPercent(int percent) { m_window.LoadWindow->SetPercent(percent); }
+void TrendRecorderPlayback::SetLoadPercent(int percent) { Loading().SetPercent(percent); }
+
+// The program's own windows once start-up has made them (after the trend
+// window), otherwise windows of this trend window's own.
+TOSCTRANSFER &TrendRecorderPlayback::Source()
+{
+    if (!m_source) m_source = TrendSourceWindow ? TrendSourceWindow : new TOSCTRANSFER(&m_window);
+    return *m_source;
+}
+
+TLoadTrendWindow &TrendRecorderPlayback::Loading()
+{
+    if (!m_window.LoadWindow)
+        m_window.LoadWindow = TrendLoadWindow ? TrendLoadWindow : new TLoadTrendWindow(&m_window);
+    return *m_window.LoadWindow;
+}
 
 void TrendRecorderPlayback::LogEvent(const QString &text) { AddEventLogEntry(text); }
 

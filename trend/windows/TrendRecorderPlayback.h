@@ -9,6 +9,7 @@
 
 namespace pemtra {
 
+class TLoadTrendWindow;
 class TOSCTRANSFER;
 class TTrender;
 
@@ -69,10 +70,10 @@ public:
     void SetLoadPercent(int percent) override;
     void LogEvent(const QString &text) override;
 
-    TOSCTRANSFER *SourceWindow() const { return m_source; }
-
 private:
     void Connect();
+    TOSCTRANSFER &Source();
+    TLoadTrendWindow &Loading();
 
     TTrender &m_window;
     TOSCTRANSFER *m_source = nullptr;
