@@ -92,12 +92,7 @@ void PlaybackControlsBack(TrendPlaybackView &view)
     if (!AppState.TrendOffline) {
         for (TrendControl c : {TrendControl::Trigger1, TrendControl::SampleBox, TrendControl::CustRate})
             view.EnableControl(c, true);
-        view.EnableControl(TrendControl::Recording1, !TrendRecordingOn);
-        view.EnableControl(TrendControl::Recording_Off1, TrendRecordingOn);
-        if (!TrendRecordingOn) {
-            view.EnableControl(TrendControl::SaveRecord1, true);
-            view.EnableControl(TrendControl::CopytoClipboard1, true);
-        }
+        SetRecordingButtons(view);
     }
     view.Recorder().ShowTrenderTab();
 }
@@ -181,9 +176,7 @@ void PlaybackClick(TrendPlaybackView &view)
         }
         // The recording is played as it is now: what follows goes nowhere.
         if (TrendRecordingOn) CloseTrendFile();
-        TrendRecordingOn = false;
-        view.EnableControl(TrendControl::Recording1, true);
-        view.EnableControl(TrendControl::Recording_Off1, false);
+        RecordingButtonsOff(view);
         TrendStopRequested = false;
         if (const PlaybackScan scan = ScanPlaybackFile(view, path); scan != PlaybackScan::Playable) {
             if (scan == PlaybackScan::Empty) NoDataInFile();

@@ -35,14 +35,6 @@ bool AnySignalChosen(TrendPlaybackView &view)
     return false;
 }
 
-// The recording buttons by TrendRecordingOn, and what a stopped recording gives back.
-void RecordingButtonsOff(TrendPlaybackView &view)
-{
-    TrendRecordingOn = false;
-    view.EnableControl(TrendControl::Recording1, true);
-    view.EnableControl(TrendControl::Recording_Off1, false);
-}
-
 void RecordingIdleControls(TrendPlaybackView &view)
 {
     for (TrendControl c : {TrendControl::PlayBack1, TrendControl::SignalLists, TrendControl::SaveRecord1,
@@ -90,6 +82,23 @@ bool CopyRecordingOver(const QString &source, const QString &target)
 }
 
 } // namespace
+
+void RecordingButtonsOff(TrendPlaybackView &view)
+{
+    TrendRecordingOn = false;
+    view.EnableControl(TrendControl::Recording1, true);
+    view.EnableControl(TrendControl::Recording_Off1, false);
+}
+
+void SetRecordingButtons(TrendPlaybackView &view)
+{
+    view.EnableControl(TrendControl::Recording1, !TrendRecordingOn);
+    view.EnableControl(TrendControl::Recording_Off1, TrendRecordingOn);
+    if (!TrendRecordingOn) {
+        view.EnableControl(TrendControl::SaveRecord1, true);
+        view.EnableControl(TrendControl::CopytoClipboard1, true);
+    }
+}
 
 QString TrendRecordingPath() { return ProgramPaths.TempDir + QStringLiteral("/PTOSC.TMP"); }
 

@@ -16,6 +16,11 @@ QString TrendRecordingPath();
 // Recording1: refused in playback-only mode and without a signal; offers to
 // save an unsaved last recording, then writes a new header to "PTOSC.TMP".
 void RecordingClick(TrendPlaybackView &view);
+// Recording off as far as the buttons go: Recording1 on, Recording_Off1 off.
+void RecordingButtonsOff(TrendPlaybackView &view);
+// The recording buttons by TrendRecordingOn; with recording off also Save
+// and Copy to Clipboard.
+void SetRecordingButtons(TrendPlaybackView &view);
 // Recording_Off1 and Stop: recording off, the file closed.
 void Turn_record_off(TrendPlaybackView &view);
 // SampleBox's entry: "1", "5", "10", "15", "20", "Custom" (the custom rate).

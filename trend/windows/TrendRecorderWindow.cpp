@@ -978,18 +978,7 @@ void TTrender::Disable_control()
 
 void TTrender::Turn_record_off() { pemtra::Turn_record_off(*Playback); }
 
-void TTrender::SetRecordingButtons()
-{
-    if (TrendRecordingOn) {
-        Recording1->setEnabled(false);
-        Recording_Off1->setEnabled(true);
-    } else {
-        Recording1->setEnabled(true);
-        SaveRecord1->setEnabled(true);
-        CopytoClipboard1->setEnabled(true);
-        Recording_Off1->setEnabled(false);
-    }
-}
+void TTrender::SetRecordingButtons() { pemtra::SetRecordingButtons(*Playback); }
 
 void TTrender::PanelHeartBeatTimer()
 {
