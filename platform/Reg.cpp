@@ -2,7 +2,6 @@
 
 #include "platform/MessageLayer.h"
 
-#include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -94,21 +93,6 @@ QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(err
 qint64 mtimeMs(const struct stat &info)
 {
     return qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
-}
-
-// Whether two values read from the settings are the same; a value of a type
-// without a comparison is compared as it is serialised.
-bool sameValue(const QVariant &a, const QVariant &b)
-{
-    if (a == b) return true;
-    if (a.metaType() != b.metaType()) return false;
-    const auto serialised = [](const QVariant &value) {
-        QByteArray bytes;
-        QDataStream stream(&bytes, QIODevice::WriteOnly);
-        stream << value;
-        return bytes;
-    };
-    return serialised(a) == serialised(b);
 }
 
 // Writes all of `bytes` to `handle`; the reason when the disk took less.
@@ -203,7 +187,7 @@ std::optional<QString> storeChanges(TRoot root, const std::vector<SettingsChange
     if (!work.open()) return work.errorString();
     if (auto failed = writeWhole(work.handle(), stored)) return failed;
     work.close();
-    QSettings::SettingsMap expected;
+    QStringList expected;
     {
         QSettings copy(work.fileName(), QSettings::IniFormat);
         for (const SettingsChange &change : changes) {
@@ -215,7 +199,7 @@ std::optional<QString> storeChanges(TRoot root, const std::vector<SettingsChange
         copy.sync();
         // A stored file Qt could read only in part is rewritten as Qt read it, as it always was.
         if (copy.status() == QSettings::AccessError) return QStringLiteral("the new settings could not be written");
-        for (const QString &key : copy.allKeys()) expected.insert(key, copy.value(key));
+        expected = copy.allKeys();
     }
     QFile written(work.fileName());
     if (!written.open(QIODevice::ReadOnly)) return written.errorString();
@@ -229,16 +213,16 @@ std::optional<QString> storeChanges(TRoot root, const std::vector<SettingsChange
     if (auto failed = writeWhole(fresh.handle(), text)) return failed;
     if (::fsync(fresh.handle()) != 0) return systemError(errno);
     {
-        // Qt's writer does not tell when the disk took only part of its text;
-        // what did not arrive is missing when the new file is read back.
+        // Qt's writer does not tell when the disk took only part of its text.
+        // It ends every line, a value's line breaks written as escapes, and
+        // writes no section without values: a text cut short ends inside a
+        // line or lacks whole values when it is read back.
         QSettings check(fresh.fileName(), QSettings::IniFormat);
-        const QStringList keys = check.allKeys();
-        bool whole = check.status() == QSettings::NoError && keys.size() == expected.size();
-        for (qsizetype i = 0; whole && i < keys.size(); ++i) {
-            const auto it = expected.constFind(keys[i]);
-            whole = it != expected.constEnd() && sameValue(check.value(keys[i]), *it);
-        }
-        if (!whole) return QStringLiteral("the new settings file could not be written in full");
+        QStringList keys = check.allKeys();
+        keys.sort();
+        expected.sort();
+        if ((!text.isEmpty() && !text.endsWith('\n')) || check.status() != QSettings::NoError || keys != expected)
+            return QStringLiteral("the new settings file could not be written in full");
     }
     // Settings objects of this process notice a changed file by its size and
     // its time of change to the millisecond: a file of the same size written

@@ -490,20 +490,23 @@ TEST_F(RegTest, AStoreCutByAFileSizeLimitLeavesTheFileAsItWasAndSaysSo)
     const QByteArray stored = test::FileBytes(file);
     ASSERT_GT(stored.size(), 1024);
     // Version B is the longer one: the limit stops the copy of the file, or
-    // only the part of the new text that goes past the old one.
-    for (const long long limit : {1024LL, stored.size() + 64LL}) {
-        SCOPED_TRACE(limit);
+    // only the part of the new text that goes past the old one, which Qt's
+    // writer does not notice.
+    const struct {
+        long long limit;
+        const char *reason;
+    } cases[] = {{1024, "File too large"}, {stored.size() + 64LL, "could not be written"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.limit);
         ChildReport report;
-        const int exitCode = test::ExitCodeWithFileSizeLimit(limit, [&] { return StoreVersionBAndTell(report); });
+        const int exitCode = test::ExitCodeWithFileSizeLimit(c.limit, [&] { return StoreVersionBAndTell(report); });
         ASSERT_EQ(exitCode, 0);
         const QStringList told = report.Told();
         ASSERT_EQ(told.size(), 2) << told.join('|').toStdString();
         EXPECT_TRUE(told[0].startsWith(QStringLiteral("box: The communication settings could not be saved: ")))
             << told[0].toStdString();
         EXPECT_TRUE(told[0].endsWith(QLatin1Char('.')));
-        if (limit == 1024) {
-            EXPECT_TRUE(told[0].contains(QStringLiteral("File too large"))) << told[0].toStdString();
-        }
+        EXPECT_TRUE(told[0].contains(QLatin1String(c.reason))) << told[0].toStdString();
         // The program goes on reading what is stored.
         EXPECT_EQ(told[1], QStringLiteral("reads: ") + VersionValue('A', 7));
         EXPECT_EQ(test::FileBytes(file), stored);
