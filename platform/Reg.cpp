@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QVariant>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -161,6 +162,17 @@ QString settingsFileName(TRoot root)
 // version. The reason when the store failed.
 std::optional<QString> storeChanges(TRoot root, const std::vector<SettingsChange> &changes)
 {
+    // A store that changes nothing (a poll that writes back what it read)
+    // leaves the file alone: no write, and nothing to fail on a full disk.
+    {
+        Settings settings(root);
+        const auto unchanged = [&](const SettingsChange &change) {
+            const QVariant stored = settings.s.value(change.key);
+            if (!change.value) return !stored.isValid();
+            return stored.metaType().id() == QMetaType::QString && stored.toString() == *change.value;
+        };
+        if (std::all_of(changes.begin(), changes.end(), unchanged)) return std::nullopt;
+    }
     const QString fileName = settingsFileName(root);
     const QFileInfo named(fileName);
     // A link to the settings file is kept and the file it points at replaced.

@@ -408,6 +408,38 @@ TEST_F(RegTest, ABatchStoresItsValuesTogetherWhenItEnds)
     EXPECT_TRUE(LeftBeside(SettingsFile()).isEmpty()) << LeftBeside(SettingsFile()).join(' ').toStdString();
 }
 
+TEST_F(RegTest, AStoreThatChangesNothingLeavesTheFileAlone)
+{
+    reg.WriteString("OpenFile", "Active", "0");
+    reg.WriteString("OpenFile", "FileName", "");
+    const auto inode = [] {
+        struct stat info {};
+        return ::stat(QFile::encodeName(SettingsFile()).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    const ino_t before = inode();
+    ASSERT_NE(before, ino_t(0));
+    // Nothing is written, so a full disk could not make these fail either.
+    ScriptedMessages messages;
+    reg.WriteString("OpenFile", "Active", "0");
+    {
+        SettingsBatch batch(QStringLiteral("hand-over"));
+        reg.WriteBool("OpenFile", "Active", false);
+        reg.WriteString("OpenFile", "FileName", "");
+        reg.DeleteValue("OpenFile", "Missing");
+    }
+    EXPECT_EQ(inode(), before);
+    // A value that differs is stored, even one set back within the batch.
+    {
+        SettingsBatch batch(QStringLiteral("hand-over"));
+        reg.WriteString("OpenFile", "Active", "1");
+        reg.WriteString("OpenFile", "Active", "0");
+    }
+    EXPECT_NE(inode(), before);
+    reg.WriteString("OpenFile", "FileName", "x.PTProj");
+    EXPECT_EQ(reg.ReadString("OpenFile", "FileName", "d"), "x.PTProj");
+    EXPECT_TRUE(messages.shown().empty());
+}
+
 TEST_F(RegTest, AStoreLeftByAnExceptionKeepsNothing)
 {
     reg.WriteString("PRG", "A", "before");
