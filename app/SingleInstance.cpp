@@ -117,7 +117,8 @@ bool RingRunningInstance()
         address.sun_family = AF_UNIX;
         if (path.size() >= static_cast<qsizetype>(sizeof(address.sun_path))) continue;
         std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // Not blocking: a program that hangs with its bell's queue full must not hang this start too.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd < 0) return false;
         const bool rung = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0;
         ::close(fd);
