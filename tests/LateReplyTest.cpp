@@ -96,6 +96,44 @@ struct Trouble {
 
 std::string TroubleName(const ::testing::TestParamInfo<Trouble> &info) { return info.param.name; }
 
+// The program's drive link on an emulated drive with the registers above,
+// and a guard: a wait on the line that never ended would hang the test, so
+// past its time the ports are closed, which ends every wait.
+class EmulatedLine {
+public:
+    EmulatedLine()
+    {
+        ResetProgramRecords(StateReset::BeforeTest);
+        emulator = std::make_unique<DriveEmulator>(ParameterTable);
+        for (uint16_t reg : kRegisters) emulator->setRegister(reg, OwnValue(reg));
+        m_guard.setSingleShot(true);
+        QObject::connect(&m_guard, &QTimer::timeout, [this] {
+            m_guardFired = true;
+            DriveLink::instance().COMM1.close();
+            DriveLink::instance().IPPORT1.disconnectFromHost();
+            LinkState.ReplyExpired = true;
+            WakeWaits();
+        });
+        m_guard.start(60000);
+    }
+    ~EmulatedLine()
+    {
+        m_guard.stop();
+        EXPECT_FALSE(m_guardFired) << "a request waited on the line for ever";
+        DisconnectDriveLink();
+        ResetProgramRecords(StateReset::BeforeTest);
+    }
+    EmulatedLine(const EmulatedLine &) = delete;
+    EmulatedLine &operator=(const EmulatedLine &) = delete;
+
+    SettingsSandbox settings;
+    std::unique_ptr<DriveEmulator> emulator;
+
+private:
+    QTimer m_guard;
+    bool m_guardFired = false;
+};
+
 class LateReplies : public ::testing::TestWithParam<Trouble> {
 protected:
     static void SetUpTestSuite()
@@ -106,11 +144,10 @@ protected:
 
     void SetUp() override
     {
-        ResetProgramRecords(StateReset::BeforeTest);
-        emulator_ = std::make_unique<DriveEmulator>(ParameterTable);
+        line_ = std::make_unique<EmulatedLine>();
+        emulator_ = line_->emulator.get();
         ConnectDriveLink(*emulator_, trouble().medium, kComPort, kResponseDelayMs, kWatchdogMs);
         if (HasFatalFailure()) return;
-        for (uint16_t reg : kRegisters) emulator_->setRegister(reg, OwnValue(reg));
         if (trouble().echo) {
             emulator_->setEchoRequests(true);
             LinkState.EchoActive = true;
@@ -118,21 +155,15 @@ protected:
         if (trouble().lateBy > 0) emulator_->addBehaviour<QueuedAnswers>(trouble().lateBy * kAnswerUnitMs);
         // Every other answer, counted over all requests the drive takes.
         if (trouble().cutShort || trouble().noiseAhead) {
-            QObject::connect(emulator_.get(), &DriveEmulator::requestReceived, emulator_.get(),
-                             [this, count = 0]() mutable {
-                                 if (count++ % 2 != 0) return;
-                                 if (trouble().cutShort)
-                                     emulator_->setFaults(EmulatorFaults{.shortBy = 1 + (count / 2) % 5}, 1);
-                                 if (trouble().noiseAhead) emulator_->sendNoise(Noise(40));
-                             });
+            QObject::connect(emulator_, &DriveEmulator::requestReceived, emulator_, [this, count = 0]() mutable {
+                if (count++ % 2 != 0) return;
+                if (trouble().cutShort) emulator_->setFaults(EmulatorFaults{.shortBy = 1 + (count / 2) % 5}, 1);
+                if (trouble().noiseAhead) emulator_->sendNoise(Noise(40));
+            });
         }
     }
 
-    void TearDown() override
-    {
-        DisconnectDriveLink();
-        ResetProgramRecords(StateReset::BeforeTest);
-    }
+    void TearDown() override { line_.reset(); }
 
     static const Trouble &trouble() { return GetParam(); }
     bool serial() const { return trouble().medium == LinkMedium::Serial; }
@@ -176,8 +207,8 @@ protected:
         RecordProperty("requests", static_cast<int>(steps.size()));
     }
 
-    SettingsSandbox settings_;
-    std::unique_ptr<DriveEmulator> emulator_;
+    std::unique_ptr<EmulatedLine> line_;
+    DriveEmulator *emulator_ = nullptr;
 };
 
 TEST_P(LateReplies, ReadsInTurnGetTheirOwnValues)
@@ -290,29 +321,12 @@ protected:
 
     void SetUp() override
     {
-        ResetProgramRecords(StateReset::BeforeTest);
-        emulator_ = std::make_unique<DriveEmulator>(ParameterTable);
+        line_ = std::make_unique<EmulatedLine>();
+        emulator_ = line_->emulator.get();
         ConnectDriveLink(*emulator_, LinkMedium::Serial, kComPort, kResponseDelayMs, kWatchdogMs);
-        if (HasFatalFailure()) return;
-        for (uint16_t reg : kRegisters) emulator_->setRegister(reg, OwnValue(reg));
-        // A wait that never ended would hang the test: the port is closed
-        // instead, which ends every wait on the line.
-        guard_.setSingleShot(true);
-        QObject::connect(&guard_, &QTimer::timeout, [this] {
-            guardFired_ = true;
-            DriveLink::instance().COMM1.close();
-            WakeWaits();
-        });
-        guard_.start(60000);
     }
 
-    void TearDown() override
-    {
-        guard_.stop();
-        EXPECT_FALSE(guardFired_) << "a request waited on the line for ever";
-        DisconnectDriveLink();
-        ResetProgramRecords(StateReset::BeforeTest);
-    }
+    void TearDown() override { line_.reset(); }
 
     // A quiet read: its own value, or 0 and false.
     void ExpectOwnOrFailed(uint16_t reg)
@@ -332,10 +346,8 @@ protected:
         EXPECT_EQ(value, OwnValue(reg)) << reg;
     }
 
-    SettingsSandbox settings_;
-    std::unique_ptr<DriveEmulator> emulator_;
-    QTimer guard_;
-    bool guardFired_ = false;
+    std::unique_ptr<EmulatedLine> line_;
+    DriveEmulator *emulator_ = nullptr;
 };
 
 TEST_F(LostAnswers, DriveThatWasSilentIsAskedAgainOnceTheLineWasQuiet)
@@ -353,7 +365,7 @@ TEST_F(LostAnswers, DriveThatWasSilentIsAskedAgainOnceTheLineWasQuiet)
 TEST_F(LostAnswers, LateDriveThatLosesEveryOtherAnswerGivesNoOtherRegistersValue)
 {
     emulator_->addBehaviour<QueuedAnswers>(3 * kAnswerUnitMs);
-    QObject::connect(emulator_.get(), &DriveEmulator::requestReceived, emulator_.get(), [this, count = 0]() mutable {
+    QObject::connect(emulator_, &DriveEmulator::requestReceived, emulator_, [this, count = 0]() mutable {
         if (count++ % 2 == 0) emulator_->setFaults(EmulatorFaults{.silent = true}, 1);
     });
     for (uint16_t reg : {0x010D, 0x0100, 0x0101, 0x0107}) ExpectOwnOrFailed(reg);
