@@ -494,9 +494,6 @@ void WalkModal(const QString &name, const std::function<void()> &open, const QSt
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget *modal = QApplication::activeModalWidget();
-        if (qEnvironmentVariableIsSet("FIT_DEBUG"))
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (w->isVisible()) qDebug() << "visible" << w << (modal == w);
         if (!modal || !modal->isVisible()) return;
         if (!IsExpected(modal, name)) return;
         poll.stop();
@@ -508,7 +505,7 @@ void WalkModal(const QString &name, const std::function<void()> &open, const QSt
     bool late = false;
     QTimer deadline;
     deadline.setSingleShot(true);
-    deadline.setInterval(qEnvironmentVariableIntValue("FIT_DEADLINE") ? qEnvironmentVariableIntValue("FIT_DEADLINE") : 20000);
+    deadline.setInterval(20000);
     QObject::connect(&deadline, &QTimer::timeout, [&] {
         late = true;
         poll.stop();

@@ -842,19 +842,22 @@ void TQuickSetup::showEvent(QShowEvent *event)
 
 void TQuickSetup::FitToTallestPage()
 {
-    // A scroll area asks for a modest height whatever its page holds; the
-    // window asks for what its tallest step needs, so the steps show whole
+    // A scroll area asks for a modest size whatever its page holds; the
+    // window asks for what its largest step needs, so the steps show whole
     // where the screen has the room and scroll only where it has not.
-    int missing = 0;
+    QSize missing;
     for (int i = 0; i < WizardPages->count(); ++i)
-        if (const auto *scroll = qobject_cast<const QScrollArea *>(WizardPages->widget(i)))
-            missing = std::max(missing, scroll->widget()->sizeHint().height() + 2 * scroll->frameWidth() -
-                                            scroll->sizeHint().height());
-    QSize wanted = sizeHint() + QSize(0, missing);
+        if (const auto *scroll = qobject_cast<const QScrollArea *>(WizardPages->widget(i))) {
+            const QSize content = scroll->widget()->sizeHint() + QSize(2, 2) * scroll->frameWidth();
+            const int scrollBar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+            missing = missing.expandedTo(content + QSize(scrollBar, 0) - scroll->sizeHint());
+        }
+    QSize wanted = sizeHint() + missing.expandedTo(QSize(0, 0));
     if (const QScreen *shownOn = screen() ? screen() : QGuiApplication::primaryScreen()) {
-        // Room for the title bar above the window.
-        const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight);
-        wanted = wanted.boundedTo(shownOn->availableGeometry().size() - QSize(0, titleBar));
+        // Room for the window's frame and the title bar above it.
+        const QSize frame(2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth),
+                          style()->pixelMetric(QStyle::PM_TitleBarHeight));
+        wanted = wanted.boundedTo(shownOn->availableGeometry().size() - frame);
     }
     resize(size().expandedTo(wanted));
 }
