@@ -848,7 +848,11 @@ void TQuickSetup::FitToTallestPage()
     QSize missing;
     for (int i = 0; i < WizardPages->count(); ++i)
         if (const auto *scroll = qobject_cast<const QScrollArea *>(WizardPages->widget(i))) {
-            const QSize content = scroll->widget()->sizeHint() + QSize(2, 2) * scroll->frameWidth();
+            // As wide as the step needs to scroll no sideways (its wrapped texts
+            // wrap), as high as it likes to be.
+            const QWidget *page = scroll->widget();
+            const QSize content =
+                QSize(page->minimumSizeHint().width(), page->sizeHint().height()) + QSize(2, 2) * scroll->frameWidth();
             const int scrollBar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
             missing = missing.expandedTo(content + QSize(scrollBar, 0) - scroll->sizeHint());
         }
