@@ -111,14 +111,26 @@ protected:
     // window's Abort while that value goes out.
     void StopAtWrite(int n, bool userAborts = false, int others = 0)
     {
+        StopAt(n + others, userAborts, [](const EmulatorRequest &r) {
+            return r.function == 6 && r.reg != kStore && r.reg != kEnter;
+        });
+    }
+    // The drive answers nothing from its `n`-th read of the run state on.
+    void StopAtRunStateRead(int n)
+    {
+        StopAt(n, false, [](const EmulatorRequest &r) {
+            return r.function == 3 && r.reg == DriveEmulator::RunStateRegister;
+        });
+    }
+    void StopAt(int n, bool userAborts, std::function<bool(const EmulatorRequest &)> counts)
+    {
         emulator->clearRequests();
         emulator->clearFaults();
         told = {};
-        auto count = std::make_shared<int>(-others);
+        auto count = std::make_shared<int>(0);
         m_stop = QObject::connect(emulator.get(), &DriveEmulator::requestReceived, emulator.get(),
-                                  [this, n, userAborts, count](const EmulatorRequest &r) {
-                                      if (r.function != 6 || r.reg == kStore || r.reg == kEnter || ++*count != n)
-                                          return;
+                                  [this, n, userAborts, count, counts](const EmulatorRequest &r) {
+                                      if (!counts(r) || ++*count != n) return;
                                       if (userAborts)
                                           StatusWin->Cancel->click();
                                       else
@@ -165,17 +177,19 @@ TEST_F(PartlyWrittenSet, MainWindowsWriteTellsHowMuchOfTheSetTheDriveHolds)
 
     const struct {
         const char *name;
-        int stopAt;
-        bool userAborts;
+        std::function<void()> stop;
         int written;  // -1: nothing was written, nothing is told
     } cases[] = {
-        {"the drive stops answering", 20, false, 19},
-        {"the user aborts", 20, true, 20},  // the value on its way was confirmed
-        {"the first write fails", 1, false, -1},
+        {"the drive stops answering", [this] { StopAtWrite(20); }, 19},
+        // The value on its way was confirmed.
+        {"the user aborts", [this] { StopAtWrite(20, true); }, 20},
+        {"the first write fails", [this] { StopAtWrite(1); }, -1},
+        // Between the feedback scaling and the rest: the group pass never selected its values.
+        {"the group pass cannot read the run state", [this] { StopAtRunStateRead(3); }, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        StopAtWrite(c.stopAt, c.userAborts);
+        c.stop();
         Run(MainCommand::WriteParameters);
         if (c.written < 0)
             EXPECT_TRUE(told.texts.empty());
@@ -270,6 +284,27 @@ TEST_F(PartlyWrittenSet, NetworkDownloadTellsBeforeItAsksToTryTheNodeAgain)
     ExpectToldOnce(19, whole);
     ASSERT_GT(messages.shown().size(), static_cast<size_t>(told.boxIndex + 1));
     EXPECT_EQ(messages.shown()[static_cast<size_t>(told.boxIndex + 1)].title, QStringLiteral("Try again?"));
+}
+
+TEST(PartlyWrittenText, OnlyForATransmitThatStoppedAfterWritingPartOfItsValues)
+{
+    const struct {
+        const char *name;
+        TransferResult result;
+        const char *text;  // nullptr: none
+    } cases[] = {
+        {"stopped part-way", {.Written = 3, .Failed = 1, .ToWrite = 10},
+         "The write was interrupted: the Pemtra now holds a partly written parameter set (3 of 10 values "
+         "written).\rWrite the parameters again before running the motor."},
+        {"stopped before the first write", {.Failed = 1, .ToWrite = 10}, nullptr},
+        {"every value written, the store command failed", {.Written = 10, .ToWrite = 10}, nullptr},
+        {"succeeded with a value refused and passed on", {.Written = 9, .Refused = 1, .ToWrite = 10, .Succeeded = true},
+         nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PartlyWrittenText(c.result), c.text ? QString::fromLatin1(c.text) : QString());
+    }
 }
 
 } // namespace
