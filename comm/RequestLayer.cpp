@@ -5,6 +5,7 @@
 #include "comm/CommErrorReport.h"
 #include "comm/CommSettingsView.h"
 #include "comm/DriveLink.h"
+#include "comm/LinkOpening.h"
 #include "comm/ModbusFrames.h"
 #include "comm/ReplyChecks.h"
 #include "comm/CommState.h"
@@ -299,8 +300,7 @@ bool SendOn(LinkMedium medium, const QByteArray &frame)
         RestartResponseWatchdog();
         if (CommSettings.TransmitDelay > 0) WaitDelay(static_cast<uint16_t>(std::min(CommSettings.TransmitDelay, 65535)));
         if (!link.COMM1.send(frame)) {
-            LinkState.Online = false;
-            LinkState.PortOpen = false;
+            NoteLinkLost();
             return false;
         }
         return true;

@@ -5,6 +5,7 @@
 #include "operation/OperationState.h"
 #include "operation/windows/OperatorFront.h"
 #include "platform/AppState.h"
+#include "platform/ProgramEvents.h"
 #include "platform/windows/ControlFactory.h"
 #include "platform/windows/HelpTopics.h"
 #include "platform/windows/Led.h"
@@ -91,6 +92,9 @@ TOPERATOR::TOPERATOR(QWidget *parent) : QDialog(parent), m_home(parent), m_homeF
 
     FormCreate();
     RegisterKeypadLine(this);
+    connect(&ProgramEvents::instance(), &ProgramEvents::linkWentOffline, this, [this] {
+        if (isVisible() && !m_demo) ShowKeypadLinkOffline(*this, m_display);
+    });
 }
 
 TOPERATOR::~TOPERATOR()

@@ -11,10 +11,12 @@
 #include "operation/MonitorDemo.h"
 #include "operation/MonitorSetupFile.h"
 #include "operation/MonitorState.h"
+#include "operation/OperationState.h"
 #include "operation/windows/MeterSelectionWindow.h"
 #include "operation/windows/ReportExportPage.h"
 #include "operation/windows/SignalScalingWindow.h"
 #include "platform/AppState.h"
+#include "platform/ProgramEvents.h"
 #include "platform/ProgramOptions.h"
 #include "platform/StripChartData.h"
 #include "platform/windows/AnalogDisplay.h"
@@ -213,6 +215,7 @@ TMoni::TMoni(QWidget *parent) : QDialog(parent), ReportSource(MonitorReportTempl
     m_frame->setSingleShot(true);
     m_frame->setInterval(FrameMs);
     connect(m_frame, &QTimer::timeout, this, &TMoni::PaintFrame);
+    connect(&ProgramEvents::instance(), &ProgramEvents::linkWentOffline, this, &TMoni::ShowLinkOffline);
 
     MonitorReading = MonitorReadingRecord{};
     for (int slot = 1; slot <= MonitorSlotCount; ++slot) UpdateMeterSlot(slot);
@@ -607,8 +610,7 @@ void TMoni::FormShow()
     TIMEBASEChange();
     AddEventLogEntry(QStringLiteral("Monitor Panel: ACTIVATED"));
 
-    setWindowTitle(LinkState.Online ? QStringLiteral("Pemtra Monitor Panel : ONLINE")
-                                    : QStringLiteral("Pemtra Monitor Panel : OFFLINE"));
+    setWindowTitle(MonitorPanelCaption(LinkState.Online));
 
     s.PGainChanged = false;
     s.ITimeChanged = false;
@@ -689,6 +691,17 @@ void TMoni::Timer1Timer()
     else if (online) state = QStringLiteral(" STATUS: OFF (Click start button to activate monitor real-time)");
     else state = QStringLiteral(" STATUS: OFF");
     StatusPanel2->setText(state);
+}
+
+void TMoni::ShowLinkOffline()
+{
+    setWindowTitle(MonitorPanelCaption(false));
+    Timer1Timer();
+    if (DemoTimer->isActive()) return;
+    ResetAllGauges();
+    for (int slot = 1; slot <= MonitorSlotCount; ++slot) Slots[static_cast<size_t>(slot)].VA->setText(NoReadingText);
+    const QString noPercent = NoReadingText + QStringLiteral(" %");
+    ShowPidTexts({noPercent, noPercent, noPercent});
 }
 
 void TMoni::HELPClick() { GetHelp(QString::fromLatin1(HelpTopic::MonitorPanel)); }
@@ -814,6 +827,7 @@ void TMoni::UpdateMeterSlot(int slot)
     if (!view.HasValue) {
         for (QWidget *control : std::initializer_list<QWidget *>{s.V, s.VA, s.L, s.LN, s.LS})
             control->setEnabled(false);
+        for (platform::AnalogDisplay *display : {s.V, s.VA}) display->setText(NoReadingText);
         return;
     }
     const QString text = FormatFixed(view.Value, view.Decimals);
@@ -874,11 +888,15 @@ void TMoni::ResetAllGauges()
     PaintFrame();
     for (int slot = 1; slot <= MonitorSlotCount; ++slot) {
         MonitorMeterSlot &s = Slots[static_cast<size_t>(slot)];
+        // The needles go back to their start; the numbers say that nothing is read.
         s.L->setValue(0);
         s.LN->setValue(0);
         s.LS->setValue(0);
-        s.DIG->setText(FormatFixed(0, 0));
-        s.V->setText(FormatFixed(0, 0));
+        s.DIG->setText(NoReadingText);
+        s.V->setText(NoReadingText);
+        s.DIGB->setValue(0);
+        s.TANK->setValue(s.TANK->minimum());
+        s.TANK_SCALE->setValue(s.TANK_SCALE->minimum());
     }
 }
 

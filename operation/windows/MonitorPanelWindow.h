@@ -111,6 +111,10 @@ public:
     platform::ReportFill ReportContents() const override;
     QWidget *ReportOwner() const override;
 
+    // The link went offline: the caption and the status bar say so, and
+    // unless the demo runs, no meter or value shows a reading any more.
+    void ShowLinkOffline();
+
     void DemoModeClick();
     void DemoTimerTimer();
     void PIDAUTOClick();
