@@ -856,8 +856,10 @@ void TMoni::UpdateMeterSlot(int slot)
     s.TANK->setRange(MonitorReading.Minimum, MonitorReading.Maximum);
     s.TANK_SCALE->setRange(MonitorReading.Minimum, MonitorReading.Maximum);
 
+    s.L->setLabelDecimals(view.Decimals);
     s.LN->setLabelDecimals(view.Decimals);
     s.LS->setLabelDecimals(view.Decimals);
+    s.TANK_SCALE->setLabelDecimals(view.Decimals);
     s.CHART->setYLabelDecimals(view.Decimals);
 
     QList<platform::GaugeSection> sections;

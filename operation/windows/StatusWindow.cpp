@@ -706,6 +706,7 @@ void TStatFault::ShowDisplayModel(const StatusDisplayModel &m)
         if (m.gaugeRange) {
             gauge->setRange(0, m.gaugeRange->fullScale);
             gauge->setSections(StatusGaugeSections(*m.gaugeRange));
+            gauge->setLabelDecimals(m.gaugeRange->labelDecimals);
         }
         gauge->setCaption(m.gaugeUnit);
     }
