@@ -232,6 +232,14 @@ bool CloseCommChannel()
 
 bool CloseLostLink()
 {
+    // Gone already (the station or the port went first): closed as ever, the
+    // loss told once.
+    if (!LinkState.Online && !LinkState.PortOpen) {
+        ClosePorts();
+        SetLinkOffline();
+        LogCommOffline();
+        return true;
+    }
     // Known before the close, so the windows answering the notice see why.
     const LinkLoss loss = LossOfLink();
     LinkState.Loss = loss;

@@ -36,7 +36,9 @@ bool CloseCommChannel();
 // limit) as CloseCommChannel does, but the event log says why ("Communication
 // OFFLINE: the drive stopped answering", or "...: no drive answered" when
 // nothing answered since the opening) and LinkState.Loss keeps it for the
-// status strip until the link is opened or closed again.
+// status strip until the link is opened or closed again. A link that went
+// offline before (NoteLinkLost) is closed as CloseCommChannel closes it, its
+// loss kept and not told twice.
 bool CloseLostLink();
 
 // The link ended under the program (the station closed the connection, the

@@ -84,6 +84,8 @@ TOPERATOR::TOPERATOR(QWidget *parent) : QDialog(parent), m_home(parent), m_homeF
     BuildFront();
     layout->addWidget(Image4, 0, Qt::AlignHCenter);
     Node1 = platform::MakeList(this, QStringLiteral("Node1"));
+    // Filled when the keypad shows: it takes the width of its longest item then.
+    Node1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     layout->addWidget(Node1);
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
@@ -261,6 +263,7 @@ void TOPERATOR::BuildPages()
     const char *captions[] = {"Main line:", "Line 2:", "Line 3:"};
     for (int i = 0; i < 5; ++i) {
         *lists[i] = platform::MakeList(monitors, QStringLiteral("Monitor%1").arg(i + 1));
+        (*lists[i])->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         if (i < 3) {
             grid->addWidget(platform::MakeLabel(monitors, QString::fromLatin1(captions[i])), i, 0);
             grid->addWidget(*lists[i], i, 1);

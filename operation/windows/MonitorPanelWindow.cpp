@@ -46,6 +46,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QImage>
 #include <QMenu>
@@ -53,6 +54,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -322,6 +324,8 @@ QWidget *TMoni::BuildSignalsPage()
         const QString n = QString::number(slot);
         s.MonSig = platform::MakeList(page, QStringLiteral("MonSig") + n);
         s.Node = platform::MakeList(page, QStringLiteral("Node") + n);
+        // Filled when the panel shows: each takes the width of its longest item then.
+        for (QComboBox *list : {s.MonSig, s.Node}) list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         s.V = MakeMonitorControl<platform::AnalogDisplay>(page, QStringLiteral("V") + n);
         s.UnitLabel = MakeMonitorText(page, QLatin1String(UnitLabelNames[slot]), QString());
         connect(s.MonSig, &QComboBox::currentIndexChanged, this, [this, slot] { MonSigChange(slot); });
@@ -464,6 +468,7 @@ QWidget *TMoni::BuildPiTunerPage()
         meters->addWidget(s.VA, slot - 1, 1);
     }
     NODE5 = platform::MakeList(page, QStringLiteral("NODE5"));
+    NODE5->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     PIDAUTO = MakeMonitorControl<QCheckBox>(page, QStringLiteral("PIDAUTO"));
     PIDAUTO->setText(QStringLiteral("Auto"));
     PIDAUTO->setChecked(true);
@@ -592,8 +597,20 @@ QWidget *TMoni::ReportOwner() const { return window(); }
 
 void TMoni::showEvent(QShowEvent *event)
 {
+    if (!event->spontaneous()) {
+        FormShow();
+        // The showing fills the signal lists: each is as wide as its longest
+        // item, and the panel grows to what they need (within the screen)
+        // before the dialog centres itself, keeping a size the user gave it.
+        for (QComboBox *list : {Slots[1].MonSig, Slots[2].MonSig, Slots[3].MonSig, Slots[4].MonSig, Slots[1].Node,
+                                Slots[2].Node, Slots[3].Node, Slots[4].Node, NODE5})
+            list->setMinimumWidth(list->sizeHint().width());
+        if (QLayout *panel = layout()) panel->activate();
+        QSize size = this->size().expandedTo(sizeHint());
+        if (const QScreen *shownOn = screen()) size = size.boundedTo(shownOn->availableGeometry().size());
+        resize(size.expandedTo(minimumSizeHint()));
+    }
     QDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();
 }
 
 void TMoni::FormShow()
@@ -821,6 +838,9 @@ void TMoni::UpdateMeterSlot(int slot)
         PaintLabelText(other.MTR, other.MonSig->currentIndex() > 0 ? QColor(Qt::black) : QColor(Qt::gray));
     }
     QCoreApplication::processEvents();
+    // The link went offline meanwhile: its notice left the meters without a
+    // reading, and one from before the loss is not shown after it.
+    if (PollingState.MonitorPolling && !LinkState.Online) return;
 
     MonitorMeterSlot &s = Slots[static_cast<size_t>(slot)];
     const MeterSlotView view = BuildMeterSlotView(slot, s.UnitLabel->text(), s.L->minimum(), s.LN->minimum());

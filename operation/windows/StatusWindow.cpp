@@ -476,7 +476,9 @@ bool TStatFault::BeginLoop()
 bool TStatFault::RunPass()
 {
     StatusLoop::RunPass();
-    RefreshStatusDisplay();
+    // A pass in which the link went offline shows nothing of it: the words
+    // read before are no reading once the notice cleared the display.
+    if (LinkState.Online) RefreshStatusDisplay();
     return true;
 }
 

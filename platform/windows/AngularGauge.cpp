@@ -44,9 +44,12 @@ Dial DialOf(const QWidget &widget)
     return {QPointF(widget.width() / 2.0, widget.height() / 2.0), side / 2};
 }
 
+// Below the hub, in the open quarter of the dial between the scale's ends,
+// where the numbers of the ends do not reach.
 QRectF CaptionArea(const Dial &dial)
 {
-    return {dial.centre.x() - dial.radius, dial.centre.y() + dial.radius * 0.3, 2 * dial.radius, dial.radius * 0.35};
+    return {dial.centre.x() - dial.radius * 0.7, dial.centre.y() + dial.radius * 0.48, 1.4 * dial.radius,
+            dial.radius * 0.35};
 }
 
 // A label's box at `fraction` of the scale, as far out as its farthest
