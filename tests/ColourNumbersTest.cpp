@@ -61,7 +61,9 @@ TEST(ReadableText, EveryStateColourPairOfTheProgramReads)
         const QColor text = ReadableTextColour(p.background, p.wanted);
         EXPECT_GE(ContrastRatio(text, p.background), ReadableContrast);
         // A colour that reads is kept.
-        if (ContrastRatio(p.wanted, p.background) >= ReadableContrast) EXPECT_EQ(text, p.wanted);
+        if (ContrastRatio(p.wanted, p.background) >= ReadableContrast) {
+            EXPECT_EQ(text, p.wanted);
+        }
     }
     EXPECT_EQ(ReadableTextColour(yellow), black);
     EXPECT_EQ(ReadableTextColour(QColor(0, 0, 128)), QColor(Qt::white));

@@ -619,7 +619,9 @@ void ExpectNumbersLaidOut(const QList<GaugeTickLabel> &labels, qsizetype atLeast
         EXPECT_GE(next, 0) << "not a number of the scale, or out of order";
         EXPECT_TRUE(area.contains(label.box));
         EXPECT_GT(InkIn(image, label.box), 0) << "not drawn";
-        if (keepClear.isValid()) EXPECT_FALSE(GaugeLabelsCollide(label.box, keepClear)) << "over the caption";
+        if (keepClear.isValid()) {
+            EXPECT_FALSE(GaugeLabelsCollide(label.box, keepClear)) << "over the caption";
+        }
         for (qsizetype j = i + 1; j < labels.size(); ++j)
             EXPECT_FALSE(GaugeLabelsCollide(label.box, labels[j].box)) << "over " << labels[j].text.toStdString();
     }
@@ -708,7 +710,9 @@ TEST(GaugeNumbers, TheSlidingScalesNumbersInSightAreWholeAndApart)
                 EXPECT_GE(next, 0) << labels[i].text.toStdString();
                 EXPECT_TRUE(QRectF(QPointF(), size).contains(labels[i].box)) << labels[i].text.toStdString();
                 EXPECT_GT(InkIn(image, labels[i].box), 0) << labels[i].text.toStdString();
-                if (i > 0) EXPECT_FALSE(GaugeLabelsCollide(labels[i - 1].box, labels[i].box));
+                if (i > 0) {
+                    EXPECT_FALSE(GaugeLabelsCollide(labels[i - 1].box, labels[i].box));
+                }
             }
         }
     }

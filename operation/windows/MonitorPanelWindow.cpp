@@ -595,22 +595,28 @@ QWidget *TMoni::ReportOwner() const { return window(); }
 
 // ------------------------------------------------------------------- showing
 
-void TMoni::showEvent(QShowEvent *event)
+void TMoni::setVisible(bool visible)
 {
-    if (!event->spontaneous()) {
+    // The showing runs before the window goes up: it fills the signal lists,
+    // and the window is measured with them.
+    if (visible && !isVisible()) {
         FormShow();
-        // The showing fills the signal lists: each is as wide as its longest
-        // item, and the panel grows to what they need (within the screen)
-        // before the dialog centres itself, keeping a size the user gave it.
-        for (QComboBox *list : {Slots[1].MonSig, Slots[2].MonSig, Slots[3].MonSig, Slots[4].MonSig, Slots[1].Node,
-                                Slots[2].Node, Slots[3].Node, Slots[4].Node, NODE5})
-            list->setMinimumWidth(list->sizeHint().width());
-        if (QLayout *panel = layout()) panel->activate();
-        QSize size = this->size().expandedTo(sizeHint());
-        if (const QScreen *shownOn = screen()) size = size.boundedTo(shownOn->availableGeometry().size());
-        resize(size.expandedTo(minimumSizeHint()));
+        FitToSignalLists();
     }
-    QDialog::showEvent(event);
+    QDialog::setVisible(visible);
+}
+
+void TMoni::FitToSignalLists()
+{
+    // Each list as wide as its longest item; the panel grows to what they
+    // need (within the screen) and keeps a size the user gave it.
+    for (QComboBox *list : {Slots[1].MonSig, Slots[2].MonSig, Slots[3].MonSig, Slots[4].MonSig, Slots[1].Node,
+                            Slots[2].Node, Slots[3].Node, Slots[4].Node, NODE5})
+        list->setMinimumWidth(list->sizeHint().width());
+    if (QLayout *panel = layout()) panel->activate();
+    QSize size = this->size().expandedTo(sizeHint());
+    if (const QScreen *shownOn = screen()) size = size.boundedTo(shownOn->availableGeometry().size());
+    resize(size.expandedTo(minimumSizeHint()));
 }
 
 void TMoni::FormShow()
@@ -672,6 +678,7 @@ void TMoni::FormShow()
         MonitorReading.Text.clear();
         MonitorReading.Value = 0;
         ClearSlotUnits();
+        ShowNoReadings();
 
         if (AppState.DemoMode) {
             s.PidOn = true;
@@ -716,9 +723,18 @@ void TMoni::ShowLinkOffline()
     Timer1Timer();
     if (DemoTimer->isActive()) return;
     ResetAllGauges();
-    for (int slot = 1; slot <= MonitorSlotCount; ++slot) Slots[static_cast<size_t>(slot)].VA->setText(NoReadingText);
+    ShowNoReadings();
     const QString noPercent = NoReadingText + QStringLiteral(" %");
     ShowPidTexts({noPercent, noPercent, noPercent});
+}
+
+void TMoni::ShowNoReadings()
+{
+    for (int slot = 1; slot <= MonitorSlotCount; ++slot) {
+        const MonitorMeterSlot &s = Slots[static_cast<size_t>(slot)];
+        for (platform::AnalogDisplay *display : {s.V, s.VA}) display->setText(NoReadingText);
+        s.DIG->setText(NoReadingText);
+    }
 }
 
 void TMoni::HELPClick() { GetHelp(QString::fromLatin1(HelpTopic::MonitorPanel)); }

@@ -48,7 +48,8 @@ QStringList EvenScaleMarks(double minimum, double maximum, int steps, int decima
     return marks;
 }
 
-bool GaugeLabelsCollide(const QRectF &a, const QRectF &b) { return a.adjusted(-1, -1, 1, 1).intersects(b); }
+// A little air between numbers, so neighbours read apart.
+bool GaugeLabelsCollide(const QRectF &a, const QRectF &b) { return a.adjusted(-3, -1, 3, 1).intersects(b); }
 
 QFont GaugeLabelFont(const QFont &widgetFont, int pixelSize)
 {

@@ -28,7 +28,8 @@ struct GaugeTickLabel {
     QRectF box;
 };
 
-// Whether two boxes of labels touch or overlap (a pixel apart is needed).
+// Whether two boxes of labels are closer than they read apart (three pixels
+// side by side, one above each other).
 bool GaugeLabelsCollide(const QRectF &a, const QRectF &b);
 // The font the numbers of a scale are drawn in: the widget's own at
 // `pixelSize` pixels.
