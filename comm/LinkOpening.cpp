@@ -47,7 +47,6 @@ LinkLoss LossOfLink() { return LinkState.NoDriveAnswer ? LinkLoss::NoDriveAnswer
 
 void LogLinkLoss(LinkLoss loss) { LogCommEvent(QStringLiteral("Communication OFFLINE: ") + LinkLossText(loss)); }
 
-
 // The software number at the identity register. Only a number of the product
 // family lets writes through.
 Identity CheckIdentity(uint8_t station)

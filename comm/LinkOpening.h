@@ -65,9 +65,10 @@ inline constexpr int32_t kLastProductSoftwareNumber = 30069;
 bool IsProductSoftwareNumber(int32_t softwareNumber);
 
 // What every identity read (the opening's, the heartbeat's, the scan's) does
-// with the software number it found: a number of the product family confirms
-// the device as the drive, and while the link is open writes to it are
-// allowed from then on. True for a number of the family.
+// with the software number it found: any number is an answer (it clears
+// LinkState.NoDriveAnswer); a number of the product family confirms the
+// device as the drive, and while the link is open writes to it are allowed
+// from then on. True for a number of the family.
 bool ConfirmDriveIdentity(int32_t softwareNumber);
 
 } // namespace pemtra
