@@ -69,6 +69,8 @@ void BuildStatusStrip(QStatusBar *bar, MainCommands &commands, StatusStripContro
     c.Panel4->setToolTip(QStringLiteral("Firmware version selected, click here to change"));
     auto *panel4Layout = new QHBoxLayout(c.Panel4);
     panel4Layout->setContentsMargins(2, 2, 2, 2);
+    // The panel is a label: without this the strip sizes it by its (empty) text, narrower than the bar.
+    panel4Layout->setSizeConstraint(QLayout::SetMinimumSize);
     // One segment per step of the link-quality level: red for the lowest
     // four, yellow up to 15 and lime above.
     c.Comm_status_bar = new platform::LedBar(c.Panel4);

@@ -25,7 +25,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -89,16 +88,10 @@ QStringList LayoutFaults(QWidget *window)
             if (list->width() < ListWidthNeeded(list))
                 faults << Name(w) + QStringLiteral(" cut: %1 of %2").arg(list->width()).arg(ListWidthNeeded(list));
         }
-        // Siblings that both show may not cover each other; an outline drawn
-        // around others (a bare frame) holds them whole.
-        const auto outline = [](const QWidget *frame, const QWidget *held) {
-            return frame->metaObject() == &QFrame::staticMetaObject && frame->children().isEmpty() &&
-                   frame->geometry().contains(held->geometry());
-        };
+        // Siblings that both show may not cover each other.
         for (QWidget *other : w->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
             if (other <= w || !Shown(other, window) || other->isWindow()) continue;
-            if (w->geometry().intersects(other->geometry()) && !outline(w, other) && !outline(other, w))
-                faults << Name(w) + QStringLiteral(" over ") + Name(other);
+            if (w->geometry().intersects(other->geometry())) faults << Name(w) + QStringLiteral(" over ") + Name(other);
         }
     }
     return faults;

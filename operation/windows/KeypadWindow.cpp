@@ -143,13 +143,15 @@ void TOPERATOR::BuildFront()
     const QRect area = OperatorFront::DisplayArea();
     const int x = area.left() + 6;
     const int w = area.width() - 12;
+    // The reference line's box holds its label, its two reference boxes and their units.
     REFSHAPE = new QFrame(Image4);
     REFSHAPE->setObjectName(QStringLiteral("REFSHAPE"));
     REFSHAPE->setFrameShape(QFrame::Box);
     REFSHAPE->setGeometry(x - 2, area.top() + 4, w + 4, 28);
-    REFLABEL = MakeDisplayLabel(Image4, QStringLiteral("REFLABEL"), QRect(x, area.top() + 7, 70, 22));
+    const auto inShape = [this](int left, int width) { return QRect(left - REFSHAPE->x(), 3, width, 22); };
+    REFLABEL = MakeDisplayLabel(REFSHAPE, QStringLiteral("REFLABEL"), inShape(x, 70));
     auto referenceBox = [this](const char *name) {
-        auto *box = new platform::NumericEdit(Image4, QString::fromLatin1(name), 10, {.Minus = false});
+        auto *box = new platform::NumericEdit(REFSHAPE, QString::fromLatin1(name), 10, {.Minus = false});
         connect(box, &platform::NumericEdit::left, this, [this, box] {
             if (box == REF1) REF1Exit();
             else REF2Exit();
@@ -162,11 +164,11 @@ void TOPERATOR::BuildFront()
         return box;
     };
     REF1 = referenceBox("REF1");
-    REF1->setGeometry(x + 74, area.top() + 7, 110, 22);
+    REF1->setGeometry(inShape(x + 74, 110));
     REF2 = referenceBox("REF2");
-    REF2->setGeometry(x + 74, area.top() + 7, 110, 22);
-    REFEXT = MakeDisplayLabel(Image4, QStringLiteral("REFEXT"), QRect(x + 190, area.top() + 7, 110, 22));
-    REFEXT_HAND = MakeDisplayLabel(Image4, QStringLiteral("REFEXT_HAND"), QRect(x + 190, area.top() + 7, 110, 22));
+    REF2->setGeometry(inShape(x + 74, 110));
+    REFEXT = MakeDisplayLabel(REFSHAPE, QStringLiteral("REFEXT"), inShape(x + 190, 110));
+    REFEXT_HAND = MakeDisplayLabel(REFSHAPE, QStringLiteral("REFEXT_HAND"), inShape(x + 190, 110));
     REFEXT_HAND->setText(QStringLiteral("Hz"));
     SIGMAIN = MakeDisplayLabel(Image4, QStringLiteral("SIGMAIN"), QRect(x, area.top() + 7, w, 22));
     AutoSetpointLabel = MakeDisplayLabel(Image4, QStringLiteral("AutoSetpointLabel"), QRect(x, area.top() + 36, w - 50, 20));
