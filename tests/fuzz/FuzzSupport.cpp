@@ -17,15 +17,21 @@
 #include <vector>
 
 // A target runs its reader hundreds to thousands of times a second, and most
-// of what a run allocates is freed within it. The sanitizer's default
-// quarantine keeps 256 MB of freed memory out of use: every allocation then
-// comes from pages not touched for a long while (page faults were a large part
-// of a run), and freed memory that leaves the quarantine stays with the
-// allocator, so a process holds several times the quarantine as the sizes it
-// frees shift (the settings target passed 1.3 GB in five minutes). 32 MB still
-// holds the frees of many runs for use-after-free reports. ASAN_OPTIONS in the
-// environment still override this.
-extern "C" const char *__asan_default_options() { return "quarantine_size_mb=32"; }
+// of what a run allocates is freed within it.
+// - The sanitizer's default quarantine keeps 256 MB of freed memory out of
+//   use: every allocation then comes from pages not touched for a long while
+//   (page faults were a large part of a run), and freed memory that leaves the
+//   quarantine stays with the allocator, so a process held several times the
+//   quarantine as the sizes it freed shifted (the settings target passed
+//   1.3 GB in five minutes). 32 MB still holds the frees of many runs.
+// - Every allocation's stack is kept once per distinct stack. Qt is built
+//   without frame pointers, so past the first frames inside Qt a stack is
+//   whatever lies on the stack, nearly every one distinct: the store grew
+//   without end (12 MB a minute). Two frames, where an allocation was made and
+//   from where, stay exact.
+// To see whole allocation and free stacks in a report, run the failing input
+// again with ASAN_OPTIONS=malloc_context_size=30 (the environment overrides these).
+extern "C" const char *__asan_default_options() { return "quarantine_size_mb=32:malloc_context_size=2"; }
 
 namespace pemtra::fuzz {
 
