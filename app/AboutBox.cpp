@@ -63,7 +63,7 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
 
 void TAboutBox::BitBtn1Click()
 {
-    if (REVHIS1) REVHIS1->exec();
+    if (REVHIS1) REVHIS1->ExecAbove(this);
 }
 
 void TAboutBox::showEvent(QShowEvent *event)

@@ -106,7 +106,7 @@ bool DeviceConfirmedForWrite()
 void Transmit(int kind)
 {
     if (!DeviceConfirmedForWrite()) return;
-    TransmitAllParameters(ParameterTable, static_cast<uint16_t>(DriveSelection.ControlMode), kind);
+    TellIfPartlyWritten(TransmitAllParameters(ParameterTable, static_cast<uint16_t>(DriveSelection.ControlMode), kind));
 }
 
 // Makes the scanned drive the selection and rebuilds the tables for it; false

@@ -8,6 +8,7 @@
 #include "app/PemtraApplication.h"
 #include "app/SingleInstance.h"
 #include "app/SplashWindow.h"
+#include "app/StartupLog.h"
 #include "app/UnixSignals.h"
 #include "drive_model/DriveTableBuild.h"
 #include "platform/AppState.h"
@@ -15,6 +16,19 @@
 #include "platform/windows/WidgetMessagePresenter.h"
 
 namespace pemtra {
+
+void BringMainWindowToFront(QWidget &mainWindow)
+{
+    if (mainWindow.isMinimized()) mainWindow.setWindowState(mainWindow.windowState() & ~Qt::WindowMinimized);
+    mainWindow.raise();
+    mainWindow.activateWindow();
+    // A window that waits for an answer stays above the main window and keeps the input.
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != &mainWindow) {
+        modal->raise();
+        modal->activateWindow();
+    }
+    qCInfo(lcStartup) << "second start: main window brought to the front";
+}
 
 int PemtraMain(int argc, char *argv[])
 {
@@ -25,8 +39,10 @@ int PemtraMain(int argc, char *argv[])
     // Held until the process ends; the system drops it even after a crash.
     InstanceLock instance;
     if (!instance.acquire()) {
-        // A second start: no window, nothing else; the running program opens the file.
+        // A second start: no window; the running program opens the file and
+        // comes to the front.
         WriteHandOver(JoinArguments(ProgramArguments(argc, argv)));
+        RingRunningInstance();
         return 0;
     }
 
@@ -52,6 +68,7 @@ int PemtraMain(int argc, char *argv[])
     CreateLongLivedWindows(&mainForm);
     AppState.AppRunning = true;
     mainForm.show();
+    const SecondStartBell bell(instance, [&mainForm] { BringMainWindowToFront(mainForm); });
     const int result = QApplication::exec();
     AppState.AppRunning = false;
     delete LOADING;

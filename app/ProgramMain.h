@@ -1,6 +1,12 @@
 #pragma once
 
+class QWidget;
+
 namespace pemtra {
+
+// A second start was seen: the main window comes back from the task bar, to
+// the front and active, with a modal window of it above it.
+void BringMainWindowToFront(QWidget &mainWindow);
 
 // The program: one instance per user (a second start hands its arguments over
 // and ends), the splash, the main window and the long-lived windows, the

@@ -7,12 +7,14 @@
 
 #include <QFile>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace pemtra {
 
@@ -42,6 +44,20 @@ TREVHIS1::TREVHIS1(QWidget *parent) : QDialog(parent)
     layout->addLayout(buttons);
 }
 
+int TREVHIS1::ExecAbove(QWidget *owner)
+{
+    // Made by the program's start as a window of the main window; the window
+    // manager reads the owner when the window is mapped.
+    winId();
+    QWindow *own = windowHandle();
+    QWindow *over = owner ? owner->window()->windowHandle() : nullptr;
+    const QPointer<QWindow> previous = own ? own->transientParent() : nullptr;
+    if (own && over) own->setTransientParent(over);
+    const int result = exec();
+    if (own && over) own->setTransientParent(previous);
+    return result;
+}
+
 bool TREVHIS1::LoadRevisionHistory()
 {
     QFile file(ProgramPaths.ProgramPath + QLatin1Char('/') + QLatin1String(RevisionHistoryFileName));
@@ -64,6 +80,8 @@ void TREVHIS1::showEvent(QShowEvent *event)
     // Coming back from the task bar is no new showing.
     if (event->spontaneous()) return;
     if (!LoadRevisionHistory()) {
+        // No text of an earlier showing stays behind the message.
+        REVEDIT->setPlainText(QStringLiteral("Revision History Unavailable"));
         // After the showing is done, so the window's own loop ends with it.
         QMetaObject::invokeMethod(
             this,

@@ -5,11 +5,16 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace pemtra {
@@ -17,6 +22,7 @@ namespace pemtra {
 namespace {
 
 const QString kLockFileName = QStringLiteral("Tolvane Pemtra Software.lock");
+const QString kBellFileName = QStringLiteral("Tolvane Pemtra Software.bell");
 
 QStringList lockFolders()
 {
@@ -60,6 +66,7 @@ bool InstanceLock::acquire()
         if (fd < 0) continue;  // this folder is unusable; the next may do
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             m_fd = fd;
+            m_folder = folder;
             return true;
         }
         const int error = errno;
@@ -73,6 +80,51 @@ bool InstanceLock::acquire()
 InstanceLock::~InstanceLock()
 {
     if (m_fd >= 0) ::close(m_fd);  // closing releases the lock
+}
+
+SecondStartBell::SecondStartBell(const InstanceLock &lock, std::function<void()> rung) : m_rung(std::move(rung))
+{
+    if (!lock.held()) return;
+    const QString path = lock.folder() + QLatin1Char('/') + kBellFileName;
+    // Who holds the lock owns the bell: a socket left there is from a program that ended.
+    QLocalServer::removeServer(path);
+    m_server = std::make_unique<QLocalServer>();
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(path)) {
+        qWarning().noquote() << "second starts cannot ring the running program:" << m_server->errorString();
+        m_server.reset();
+        return;
+    }
+    QObject::connect(m_server.get(), &QLocalServer::newConnection, m_server.get(), [this] {
+        while (QLocalSocket *ringing = m_server->nextPendingConnection()) {
+            ringing->abort();
+            ringing->deleteLater();
+            if (m_rung) m_rung();
+        }
+    });
+}
+
+SecondStartBell::~SecondStartBell() = default;
+
+bool SecondStartBell::listening() const { return m_server && m_server->isListening(); }
+
+bool RingRunningInstance()
+{
+    // Plain sockets: a second start makes no application object.
+    for (const QString &folder : lockFolders()) {
+        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + kBellFileName);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path.size() >= static_cast<qsizetype>(sizeof(address.sun_path))) continue;
+        std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+        // Not blocking: a program that hangs with its bell's queue full must not hang this start too.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) return false;
+        const bool rung = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0;
+        ::close(fd);
+        if (rung) return true;
+    }
+    return false;
 }
 
 void WriteHandOver(const QString &joinedArguments)

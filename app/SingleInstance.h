@@ -6,9 +6,19 @@
 // The lock is a file lock in the per-user runtime folder. The system drops it
 // with the process, so a crashed or killed program never leaves a lock behind
 // that would turn every later start into a second start.
+//
+// A second start without arguments leaves nothing new in the mailbox, so the
+// running program could not tell that someone started it again; beside the
+// lock it keeps a local socket (the bell) on which every second start rings,
+// and comes to the front.
 
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QLocalServer;
 
 namespace pemtra {
 
@@ -37,6 +47,8 @@ public:
     // at all (then this start behaves as a second start).
     bool acquire();
     bool held() const { return m_fd >= 0; }
+    // The folder of the held lock; empty while none is held.
+    QString folder() const { return m_folder; }
 
     // The lock file: "Tolvane Pemtra Software.lock" in the per-user runtime
     // folder ($XDG_RUNTIME_DIR), else in the private temporary folder.
@@ -44,7 +56,28 @@ public:
 
 private:
     int m_fd = -1;
+    QString m_folder;
 };
+
+// The running program's bell: "Tolvane Pemtra Software.bell" beside its lock.
+// `rung` runs on the GUI thread for each second start.
+class SecondStartBell {
+public:
+    SecondStartBell(const InstanceLock &lock, std::function<void()> rung);
+    ~SecondStartBell();
+    SecondStartBell(const SecondStartBell &) = delete;
+    SecondStartBell &operator=(const SecondStartBell &) = delete;
+
+    bool listening() const;
+
+private:
+    std::unique_ptr<QLocalServer> m_server;
+    std::function<void()> m_rung;
+};
+
+// Second start: rings the running program's bell. False when no program
+// answers (one still starting has no bell yet; its mailbox still works).
+bool RingRunningInstance();
 
 // Second start: writes "Active" "1" and "FileName" = the joined arguments, or
 // "0" and an empty name without arguments. Failures are not reported.

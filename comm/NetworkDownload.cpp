@@ -113,7 +113,10 @@ bool TransferParametersToNode(int32_t node)
     if (kind < 0) return false;
     // The set goes only to a drive that took its node number.
     if (!WriteDriveRegister(kDownloadStation, kNodeNumberRegister, static_cast<uint16_t>(node))) return false;
-    return TransmitAllParameters(ParameterTable, static_cast<uint16_t>(DriveSelection.ControlMode), kind).Succeeded;
+    const TransferResult result =
+        TransmitAllParameters(ParameterTable, static_cast<uint16_t>(DriveSelection.ControlMode), kind);
+    TellIfPartlyWritten(result);
+    return result.Succeeded;
 }
 
 bool NetworkDownloadRefused(int32_t nodeCount)

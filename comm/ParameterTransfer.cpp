@@ -108,6 +108,45 @@ void LimitP923(ParameterTableType &table, uint16_t column)
     }
 }
 
+SelectionCriteria SetTransmitCriteria(const CharSet &letters, const CharSet &digits, uint16_t minNumber,
+                                      uint16_t maxNumber, uint16_t column, bool running, bool excludeFirst,
+                                      bool excludeSecond)
+{
+    SelectionCriteria criteria;
+    criteria.Letters = letters;
+    criteria.Digits = digits;
+    criteria.MinNumber = minNumber;
+    criteria.MaxNumber = maxNumber;
+    criteria.Column = column;
+    criteria.DriveRunning = running;
+    criteria.ExcludeFirst = excludeFirst;
+    criteria.ExcludeSecond = excludeSecond;
+    return criteria;
+}
+
+// One pass of the whole-set transmit.
+struct SetPass {
+    CharSet Letters;
+    CharSet Digits;
+    uint16_t MinNumber;
+    uint16_t MaxNumber;
+    bool ExcludeFirst;
+    bool ExcludeSecond;
+    bool StoreAfter;
+
+    TransferResult Transmit(ParameterTableType &table, uint16_t column) const
+    {
+        return TransmitParameterSet(table, Letters, Digits, MinNumber, MaxNumber, column, ExcludeFirst, ExcludeSecond,
+                                    StoreAfter);
+    }
+    int Count(const ParameterTableType &table, uint16_t column, bool running) const
+    {
+        return SelectParameters(table, TransferOperation::SetTransmit,
+                                SetTransmitCriteria(Letters, Digits, MinNumber, MaxNumber, column, running,
+                                                    ExcludeFirst, ExcludeSecond));
+    }
+};
+
 TransferResult TransmitBothPasses(ParameterTableType &table, uint16_t column, int kind)
 {
     TransferResult result;
@@ -124,13 +163,17 @@ TransferResult TransmitBothPasses(ParameterTableType &table, uint16_t column, in
         return result;
     }
     // The feedback scaling first: the drive checks other values against it.
-    const TransferResult feedback = TransmitParameterSet(table, Chars({'P'}), Chars({'1'}), 3, 3, column,
-                                                         TransferState.NonKvaOnly, TransferState.SameVoltageClass, true);
+    const SetPass feedbackPass{Chars({'P'}), Chars({'1'}), 3, 3, TransferState.NonKvaOnly,
+                               TransferState.SameVoltageClass, true};
+    const SetPass groupPass{AllGroupLetters(), CharRange('1', '9'), 0, 999, kind == TransmitWithoutExclusion1,
+                            kind == TransmitWithoutExclusion2, false};
+    // Counted now: a transmit that stops before the group pass has selected
+    // must still tell how much of the set it wrote.
+    result.ToWrite = feedbackPass.Count(table, column, running) + groupPass.Count(table, column, running);
+    const TransferResult feedback = feedbackPass.Transmit(table, column);
     result.AddCounts(feedback);
     if (!feedback.Succeeded) return result;
-    const TransferResult groups = TransmitParameterSet(table, AllGroupLetters(), CharRange('1', '9'), 0, 999, column,
-                                                       kind == TransmitWithoutExclusion1,
-                                                       kind == TransmitWithoutExclusion2, false);
+    const TransferResult groups = groupPass.Transmit(table, column);
     result.AddCounts(groups);
     if (!groups.Succeeded) return result;
     result.Succeeded = SendStoreCommand();
@@ -149,6 +192,21 @@ void TransferResult::AddCounts(const TransferResult &part)
     Failed += part.Failed;
 }
 
+QString PartlyWrittenText(const TransferResult &result)
+{
+    if (result.Succeeded || result.Written <= 0 || result.Written >= result.ToWrite) return {};
+    return QStringLiteral("The write was interrupted: the Pemtra now holds a partly written parameter set "
+                          "(%1 of %2 values written).\rWrite the parameters again before running the motor.")
+        .arg(result.Written)
+        .arg(result.ToWrite);
+}
+
+void TellIfPartlyWritten(const TransferResult &result)
+{
+    const QString text = PartlyWrittenText(result);
+    if (!text.isEmpty()) platform::showMessage(MessageIcon::Warning, text, platform::ButtonOk);
+}
+
 TransferResult TransmitParameterSet(ParameterTableType &table, const CharSet &letters, const CharSet &digits,
                                     uint16_t minNumber, uint16_t maxNumber, uint16_t column, bool excludeFirst,
                                     bool excludeSecond, bool storeAfter)
@@ -160,16 +218,10 @@ TransferResult TransmitParameterSet(ParameterTableType &table, const CharSet &le
     bool running = false;
     if (!IsDriveRunning(running)) return result;
 
-    SelectionCriteria criteria;
-    criteria.Letters = letters;
-    criteria.Digits = digits;
-    criteria.MinNumber = minNumber;
-    criteria.MaxNumber = maxNumber;
-    criteria.Column = column;
-    criteria.DriveRunning = running;
-    criteria.ExcludeFirst = excludeFirst;
-    criteria.ExcludeSecond = excludeSecond;
+    const SelectionCriteria criteria =
+        SetTransmitCriteria(letters, digits, minNumber, maxNumber, column, running, excludeFirst, excludeSecond);
     const int count = SelectParameters(table, TransferOperation::SetTransmit, criteria);
+    result.ToWrite = count;
     if (count == 0) {
         WarnEmptySelection(running ? QStringLiteral("This group/page contains no active parameters that can be "
                                                     "changed during running.")
@@ -234,6 +286,7 @@ TransferResult TransmitSingleParameter(ParameterTableType &table, int index, uin
         return result;
     }
 
+    result.ToWrite = 1;
     StartProgress(1, TransmitDescription);
     if (PassesTransferRecheck(def, TransferOperation::SingleTransmit, criteria)) {
         // Nothing was written yet, so an abort needs no store command.

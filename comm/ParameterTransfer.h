@@ -14,6 +14,7 @@
 #include "comm/TransferSelection.h"
 #include "drive_model/DriveTables.h"
 
+#include <QString>
 #include <cstdint>
 
 namespace pemtra {
@@ -39,12 +40,24 @@ struct TransferResult {
     int Received = 0;  // registers read (a value the receive checks reject keeps the program's value)
     int Ignored = 0;   // reads whose error was passed on with Ignore: the staged value stays
     int Failed = 0;    // writes or reads that failed for good; the transfer ends at the first
+    // Transmits: the values they set out to write, once they knew (the whole
+    // set counts both passes before the first).
+    int ToWrite = 0;
     // The transfer as a whole did what it was asked (an empty selection included).
     bool Succeeded = false;
 
-    // Adds the counts of a part of this transfer; Succeeded is left to the whole.
+    // Adds the counts of a part of this transfer; Succeeded and ToWrite are left to the whole.
     void AddCounts(const TransferResult &part);
 };
+
+// What the user is told after a transmit that stopped (aborted, or a write
+// failed or was not sent) when it had written some of its values but not all:
+// the drive holds a mixed set. Empty for any other transmit, also one that
+// stopped before its first write.
+QString PartlyWrittenText(const TransferResult &result);
+// Shows that text (a warning with OK) when there is one. The commands call it
+// once their transmit has ended.
+void TellIfPartlyWritten(const TransferResult &result);
 
 // The parameters of `letters` x `digits` numbered minNumber..maxNumber.
 // Succeeded on success or an empty selection; not when the user cancelled,

@@ -4,6 +4,7 @@
 #include "comm/CommState.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace pemtra {
@@ -157,6 +158,33 @@ bool CheckWriteReplyTcpQuiet(std::span<const uint8_t> bytes, int count, bool rec
                              uint16_t transactionId, uint16_t wireRegister, uint16_t value)
 {
     return !WriteReplyTcp(bytes, count, receivedFlag, transactionId, wireRegister, value, false);
+}
+
+int RtuFrameLength(std::span<const uint8_t> bytes, uint8_t station)
+{
+    if (bytes.empty()) return 0;
+    if (bytes[0] != station) return -1;
+    if (bytes.size() < 2) return 0;
+    std::array<int, 2> lengths{};
+    switch (bytes[1]) {
+    case ReadFunction: lengths = {RtuReadReplyLength, EchoLength}; break;
+    case WriteFunction: lengths = {RtuWriteReplyLength, 0}; break;  // an echoed write looks the same
+    case ReadFunction | ExceptionFlag:
+    case WriteFunction | ExceptionFlag: lengths = {RtuExceptionReplyLength, 0}; break;
+    default: return -1;
+    }
+    bool incomplete = false;
+    for (const int length : lengths) {
+        if (length == 0) continue;
+        if (bytes.size() < static_cast<size_t>(length)) {
+            incomplete = true;
+            continue;
+        }
+        const uint16_t crc = CalcModbusCrc(bytes.first(static_cast<size_t>(length - 2)));
+        if (bytes[static_cast<size_t>(length - 2)] == (crc & 0xFF) && bytes[static_cast<size_t>(length - 1)] == (crc >> 8))
+            return length;
+    }
+    return incomplete ? 0 : -1;
 }
 
 ExceptionCodeInfo DescribeExceptionCode(uint8_t code, bool tcp)

@@ -53,6 +53,13 @@ bool CheckReadReplyTcpQuiet(std::span<const uint8_t> received, int receivedCount
 bool CheckWriteReplyTcpQuiet(std::span<const uint8_t> received, int receivedCount, bool receivedFlag,
                              uint16_t transactionId, uint16_t wireRegister, uint16_t value);
 
+// The length of the whole frame from `station` at the start of `bytes`, of
+// the kinds that come back on the serial line: a read, write or exception
+// reply, or a request sent back by an echoing converter, each recognised by
+// its CRC. 0 while the bytes there may still become one, -1 when none starts
+// there.
+int RtuFrameLength(std::span<const uint8_t> bytes, uint8_t station);
+
 // Text and error type of an exception code; a code the drive does not use
 // reads as too little data, type 1 on the serial link and 2 over Modbus/TCP.
 struct ExceptionCodeInfo {

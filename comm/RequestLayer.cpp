@@ -11,10 +11,13 @@
 #include "comm/ReplyWatchdog.h"
 #include "platform/Waits.h"
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <algorithm>
+#include <deque>
+#include <limits>
+#include <vector>
 
 namespace pemtra {
 
@@ -53,13 +56,16 @@ constexpr Counting kLoggedCounting{Count::Keep, Count::Keep, Count::Keep, Count:
 constexpr Counting kQuietReadCounting{Count::Reset, Count::Keep, Count::Add, Count::Add, Count::Add};
 constexpr Counting kUncountedCounting{Count::Reset, Count::Keep, Count::Add, Count::Keep, Count::Add};
 
-constexpr Variant kWrite{true, true, 5, 0, kWriteCounting, true};
-constexpr Variant kWriteQuiet{true, false, 5, 0, kQuietWriteCounting, false};
+// Tries of a serial request before its report or failure.
+constexpr int kSerialTries = 5;
+
+constexpr Variant kWrite{true, true, kSerialTries, 0, kWriteCounting, true};
+constexpr Variant kWriteQuiet{true, false, kSerialTries, 0, kQuietWriteCounting, false};
 constexpr Variant kWriteOnce{true, false, 1, 0, kQuietWriteCounting, false};
-constexpr Variant kRead{false, true, 5, 0, kReadCounting, false};
-constexpr Variant kReadLogged{false, true, 5, 5, kLoggedCounting, false};
-constexpr Variant kReadQuiet{false, false, 5, 0, kQuietReadCounting, false};
-constexpr Variant kReadQuietUncounted{false, false, 5, 0, kUncountedCounting, false};
+constexpr Variant kRead{false, true, kSerialTries, 0, kReadCounting, false};
+constexpr Variant kReadLogged{false, true, kSerialTries, 5, kLoggedCounting, false};
+constexpr Variant kReadQuiet{false, false, kSerialTries, 0, kQuietReadCounting, false};
+constexpr Variant kReadQuietUncounted{false, false, kSerialTries, 0, kUncountedCounting, false};
 constexpr Variant kReadOnce{false, false, 1, 0, kQuietReadCounting, false};
 
 enum class TryOutcome {
@@ -80,54 +86,191 @@ struct RequestResult {
 
 bool g_inRequest = false;
 
-// A serial request that needed another try, or got no good reply at all, may
-// still have answers on their way: a read reply names no register, so one
-// arriving during the next request would pass for that request's value.
-struct SerialLineState {
-    bool unsettled = false;
-    QElapsedTimer since;  // the end of the request that left it so
-};
-SerialLineState g_serialLine;
+// The serial line's account of the answers still to come. A read reply names
+// no register, so an answer that arrives after its request gave up would pass
+// for the next request's value. Every frame sent is therefore owed its answer
+// (and its echo behind an echoing converter); the frames read back are
+// counted off in order, whichever request reads them, and a request does not
+// go out while anything is owed. What never comes is written off once the
+// line has been quiet for as long as an answer could still take.
+class SerialLineLedger {
+public:
+    SerialLineLedger() { m_clock.start(); }
 
-// The line counts as settled once nothing has come for this long: two
-// response delays and the transmission delay, so the answer to a resend,
-// sent one response delay after the try before it, still falls inside.
-int StaleReplyWindowMs()
+    bool owing() const { return !m_owed.empty(); }
+
+    // A frame went out: its answer is owed unless it was a broadcast, and its
+    // echo when the converter sends every frame back.
+    void sent(uint8_t station, bool answered, bool echoed)
+    {
+        const qint64 now = m_clock.elapsed();
+        m_lastActivity = now;
+        if (!answered && !echoed) return;
+        if (m_owed.empty()) m_firstSent = now;
+        if (answered) m_owed.push_back(station);
+        if (echoed) {
+            m_owed.push_back(station);
+            ++m_echoes;
+        }
+    }
+
+    // Bytes read from the port (none: a look that found nothing). `waited`:
+    // they ended a wait on the port, so they came about now; so did bytes
+    // found right after the last look. Of others (come during a message box,
+    // or while no request ran) it is not known when they came.
+    void received(std::span<const uint8_t> bytes, bool waited)
+    {
+        const qint64 now = m_clock.elapsed();
+        const bool watched = waited || now - m_lastLook <= kFreshLookMs;
+        m_lastLook = now;
+        if (bytes.empty()) return;
+        m_lastActivity = now;
+        if (m_owed.empty()) return;
+        m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
+        size_t at = 0;
+        while (!m_owed.empty() && at < m_pending.size()) {
+            const int length = RtuFrameLength(std::span<const uint8_t>(m_pending).subspan(at), m_owed.front());
+            if (length == 0) break;
+            if (length < 0) {
+                ++at;  // line noise, or the rest of a damaged frame
+                continue;
+            }
+            at += static_cast<size_t>(length);
+            countOff(now, watched);
+        }
+        if (m_owed.empty())
+            clear();
+        else
+            m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+
+    // The reply a try just collected passed the checks: one whole frame, read
+    // as it came, and nothing read before it can still be part of one.
+    void acceptedReply()
+    {
+        const qint64 now = m_clock.elapsed();
+        m_lastLook = now;
+        m_lastActivity = now;
+        m_pending.clear();
+        if (m_owed.empty()) return;
+        countOff(now, true);
+        if (m_owed.empty()) clear();
+    }
+
+    // Until what is still owed is written off: the line must have been quiet
+    // for the window (and as long again as the drive took for an answer so
+    // far) since the last frame sent or byte read; a line that keeps
+    // chattering without a frame owed is given up on after several windows.
+    qint64 millisecondsLeft(qint64 window) const
+    {
+        const qint64 now = m_clock.elapsed();
+        const qint64 span = window + m_answerTime;
+        const qint64 quietEnd = m_lastActivity + span;
+        const qint64 chatterEnd = std::max(m_lastAnswer, m_watchStart) + kMaxSettleWindows * span;
+        return std::min(quietEnd, chatterEnd) - now;
+    }
+
+    void startWatching() { m_watchStart = m_clock.elapsed(); }
+
+    void writeOff()
+    {
+        m_owed.clear();
+        clear();
+    }
+
+private:
+    static constexpr qint64 kMaxSettleWindows = 5;
+    static constexpr qint64 kFreshLookMs = 20;
+
+    void countOff(qint64 now, bool watched)
+    {
+        m_owed.pop_front();
+        ++m_answered;
+        m_lastAnswer = now;
+        // A drive that answers in turn takes about the same time for each
+        // answer; echoes come at once and take no part in it.
+        if (watched) m_answerTime = std::max(m_answerTime, (now - m_firstSent) / std::max(m_answered - m_echoes, 1));
+    }
+
+    void clear()
+    {
+        m_pending.clear();
+        m_answered = 0;
+        m_echoes = 0;
+        m_answerTime = 0;
+        m_lastAnswer = 0;
+    }
+
+    QElapsedTimer m_clock;
+    std::deque<uint8_t> m_owed;     // the station of each answer owed, oldest first
+    std::vector<uint8_t> m_pending;  // bytes read that may still begin a frame owed
+    qint64 m_firstSent = 0;     // the first frame owed since nothing was owed
+    int m_answered = 0;         // answers counted off since then
+    int m_echoes = 0;           // echoes owed since then
+    qint64 m_answerTime = 0;    // the longest time per answer the drive took since then
+    qint64 m_lastAnswer = 0;
+    qint64 m_lastActivity = 0;  // the last frame sent or byte read
+    qint64 m_lastLook = 0;      // the last read of the port
+    qint64 m_watchStart = 0;
+};
+
+SerialLineLedger g_serialLine;
+
+// A whole request's tries, each with its transmission delay: an answer to the
+// last frame sent may still come this long after it.
+qint64 StaleReplyWindowMs()
 {
-    const int delayTicks = std::max(CommSettings.TransmitDelay, 0);
-    return 2 * std::max(CommSettings.ResponseDelay, 0) + delayTicks * TickTimers::instance().Delay.interval();
+    const qint64 delayMs =
+        static_cast<qint64>(std::max(CommSettings.TransmitDelay, 0)) * TickTimers::instance().Delay.interval();
+    return kSerialTries * (std::max<qint64>(CommSettings.ResponseDelay, 0) + delayMs);
 }
 
-// A line that keeps chattering is given up on after this many windows; the
-// checks then judge what comes.
-constexpr int kMaxSettleWindows = 5;
+// Reads what the port holds now into the ledger; `waited` as there.
+void ReadSerialLine(bool waited)
+{
+    platform::SerialPortLayer &port = DriveLink::instance().COMM1;
+    const int waiting = port.bytesWaiting();
+    const QByteArray bytes = waiting > 0 ? port.read(waiting) : QByteArray();
+    g_serialLine.received({reinterpret_cast<const uint8_t *>(bytes.constData()), static_cast<size_t>(bytes.size())},
+                          waited);
+}
 
-// Before the first try of a request after an unsettled one: drops what still
-// comes in answer to the earlier request until the line has been quiet for
-// one window. Bytes that came in the meantime show it was not quiet, so the
-// window starts again from them.
+// Waits until bytes are waiting, the port closed or `timeoutMs` passed; false
+// when the program is ending and no wait runs any more.
+bool WaitForSerialBytes(qint64 timeoutMs)
+{
+    platform::SerialPortLayer &port = DriveLink::instance().COMM1;
+    bool expired = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, [&expired] {
+        expired = true;
+        WakeWaits();
+    });
+    timer.start(static_cast<int>(std::clamp<qint64>(timeoutMs, 0, std::numeric_limits<int>::max())));
+    return WaitUntil([&] { return expired || !port.isOpen() || port.bytesWaiting() > 0; });
+}
+
+// Before the first try of a request: while answers to earlier frames are
+// owed, drops what comes and counts it off, until nothing is owed or the rest
+// is written off.
 void SettleSerialLine()
 {
-    if (!g_serialLine.unsettled) return;
-    g_serialLine.unsettled = false;
+    if (!g_serialLine.owing()) return;
     platform::SerialPortLayer &port = DriveLink::instance().COMM1;
-    const int window = StaleReplyWindowMs();
-    QDeadlineTimer quiet(std::max<qint64>(0, window - g_serialLine.since.elapsed()), Qt::PreciseTimer);
-    const QDeadlineTimer limit(static_cast<qint64>(kMaxSettleWindows) * window, Qt::PreciseTimer);
-    while (port.isOpen()) {
-        if (const int waiting = port.bytesWaiting(); waiting > 0) {
-            port.read(waiting);
-            quiet.setRemainingTime(window, Qt::PreciseTimer);
+    g_serialLine.startWatching();
+    ReadSerialLine(false);
+    const qint64 window = StaleReplyWindowMs();
+    while (g_serialLine.owing() && port.isOpen()) {
+        const qint64 left = g_serialLine.millisecondsLeft(window);
+        if (left <= 0) {
+            g_serialLine.writeOff();
+            break;
         }
-        if (quiet.hasExpired() || limit.hasExpired()) break;
-        port.waitForBytes(1, static_cast<int>(std::min(quiet.remainingTime(), limit.remainingTime())));
+        if (!WaitForSerialBytes(left)) break;
+        ReadSerialLine(true);
     }
-}
-
-void MarkSerialLineUnsettled()
-{
-    g_serialLine.unsettled = true;
-    g_serialLine.since.start();
 }
 
 // Transaction identifiers this far behind the current one are those of
@@ -298,11 +441,15 @@ bool SendOn(LinkMedium medium, const QByteArray &frame)
     if (medium == LinkMedium::Serial) {
         RestartResponseWatchdog();
         if (CommSettings.TransmitDelay > 0) WaitDelay(static_cast<uint16_t>(std::min(CommSettings.TransmitDelay, 65535)));
+        // What came before the frame goes out cannot be its answer.
+        ReadSerialLine(false);
         if (!link.COMM1.send(frame)) {
             LinkState.Online = false;
             LinkState.PortOpen = false;
             return false;
         }
+        const auto station = static_cast<uint8_t>(frame.isEmpty() ? 0 : frame.at(0));
+        g_serialLine.sent(station, station != 0, LinkState.EchoActive);
         return true;
     }
     if (medium == LinkMedium::Tcp) {
@@ -383,7 +530,6 @@ TryOutcome SerialTry(const Variant &variant, uint8_t station, uint16_t wireRegis
         variant.write ? BuildWriteRequestRtu(station, wireRegister, value) : BuildReadRequestRtu(station, wireRegister);
     ClearReceiveBuffer();
     const int expected = ExpectedRtuReplyLength(variant.write ? WriteFunction : ReadFunction, LinkState.EchoActive);
-    ClearSerialInputBuffers();
     if (!SendOn(LinkMedium::Serial, frame)) return TryOutcome::SendFailed;
     RestartResponseWatchdog();
     CollectSerialReply(expected);
@@ -400,6 +546,11 @@ TryOutcome SerialTry(const Variant &variant, uint8_t station, uint16_t wireRegis
                                       : CheckReadReplyQuiet(bytes, count, received, station, expected);
         finding = QuietFinding(ok, FindingKind::Resendable);
     }
+    // Behind an echo two frames came; the checks looked at the reply alone.
+    if (!finding && RtuReplyOffset(expected) == 0)
+        g_serialLine.acceptedReply();
+    else
+        g_serialLine.received(bytes.first(static_cast<size_t>(count)), true);
     return Judge(variant, finding, variant.serialTries);
 }
 
@@ -473,15 +624,12 @@ RequestResult RunRequest(const Variant &variant, uint8_t station, uint16_t reg, 
     LinkState.RetryCount = 0;
     const uint16_t wireRegister = WireRegister(reg, CommSettings.RegisterBase);
     if (ActiveMedium() == LinkMedium::Serial) SettleSerialLine();
-    // Only a request whose first try got its reply in time leaves the line settled.
-    bool serialSettled = true;
 
     for (;;) {
         const LinkMedium medium = ActiveMedium();
         TryOutcome outcome = TryOutcome::SendFailed;
         if (medium == LinkMedium::Serial) {
             outcome = SerialTry(variant, station, wireRegister, value);
-            if (outcome != TryOutcome::Accepted) serialSettled = false;
         } else if (medium == LinkMedium::Tcp) {
             outcome = TcpTry(variant, wireRegister, value);
         }
@@ -516,7 +664,6 @@ RequestResult RunRequest(const Variant &variant, uint8_t station, uint16_t reg, 
         if (result.ok && variant.write && medium == LinkMedium::Tcp) WaitDelay(0);
         break;
     }
-    if (!serialSettled) MarkSerialLineUnsettled();
     LinkState.RequestBusy = false;
     g_inRequest = false;
     DriveLineRequestEnded();

@@ -5,10 +5,14 @@
 // blocks its caller, but its waits keep the program running.
 //
 // A reply counts only for its own request. On the serial link, where a read
-// reply names no register, a request that follows one whose first try was not
-// answered in time first waits for the line to go quiet, dropping the late
-// answers; a request whose reply came in time costs the next one nothing.
-// Over Modbus/TCP a reply is matched by its transaction identifier.
+// reply names no register, every frame sent is owed its answer, and the frames
+// that come back are counted off in order. A request does not go out while
+// answers to earlier frames are still owed: it drops what comes until they
+// have come, or until the line has been quiet for as long as an answer could
+// still take (a whole request's tries, and longer for a drive that showed it
+// takes longer). A request whose reply came in time owes nothing and costs
+// the next one nothing. Over Modbus/TCP a reply is matched by its transaction
+// identifier.
 
 #include <QByteArray>
 #include <QString>

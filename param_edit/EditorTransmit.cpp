@@ -89,9 +89,11 @@ uint16_t EditorTransmitColumn() { return static_cast<uint16_t>(DriveSelection.Co
 
 bool TransmitEditorSet(const CharSet &letters, const CharSet &digits, uint16_t minNumber, uint16_t maxNumber)
 {
-    return TransmitParameterSet(ParameterTable, letters, digits, minNumber, maxNumber, EditorTransmitColumn(),
-                                TransferState.NonKvaOnly, TransferState.SameVoltageClass, true)
-        .Succeeded;
+    const TransferResult result = TransmitParameterSet(ParameterTable, letters, digits, minNumber, maxNumber,
+                                                       EditorTransmitColumn(), TransferState.NonKvaOnly,
+                                                       TransferState.SameVoltageClass, true);
+    TellIfPartlyWritten(result);
+    return result.Succeeded;
 }
 
 // The set-points take their scale from the feedback scaling, so it goes alone first.

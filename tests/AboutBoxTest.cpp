@@ -24,6 +24,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -114,19 +115,32 @@ TEST_F(AboutAndRevisionHistory, RevisionHistoryShowsTheFileShippedBesideTheProgr
 {
     ProgramPaths.ProgramPath = QFileInfo(QStringLiteral(PEMTRA_EXECUTABLE)).absolutePath();
     QString text;
+    QPointer<QWindow> aboutWindow;
+    bool aboveTheAboutBox = false;
+    QSize size;
     ModalWindows windows({
-        [](QWidget *about) {
+        [&aboutWindow](QWidget *about) {
+            aboutWindow = about->windowHandle();
             // Posted, so the history's own loop does not run inside this step.
             QTimer::singleShot(0, static_cast<TAboutBox *>(about)->BitBtn1, &QPushButton::click);
         },
-        [&text](QWidget *) {
+        [&](QWidget *history) {
             text = REVHIS1->REVEDIT->toPlainText();
+            // A window of the modal about box, so the window manager keeps it above the box.
+            aboveTheAboutBox = history == REVHIS1 && REVHIS1->isVisible() && aboutWindow &&
+                               REVHIS1->windowHandle()->transientParent() == aboutWindow;
+            size = REVHIS1->size();
             REVHIS1->ok_button->click();
         },
         [](QWidget *about) { static_cast<TAboutBox *>(about)->CloseButton->click(); },
     });
     program.form.RunCommand(MainCommand::About);
     EXPECT_EQ(windows.opened, QStringList({"AboutBox", "REVHIS1", "AboutBox"}));
+    EXPECT_TRUE(aboveTheAboutBox);
+    EXPECT_GE(size.width(), 300);
+    EXPECT_GE(size.height(), 200);
+    // Afterwards again a window of the main window: the about box is gone.
+    EXPECT_EQ(REVHIS1->windowHandle()->transientParent(), program.form.windowHandle());
     EXPECT_TRUE(text.startsWith(QStringLiteral("Tolvane Pemtra SCADA \u2013 Revision History"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Version 2.9.1.0"))) << text.toStdString();
     EXPECT_TRUE(messages.shown().empty());
@@ -171,12 +185,24 @@ TEST_F(AboutAndRevisionHistory, WithoutAReadableFileItSaysSoAndNoWindowStaysOpen
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
+        // Shown once with a good file, so no text of that showing may stay.
+        WriteFileBytes(file, "{\\rtf1 Version 2.8.0.0\\par }");
+        ModalDriver shown([](QWidget *) { REVHIS1->ok_button->click(); });
+        REVHIS1->exec();
+        ASSERT_TRUE(REVHIS1->REVEDIT->toPlainText().contains(QStringLiteral("Version 2.8.0.0")));
+
         QFile::remove(file);
         QDir().rmdir(file);
         c.place();
         messages.clear();
+        QString textBehindTheMessage;
+        messages.answerWith([&textBehindTheMessage](const platform::MessageBoxRequest &) {
+            textBehindTheMessage = REVHIS1->REVEDIT->toPlainText();
+            return platform::ModalResult::Ok;
+        });
         EXPECT_TRUE(ClosesByItself());
         EXPECT_FALSE(REVHIS1->isVisible());
+        EXPECT_EQ(textBehindTheMessage, QStringLiteral("Revision History Unavailable"));
         EXPECT_EQ(ShownTexts(messages), QStringList{"Revision History Unavailable!"});
         ASSERT_FALSE(messages.shown().empty());
         EXPECT_EQ(messages.last().icon, platform::MessageIcon::None);

@@ -74,4 +74,13 @@ uint8_t RefusedWrites::onWrite(DriveEmulator &, uint16_t reg, uint16_t)
     return reg == Reg ? ExceptionCode : 0;
 }
 
+AnswerTiming QueuedAnswers::answerTiming(DriveEmulator &)
+{
+    const qint64 now = Clock.elapsed();
+    while (!AnswerTimes.empty() && AnswerTimes.front() <= now) AnswerTimes.pop_front();
+    const qint64 takeUp = AnswerTimes.empty() ? now : AnswerTimes.back();
+    AnswerTimes.push_back(takeUp + AnswerAfterMs);
+    return {static_cast<int>(takeUp - now), static_cast<int>(AnswerTimes.back() - now)};
+}
+
 } // namespace pemtra::test

@@ -1,11 +1,13 @@
 #pragma once
 // Small behaviours of a drive for the emulator: it runs and stops on its
 // operation command, trips on a fault, gives a register different values on
-// successive reads, or refuses a register's writes. Add them with
-// DriveEmulator::addBehaviour; each works on both links.
+// successive reads, refuses a register's writes, or works through its
+// requests one at a time. Add them with DriveEmulator::addBehaviour; each
+// works on both links.
 
 #include "tests/DriveEmulator.h"
 
+#include <QElapsedTimer>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -72,6 +74,21 @@ public:
 private:
     uint16_t Reg;
     uint8_t ExceptionCode;
+};
+
+// A drive that works through its requests one at a time, in the order they
+// came: it takes a request up when it has answered the one before, and
+// answers `answerAfterMs` later. Requests sent while it is busy queue up, so
+// a master that resends gets answers ever later than its requests.
+class QueuedAnswers : public DriveBehaviour {
+public:
+    explicit QueuedAnswers(int answerAfterMs) : AnswerAfterMs(answerAfterMs) { Clock.start(); }
+    AnswerTiming answerTiming(DriveEmulator &drive) override;
+
+private:
+    int AnswerAfterMs;
+    QElapsedTimer Clock;
+    std::deque<qint64> AnswerTimes;  // of the answers still to go out
 };
 
 } // namespace pemtra::test

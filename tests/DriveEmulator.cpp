@@ -7,6 +7,7 @@
 #include "drive_model/DriveState.h"
 
 #include <QHostAddress>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -138,13 +139,37 @@ EmulatorFaults DriveEmulator::takeFaults()
     return faults;
 }
 
+AnswerTiming DriveEmulator::answerTiming()
+{
+    AnswerTiming timing;
+    for (const auto &behaviour : Behaviours) {
+        const AnswerTiming asked = behaviour->answerTiming(*this);
+        timing.takeUpMs = std::max(timing.takeUpMs, asked.takeUpMs);
+        timing.answerMs = std::max(timing.answerMs, asked.answerMs);
+    }
+    timing.answerMs = std::max(timing.answerMs, timing.takeUpMs);
+    return timing;
+}
+
 void DriveEmulator::sendLater(int delayMs, std::function<void()> send)
 {
     if (delayMs <= 0) {
         send();
         return;
     }
-    QTimer::singleShot(delayMs, this, std::move(send));
+    // Answers held back for seconds keep their order and spacing only on precise timers.
+    QTimer::singleShot(delayMs, Qt::PreciseTimer, this, std::move(send));
+}
+
+void DriveEmulator::sendNoise(const QByteArray &bytes)
+{
+    if (MasterFd >= 0) WriteAll(MasterFd, bytes);
+    for (auto &[socket, connection] : TcpConnections) {
+        const qint64 due = std::max(Clock.elapsed(), connection.freeAtMs);
+        connection.output.push_back({due, bytes});
+        connection.freeAtMs = due;
+        sendDueTcpPieces(socket);
+    }
 }
 
 // Function and data of the answer to one request. A write refused with an
@@ -227,17 +252,33 @@ void DriveEmulator::parseSerial()
         if (EchoRequests) WriteAll(MasterFd, frame);
         const EmulatorFaults faults = drive.takeFaults();
         if (faults.silent) continue;
-        QByteArray reply;
-        reply.append(static_cast<char>(faults.wrongUnitId ? drive.Station + 1 : drive.Station));
-        reply.append(drive.servePdu(request.function, request.reg, request.value, 0, faults));
-        uint16_t crc = CalcModbusCrc(reply);
-        if (faults.badCrc) crc = static_cast<uint16_t>(~crc);
-        reply.append(static_cast<char>(crc & 0xFF));
-        reply.append(static_cast<char>(crc >> 8));
-        if (faults.shortBy > 0) reply.chop(std::min<qsizetype>(faults.shortBy, reply.size() - 1));
-        const int fd = MasterFd;
-        sendLater(faults.lateByMs, [fd, reply] { WriteAll(fd, reply); });
+        const AnswerTiming timing = drive.answerTiming();
+        const int answerDelay = timing.answerMs - timing.takeUpMs + faults.lateByMs;
+        if (timing.takeUpMs <= 0) {
+            answerSerial(drive, request, faults, answerDelay);
+            continue;
+        }
+        QTimer::singleShot(timing.takeUpMs, Qt::PreciseTimer, this,
+                           [this, drive = QPointer<DriveEmulator>(&drive), request, faults, answerDelay] {
+                               if (drive) answerSerial(*drive, request, faults, answerDelay);
+                           });
     }
+}
+
+// `drive` serves the request now; its answer goes out on this emulator's line.
+void DriveEmulator::answerSerial(DriveEmulator &drive, const EmulatorRequest &request, const EmulatorFaults &faults,
+                                 int answerDelayMs)
+{
+    QByteArray reply;
+    reply.append(static_cast<char>(faults.wrongUnitId ? drive.Station + 1 : drive.Station));
+    reply.append(drive.servePdu(request.function, request.reg, request.value, 0, faults));
+    uint16_t crc = CalcModbusCrc(reply);
+    if (faults.badCrc) crc = static_cast<uint16_t>(~crc);
+    reply.append(static_cast<char>(crc & 0xFF));
+    reply.append(static_cast<char>(crc >> 8));
+    if (faults.shortBy > 0) reply.chop(std::min<qsizetype>(faults.shortBy, reply.size() - 1));
+    const int fd = MasterFd;
+    sendLater(answerDelayMs, [fd, reply] { WriteAll(fd, reply); });
 }
 
 void DriveEmulator::onNewTcpConnection()
@@ -316,23 +357,38 @@ void DriveEmulator::onTcpReadable(QTcpSocket *socket)
         Requests.push_back(request);
         emit requestReceived(request);
 
-        const EmulatorFaults faults = takeFaults();
+        EmulatorFaults faults = takeFaults();
         if (faults.dropConnection) {
             socket->disconnectFromHost();
             return;
         }
         if (faults.silent) continue;
-        const QByteArray pdu = servePdu(request.function, wireRegister, request.value, kTcpRegisterOffset, faults);
-        QByteArray reply;
-        AppendWord(reply, faults.wrongTransactionId ? static_cast<uint16_t>(request.transactionId + 1)
-                                                    : request.transactionId);
-        AppendWord(reply, 0);
-        AppendWord(reply, static_cast<uint16_t>(pdu.size() + 1));
-        reply.append(static_cast<char>(faults.wrongUnitId ? request.station + 1 : request.station));
-        reply.append(pdu);
-        if (faults.shortBy > 0) reply.chop(std::min<qsizetype>(faults.shortBy, reply.size() - 1));
-        sendTcpAnswer(socket, reply, faults);
+        const AnswerTiming timing = answerTiming();
+        faults.lateByMs += timing.answerMs - timing.takeUpMs;
+        if (timing.takeUpMs <= 0) {
+            answerTcp(socket, request, wireRegister, faults);
+            continue;
+        }
+        QTimer::singleShot(timing.takeUpMs, Qt::PreciseTimer, socket, [this, socket, request, wireRegister, faults] {
+            // The connection may have closed while the request waited its turn.
+            if (TcpConnections.count(socket) != 0) answerTcp(socket, request, wireRegister, faults);
+        });
     }
+}
+
+void DriveEmulator::answerTcp(QTcpSocket *socket, const EmulatorRequest &request, uint16_t wireRegister,
+                              EmulatorFaults faults)
+{
+    const QByteArray pdu = servePdu(request.function, wireRegister, request.value, kTcpRegisterOffset, faults);
+    QByteArray reply;
+    AppendWord(reply, faults.wrongTransactionId ? static_cast<uint16_t>(request.transactionId + 1)
+                                                : request.transactionId);
+    AppendWord(reply, 0);
+    AppendWord(reply, static_cast<uint16_t>(pdu.size() + 1));
+    reply.append(static_cast<char>(faults.wrongUnitId ? request.station + 1 : request.station));
+    reply.append(pdu);
+    if (faults.shortBy > 0) reply.chop(std::min<qsizetype>(faults.shortBy, reply.size() - 1));
+    sendTcpAnswer(socket, reply, faults);
 }
 
 DriveNetwork::DriveNetwork(const ParameterTableType &table, int driveCount)

@@ -59,15 +59,27 @@ struct EmulatorFaults {
 
 class DriveEmulator;
 
+// When a drive takes up a request it will answer, and when the answer goes
+// out, in milliseconds from the request's arrival. The request's registers
+// are read or written when it is taken up.
+struct AnswerTiming {
+    int takeUpMs = 0;
+    int answerMs = 0;
+};
+
 // Something a drive does beyond holding its registers: it answers to what is
-// written, or its values change between reads. The emulator asks each of its
-// behaviours, in the order they were added, for every register a request
-// touches, whichever link the request came on.
+// written, or its values change between reads, or it takes its time. The
+// emulator asks each of its behaviours, in the order they were added, for
+// every register a request touches, whichever link the request came on.
 class DriveBehaviour {
 public:
     virtual ~DriveBehaviour() = default;
     // Once, when the behaviour joins `drive`: registers it needs exist from then on.
     virtual void attach(DriveEmulator & /*drive*/) {}
+    // Once for every request the drive is going to answer, as it arrives; the
+    // latest take-up and answer of all behaviours count. Faults that make an
+    // answer late (lateByMs) come on top.
+    virtual AnswerTiming answerTiming(DriveEmulator & /*drive*/) { return {}; }
     // Before `reg` is read for an answer.
     virtual void beforeRead(DriveEmulator & /*drive*/, uint16_t /*reg*/) {}
     // Before `value` is stored in `reg` (which exists). An exception code
@@ -120,6 +132,9 @@ public:
     void clearFaults() { setFaults({}); }
     // Serial: send every request back before the answer, as an echoing converter does.
     void setEchoRequests(bool on) { EchoRequests = on; }
+    // Puts `bytes` on the line as they are: on the pseudo-terminal, and on
+    // every Modbus/TCP connection behind the answers already on their way.
+    void sendNoise(const QByteArray &bytes);
 
     // Adds a behaviour of type B, made from `args`, that lives as long as the
     // emulator; the reference lets a test steer it.
@@ -148,6 +163,11 @@ private:
     void onTcpReadable(QTcpSocket *socket);
 
     EmulatorFaults takeFaults();
+    AnswerTiming answerTiming();
+    void answerSerial(DriveEmulator &drive, const EmulatorRequest &request, const EmulatorFaults &faults,
+                      int answerDelayMs);
+    void answerTcp(QTcpSocket *socket, const EmulatorRequest &request, uint16_t wireRegister,
+                   EmulatorFaults faults);
     QByteArray servePdu(uint8_t function, uint16_t wireRegister, uint16_t word, int registerOffset,
                         const EmulatorFaults &faults);
     void sendLater(int delayMs, std::function<void()> send);

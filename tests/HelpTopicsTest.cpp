@@ -1,27 +1,119 @@
-// Help topics by name and the PDF documents of the program folder. The help
-// router, the viewer check and the desktop opener are replaced: no viewer starts.
+// Help topics by name in the program's own help window, with the help file
+// shipped beside the program, and the PDF documents of the program folder. The
+// desktop opener and the viewer check are replaced: no viewer starts.
 #include "platform/windows/DesktopOpener.h"
 #include "platform/windows/HelpTopics.h"
+#include "platform/windows/HelpWindow.h"
 #include "app/MainForm.h"
 #include "platform/AppState.h"
 #include "platform/MessageLayer.h"
+#include "tests/ModalDriver.h"
 #include "tests/SettingsSandbox.h"
+#include "tests/TestSupport.h"
 
+#include <QDialog>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
 #include <QToolButton>
+#include <QWindow>
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace pemtra;
 
 namespace {
 
-struct ShownTopic {
-    QString file;
-    HelpType type;
-    QString topic;
-};
+// The topic names by the names of their constants.
+const std::map<QString, QString> &TopicConstants()
+{
+    static const std::map<QString, QString> topics = {
+        {"Welcome", HelpTopic::Welcome},
+        {"EstablishCommunication", HelpTopic::EstablishCommunication},
+        {"SelectingModel", HelpTopic::SelectingModel},
+        {"ProgramSetup", HelpTopic::ProgramSetup},
+        {"EditParameters", HelpTopic::EditParameters},
+        {"GainBiasCalculator", HelpTopic::GainBiasCalculator},
+        {"ParametersOperations", HelpTopic::ParametersOperations},
+        {"DigitalOperator", HelpTopic::DigitalOperator},
+        {"StatusAndDiagnosticsPanel", HelpTopic::StatusAndDiagnosticsPanel},
+        {"MonitorPanel", HelpTopic::MonitorPanel},
+        {"TrendRecorder", HelpTopic::TrendRecorder},
+        {"SetupWizard", HelpTopic::SetupWizard},
+        {"Simulation", HelpTopic::Simulation},
+        {"FlashFunction", HelpTopic::FlashFunction},
+    };
+    return topics;
+}
+
+// Every topic a window of the program asks for: the argument of each GetHelp
+// call in the sources, a topic constant or a quoted name. A call of another
+// form is reported by its place, so a new caller cannot slip past the check.
+QStringList TopicsTheProgramAsksFor(QStringList *unreadCalls)
+{
+    static const QRegularExpression call(QStringLiteral("\\bGetHelp\\(([^;]*)\\);"));
+    static const QRegularExpression constant(QStringLiteral("HelpTopic::(\\w+)"));
+    static const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
+    const QDir root(QStringLiteral(PEMTRA_RESOURCES_DIR "/.."));
+    QStringList topics;
+    for (const char *folder : {"platform", "drive_model", "comm", "param_edit", "operation", "trend", "wizard",
+                               "flash", "app"}) {
+        QDirIterator files(root.filePath(QLatin1String(folder)), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                           QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            if (QFileInfo(path).baseName() == QLatin1String("HelpTopics")) continue;  // the entry point itself
+            const QString text = QString::fromUtf8(test::FileBytes(path));
+            for (auto it = call.globalMatch(text); it.hasNext();) {
+                const QString argument = it.next().captured(1);
+                const auto named = constant.match(argument);
+                const auto literal = quoted.match(argument);
+                if (named.hasMatch() && TopicConstants().count(named.captured(1)))
+                    topics << TopicConstants().at(named.captured(1));
+                else if (!named.hasMatch() && literal.hasMatch())
+                    topics << literal.captured(1);
+                else
+                    *unreadCalls << root.relativeFilePath(path) + QStringLiteral(": GetHelp(") + argument + ')';
+            }
+        }
+    }
+    topics.removeDuplicates();
+    topics.sort();
+    return topics;
+}
+
+THelpWindow *ShownHelpWindow()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String("HelpWindow") && window->isVisible())
+            return dynamic_cast<THelpWindow *>(window);
+    return nullptr;
+}
+
+// The help window once it is shown; nullptr (and the test fails) when it does not come.
+THelpWindow *WaitForHelpWindow()
+{
+    THelpWindow *shown = nullptr;
+    test::WaitFor([&shown] { return (shown = ShownHelpWindow()) != nullptr; }, std::chrono::seconds(5));
+    EXPECT_NE(shown, nullptr) << "no help window came";
+    return shown;
+}
+
+// Whether the text at `position` lies inside the browser's visible area.
+bool PositionVisible(const QTextBrowser &browser, int position)
+{
+    QTextCursor cursor(browser.document());
+    cursor.setPosition(position);
+    return browser.viewport()->rect().contains(browser.cursorRect(cursor));
+}
 
 } // namespace
 
@@ -32,10 +124,6 @@ protected:
         // A program folder whose name would need quoting on any command line.
         ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Pemtra #1 & 'more'")));
         ProgramPaths.ProgramPath = folder.filePath(QStringLiteral("Pemtra #1 & 'more'"));
-        HelpRouter().HtmlHelpAvailable = [this] { return htmlHelp; };
-        HelpRouter().ShowTopic = [this](const QString &file, HelpType type, const QString &topic) {
-            topics.push_back({file, type, topic});
-        };
         previousOpener = SetUrlOpener([this](const QUrl &url) {
             opened << url;
             return true;
@@ -50,6 +138,15 @@ protected:
         ResetHelpRouter();
         SetUrlOpener(previousOpener);
         SetViewerCheck(previousCheck);
+        if (THelpWindow *shown = ShownHelpWindow()) shown->hide();
+    }
+
+    // The help file as the build places it beside the program, copied into the test's program folder.
+    void shipHelpFile()
+    {
+        const QString shipped = QFileInfo(QStringLiteral(PEMTRA_EXECUTABLE)).absolutePath() + QStringLiteral("/Pemtra.html");
+        ASSERT_TRUE(QFile::exists(shipped)) << "the build places no help file beside the program";
+        ASSERT_TRUE(QFile::copy(shipped, HelpFilePath(HelpType::HtmlHelp)));
     }
 
     void placeDocument(const char *name)
@@ -63,56 +160,145 @@ protected:
     platform::ScriptedMessages boxes;
     UrlOpener previousOpener;
     ViewerCheck previousCheck;
-    bool htmlHelp = true;
     bool pdfViewer = true;
-    std::vector<ShownTopic> topics;
     QList<QUrl> opened;
     QStringList askedViewers;
 };
 
-TEST_F(HelpAndManuals, EveryTopicGoesToTheHelpFileOfTheAvailableHelpType)
+TEST_F(HelpAndManuals, EveryTopicTheProgramAsksForIsShownAtItsHeading)
 {
-    const char *const names[] = {
-        HelpTopic::Welcome,          HelpTopic::EstablishCommunication,    HelpTopic::SelectingModel,
-        HelpTopic::ProgramSetup,     HelpTopic::EditParameters,            HelpTopic::GainBiasCalculator,
-        HelpTopic::ParametersOperations, HelpTopic::DigitalOperator,       HelpTopic::StatusAndDiagnosticsPanel,
-        HelpTopic::MonitorPanel,     HelpTopic::TrendRecorder,             HelpTopic::SetupWizard,
-        HelpTopic::Simulation,       HelpTopic::FlashFunction,
-    };
-    // The names the help file's topics carry.
-    const QStringList expected = {
-        "Welcome",         "Establish_Communication", "Selecting_Model",
-        "Program_Setup",   "Edit_Parameters",         "Gain_Bias_Calculator",
-        "Parameters_Operations", "Digital_Operator",  "Status_and_Diagnostics_Panel",
-        "Monitor_Panel",   "Trend_Recorder",          "Setup_Wizard",
-        "Simulation",      "Flash_Function",
-    };
-    for (bool html : {true, false}) {
-        htmlHelp = html;
-        topics.clear();
-        for (const char *name : names) GetHelp(QString::fromLatin1(name));
-        ASSERT_EQ(topics.size(), static_cast<size_t>(expected.size()));
-        for (size_t i = 0; i < topics.size(); ++i) {
-            EXPECT_EQ(topics[i].topic, expected[static_cast<qsizetype>(i)]);
-            EXPECT_EQ(topics[i].type, html ? HelpType::HtmlHelp : HelpType::WinHelp);
-            EXPECT_EQ(topics[i].file,
-                      ProgramPaths.ProgramPath + (html ? QStringLiteral("/Pemtra.chm") : QStringLiteral("/Pemtra.hlp")));
+    QStringList unreadCalls;
+    const QStringList topics = TopicsTheProgramAsksFor(&unreadCalls);
+    EXPECT_TRUE(unreadCalls.isEmpty()) << unreadCalls.join('\n').toStdString();
+    QStringList constants;
+    for (const auto &[name, topic] : TopicConstants()) constants << topic;
+    constants.sort();
+    // Every topic name is asked for by some window, and no window asks for another.
+    EXPECT_EQ(topics, constants);
+
+    shipHelpFile();
+    for (const QString &topic : topics) {
+        SCOPED_TRACE(topic.toStdString());
+        GetHelp(topic);
+        THelpWindow *help = WaitForHelpWindow();
+        ASSERT_NE(help, nullptr);
+        EXPECT_TRUE(boxes.shown().empty());
+        EXPECT_EQ(help->Browser->source().fragment(), topic);
+        EXPECT_EQ(help->Browser->source().toLocalFile(), HelpFilePath(HelpType::HtmlHelp));
+        const int heading = help->TopicPosition(topic);
+        ASSERT_GE(heading, 0) << "the help file has no section for it";
+        EXPECT_TRUE(PositionVisible(*help->Browser, heading));
+        // A section of its own, not the start of the file, for every topic but the first.
+        if (topic != QLatin1String(HelpTopic::Welcome)) {
+            EXPECT_GT(help->Browser->verticalScrollBar()->value(), 0);
         }
+    }
+    // One window served them all.
+    int helpWindows = 0;
+    for (QWidget *window : QApplication::topLevelWidgets()) helpWindows += window->objectName() == QLatin1String("HelpWindow");
+    EXPECT_EQ(helpWindows, 1);
+}
+
+TEST_F(HelpAndManuals, ATopicTheFileLacksShowsTheStartOfTheFile)
+{
+    shipHelpFile();
+    GetHelp(QString::fromLatin1(HelpTopic::FlashFunction));
+    THelpWindow *help = WaitForHelpWindow();
+    ASSERT_NE(help, nullptr);
+    ASSERT_GT(help->Browser->verticalScrollBar()->value(), 0);
+
+    for (const QString &topic : {QStringLiteral("No_Such_Topic"), QString()}) {
+        GetHelp(topic);
+        EXPECT_TRUE(help->isVisible());
+        EXPECT_EQ(help->Browser->verticalScrollBar()->value(), 0) << topic.toStdString();
+        EXPECT_TRUE(help->Browser->source().fragment().isEmpty());
+        EXPECT_TRUE(PositionVisible(*help->Browser, 0));
+        help->Browser->verticalScrollBar()->setValue(help->Browser->verticalScrollBar()->maximum());
     }
     EXPECT_TRUE(boxes.shown().empty());
 }
 
-TEST_F(HelpAndManuals, ProgramHelpAsksForTheWelcomeTopic)
+TEST_F(HelpAndManuals, OnlyAMissingHelpFileSaysSo)
 {
+    struct Case {
+        const char *what;
+        std::function<void()> place;
+    };
+    const QString file = HelpFilePath(HelpType::HtmlHelp);
+    const Case cases[] = {
+        {"no file", [] {}},
+        {"a folder of that name", [&file] { ASSERT_TRUE(QDir().mkdir(file)); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.place();
+        boxes.clear();
+        GetHelp(QString::fromLatin1(HelpTopic::MonitorPanel));
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.last().text, QStringLiteral("Help File not found!"));
+        EXPECT_EQ(boxes.last().icon, platform::MessageIcon::Error);
+        EXPECT_EQ(boxes.last().buttons, platform::ButtonOk);
+        EXPECT_EQ(ShownHelpWindow(), nullptr);
+        QDir().rmdir(file);
+    }
+    // A file that is there, even one without the topic, is shown without a word.
+    test::WriteFileBytes(file, "<html><body><p>Nothing here yet.</p></body></html>");
+    boxes.clear();
+    GetHelp(QString::fromLatin1(HelpTopic::MonitorPanel));
+    ASSERT_NE(WaitForHelpWindow(), nullptr);
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_TRUE(ShownHelpWindow()->Browser->toPlainText().contains(QStringLiteral("Nothing here yet.")));
+}
+
+TEST_F(HelpAndManuals, TheHelpWindowIsUsableAboveAModalWindowAndComesBackFromTheTaskBar)
+{
+    shipHelpFile();
+    // Left minimized from an earlier look.
+    GetHelp(QString::fromLatin1(HelpTopic::Welcome));
+    THelpWindow *help = WaitForHelpWindow();
+    ASSERT_NE(help, nullptr);
+    help->showMinimized();
+
+    QDialog modal;
+    modal.setObjectName(QStringLiteral("AskingWindow"));
+    bool helpShown = false, ownedByTheModalWindow = false, closedByItsButton = false;
+    test::ModalDriver driver([&](QWidget *asking) {
+        // The window's help button.
+        GetHelp(QString::fromLatin1(HelpTopic::TrendRecorder));
+        helpShown = ShownHelpWindow() == help && !help->isMinimized() &&
+                    help->Browser->source().fragment() == QLatin1String(HelpTopic::TrendRecorder);
+        ownedByTheModalWindow = help->windowHandle() && help->windowHandle()->transientParent() == asking->windowHandle();
+        // A click that comes from the window system: a window the modal one blocks would not get it.
+        const QPoint centre = help->CloseButton->mapTo(help, help->CloseButton->rect().center());
+        QTest::mouseClick(help->windowHandle(), Qt::LeftButton, {}, centre);
+        closedByItsButton = test::WaitFor([help] { return !help->isVisible(); }, std::chrono::seconds(5));
+        static_cast<QDialog *>(asking)->reject();
+    });
+    modal.exec();
+    ASSERT_TRUE(driver.acted());
+    EXPECT_TRUE(helpShown);
+    EXPECT_TRUE(ownedByTheModalWindow);
+    EXPECT_TRUE(closedByItsButton);
+}
+
+TEST_F(HelpAndManuals, ProgramHelpShowsTheWelcomeTopic)
+{
+    shipHelpFile();
     TMainForm form;
     auto *icon = form.findChild<QToolButton *>(QStringLiteral("HelpIcon"));
     auto *link = dynamic_cast<ClickLabel *>(form.findChild<QWidget *>(QStringLiteral("HelpClickLink")));
     ASSERT_NE(icon, nullptr);
     ASSERT_NE(link, nullptr);
-    icon->click();
-    link->OnClick();
-    ASSERT_EQ(topics.size(), 2u);
-    for (const ShownTopic &shown : topics) EXPECT_EQ(shown.topic, QStringLiteral("Welcome"));
+    const std::function<void()> askers[] = {[icon] { icon->click(); }, [link] { link->OnClick(); },
+                                            [&form] { form.command(MainCommand::Help)->trigger(); }};
+    for (const auto &ask : askers) {
+        if (THelpWindow *shown = ShownHelpWindow()) shown->hide();
+        ask();
+        THelpWindow *help = WaitForHelpWindow();
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(help->Browser->source().fragment(), QStringLiteral("Welcome"));
+    }
+    EXPECT_TRUE(boxes.shown().empty());
 }
 
 TEST_F(HelpAndManuals, OpensAnExistingDocumentAsALocalFile)
@@ -185,48 +371,4 @@ TEST_F(HelpAndManuals, EachManualCommandOpensItsDocument)
         EXPECT_EQ(opened[0].toLocalFile(), ProgramPaths.ProgramPath + QLatin1Char('/') + QString::fromLatin1(document));
     }
     EXPECT_TRUE(boxes.shown().empty());
-}
-
-TEST_F(HelpAndManuals, ProgramHelpSaysWhyTheHelpCannotBeShown)
-{
-    struct Case {
-        const char *name;
-        QStringList viewers;  // the types the desktop can show
-        const char *fileThere;
-        const char *opened;  // nullptr: a box instead
-        platform::MessageIcon icon;
-        QString text;
-    };
-    const QString noViewer = QStringLiteral("This option requires a help viewer to be installed on your PC.");
-    const QString notFound = QStringLiteral("Help File not found!");
-    const QString html = QStringLiteral("application/vnd.ms-htmlhelp");
-    const QString winHelp = QStringLiteral("application/winhlp");
-    const Case cases[] = {
-        {"no viewer at all", {}, "Pemtra.chm", nullptr, platform::MessageIcon::Information, noViewer},
-        {"html help without its file", {html}, nullptr, nullptr, platform::MessageIcon::Error, notFound},
-        {"html help", {html}, "Pemtra.chm", "Pemtra.chm", platform::MessageIcon::None, {}},
-        {"only the older help", {winHelp}, "Pemtra.hlp", "Pemtra.hlp", platform::MessageIcon::None, {}},
-        {"older help without its file", {winHelp}, "Pemtra.chm", nullptr, platform::MessageIcon::Error, notFound},
-    };
-    ResetHelpRouter();
-    TMainForm form;
-    for (const Case &c : cases) {
-        QTemporaryDir own;
-        ProgramPaths.ProgramPath = own.path();
-        if (c.fileThere) placeDocument(c.fileThere);
-        SetViewerCheck([&c](const QString &mime) { return c.viewers.contains(mime); });
-        boxes.clear();
-        opened.clear();
-        form.command(MainCommand::Help)->trigger();
-        if (c.opened) {
-            EXPECT_TRUE(boxes.shown().empty()) << c.name;
-            ASSERT_EQ(opened.size(), 1) << c.name;
-            EXPECT_EQ(opened[0].toLocalFile(), own.filePath(QString::fromLatin1(c.opened))) << c.name;
-            continue;
-        }
-        EXPECT_TRUE(opened.isEmpty()) << c.name;
-        ASSERT_EQ(boxes.shown().size(), 1u) << c.name;
-        EXPECT_EQ(boxes.last().text, c.text) << c.name;
-        EXPECT_EQ(boxes.last().icon, c.icon) << c.name;
-    }
 }

@@ -404,6 +404,110 @@ TEST_F(ReportLayerTest, ImagesHoldAllPagesAt96Dpi)
     EXPECT_TRUE(messages.shown().empty());
 }
 
+// A fill text may carry control characters from anywhere (a project name, a
+// file): no output holds them, each format gets what it allows.
+TEST_F(ReportLayerTest, EveryExportDropsTheControlCharactersOfTheFillText)
+{
+    ProgramPaths.TempDir = Path(QStringLiteral("private"));
+    QDir(folder.path()).mkdir(QStringLiteral("private"));
+    const QString clef = QString::fromUcs4(U"\U0001D11E");
+    auto jobWith = [&clef](bool dirty) {
+        ReportJob job = FixtureJob(1);
+        job.FileSubject = dirty ? QStringLiteral("Pemtra PROJECT\u0001 Status") : QStringLiteral("Pemtra PROJECT Status");
+        QString name = QStringLiteral("Pump A");
+        if (dirty) name += QStringLiteral("\u0001\u001F\u007F\u0085\uFFFE") + QChar(0xD800) + QChar(0xFDD0);
+        job.Fill.SetText(QStringLiteral("ProjectName"), name + QStringLiteral("B ") + clef + QStringLiteral(" _x0041_ end"));
+        job.Fill.AddBandRow({dirty ? QStringLiteral("P9-\u000299") : QStringLiteral("P9-99"),
+                             dirty ? QStringLiteral("1\u000B0") : QStringLiteral("10"),
+                             dirty ? QStringLiteral("Hz\u001B") : QStringLiteral("Hz")});
+        return job;
+    };
+    const QString project = QStringLiteral("Project: Pump AB ") + clef + QStringLiteral(" _x0041_ end");
+    auto holdsControls = [](const QString &text) {
+        for (const QChar c : text)
+            if ((c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') ||
+                (c.unicode() >= 0x7F && c.unicode() <= 0x9F) || c.unicode() == 0xFFFE || c.unicode() == 0xFDD0)
+                return true;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (text[i].isHighSurrogate() && (i + 1 == text.size() || !text[i + 1].isLowSurrogate())) return true;
+        return false;
+    };
+
+    EXPECT_TRUE(ReportPlainText(jobWith(true)).contains(project));
+    EXPECT_EQ(ReportPlainText(jobWith(true)), ReportPlainText(jobWith(false)));
+
+    const struct {
+        ReportFormat format;
+        const char *suffix;
+        std::function<void(const QString &path)> check;
+    } cases[] = {
+        {ReportFormat::Html, "html",
+         [&](const QString &path) {
+             const QString html = QString::fromUtf8(test::FileBytes(path));
+             EXPECT_FALSE(holdsControls(html));
+             QTextDocument read;
+             read.setHtml(html);
+             EXPECT_TRUE(read.toPlainText().contains(project)) << read.toPlainText().toStdString();
+             EXPECT_TRUE(read.toPlainText().contains(QStringLiteral("P9-99")));
+         }},
+        {ReportFormat::Rtf, "rtf",
+         [&](const QString &path) {
+             const QByteArray rtf = test::FileBytes(path);
+             EXPECT_FALSE(holdsControls(QString::fromLatin1(rtf)));
+             for (const char *code : {"\\u133?", "\\u-2?", "\\u-10240?", "\\u-560?"})
+                 EXPECT_FALSE(rtf.contains(code)) << code;
+             QTextDocument read;
+             ASSERT_TRUE(ReadRtf(rtf, read));
+             EXPECT_TRUE(read.toPlainText().contains(project)) << read.toPlainText().toStdString();
+             EXPECT_TRUE(read.toPlainText().contains(QStringLiteral("P9-99")));
+         }},
+        {ReportFormat::Xls, "xlsx",
+         [&](const QString &path) {
+             const QString sheet = ZipPart(path, QStringLiteral("xl/worksheets/sheet1.xml"));
+             EXPECT_FALSE(holdsControls(sheet));
+             // The library writes what XML cannot hold as _xHHHH_, which a workbook reads back as the character.
+             for (const char *code : {"_x0001_", "_x001F_", "_x007F_", "_x0002_", "_x000B_", "_x001B_"})
+                 EXPECT_FALSE(sheet.contains(QLatin1String(code))) << code;
+             // A literal _x0041_ stays text and is not read as an "A".
+             EXPECT_TRUE(sheet.contains(QStringLiteral("Project: Pump AB ") + clef + QStringLiteral(" _x005F_x0041_ end")))
+                 << sheet.toStdString();
+             EXPECT_TRUE(sheet.contains(QStringLiteral("P9-99")));
+         }},
+        {ReportFormat::Pdf, "pdf",
+         [&](const QString &path) {
+             QPdfDocument pdf;
+             ASSERT_EQ(pdf.load(path), QPdfDocument::Error::None);
+             EXPECT_EQ(pdf.metaData(QPdfDocument::MetaDataField::Title).toString(), QStringLiteral("Pemtra PROJECT Status"));
+             const QString text = pdf.getAllText(0).text();
+             EXPECT_TRUE(text.contains(QStringLiteral("Pump AB"))) << text.toStdString();
+             // The text layer as without them (a glyph the font lacks is read back as it is).
+             const QString clean = Path(QStringLiteral("clean.pdf"));
+             ASSERT_EQ(WriteReportPdf(jobWith(false), clean), ReportOutcome::Written);
+             EXPECT_EQ(text, PdfPageText(clean, 0));
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.suffix);
+        const QString path = Path(QStringLiteral("dirty.") + QLatin1String(c.suffix));
+        files.answer(path);
+        ASSERT_EQ(ExportReport(jobWith(true), c.format), ReportOutcome::Written);
+        c.check(path);
+    }
+    // The pictures show nothing of them: the same picture as without.
+    for (const auto &[format, suffix] : {std::pair{ReportFormat::Jpg, "jpg"}, std::pair{ReportFormat::Gif, "gif"},
+                                         std::pair{ReportFormat::Bmp, "bmp"}, std::pair{ReportFormat::Tiff, "tif"}}) {
+        SCOPED_TRACE(suffix);
+        const QString dirty = Path(QStringLiteral("dirty.") + QLatin1String(suffix));
+        const QString clean = Path(QStringLiteral("clean.") + QLatin1String(suffix));
+        files.answer(dirty);
+        ASSERT_EQ(ExportReport(jobWith(true), format), ReportOutcome::Written);
+        files.answer(clean);
+        ASSERT_EQ(ExportReport(jobWith(false), format), ReportOutcome::Written);
+        EXPECT_EQ(QImage(dirty), QImage(clean));
+    }
+    EXPECT_TRUE(messages.shown().empty());
+}
+
 // --- Replacing and failing ------------------------------------------------------
 
 TEST_F(ReportLayerTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo)

@@ -3,15 +3,19 @@
 #include "app/CommandLineFile.h"
 #include "app/MainForm.h"
 #include "app/MainWindowServices.h"
+#include "app/ProgramMain.h"
 #include "app/SingleInstance.h"
 #include "drive_model/DriveTableBuild.h"
 #include "platform/AppState.h"
 #include "platform/ProgramOptions.h"
 #include "platform/MessageLayer.h"
 #include "platform/Reg.h"
+#include "tests/ModalDriver.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -21,7 +25,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <stdexcept>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace pemtra;
 using platform::ModalResult;
@@ -76,6 +84,82 @@ TEST(InstanceLock, OnlyOneHolderAndReleasedWithItsHolder)
     EXPECT_FALSE(second.held());
     first.reset();
     EXPECT_TRUE(second.acquire());
+}
+
+TEST(SecondStartBell, EverySecondStartRingsTheRunningProgram)
+{
+    RuntimeFolder runtime;
+    InstanceLock lock;
+    ASSERT_TRUE(lock.acquire());
+    const QString bellPath = runtime.path() + QStringLiteral("/Tolvane Pemtra Software.bell");
+
+    // A program that was killed left its bell behind: nobody answers it.
+    {
+        const QByteArray path = QFile::encodeName(bellPath);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)), 0);
+        ::close(fd);
+    }
+    ASSERT_TRUE(QFile::exists(bellPath));
+    EXPECT_FALSE(RingRunningInstance());
+
+    int rings = 0;
+    {
+        const SecondStartBell bell(lock, [&rings] { ++rings; });
+        ASSERT_TRUE(bell.listening());
+        for (int start = 1; start <= 2; ++start) {
+            EXPECT_TRUE(RingRunningInstance());
+            EXPECT_TRUE(test::WaitFor([&] { return rings == start; })) << rings;
+        }
+    }
+    // The program ended: a later start finds no bell and becomes the first.
+    EXPECT_FALSE(RingRunningInstance());
+    EXPECT_EQ(rings, 2);
+}
+
+TEST(SecondStartBell, NoneWithoutTheLock)
+{
+    RuntimeFolder runtime;
+    InstanceLock notHeld;
+    const SecondStartBell bell(notHeld, [] {});
+    EXPECT_FALSE(bell.listening());
+    EXPECT_FALSE(RingRunningInstance());
+}
+
+TEST(SecondStartBell, TheMainWindowComesToTheFrontWithItsModalWindowAboveIt)
+{
+    test::SettingsSandbox settings;
+    BuildDriveTablesAtStartup();
+    TMainForm form;
+    form.show();
+    form.showMinimized();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(test::WaitFor([&] { return QApplication::activeWindow() == &other; }));
+
+    BringMainWindowToFront(form);
+    EXPECT_FALSE(form.isMinimized());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(test::WaitFor([&] { return QApplication::activeWindow() == &form; }));
+
+    // While a window of the program waits for an answer, that window keeps the input.
+    QDialog question(&form);
+    bool questionActive = false;
+    test::ModalDriver driver([&](QWidget *modal) {
+        other.activateWindow();
+        test::WaitFor([&] { return QApplication::activeWindow() == &other; });
+        form.showMinimized();
+        BringMainWindowToFront(form);
+        questionActive = test::WaitFor([&] { return QApplication::activeWindow() == modal; }) && !form.isMinimized();
+        static_cast<QDialog *>(modal)->reject();
+    });
+    question.exec();
+    ASSERT_TRUE(driver.acted());
+    EXPECT_TRUE(questionActive);
 }
 
 TEST(HandOverMailbox, SecondStartWritesWhatThePollTakes)
@@ -314,6 +398,10 @@ TEST_F(ProgramProcesses, SecondStartHandsItsArgumentsToTheRunningProgram)
 
     auto second = start({config.filePath(QStringLiteral("My")), QStringLiteral("Projects/a.PTProj")});
     ASSERT_TRUE(ended(*second));
+    // It comes to the front at once, before its poll opens the file.
+    const QByteArray broughtToFront = "second start: main window brought to the front";
+    EXPECT_TRUE(test::WaitFor([&] { return first->errors.count(broughtToFront) == 1; }, std::chrono::seconds(30)))
+        << first->errors.constData();
     EXPECT_EQ(second->process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->process.exitCode(), 0);
     EXPECT_FALSE(second->errors.contains("main window shown")) << second->errors.constData();
@@ -323,10 +411,13 @@ TEST_F(ProgramProcesses, SecondStartHandsItsArgumentsToTheRunningProgram)
         << first->errors.constData();
     EXPECT_TRUE(test::WaitFor([&] { return stored(QStringLiteral("Active")) == QStringLiteral("0"); }));
 
-    // Without arguments a second start only leaves an empty, inactive mail.
+    // Without arguments a second start only leaves an empty, inactive mail,
+    // and the running program comes to the front.
     auto third = start({});
     ASSERT_TRUE(ended(*third));
     EXPECT_EQ(third->process.exitCode(), 0);
+    EXPECT_TRUE(test::WaitFor([&] { return first->errors.count(broughtToFront) == 2; }, std::chrono::seconds(30)))
+        << first->errors.constData();
     EXPECT_EQ(stored(QStringLiteral("Active")), QStringLiteral("0"));
     EXPECT_EQ(stored(QStringLiteral("FileName")), QString());
     EXPECT_EQ(first->process.state(), QProcess::Running);

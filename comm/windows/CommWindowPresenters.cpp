@@ -6,8 +6,8 @@
 #include "comm/windows/ScanResultWindow.h"
 #include "platform/DialogResults.h"
 #include "platform/MessageLayer.h"
+#include "platform/windows/FrontWindow.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <memory>
 
@@ -18,12 +18,13 @@ namespace {
 using platform::MessageBoxRequest;
 using platform::ModalResult;
 
-// The long-lived window when it exists, else one for this showing only.
+// The long-lived window when it exists, else one for this showing only; either
+// way it comes up in front of the program's other windows.
 template <typename Window>
 Window *WindowFor(Window *longLived, std::unique_ptr<Window> &temporary)
 {
     if (longLived) return longLived;
-    temporary = std::make_unique<Window>(QApplication::activeWindow());
+    temporary = std::make_unique<Window>();
     return temporary.get();
 }
 
@@ -34,6 +35,7 @@ ModalResult PresentCommError(const MessageBoxRequest &request)
     form->setIgnoreEnabled((request.buttons & platform::ButtonIgnore) != 0);
     form->setMessage(request.text);
     CommErrorState.ErrorType = request.errorType;
+    platform::FrontWindow front(form);
     return static_cast<ModalResult>(form->exec());
 }
 
@@ -43,6 +45,7 @@ ModalResult PresentScanResults(const MessageBoxRequest &request)
     TWinV *form = WindowFor(WinV, temporary);
     form->FVLABEL->setText(request.text);
     form->DTLABEL->setText(request.title);
+    platform::FrontWindow front(form);
     form->exec();
     return ModalResult::Close;
 }
@@ -53,6 +56,7 @@ ModalResult PresentDriveConnected(const MessageBoxRequest &request)
     TConnectedWindow *form = WindowFor(ConnectedWindow, temporary);
     DialogResults.ConnectedQuestion = request.text;
     DialogResults.ConnectedNote = request.title;
+    platform::FrontWindow front(form);
     return static_cast<ModalResult>(form->exec());
 }
 

@@ -3,6 +3,7 @@
 #include "platform/MessageLayer.h"
 #include "platform/ProgramEvents.h"
 #include "platform/windows/ControlFactory.h"
+#include "platform/windows/FrontWindow.h"
 #include "platform/windows/WindowFit.h"
 
 #include <QHBoxLayout>
@@ -46,6 +47,7 @@ int TERRFORMFLASH::ShowFlashCommError(const QString &message)
     IGNORE->setEnabled(false);
     ErrMes->setText(platform::displayText(message));
     Answer = FlashAbort;
+    platform::FrontWindow front(this);
     exec();
     return Answer;
 }

@@ -3,6 +3,7 @@
 #include "drive_model/DriveState.h"
 #include "platform/DialogResults.h"
 #include "platform/windows/ControlFactory.h"
+#include "platform/windows/WindowFit.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -51,6 +52,7 @@ void TINITMODE::showEvent(QShowEvent *event)
 void TINITMODE::FormShow()
 {
     setWindowTitle(QStringLiteral("Initialize Pemtra"));
+    platform::FitWidthToTitle(this);
     OPT0->setChecked(true);
     OPT0->setText(QStringLiteral("No Initialization"));
     OPT1->setText(QStringLiteral("2 Wire Initialization"));

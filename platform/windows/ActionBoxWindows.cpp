@@ -1,13 +1,14 @@
 #include "platform/windows/ActionBoxWindows.h"
 
 #include "platform/windows/ControlFactory.h"
+#include "platform/windows/FrontWindow.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLCDNumber>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -175,11 +176,16 @@ ModalResult presentActionBoxWindow(const platform::MessageBoxRequest &request)
 {
     int code = 0;
     if (request.kind == platform::MessageKind::Notice) {
-        // Centred on the screen: no owner.
         TShowMessageVKWindow window(request.text);
+        platform::FrontWindow front(&window);
+        // Centred on the screen, not on the window it belongs to.
+        window.adjustSize();
+        if (const QScreen *screen = window.screen())
+            window.move(screen->availableGeometry().center() - window.rect().center());
         code = window.exec();
     } else {
-        TActionBoxWindow window(request, QApplication::activeWindow());
+        TActionBoxWindow window(request);
+        platform::FrontWindow front(&window);
         code = window.exec();
     }
     switch (static_cast<ModalResult>(code)) {

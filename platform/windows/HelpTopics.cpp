@@ -2,18 +2,17 @@
 
 #include "platform/windows/DesktopOpener.h"
 #include "platform/windows/EventLog.h"
+#include "platform/windows/HelpWindow.h"
 #include "platform/AppState.h"
 #include "platform/MessageLayer.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QUrl>
 
 namespace pemtra {
 
 namespace {
-
-const QString kHtmlHelpType = QStringLiteral("application/vnd.ms-htmlhelp");
-const QString kWinHelpType = QStringLiteral("application/winhlp");
 
 // Whether a document can be handed to the desktop; if not, says why: no viewer
 // for its type (the file is not even looked for then), or no such file.
@@ -32,18 +31,29 @@ bool DocumentCanBeShown(const QString &mimeType, const QString &path, const QStr
     return true;
 }
 
-// The desktop as the help system: it reports a help file it cannot show, as
-// the manuals do, so "Program Help" never does nothing without a word.
-HelpRouterRecord DesktopHelpRouter()
+// The window that asked for help: the one the user works in, else the modal
+// window that is up.
+QWidget *HelpAsker()
+{
+    QWidget *active = QApplication::activeWindow();
+    if (active && !dynamic_cast<THelpWindow *>(active)) return active;
+    return QApplication::activeModalWidget();
+}
+
+// The program's own help window as the help system: it shows the HTML help,
+// so the older help type is never asked for.
+HelpRouterRecord ProgramHelpRouter()
 {
     HelpRouterRecord router;
-    router.HtmlHelpAvailable = [] { return DesktopHasViewerFor(kHtmlHelpType); };
-    router.ShowTopic = [](const QString &helpFile, HelpType type, const QString &) {
-        if (!DocumentCanBeShown(type == HelpType::HtmlHelp ? kHtmlHelpType : kWinHelpType, helpFile,
-                                QStringLiteral("This option requires a help viewer to be installed on your PC."),
-                                QStringLiteral("Help File not found!")))
+    router.HtmlHelpAvailable = [] { return true; };
+    router.ShowTopic = [](const QString &helpFile, HelpType, const QString &topic) {
+        const QFileInfo file(helpFile);
+        if (!file.isFile() || !file.isReadable()) {
+            platform::showMessage(platform::MessageIcon::Error, QStringLiteral("Help File not found!"),
+                                  platform::ButtonOk);
             return;
-        OpenWithDesktop(QUrl::fromLocalFile(helpFile));
+        }
+        HelpWindow().ShowTopic(helpFile, topic, HelpAsker());
     };
     return router;
 }
@@ -52,16 +62,16 @@ HelpRouterRecord DesktopHelpRouter()
 
 HelpRouterRecord &HelpRouter()
 {
-    static HelpRouterRecord router = DesktopHelpRouter();
+    static HelpRouterRecord router = ProgramHelpRouter();
     return router;
 }
 
-void ResetHelpRouter() { HelpRouter() = DesktopHelpRouter(); }
+void ResetHelpRouter() { HelpRouter() = ProgramHelpRouter(); }
 
 QString HelpFilePath(HelpType type)
 {
     return ProgramPaths.ProgramPath + QStringLiteral("/Pemtra") +
-           (type == HelpType::HtmlHelp ? QStringLiteral(".chm") : QStringLiteral(".hlp"));
+           (type == HelpType::HtmlHelp ? QStringLiteral(".html") : QStringLiteral(".hlp"));
 }
 
 void GetHelp(const QString &topic)

@@ -39,24 +39,26 @@ inline constexpr char EtherNetIpCardManual[] = "Pemtra_EX420_Installation_Manual
 enum class HelpType { HtmlHelp, WinHelp };
 
 // What shows a topic: whether the HTML form of the help can be shown here, and
-// showing one topic of a help file. The desktop cannot be asked for a topic by
-// name, so the desktop router opens the help file itself; a viewer that can
-// jump to a topic replaces it.
+// showing one topic of a help file. The program's router shows the HTML help in
+// the program's own help window (HelpWindow.h), so it always says HTML; the
+// older type stays for a router that knows it.
 struct HelpRouterRecord {
     std::function<bool()> HtmlHelpAvailable;
     std::function<void(const QString &helpFile, HelpType type, const QString &topic)> ShowTopic;
 };
 
-// The router in use (the desktop's until replaced). Tests replace its members.
+// The router in use (the program's until replaced). Tests replace its members.
 HelpRouterRecord &HelpRouter();
-// Puts the desktop's router back.
+// Puts the program's router back.
 void ResetHelpRouter();
 
-// The help file of the program folder for a help type: Pemtra.chm or Pemtra.hlp.
+// The help file of the program folder for a help type: Pemtra.html (shipped
+// beside the program) or the older Pemtra.hlp.
 QString HelpFilePath(HelpType type);
 
-// Shows the topic of that name. A missing help file or topic is for the help
-// viewer to report.
+// Shows the topic of that name in the help window, above the window that
+// asked; a topic the file lacks shows the file from its start, and a missing
+// help file says "Help File not found!".
 void GetHelp(const QString &topic);
 
 // Opens a document of the program folder (file name without folder) with the

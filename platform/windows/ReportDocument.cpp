@@ -47,7 +47,7 @@ bool HoldsPlaceholder(const ReportNode &node)
 // Plain text as HTML: everything escaped, line breaks kept.
 QString EscapedReportText(const QString &text)
 {
-    QString html = text.toHtmlEscaped();
+    QString html = ReportFormatText(text, ReportFormat::Pdf).toHtmlEscaped();
     html.replace(QStringLiteral("\r\n"), QStringLiteral("<br />"));
     html.replace(QLatin1Char('\r'), QStringLiteral("<br />"));
     html.replace(QLatin1Char('\n'), QStringLiteral("<br />"));
@@ -84,7 +84,8 @@ private:
     void Write(const ReportNode &node, QString &out, int bandRow)
     {
         if (node.element.isEmpty()) {
-            out += bandRow >= 0 ? BandText(node.text, bandRow) : node.text.toHtmlEscaped();
+            out += bandRow >= 0 ? BandText(node.text, bandRow)
+                                : ReportFormatText(node.text, ReportFormat::Pdf).toHtmlEscaped();
             return;
         }
         if (m_withBand && bandRow < 0 && node.element == QLatin1String("tr") && HoldsPlaceholder(node)) {
@@ -163,13 +164,13 @@ private:
         auto matches = PlaceholderPattern().globalMatch(text);
         while (matches.hasNext()) {
             const QRegularExpressionMatch match = matches.next();
-            html += text.mid(done, match.capturedStart() - done).toHtmlEscaped();
+            html += ReportFormatText(text.mid(done, match.capturedStart() - done), ReportFormat::Pdf).toHtmlEscaped();
             const QString field = match.captured(1);
             if (const auto value = m_fill.BandValue(row, field))
                 html += m_fill.TagsAllowed(field) ? TaggedReportText(*value) : EscapedReportText(*value);
             done = match.capturedEnd();
         }
-        return html + text.mid(done).toHtmlEscaped();
+        return html + ReportFormatText(text.mid(done), ReportFormat::Pdf).toHtmlEscaped();
     }
 
     const ReportFill &m_fill;
@@ -185,7 +186,42 @@ void DrawReportText(QPainter &painter, const QTextDocument &document, const QRec
     document.documentLayout()->draw(&painter, context);
 }
 
+bool IsReportControl(char32_t c)
+{
+    if (c == '\t' || c == '\n' || c == '\r') return false;
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+bool IsReportNoncharacter(char32_t c) { return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE; }
+
+// "_x" four hexadecimal digits "_": what a workbook reads as a character code.
+const QRegularExpression &WorkbookCharacterCode()
+{
+    static const QRegularExpression pattern(QStringLiteral("_(x[0-9A-Fa-f]{4}_)"));
+    return pattern;
+}
+
 } // namespace
+
+QString ReportFormatText(const QString &text, ReportFormat format)
+{
+    QString clean;
+    clean.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            const char32_t code = QChar::surrogateToUcs4(c, text.at(i + 1));
+            if (!IsReportNoncharacter(code)) clean.append(c).append(text.at(i + 1));
+            ++i;
+            continue;
+        }
+        const char32_t code = c.unicode();
+        if (c.isSurrogate() || IsReportControl(code) || IsReportNoncharacter(code)) continue;
+        clean.append(c);
+    }
+    if (format == ReportFormat::Xls) clean.replace(WorkbookCharacterCode(), QStringLiteral("_x005F_\\1"));
+    return clean;
+}
 
 void SetUpReportTextDocument(QTextDocument &document, const QString &html)
 {

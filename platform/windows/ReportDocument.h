@@ -73,4 +73,12 @@ private:
 // A document for a piece of the report's HTML with the layout's settings.
 void SetUpReportTextDocument(QTextDocument &document, const QString &html);
 
+// `text` as an output of `format` may hold it. Every format: control
+// characters other than tab and the line ends, unpaired surrogates and
+// noncharacters are dropped (a fill text may carry them from anywhere: a
+// project name, a file). Xls: a literal "_xHHHH_" is escaped, as a workbook
+// reads that as the code of a character. The drawn outputs (preview, print,
+// PDF, images) take the rule of Pdf; the report's body is filled by it.
+QString ReportFormatText(const QString &text, ReportFormat format);
+
 } // namespace pemtra::platform

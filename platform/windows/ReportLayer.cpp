@@ -103,7 +103,7 @@ QByteArray ReportPdfBytes(const ReportDocument &report, const QString &title, QS
     QPdfWriter writer(&buffer);
     writer.setResolution(96);
     writer.setPageLayout(ReportPageLayout(report));
-    writer.setTitle(title);
+    writer.setTitle(ReportFormatText(title, ReportFormat::Pdf));
     if (!report.PaintPages(writer)) {
         *error = QStringLiteral("the PDF could not be made");
         return {};
@@ -148,7 +148,7 @@ QByteArray ReportBytes(const ReportDocument &report, ReportFormat format, const 
     case ReportFormat::Rtf:
         return WithReportLineEnds(ReportRtf(report));
     case ReportFormat::Html:
-        return WithReportLineEnds(report.Html().toUtf8());
+        return WithReportLineEnds(ReportFormatText(report.Html(), ReportFormat::Html).toUtf8());
     case ReportFormat::Jpg:
     case ReportFormat::Gif:
     case ReportFormat::Bmp:

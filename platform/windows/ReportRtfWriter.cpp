@@ -176,7 +176,7 @@ private:
 
     void PlainText(const QString &text)
     {
-        for (const QChar c : text) {
+        for (const QChar c : ReportFormatText(text, ReportFormat::Rtf)) {
             const char16_t u = c.unicode();
             if (u == '\\' || u == '{' || u == '}') {
                 m_out += '\\';

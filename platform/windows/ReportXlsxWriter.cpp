@@ -87,7 +87,7 @@ private:
         const bool lines = text.contains(QLatin1Char('\n'));
         lxw_format *format = bold ? (lines ? m_boldWrapped : m_bold) : (lines ? m_wrapped : nullptr);
         worksheet_write_string(m_sheet, static_cast<lxw_row_t>(m_row), static_cast<lxw_col_t>(column),
-                               text.toUtf8().constData(), format);
+                               ReportFormatText(text, ReportFormat::Xls).toUtf8().constData(), format);
     }
 
     lxw_worksheet *m_sheet;

@@ -1,6 +1,7 @@
 #include "platform/windows/WidgetFileDialogs.h"
 
-#include <QApplication>
+#include "platform/windows/FrontWindow.h"
+
 #include <QDir>
 #include <QFileDialog>
 
@@ -8,7 +9,8 @@ namespace pemtra::platform {
 
 QString WidgetFileDialogs::PresentFileDialog(const FileDialogRequest &request)
 {
-    QFileDialog dialog(QApplication::activeWindow(), request.title);
+    QFileDialog dialog(nullptr, request.title);
+    dialog.setObjectName(QStringLiteral("FileDialog"));
     const bool saving = request.mode == FileDialogMode::Save;
     dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -24,6 +26,7 @@ QString WidgetFileDialogs::PresentFileDialog(const FileDialogRequest &request)
         dialog.setDirectory(request.folder);
     if (!request.fileName.isEmpty() && !request.fileName.contains(QLatin1Char('*')))
         dialog.selectFile(request.fileName);
+    FrontWindow front(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     const QStringList chosen = dialog.selectedFiles();

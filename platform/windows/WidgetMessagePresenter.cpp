@@ -1,8 +1,15 @@
 #include "platform/windows/WidgetMessagePresenter.h"
 
-#include <QApplication>
+#include "platform/windows/FrontWindow.h"
+
+#include <QDialogButtonBox>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -51,17 +58,42 @@ QString caption(const MessageBoxRequest &request)
     }
     return QString::fromLatin1(ApplicationTitle);
 }
+
+// The box sizes itself to its text and buttons; a short text would leave the
+// title bar too narrow for the caption. The row of buttons spans the whole
+// box, so its minimum widens the box the way the box's own sizing expects.
+void WidenForCaption(QMessageBox &box)
+{
+    auto *buttons = box.findChild<QDialogButtonBox *>();
+    if (!buttons || !box.layout()) return;
+    const QMargins margins = box.layout()->contentsMargins();
+    buttons->setMinimumWidth(CaptionWidth(box, box.windowTitle()) - margins.left() - margins.right());
+}
 } // namespace
+
+int CaptionWidth(const QWidget &box, const QString &caption)
+{
+    // Title bars are commonly drawn in bold; beside the text sit the window
+    // manager's buttons (menu, minimise, maximise, close) and its margins.
+    QFont font = box.font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(caption) + 8 * metrics.height();
+    const QScreen *screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+    return screen ? std::min(width, screen->availableGeometry().width() * 9 / 10) : width;
+}
 
 ModalResult presentWithWidgets(const MessageBoxRequest &request)
 {
-    QMessageBox box(qtIcon(request.icon), caption(request), displayText(request.text), QMessageBox::NoButton,
-                    QApplication::activeWindow());
+    QMessageBox box(qtIcon(request.icon), caption(request), displayText(request.text), QMessageBox::NoButton);
+    box.setObjectName(QStringLiteral("MessageBox"));
     QMessageBox::StandardButtons buttons;
     for (const auto &b : kButtons)
         if (request.buttons & b.ours) buttons |= b.qt;
     if (!buttons) buttons = QMessageBox::Ok;
     box.setStandardButtons(buttons);
+    WidenForCaption(box);
+    FrontWindow front(&box);
     const auto clicked = static_cast<QMessageBox::StandardButton>(box.exec());
     for (const auto &b : kButtons)
         if (b.qt == clicked) return b.result;

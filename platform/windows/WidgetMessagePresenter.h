@@ -3,6 +3,8 @@
 
 #include "platform/MessageLayer.h"
 
+class QWidget;
+
 namespace pemtra::platform {
 
 // The application title: the caption of a box without a type. Qt's
@@ -10,7 +12,14 @@ namespace pemtra::platform {
 // every window title.
 inline constexpr char ApplicationTitle[] = "Tolvane Pemtra SCADA";
 
+// A standard box, named "MessageBox", in front of the program's other windows
+// (FrontWindow) and at least as wide as its caption needs (CaptionWidth).
 ModalResult presentWithWidgets(const MessageBoxRequest &request);
+
+// The width a box needs so the window manager shows all of `caption` in its
+// title bar beside its own buttons, measured in `box`'s font; at most nine
+// tenths of the screen.
+int CaptionWidth(const QWidget &box, const QString &caption);
 
 // Installs presentWithWidgets as the program's presenter.
 void installWidgetMessagePresenter();

@@ -1,8 +1,11 @@
 #include "platform/windows/WindowFit.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QWidget>
 #include <algorithm>
 
@@ -24,6 +27,22 @@ void FitWindowToText(QWidget *window)
         window->setFixedSize(size);
     else
         window->resize(size);
+}
+
+void FitWidthToTitle(QWidget *window)
+{
+    if (!window || window->windowTitle().isEmpty()) return;
+    // Window managers draw the caption in bold, beside the window's icon and its
+    // minimize, maximize and close buttons, each about as wide as the bar is high.
+    QStyleOptionTitleBar option;
+    option.initFrom(window);
+    const int bar = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, window);
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    int need = QFontMetrics(font).horizontalAdvance(window->windowTitle()) + 4 * bar;
+    if (const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen())
+        need = std::min(need, screen->availableGeometry().width());
+    if (window->minimumWidth() < need) window->setMinimumWidth(need);
 }
 
 } // namespace pemtra::platform

@@ -15,4 +15,9 @@ namespace pemtra::platform {
 // Call it before the dialog's own show handling, which centres the window.
 void FitWindowToText(QWidget *window);
 
+// Keeps `window` at least as wide as a desktop's title bar needs to show its
+// whole caption beside the window's icon and buttons (never wider than the
+// screen). Call it whenever the caption is set.
+void FitWidthToTitle(QWidget *window);
+
 } // namespace pemtra::platform

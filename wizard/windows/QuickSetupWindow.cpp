@@ -10,6 +10,7 @@
 #include "platform/ProgramOptions.h"
 #include "platform/windows/ColourNumbers.h"
 #include "platform/windows/ControlFactory.h"
+#include "platform/windows/FrontWindow.h"
 #include "platform/windows/HelpTopics.h"
 #include "platform/windows/Led.h"
 #include "platform/windows/Link.h"
@@ -25,10 +26,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
 #include <QTabWidget>
@@ -43,6 +46,15 @@ std::array<TQuickSetup *, 3> QuickSetupWindows{};
 namespace {
 
 WizardMainCommands *RegisteredWizardCommands = nullptr;
+
+// The example and warning windows live with the main window, but are opened
+// from the modal wizard: shown as windows of the main window, a window manager
+// may keep them below the wizard.
+void ShowAboveWizard(QDialog &window)
+{
+    platform::FrontWindow front(&window);
+    window.exec();
+}
 
 constexpr int SummaryPage = 13;
 constexpr int FinalPage = 14;
@@ -309,6 +321,8 @@ TQuickSetup::TQuickSetup(WizardUnitState &unit, QWidget *parent) : QDialog(paren
     auto *layout = new QVBoxLayout(this);
     WizardPages = new QTabWidget(this);
     WizardPages->setObjectName(QStringLiteral("WizardPages"));
+    // Every step's tab stays in sight: the window is as wide as its tabs.
+    WizardPages->tabBar()->setUsesScrollButtons(false);
     layout->addWidget(WizardPages);
     BuildPages();
 
@@ -379,7 +393,13 @@ QWidget *TQuickSetup::AddPage(int index)
     auto *widget = new QWidget;
     widget->setObjectName(QStringLiteral("Page%1").arg(index));
     auto *grid = new QGridLayout(widget);
-    grid->addWidget(platform::MakeLabel(widget, page.heading, {.PlainText = true}), 0, 0, 1, 4);
+    // The page's own buttons (examples, scaling, defaults) stand at the right
+    // of its heading, clear of the rows below.
+    auto *heading = new QHBoxLayout;
+    heading->addWidget(platform::MakeLabel(widget, page.heading, {.PlainText = true}));
+    heading->addStretch();
+    m_headingRows[static_cast<size_t>(index)] = heading;
+    grid->addLayout(heading, 0, 0, 1, -1);
     // The longer pages scroll rather than stretch the window.
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -441,6 +461,13 @@ QRadioButton *TQuickSetup::AddRadio(QWidget *page, QButtonGroup *group, const QS
     return radio;
 }
 
+QPushButton *TQuickSetup::AddPageButton(int page, const QString &name, const QString &caption)
+{
+    QPushButton *button = AddButton(m_pages[static_cast<size_t>(page)], name, caption);
+    m_headingRows[static_cast<size_t>(page)]->addWidget(button);
+    return button;
+}
+
 platform::Led *TQuickSetup::AddLed(QWidget *page, const QString &name)
 {
     auto *led = new platform::Led(page);
@@ -459,6 +486,8 @@ void TQuickSetup::AddField(int page, const QString &control, bool listKind, bool
     QWidget *widget = nullptr;
     if (listKind) {
         QComboBox *list = platform::MakeList(parent, control);
+        // The items change with the drive and the choices: the list widens with them.
+        list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         m_lists.insert(control, list);
         connect(list, &QComboBox::activated, this, [this, control](int index) { ListChanged(control, index); });
         widget = list;
@@ -467,6 +496,9 @@ void TQuickSetup::AddField(int page, const QString &control, bool listKind, bool
     }
     QLabel *unit = hasUnit ? AddLabel(parent, control + QStringLiteral("Ext")) : nullptr;
     AppendRow(parent, {title, widget, unit});
+    // A list's unit label keeps its caption for the summary's texts, but a
+    // unit beside a list of choices means nothing: it is never shown.
+    if (listKind && unit) unit->hide();
     if (shown) return;
     for (QWidget *hidden : {static_cast<QWidget *>(title), widget, static_cast<QWidget *>(unit)})
         if (hidden) hidden->hide();
@@ -498,7 +530,7 @@ void TQuickSetup::BuildPages()
     }
     QWidget *setPointPage = m_pages[3];
     AppendRow(setPointPage, {AddLabel(setPointPage, QStringLiteral("D101Label"))});
-    connect(AddButton(setPointPage, QStringLiteral("BtnSetScaling"), QStringLiteral("Set Scaling / Units")),
+    connect(AddPageButton(3, QStringLiteral("BtnSetScaling"), QStringLiteral("Set Scaling / Units")),
             &QPushButton::clicked, this, [this] { SetActivePage(4); });
     QWidget *scalingPage = m_pages[4];
     for (const char *name : {"SCALING_ARROW", "SCALING_UNITS", "SETPOINT_DISPLAY", "SignalLevelExt", "B513_LBL", "FBActualLevel",
@@ -506,12 +538,11 @@ void TQuickSetup::BuildPages()
         AppendRow(scalingPage, {AddLabel(scalingPage, QString::fromLatin1(name))});
     m_labels.value(QStringLiteral("Feedback_loss_level_warning"))
         ->setText(QStringLiteral("Warning: Increase level to activate feedback loss detection"));
-    connect(AddButton(scalingPage, QStringLiteral("BtnSetSetpoint"), QStringLiteral("Set Set-Point")),
+    connect(AddPageButton(4, QStringLiteral("BtnSetSetpoint"), QStringLiteral("Set Set-Point")),
             &QPushButton::clicked, this, [this] { SetActivePage(3); });
     // The feedback wiring example, on the scaling page and on the digital I/O page.
     for (const auto &[wiring, pageIndex] : {std::pair{"BitBtn3", 4}, std::pair{"BitBtn22", DigitalIoPage}}) {
-        QWidget *page = m_pages[static_cast<size_t>(pageIndex)];
-        connect(AddButton(page, QString::fromLatin1(wiring), QStringLiteral("Feedback Signal Wiring Example")),
+        connect(AddPageButton(pageIndex, QString::fromLatin1(wiring), QStringLiteral("Feedback Signal Wiring Example")),
                 &QPushButton::clicked, this, [this] { H308Change(m_unit.form.wizardShown); });
     }
     QWidget *sleepPage = m_pages[6];
@@ -525,28 +556,27 @@ void TQuickSetup::BuildPages()
     m_named.insert(startLevelLink->objectName(), startLevelLink);
     AppendRow(sleepPage, {startLevelLink});
     connect(startLevelLink, &platform::TLink::clicked, this, [this] { SetActivePage(m_unit.form.activePage - 1); });
-    connect(AddButton(sleepPage, QStringLiteral("BitBtn10"), QStringLiteral("Example")), &QPushButton::clicked, this,
+    connect(AddPageButton(6, QStringLiteral("BitBtn10"), QStringLiteral("Example")), &QPushButton::clicked, this,
             [this] {
                 if (!WExample4) return;
                 WExample4->OpenOnTab(m_unit.form.Position(QStringLiteral("P201")));
-                WExample4->exec();
+                ShowAboveWizard(*WExample4);
             });
     QWidget *protectionPage = m_pages[7];
-    connect(AddButton(protectionPage, QStringLiteral("BitBtn7"), QStringLiteral("Example")), &QPushButton::clicked,
+    connect(AddPageButton(7, QStringLiteral("BitBtn7"), QStringLiteral("Example")), &QPushButton::clicked,
             this, [] { platform::showMessage(platform::MessageIcon::Information, AccelerationExamples); });
     AppendRow(protectionPage, {AddLabel(protectionPage, QStringLiteral("hand_Label"))});
     for (const ExampleButton &example : ExampleButtons) {
-        QWidget *page = m_pages[static_cast<size_t>(example.page)];
-        connect(AddButton(page, QString::fromLatin1(example.name), QStringLiteral("Example")), &QPushButton::clicked,
+        connect(AddPageButton(example.page, QString::fromLatin1(example.name), QStringLiteral("Example")), &QPushButton::clicked,
                 this, [window = example.window] {
-                    if (WizardExampleWindow *shown = window()) shown->exec();
+                    if (WizardExampleWindow *shown = window()) ShowAboveWizard(*shown);
                 });
     }
     QWidget *thrustPage = m_pages[9];
     for (const char *name : {"THRUST_ACCEL_TIME", "ThrustAccTime", "ThrustDecTime"})
         AppendRow(thrustPage, {AddLabel(thrustPage, QString::fromLatin1(name))});
     QWidget *ioPage = m_pages[static_cast<size_t>(DigitalIoPage)];
-    DefaultButton = AddButton(ioPage, QStringLiteral("DefaultButton"), QStringLiteral("Set to default"));
+    DefaultButton = AddPageButton(DigitalIoPage, QStringLiteral("DefaultButton"), QStringLiteral("Set to default"));
     connect(DefaultButton, &QPushButton::clicked, this, [this] {
         const char *inputs[] = {"H101", "H102", "H103", "H104", "H105"};
         for (size_t i = 0; i < std::size(inputs); ++i)
@@ -816,7 +846,34 @@ void TQuickSetup::AddFinalPage()
 void TQuickSetup::showEvent(QShowEvent *event)
 {
     ShowRoutine();
+    FitToTallestPage();
     QDialog::showEvent(event);
+}
+
+void TQuickSetup::FitToTallestPage()
+{
+    // A scroll area asks for a modest size whatever its page holds; the
+    // window asks for what its largest step needs, so the steps show whole
+    // where the screen has the room and scroll only where it has not.
+    QSize missing;
+    for (int i = 0; i < WizardPages->count(); ++i)
+        if (const auto *scroll = qobject_cast<const QScrollArea *>(WizardPages->widget(i))) {
+            // As wide as the step needs to scroll no sideways (its wrapped texts
+            // wrap), as high as it likes to be.
+            const QWidget *page = scroll->widget();
+            const QSize content =
+                QSize(page->minimumSizeHint().width(), page->sizeHint().height()) + QSize(2, 2) * scroll->frameWidth();
+            const int scrollBar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+            missing = missing.expandedTo(content + QSize(scrollBar, 0) - scroll->sizeHint());
+        }
+    QSize wanted = sizeHint() + missing.expandedTo(QSize(0, 0));
+    if (const QScreen *shownOn = screen() ? screen() : QGuiApplication::primaryScreen()) {
+        // Room for the window's frame and the title bar above it.
+        const QSize frame(2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth),
+                          style()->pixelMetric(QStyle::PM_TitleBarHeight));
+        wanted = wanted.boundedTo(shownOn->availableGeometry().size() - frame);
+    }
+    resize(size().expandedTo(wanted));
 }
 
 void TQuickSetup::ShowRoutine()
@@ -907,7 +964,7 @@ void TQuickSetup::H308Change(bool openExample)
     ShowForm();
     if (openExample && WExample7) {
         WExample7->OpenForSignalType(m_unit.form.Position(QStringLiteral("H308")));
-        WExample7->exec();
+        ShowAboveWizard(*WExample7);
     }
 }
 
@@ -1063,7 +1120,7 @@ void TQuickSetup::WarningMemoClick()
         return;
     }
     if (!WizardMessagesWindow) return;
-    WizardMessagesWindow->exec();
+    ShowAboveWizard(*WizardMessagesWindow);
     const int page = WarningPage(*m_unit.form.config, WizardMessagesWindow->SelectedWarningCode);
     if (page >= 0) SetActivePage(page);
     PageChange();

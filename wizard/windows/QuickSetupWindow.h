@@ -15,6 +15,7 @@ class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -97,6 +98,8 @@ private:
     QLineEdit *AddEdit(QWidget *page, const QString &name, bool returnChecks = false);
     QLabel *AddLabel(QWidget *page, const QString &name, const QString &text = QString());
     QPushButton *AddButton(QWidget *page, const QString &name, const QString &caption);
+    // A button at the right of the page's heading.
+    QPushButton *AddPageButton(int page, const QString &name, const QString &caption);
     QRadioButton *AddRadio(QWidget *page, QButtonGroup *group, const QString &name, const QString &caption, int id);
     platform::Led *AddLed(QWidget *page, const QString &name);
     void AddChoicePages();
@@ -106,6 +109,7 @@ private:
     void AddNetworkPumpRow(QWidget *page);
 
     void ShowRoutine();
+    void FitToTallestPage();
     void PageChanged(int index);
     void SetActivePage(int page);
     void PageChange();
@@ -127,6 +131,7 @@ private:
 
     WizardUnitState &m_unit;
     std::array<QWidget *, 15> m_pages{};
+    std::array<QHBoxLayout *, 15> m_headingRows{};
     QHash<QString, QLineEdit *> m_edits;
     QHash<QString, QComboBox *> m_lists;
     QHash<QString, QLabel *> m_labels;

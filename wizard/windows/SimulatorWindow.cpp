@@ -14,6 +14,7 @@
 #include "platform/windows/SevenSegmentDisplay.h"
 #include "platform/windows/StripChart.h"
 #include "platform/windows/Tank.h"
+#include "platform/windows/WindowFit.h"
 #include "wizard/windows/SimulatorPictures.h"
 
 #include <QApplication>
@@ -221,7 +222,16 @@ QWidget *TSimulator::BuildPumpPage(int page)
 
 void TSimulator::BuildControls(QWidget *panel)
 {
-    auto *column = new QVBoxLayout(panel);
+    // Three columns side by side, so the window fits a laptop's height: the
+    // lamps; the inputs with set-point and feedback; the signal monitor with
+    // the window's buttons.
+    auto *columns = new QHBoxLayout(panel);
+    columns->setContentsMargins(0, 0, 0, 0);
+    auto *lamps = new QVBoxLayout;
+    auto *controls = new QVBoxLayout;
+    auto *monitors = new QVBoxLayout;
+    for (QVBoxLayout *each : {lamps, controls, monitors}) columns->addLayout(each);
+    QVBoxLayout *column = lamps;
 
     // The lamps, grouped as the station's panel shows them.
     struct LampRow {
@@ -267,6 +277,7 @@ void TSimulator::BuildControls(QWidget *panel)
     lampGroup("OutputContacts", "Output Contact Status",
               {{"M1M2LED", "Output M1-M2", green}, {"M3M4LED", "Output M3-M4", green}});
 
+    column = controls;
     // The input terminals: switch lamps, the reset and the hand knob.
     QGroupBox *inputs = SimGroup(panel, "InputTerminals", QStringLiteral("Input Terminals Control"));
     auto *inputGrid = new QGridLayout(inputs);
@@ -333,6 +344,7 @@ void TSimulator::BuildControls(QWidget *panel)
     connect(SetPoint_PCT, &QCheckBox::toggled, this, &TSimulator::SetPoint_PCTClick);
     connect(Feedback_PCT, &QCheckBox::toggled, this, &TSimulator::Feedback_PCTClick);
 
+    column = monitors;
     // The signal monitor.
     QGroupBox *monitor = SimGroup(panel, "SignalMonitor", QStringLiteral("Signal Monitor"));
     auto *grid = new QGridLayout(monitor);
@@ -379,7 +391,9 @@ void TSimulator::BuildControls(QWidget *panel)
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::close);
     buttons->addWidget(Edit_Item_Button);
     buttons->addWidget(CloseButton);
+    column->addStretch();
     column->addLayout(buttons);
+    for (QVBoxLayout *each : {lamps, controls}) each->addStretch();
 }
 
 template <typename Widget>
@@ -611,6 +625,10 @@ void TSimulator::showEvent(QShowEvent *event)
     SetPoint_PCTClick();
     Feedback_PCTClick();
     InitializationTimer->start();
+    // The input labels just filled change the window's size: it is laid out
+    // again and centred at that size, so its title bar stays on the screen.
+    platform::FitWindowToText(this);
+    adjustPosition(parentWidget());
 }
 
 void TSimulator::ResetModelAndSwitches()

@@ -5,12 +5,14 @@
 #include "platform/windows/ControlFactory.h"
 #include "platform/windows/ExceptionHandler.h"
 #include "platform/windows/Link.h"
+#include "platform/windows/WindowFit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -97,6 +99,8 @@ void TQSetupSelection::showEvent(QShowEvent *event)
     MainTitle->setText(QStringLiteral("Welcome to the Pemtra Setup Wizard"));
     MainLabel->setText(QStringLiteral(
         "The Pemtra setup wizard allows you to configure the Pemtra by following a few application questions."));
+    // The wrapped texts take the lines they need at the window's width.
+    platform::FitWindowToText(this);
     QDialog::showEvent(event);
 }
 
@@ -114,6 +118,8 @@ TWizardView2::TWizardView2(QWidget *parent) : QDialog(parent)
     auto *layout = new QVBoxLayout(this);
     SystemTabs = new QTabWidget(this);
     SystemTabs->setObjectName(QStringLiteral("SystemTabs"));
+    // Each system's tab stays in sight: the window is as wide as its tabs.
+    SystemTabs->tabBar()->setUsesScrollButtons(false);
     layout->addWidget(SystemTabs);
     for (size_t i = 0; i < std::size(SystemTabTexts); ++i) {
         const SystemTabText &text = SystemTabTexts[i];

@@ -2,6 +2,7 @@
 
 #include "drive_model/DriveState.h"
 #include "platform/windows/ControlFactory.h"
+#include "platform/windows/WindowFit.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -40,6 +41,7 @@ WizardExampleWindow::WizardExampleWindow(const QString &objectName, const QStrin
 {
     setObjectName(objectName);
     setWindowTitle(caption);
+    platform::FitWidthToTitle(this);
     auto *layout = new QVBoxLayout(this);
     if (!tabCaptions.isEmpty()) {
         Tabs = new QTabBar(this);

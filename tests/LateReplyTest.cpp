@@ -1,0 +1,433 @@
+// Drives that answer late, cut their answers short or put bytes on the line
+// that answer nothing, on the real serial port (a pseudo-terminal) and the
+// real TCP client (127.0.0.1): a request gives back its own register's value
+// or fails, and a write counts as written only on the drive's answer to it.
+
+#include "comm/CommSettingsView.h"
+#include "comm/CommState.h"
+#include "comm/DriveLink.h"
+#include "comm/ModbusFrames.h"
+#include "comm/ParameterTransfer.h"
+#include "comm/ReplyChecks.h"
+#include "comm/RequestLayer.h"
+#include "comm/TransferSelection.h"
+#include "comm/TransferState.h"
+#include "app/InitGlobals.h"
+#include "drive_model/DriveTableBuild.h"
+#include "drive_model/DriveTables.h"
+#include "platform/MessageLayer.h"
+#include "platform/ProgramStop.h"
+#include "platform/Waits.h"
+#include "tests/DriveBehaviours.h"
+#include "tests/DriveEmulator.h"
+#include "tests/EmulatorLink.h"
+#include "tests/SettingsSandbox.h"
+
+#include <QRandomGenerator>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace pemtra::test {
+namespace {
+
+using platform::ModalResult;
+
+constexpr int kComPort = 5;
+constexpr uint8_t kStation = DriveEmulator::DefaultStation;
+constexpr int kResponseDelayMs = 100;
+// The Modbus/TCP reply time-out is ten ticks of this: 250 ms.
+constexpr int kWatchdogMs = 25;
+// A late drive takes a multiple of this for each request.
+constexpr int kAnswerUnitMs = 100;
+
+// What each register holds until a test writes it: 0x010D holds 0x100D.
+uint16_t OwnValue(uint16_t reg) { return static_cast<uint16_t>(0x1000 + (reg & 0xFF)); }
+
+const uint16_t kRegisters[] = {0x0100, 0x0101, 0x0102, 0x0103, 0x0104, 0x0105, 0x0106, 0x0107, 0x010D};
+
+// Bytes that answer nothing and hold no frame of the drive's station.
+QByteArray Noise(int size)
+{
+    QRandomGenerator random(4711);
+    QByteArray bytes;
+    while (bytes.size() < size) {
+        const auto byte = static_cast<char>(random.bounded(256));
+        if (static_cast<uint8_t>(byte) != kStation) bytes.append(byte);
+    }
+    return bytes;
+}
+
+enum class Form { ReadQuiet, ReadWindow, WriteQuiet, WriteWindow };
+
+std::string FormName(Form form)
+{
+    switch (form) {
+    case Form::ReadQuiet: return "quiet read";
+    case Form::ReadWindow: return "read with the error window";
+    case Form::WriteQuiet: return "quiet write";
+    case Form::WriteWindow: return "write with the error window";
+    }
+    return "?";
+}
+
+struct Step {
+    Form form;
+    uint16_t reg;
+    uint16_t value = 0;  // written
+};
+
+// How a drive and its line misbehave.
+struct Trouble {
+    const char *name;
+    LinkMedium medium;
+    int lateBy = 0;            // answers each request this many answer units after taking it up, in turn
+    bool cutShort = false;     // every other answer loses 1 to 5 bytes off its end
+    bool noiseBetween = false; // a flood of bytes before every request
+    bool noiseAhead = false;   // a flood of bytes in front of every other answer
+    bool echo = false;         // serial: a converter sends every request back at once
+};
+
+std::string TroubleName(const ::testing::TestParamInfo<Trouble> &info) { return info.param.name; }
+
+// The program's drive link on an emulated drive with the registers above,
+// and a guard: a wait on the line that never ended would hang the test, so
+// past its time the ports are closed, which ends every wait.
+class EmulatedLine {
+public:
+    EmulatedLine()
+    {
+        ResetProgramRecords(StateReset::BeforeTest);
+        emulator = std::make_unique<DriveEmulator>(ParameterTable);
+        for (uint16_t reg : kRegisters) emulator->setRegister(reg, OwnValue(reg));
+        m_guard.setSingleShot(true);
+        QObject::connect(&m_guard, &QTimer::timeout, [this] {
+            m_guardFired = true;
+            DriveLink::instance().COMM1.close();
+            DriveLink::instance().IPPORT1.disconnectFromHost();
+            LinkState.ReplyExpired = true;
+            WakeWaits();
+        });
+        m_guard.start(60000);
+    }
+    ~EmulatedLine()
+    {
+        m_guard.stop();
+        EXPECT_FALSE(m_guardFired) << "a request waited on the line for ever";
+        DisconnectDriveLink();
+        ResetProgramRecords(StateReset::BeforeTest);
+    }
+    EmulatedLine(const EmulatedLine &) = delete;
+    EmulatedLine &operator=(const EmulatedLine &) = delete;
+
+    SettingsSandbox settings;
+    std::unique_ptr<DriveEmulator> emulator;
+
+private:
+    QTimer m_guard;
+    bool m_guardFired = false;
+};
+
+class LateReplies : public ::testing::TestWithParam<Trouble> {
+protected:
+    static void SetUpTestSuite()
+    {
+        platform::ThrowOnProgramStop stop;
+        BuildDriveTablesAtStartup();
+    }
+
+    void SetUp() override
+    {
+        line_ = std::make_unique<EmulatedLine>();
+        emulator_ = line_->emulator.get();
+        ConnectDriveLink(*emulator_, trouble().medium, kComPort, kResponseDelayMs, kWatchdogMs);
+        if (HasFatalFailure()) return;
+        if (trouble().echo) {
+            emulator_->setEchoRequests(true);
+            LinkState.EchoActive = true;
+        }
+        if (trouble().lateBy > 0) emulator_->addBehaviour<QueuedAnswers>(trouble().lateBy * kAnswerUnitMs);
+        // Every other answer, counted over all requests the drive takes.
+        if (trouble().cutShort || trouble().noiseAhead) {
+            QObject::connect(emulator_, &DriveEmulator::requestReceived, emulator_, [this, count = 0]() mutable {
+                if (count++ % 2 != 0) return;
+                if (trouble().cutShort) emulator_->setFaults(EmulatorFaults{.shortBy = 1 + (count / 2) % 5}, 1);
+                if (trouble().noiseAhead) emulator_->sendNoise(Noise(40));
+            });
+        }
+    }
+
+    void TearDown() override { line_.reset(); }
+
+    static const Trouble &trouble() { return GetParam(); }
+    bool serial() const { return trouble().medium == LinkMedium::Serial; }
+
+    // Runs the steps in turn; every read that succeeds must give what the
+    // drive held in that register when it took the read up (the steps before
+    // it have all reached the drive by then), and every confirmed write must
+    // be in the drive.
+    void RunSteps(const std::vector<Step> &steps)
+    {
+        std::map<uint16_t, uint16_t> held;
+        for (uint16_t reg : kRegisters) held[reg] = OwnValue(reg);
+        int answered = 0;
+        for (const Step &step : steps) {
+            SCOPED_TRACE(FormName(step.form) + " of " + std::to_string(step.reg));
+            if (trouble().noiseBetween) emulator_->sendNoise(Noise(300));
+            platform::ScriptedMessages messages;  // every error window is answered with Abort
+            uint16_t value = 0xBEEF;
+            WriteResult written = WriteResult::Failed;
+            bool ok = false;
+            switch (step.form) {
+            case Form::ReadQuiet: ok = ReadDriveRegisterQuiet(kStation, step.reg, value); break;
+            case Form::ReadWindow: ok = ReadDriveRegister(kStation, step.reg, value); break;
+            case Form::WriteQuiet: ok = WriteDriveRegisterQuiet(kStation, step.reg, step.value, written); break;
+            case Form::WriteWindow: ok = WriteDriveRegister(kStation, step.reg, step.value, written); break;
+            }
+            const bool write = step.form == Form::WriteQuiet || step.form == Form::WriteWindow;
+            if (write) {
+                if (ok) {
+                    EXPECT_EQ(emulator_->registerValue(step.reg), step.value) << "confirmed by another answer";
+                }
+                held[step.reg] = step.value;
+            } else if (ok) {
+                EXPECT_EQ(value, held[step.reg]) << "took the answer of another request";
+            } else {
+                EXPECT_EQ(value, 0);
+            }
+            if (ok) ++answered;
+        }
+        RecordProperty("answered", answered);
+        RecordProperty("requests", static_cast<int>(steps.size()));
+    }
+
+    std::unique_ptr<EmulatedLine> line_;
+    DriveEmulator *emulator_ = nullptr;
+};
+
+TEST_P(LateReplies, ReadsInTurnGetTheirOwnValues)
+{
+    RunSteps({{Form::ReadQuiet, 0x010D},
+              {Form::ReadQuiet, 0x0100},
+              {Form::ReadWindow, 0x0101},
+              {Form::ReadWindow, 0x0107},
+              {Form::ReadQuiet, 0x0102}});
+    if (serial() && trouble().lateBy > 1) {
+        // The drive was late for the reads: they needed resends.
+        EXPECT_GT(emulator_->requests().size(), 5u);
+    }
+}
+
+TEST_P(LateReplies, WritesInTurnAreConfirmedOnlyByTheirOwnAnswers)
+{
+    RunSteps({{Form::WriteQuiet, 0x0103, 0x2103},
+              {Form::WriteWindow, 0x0104, 0x2104},
+              {Form::WriteQuiet, 0x0104, 0x3104},
+              {Form::WriteWindow, 0x0103, 0x3103},
+              {Form::ReadQuiet, 0x0104}});
+}
+
+TEST_P(LateReplies, WholeSetReceiveStagesEveryValueItsOwnOrNone)
+{
+    // Three parameters of the built-in table, each holding its own value in
+    // the drive and taking any value up to 60000 as it comes; the others left out.
+    struct TableRestore {
+        std::unique_ptr<ParameterTableType> saved = std::make_unique<ParameterTableType>(ParameterTable);
+        ~TableRestore() { ParameterTable = *saved; }
+    } restore;
+    constexpr int kReceived = 3;
+    constexpr float kNotStaged = 60001;
+    SelectionCriteria criteria;
+    criteria.Letters = AllGroupLetters();
+    criteria.Digits = CharRange('0', '9');
+    const int count = SelectParameters(ParameterTable, TransferOperation::Receive, criteria);
+    std::vector<std::pair<int, uint16_t>> received;  // table index, value in the drive
+    for (int position = 1; position <= count; ++position) {
+        const int index = TransferState.SelectedIndexes[static_cast<size_t>(position)];
+        ParameterDef &def = ParameterTable[index];
+        const bool shared = std::any_of(received.begin(), received.end(),
+                                        [&](const auto &r) { return ParameterTable[r.first].Register == def.Register; });
+        if (received.size() == kReceived || shared) {
+            def.Enabled = false;
+            continue;
+        }
+        def.Type = 0;
+        def.Scale = 1;
+        def.Minimum = 0;
+        def.Maximum = 60000;
+        def.StagedValue = kNotStaged;
+        received.emplace_back(index, static_cast<uint16_t>(1001 + received.size()));
+        emulator_->setRegister(def.Register, received.back().second);
+    }
+    ASSERT_EQ(received.size(), size_t(kReceived));
+    CommSettings.NodeAddress = kStation;
+    // A failed parameter is passed over where the window offers it (serial),
+    // else the transfer ends there.
+    platform::ScriptedMessages messages;
+    for (int i = 0; i < kReceived; ++i) messages.answer(serial() ? ModalResult::Ignore : ModalResult::Abort);
+    TransferAborted = false;
+
+    const TransferResult result = ReceiveAllParameters(ParameterTable, 0);
+
+    int staged = 0;
+    for (const auto &[index, value] : received) {
+        const float got = ParameterTable[index].StagedValue;
+        if (got != kNotStaged) {
+            EXPECT_EQ(got, value) << "parameter " << index << " took another parameter's value";
+            ++staged;
+        }
+    }
+    EXPECT_EQ(staged, result.Received);
+    RecordProperty("answered", result.Received);
+    RecordProperty("requests", kReceived);
+}
+
+const Trouble kTroubles[] = {
+    {"RtuLate2", LinkMedium::Serial, 2},
+    {"RtuLate3", LinkMedium::Serial, 3},
+    {"RtuLate7", LinkMedium::Serial, 7},
+    {"RtuLate3CutShort", LinkMedium::Serial, 3, true},
+    {"RtuCutShort", LinkMedium::Serial, 0, true},
+    {"RtuLate3Flooded", LinkMedium::Serial, 3, false, true, true},
+    {"RtuFlooded", LinkMedium::Serial, 0, false, true, true},
+    {"RtuLate3Echoed", LinkMedium::Serial, 3, false, false, false, true},
+    {"TcpLate2", LinkMedium::Tcp, 2},
+    {"TcpLate3", LinkMedium::Tcp, 3},
+    {"TcpLate7", LinkMedium::Tcp, 7},
+    {"TcpLate2CutShort", LinkMedium::Tcp, 2, true},
+    {"TcpCutShort", LinkMedium::Tcp, 0, true},
+    {"TcpLate2Flooded", LinkMedium::Tcp, 2, false, true, true},
+    {"TcpFlooded", LinkMedium::Tcp, 0, false, true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Drives, LateReplies, ::testing::ValuesIn(kTroubles), TroubleName);
+
+// ------------------------------------------------------------------ answers that never come
+
+// On the serial line, whose answers are owed until they come.
+class LostAnswers : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        platform::ThrowOnProgramStop stop;
+        BuildDriveTablesAtStartup();
+    }
+
+    void SetUp() override
+    {
+        line_ = std::make_unique<EmulatedLine>();
+        emulator_ = line_->emulator.get();
+        ConnectDriveLink(*emulator_, LinkMedium::Serial, kComPort, kResponseDelayMs, kWatchdogMs);
+    }
+
+    void TearDown() override { line_.reset(); }
+
+    // A quiet read: its own value, or 0 and false.
+    void ExpectOwnOrFailed(uint16_t reg)
+    {
+        uint16_t value = 0xBEEF;
+        if (ReadDriveRegisterQuiet(kStation, reg, value)) {
+            EXPECT_EQ(value, OwnValue(reg)) << reg;
+        } else {
+            EXPECT_EQ(value, 0) << reg;
+        }
+    }
+
+    void ExpectOwn(uint16_t reg)
+    {
+        uint16_t value = 0xBEEF;
+        EXPECT_TRUE(ReadDriveRegisterQuiet(kStation, reg, value)) << reg;
+        EXPECT_EQ(value, OwnValue(reg)) << reg;
+    }
+
+    std::unique_ptr<EmulatedLine> line_;
+    DriveEmulator *emulator_ = nullptr;
+};
+
+TEST_F(LostAnswers, DriveThatWasSilentIsAskedAgainOnceTheLineWasQuiet)
+{
+    emulator_->setFaults(EmulatorFaults{.silent = true});
+    uint16_t value = 1;
+    EXPECT_FALSE(ReadDriveRegisterQuiet(kStation, 0x010D, value));
+    emulator_->clearFaults();
+    emulator_->clearRequests();
+
+    ExpectOwn(0x0100);
+    EXPECT_EQ(emulator_->requests().size(), 1u);
+}
+
+TEST_F(LostAnswers, LateDriveThatLosesEveryOtherAnswerGivesNoOtherRegistersValue)
+{
+    emulator_->addBehaviour<QueuedAnswers>(3 * kAnswerUnitMs);
+    QObject::connect(emulator_, &DriveEmulator::requestReceived, emulator_, [this, count = 0]() mutable {
+        if (count++ % 2 == 0) emulator_->setFaults(EmulatorFaults{.silent = true}, 1);
+    });
+    for (uint16_t reg : {0x010D, 0x0100, 0x0101, 0x0107}) ExpectOwnOrFailed(reg);
+}
+
+TEST_F(LostAnswers, LineThatKeepsChatteringIsGivenUpOnAndTheRequestsGoOn)
+{
+    emulator_->setFaults(EmulatorFaults{.silent = true}, 5);
+    uint16_t value = 1;
+    EXPECT_FALSE(ReadDriveRegisterQuiet(kStation, 0x010D, value));
+    // Bytes that answer nothing, every 10 ms, until the request below ends.
+    QTimer chatter;
+    QObject::connect(&chatter, &QTimer::timeout, [this] { emulator_->sendNoise(Noise(16)); });
+    chatter.start(10);
+    ExpectOwnOrFailed(0x0100);
+    chatter.stop();
+
+    ExpectOwn(0x0101);
+}
+
+// ------------------------------------------------------------------ frames on the serial line
+
+TEST(SerialFrames, WholeFramesOfTheStationAreRecognisedByTheirCrc)
+{
+    const auto withCrc = [](QByteArray bytes) {
+        const uint16_t crc = CalcModbusCrc(bytes);
+        bytes.append(static_cast<char>(crc & 0xFF));
+        bytes.append(static_cast<char>(crc >> 8));
+        return bytes;
+    };
+    const QByteArray readReply = withCrc(QByteArray::fromHex("1f0302100d"));
+    const QByteArray writeReply = withCrc(QByteArray::fromHex("1f0601031234"));
+    const QByteArray exception = withCrc(QByteArray::fromHex("1f8302"));
+    const QByteArray readEcho = BuildReadRequestRtu(kStation, 0x010D);
+    QByteArray damaged = readReply;
+    damaged[3] = 0x55;
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        int length;
+    } cases[] = {
+        {"read reply", readReply, 7},
+        {"read reply with more behind it", readReply + writeReply, 7},
+        {"write reply, or a write sent back", writeReply, 8},
+        {"exception reply", exception, 5},
+        {"read request sent back", readEcho, 8},
+        {"nothing yet", {}, 0},
+        {"station alone", readReply.left(1), 0},
+        {"read reply cut short", readReply.left(6), 0},
+        {"cut-short reply and the next, seven bytes: may still be a request sent back", readReply.left(5) + writeReply.left(2), 0},
+        {"cut-short reply and the next, eight bytes", readReply.left(5) + writeReply.left(3), -1},
+        {"damaged read reply", damaged + QByteArray(1, '\0'), -1},
+        {"another station", withCrc(QByteArray::fromHex("1e0302100d")), -1},
+        {"no function of ours", withCrc(QByteArray::fromHex("1f1002100d")), -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t *>(c.bytes.constData()),
+                                             static_cast<size_t>(c.bytes.size()));
+        EXPECT_EQ(RtuFrameLength(bytes, kStation), c.length);
+    }
+}
+
+} // namespace
+} // namespace pemtra::test
