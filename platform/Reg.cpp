@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryFile>
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -38,8 +40,8 @@ int hexDigit(QChar c)
     return -1;
 }
 
-// A fresh settings object per access: objects of one process share their data,
-// so a value written by one window is what the next read of another sees.
+// A settings object made the way the program has always named its settings:
+// it finds the file of a root where QSettings::setPath put it.
 struct Settings {
     explicit Settings(TRoot root)
         : s(QSettings::NativeFormat, root == rHKEY_LOCAL_MACHINE ? QSettings::SystemScope : QSettings::UserScope,
@@ -51,41 +53,231 @@ struct Settings {
     QSettings s;
 };
 
-void appendSegments(QStringList &segments, const QString &path)
+// Appends the key path `path` to `key`, "\\" and "/" alike separating its
+// parts and empty parts left out.
+void appendSegments(QString &key, QStringView path)
 {
-    QString normalised = path;
-    normalised.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    for (const QString &part : normalised.split(QLatin1Char('/'), Qt::SkipEmptyParts))
-        segments.append(part);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != QLatin1Char('\\') && path[i] != QLatin1Char('/')) continue;
+        if (i > start) {
+            if (!key.isEmpty()) key += QLatin1Char('/');
+            key += path.mid(start, i - start);
+        }
+        start = i + 1;
+    }
 }
 
 QString groupPath(const QString &path, const QString &subKey)
 {
-    QStringList segments;
-    appendSegments(segments, path);
-    appendSegments(segments, subKey);
-    return segments.join(QLatin1Char('/'));
+    QString group;
+    group.reserve(path.size() + subKey.size() + 1);
+    appendSegments(group, path);
+    appendSegments(group, subKey);
+    return group;
+}
+
+// Where a value lives: its group ("SOFTWARE/Tolvane/Pemtra/SETUP/PRG") and its
+// name in it ("L1B"), as Qt names the key "SOFTWARE/Tolvane/Pemtra/SETUP/PRG/L1B".
+struct ValueAddress {
+    QString group;
+    QString name;
+
+    QString Key() const { return group.isEmpty() ? name : group + QLatin1Char('/') + name; }
+};
+
+// A load reads dozens of values of one key path in a row: its group is
+// worked out once.
+const QString &memoGroup(const QString &path, const QString &subKey)
+{
+    static QString lastPath;
+    static QString lastSubKey;
+    static QString lastGroup = groupPath(lastPath, lastSubKey);
+    if (path != lastPath || subKey != lastSubKey) {
+        lastGroup = groupPath(path, subKey);
+        lastPath = path;
+        lastSubKey = subKey;
+    }
+    return lastGroup;
+}
+
+ValueAddress valueAddress(const QString &path, const QString &subKey, const QString &name)
+{
+    const QString &group = memoGroup(path, subKey);
+    if (!name.isEmpty() && !name.contains(QLatin1Char('/'))) return {group, name};
+    // A name with parts of its own addresses what Qt makes of the whole key:
+    // "/" separates, empty parts are left out.
+    QString key = group;
+    for (const QStringView part : QStringView(name).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (!key.isEmpty()) key += QLatin1Char('/');
+        key += part;
+    }
+    const qsizetype slash = key.lastIndexOf(QLatin1Char('/'));
+    return {slash < 0 ? QString() : key.left(slash), key.mid(slash + 1)};
+}
+
+// A value as the settings file holds it. Only string values are ours; anything
+// else (a list, bytes, a typed value written by another tool) is there but
+// reads as missing, and a value Qt cannot make anything of counts as absent
+// where a store asks whether it is there.
+struct StoredValue {
+    enum Kind : quint8 { Text, OtherType, Invalid };
+    QString text;
+    Kind kind = Text;
+};
+
+// How many batches are open.
+int g_batchDepth = 0;
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// The settings file of one root as this process read it last. Making a
+// settings object by organisation and name looks at four files, and Qt's
+// lookup of a key allocates as it goes: together they cost far more than
+// anything else a load does, and a load reads dozens of values. So the file
+// is found once and read whole into a table, and kept open. A read asks the
+// kernel whether the name still leads to the file read, unchanged: a store
+// replaces the file, an editor that writes in place changes its size or
+// times, and a settings object of this process writes a new file when it
+// syncs (a value such an object holds is seen once it is written). Only then
+// is the file read again, by Qt's reader, as every read used to.
+class StoredSettings {
+public:
+    explicit StoredSettings(TRoot root) : m_fileName(Settings(root).s.fileName()) { Read(); }
+    ~StoredSettings() { Close(); }
+    StoredSettings(const StoredSettings &) = delete;
+    StoredSettings &operator=(const StoredSettings &) = delete;
+
+    const QString &FileName() const { return m_fileName; }
+
+    // Reads the file again when it is no longer the one read. The reads of one
+    // batch (a load or a save, a few dozen values in a row) see the file as it
+    // was at the first of them: one look at the file serves them all.
+    StoredSettings &Current()
+    {
+        if (g_batchDepth > 0) {
+            if (m_checkedInBatch) return *this;
+            m_checkedInBatch = true;
+        }
+        if (!Unchanged()) Read();
+        return *this;
+    }
+
+    // A batch begins: its first read looks at the file again.
+    void BatchOpened() { m_checkedInBatch = false; }
+
+    const StoredValue *Find(const ValueAddress &address) const
+    {
+        const auto group = m_groups.constFind(address.group);
+        if (group == m_groups.constEnd()) return nullptr;
+        const auto value = group->constFind(address.name);
+        return value == group->constEnd() ? nullptr : &*value;
+    }
+
+    // Whether the group holds any value, directly or below it.
+    bool HoldsGroup(const QString &group) const
+    {
+        for (auto it = m_groups.constBegin(); it != m_groups.constEnd(); ++it) {
+            if (it->isEmpty()) continue;
+            if (group.isEmpty() || it.key() == group ||
+                (it.key().startsWith(group) && it.key().at(group.size()) == QLatin1Char('/')))
+                return true;
+        }
+        return false;
+    }
+
+
+private:
+    void Close()
+    {
+        if (m_handle >= 0) ::close(m_handle);
+        m_handle = -1;
+    }
+
+    // The name is looked at, not the open file: a file replaced while a second
+    // link still holds the old one, or a link to the settings turned to
+    // another file, is a change as well. The open file keeps its inode from
+    // being reused, so a new file never passes for the one read.
+    bool Unchanged() const
+    {
+        struct stat now {};
+        if (::stat(m_name.constData(), &now) != 0) return !m_existed;
+        return m_existed && sameFile(now, m_seen);
+    }
+
+    void Read()
+    {
+        Close();
+        // Opened before it is read: a file replaced in between is read again at the next access.
+        m_handle = ::open(m_name.constData(), O_RDONLY | O_CLOEXEC);
+        m_existed = m_handle >= 0 ? ::fstat(m_handle, &m_seen) == 0 : ::stat(m_name.constData(), &m_seen) == 0;
+        m_groups.clear();
+        // Qt keeps what it read of a file for the process and reads it again only
+        // when the file's size or time of change differs; a store therefore gives
+        // a file of the old one's size a later time (below).
+        QSettings file(m_fileName, QSettings::IniFormat);
+        QString group;
+        QHash<QString, StoredValue> *values = nullptr;
+        for (const QString &key : file.allKeys()) {
+            const QVariant value = file.value(key);
+            const qsizetype slash = key.lastIndexOf(QLatin1Char('/'));
+            // Keys come in order, those of one group together.
+            const QStringView keyGroup = QStringView(key).left(std::max<qsizetype>(slash, 0));
+            if (!values || keyGroup != group) {
+                group = keyGroup.toString();
+                values = &m_groups[group];
+            }
+            StoredValue &stored = (*values)[key.mid(slash + 1)];
+            if (!value.isValid())
+                stored.kind = StoredValue::Invalid;
+            else if (value.metaType().id() != QMetaType::QString)
+                stored.kind = StoredValue::OtherType;
+            else
+                stored.text = value.toString();
+        }
+    }
+
+    QString m_fileName;
+    QByteArray m_name = QFile::encodeName(m_fileName);
+    int m_handle = -1;
+    bool m_existed = false;
+    bool m_checkedInBatch = false;
+    struct stat m_seen {};
+    QHash<QString, QHash<QString, StoredValue>> m_groups;
+};
+
+std::unique_ptr<StoredSettings> g_stored[2];
+
+StoredSettings &storedSettings(TRoot root)
+{
+    std::unique_ptr<StoredSettings> &stored = g_stored[root == rHKEY_LOCAL_MACHINE ? 1 : 0];
+    if (!stored) stored = std::make_unique<StoredSettings>(root);
+    return *stored;
 }
 
 // One value to store, or to remove (no value).
 struct SettingsChange {
     TRoot root;
-    QString key;
+    ValueAddress address;
     std::optional<QString> value;
 };
 
 // The writes held back by the open batches.
 struct HeldWrites {
-    int depth = 0;
     QString what;
     std::vector<SettingsChange> changes;
 };
 HeldWrites g_held;
 
-const SettingsChange *heldChange(TRoot root, const QString &key)
+const SettingsChange *heldChange(TRoot root, const ValueAddress &address)
 {
     for (auto it = g_held.changes.rbegin(); it != g_held.changes.rend(); ++it)
-        if (it->root == root && it->key == key) return &*it;
+        if (it->root == root && it->address.name == address.name && it->address.group == address.group) return &*it;
     return nullptr;
 }
 
@@ -147,12 +339,6 @@ private:
     int m_handle;
 };
 
-QString settingsFileName(TRoot root)
-{
-    Settings settings(root);
-    return settings.s.fileName();
-}
-
 // Stores `changes` (all of one root) as a new settings file: Qt's own writer
 // rewrites a private copy, so the keys, their order and the text are what it
 // has always written; that text goes into a second new file, which is
@@ -164,17 +350,14 @@ std::optional<QString> storeChanges(TRoot root, const std::vector<SettingsChange
 {
     // A store that changes nothing (a poll that writes back what it read)
     // leaves the file alone: no write, and nothing to fail on a full disk.
-    {
-        Settings settings(root);
-        const auto unchanged = [&](const SettingsChange &change) {
-            const QVariant stored = settings.s.value(change.key);
-            if (!change.value) return !stored.isValid();
-            return stored.metaType().id() == QMetaType::QString && stored.toString() == *change.value;
-        };
-        if (std::all_of(changes.begin(), changes.end(), unchanged)) return std::nullopt;
-    }
-    const QString fileName = settingsFileName(root);
-    const QFileInfo named(fileName);
+    StoredSettings &settings = storedSettings(root).Current();
+    const auto unchanged = [&](const SettingsChange &change) {
+        const StoredValue *stored = settings.Find(change.address);
+        if (!change.value) return !stored || stored->kind == StoredValue::Invalid;
+        return stored && stored->kind == StoredValue::Text && stored->text == *change.value;
+    };
+    if (std::all_of(changes.begin(), changes.end(), unchanged)) return std::nullopt;
+    const QFileInfo named(settings.FileName());
     // A link to the settings file is kept and the file it points at replaced.
     const QString target =
         named.isSymLink() && !named.canonicalFilePath().isEmpty() ? named.canonicalFilePath() : named.absoluteFilePath();
@@ -204,9 +387,9 @@ std::optional<QString> storeChanges(TRoot root, const std::vector<SettingsChange
         QSettings copy(work.fileName(), QSettings::IniFormat);
         for (const SettingsChange &change : changes) {
             if (change.value)
-                copy.setValue(change.key, *change.value);
+                copy.setValue(change.address.Key(), *change.value);
             else
-                copy.remove(change.key);
+                copy.remove(change.address.Key());
         }
         copy.sync();
         // A stored file Qt could read only in part is rewritten as Qt read it, as it always was.
@@ -270,17 +453,23 @@ QString registryName(const QString &key)
 }
 
 // A write of one value: held by an open batch, otherwise stored at once.
-void writeValue(TRoot root, const QString &key, std::optional<QString> value)
+void writeValue(TRoot root, ValueAddress address, std::optional<QString> value)
 {
-    if (g_held.depth > 0) {
-        g_held.changes.push_back({root, key, std::move(value)});
+    if (g_batchDepth > 0) {
+        g_held.changes.push_back({root, std::move(address), std::move(value)});
         return;
     }
-    if (const auto reason = storeChanges(root, {{root, key, std::move(value)}}))
+    const QString key = address.Key();
+    if (const auto reason = storeChanges(root, {{root, std::move(address), std::move(value)}}))
         warnNotSaved(QStringLiteral("setting ") + registryName(key), *reason);
 }
 
 } // namespace
+
+void SettingsLocationChanged()
+{
+    for (auto &stored : g_stored) stored.reset();
+}
 
 std::optional<int32_t> TryStrToInt(const QString &text)
 {
@@ -333,12 +522,13 @@ QString TCustomRegistry::SettingsKey(const QString &path, const QString &subKey,
 bool TCustomRegistry::OpenKey()
 {
     const QString group = groupPath(FPath, FSection);
+    const auto within = [&group](const QString &other) {
+        return group.isEmpty() || other == group ||
+               (other.startsWith(group) && other.at(group.size()) == QLatin1Char('/'));
+    };
     for (const SettingsChange &change : g_held.changes)
-        if (change.root == FRoot && change.value && (group.isEmpty() || change.key.startsWith(group + QLatin1Char('/'))))
-            return true;
-    Settings settings(FRoot);
-    settings.s.beginGroup(group);
-    return !settings.s.childKeys().isEmpty() || !settings.s.childGroups().isEmpty();
+        if (change.root == FRoot && change.value && within(change.address.group)) return true;
+    return storedSettings(FRoot).Current().HoldsGroup(group);
 }
 
 void TCustomRegistry::CloseKey()
@@ -348,14 +538,10 @@ void TCustomRegistry::CloseKey()
 
 QString TCustomRegistry::ReadString(const QString &subKey, const QString &name, const QString &fallback) const
 {
-    const QString key = SettingsKey(FPath, subKey, name);
-    if (const SettingsChange *held = heldChange(FRoot, key)) return held->value.value_or(fallback);
-    Settings settings(FRoot);
-    const QVariant value = settings.s.value(key);
-    // Only string values are ours; anything else (a list, bytes, a typed value
-    // written by another tool) reads as missing.
-    if (!value.isValid() || value.metaType().id() != QMetaType::QString) return fallback;
-    return value.toString();
+    const ValueAddress address = valueAddress(FPath, subKey, name);
+    if (const SettingsChange *held = heldChange(FRoot, address)) return held->value.value_or(fallback);
+    const StoredValue *stored = storedSettings(FRoot).Current().Find(address);
+    return stored && stored->kind == StoredValue::Text ? stored->text : fallback;
 }
 
 int32_t TCustomRegistry::ReadInteger(const QString &subKey, const QString &name, int32_t fallback) const
@@ -372,7 +558,7 @@ bool TCustomRegistry::ReadBool(const QString &subKey, const QString &name, bool 
 
 void TCustomRegistry::WriteString(const QString &subKey, const QString &name, const QString &value)
 {
-    writeValue(FRoot, SettingsKey(FPath, subKey, name), value);
+    writeValue(FRoot, valueAddress(FPath, subKey, name), value);
 }
 
 void TCustomRegistry::WriteInteger(const QString &subKey, const QString &name, int32_t value)
@@ -387,28 +573,29 @@ void TCustomRegistry::WriteBool(const QString &subKey, const QString &name, bool
 
 bool TCustomRegistry::ValueExists(const QString &subKey, const QString &name) const
 {
-    const QString key = SettingsKey(FPath, subKey, name);
-    if (const SettingsChange *held = heldChange(FRoot, key)) return held->value.has_value();
-    Settings settings(FRoot);
-    return settings.s.contains(key);
+    const ValueAddress address = valueAddress(FPath, subKey, name);
+    if (const SettingsChange *held = heldChange(FRoot, address)) return held->value.has_value();
+    return storedSettings(FRoot).Current().Find(address) != nullptr;
 }
 
 void TCustomRegistry::DeleteValue(const QString &subKey, const QString &name)
 {
-    writeValue(FRoot, SettingsKey(FPath, subKey, name), std::nullopt);
+    writeValue(FRoot, valueAddress(FPath, subKey, name), std::nullopt);
 }
 
 SettingsBatch::SettingsBatch(const QString &what) : m_exceptions(std::uncaught_exceptions())
 {
-    if (g_held.depth++ == 0) {
+    if (g_batchDepth++ == 0) {
         g_held.what = what;
         g_held.changes.clear();
+        for (auto &stored : g_stored)
+            if (stored) stored->BatchOpened();
     }
 }
 
 SettingsBatch::~SettingsBatch()
 {
-    if (--g_held.depth > 0) return;
+    if (--g_batchDepth > 0) return;
     std::vector<SettingsChange> changes;
     changes.swap(g_held.changes);
     // A store left by an exception is incomplete: none of it is kept.

@@ -23,6 +23,12 @@ namespace pemtra {
 std::optional<int32_t> TryStrToInt(const QString &text);
 int32_t StrToIntDef(const QString &text, int32_t fallback);
 
+// Each root's settings file is found once and kept open for the process.
+// Code that moves the settings elsewhere with QSettings::setPath (tests and
+// tools do; the program never does) calls this afterwards, so the next access
+// finds the file anew.
+void SettingsLocationChanged();
+
 enum TRoot { rHKEY_CURRENT_USER = 0, rHKEY_LOCAL_MACHINE = 1 };
 
 // Holds back every write of this process while it lives and stores them all

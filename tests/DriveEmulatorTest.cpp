@@ -7,6 +7,7 @@
 #include "comm/RequestLayer.h"
 #include "drive_model/DriveTableBuild.h"
 #include "platform/ProgramStop.h"
+#include "platform/Reg.h"
 #include "platform/SerialPortLayer.h"
 #include "platform/TcpClientLayer.h"
 #include "platform/TimedWait.h"
@@ -109,6 +110,7 @@ protected:
     {
         ASSERT_TRUE(settingsDir_.isValid());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
+        SettingsLocationChanged();
         table_ = SmallTable();
         emulator_ = std::make_unique<DriveEmulator>(*table_);
         ASSERT_TRUE(emulator_->startSerial());

@@ -17,6 +17,7 @@
 #include <climits>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <poll.h>
 #include <random>
@@ -173,6 +174,115 @@ TEST_F(RegTest, AnotherComponentSeesAWriteAtOnce)
     EXPECT_FALSE(other.ValueExists("PRG", "L4"));
 }
 
+namespace {
+
+// The settings file's text with one value, as another program could leave it.
+QByteArray FileWithValue(const char *value)
+{
+    return QByteArray("[General]\nSOFTWARE\\Tolvane\\Pemtra\\SETUP\\PRG\\V=") + value + '\n';
+}
+
+// Gives `path` a time of change later than any given before: Qt tells a file
+// it read apart from a new one by size and time alone, as the program's
+// stores and any other writer in a later second do.
+void MarkChanged(const QString &path)
+{
+    static time_t seconds = 1'000'000'000;
+    const timespec times[2] = {{0, UTIME_OMIT}, {++seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+void WriteWhole(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(text), text.size());
+    file.close();
+    MarkChanged(path);
+}
+
+// Puts a new file in place under the name, as a store of another process does.
+void ReplaceFile(const QString &file, const QByteArray &text)
+{
+    WriteWhole(file + ".new", text);
+    ASSERT_EQ(::rename(QFile::encodeName(file + ".new").constData(), QFile::encodeName(file).constData()), 0);
+}
+
+struct OutsideChange {
+    const char *what;
+    // Leaves the first text under the settings file's name, then changes it to the second.
+    std::function<void(const QString &file, const QByteArray &text)> prepare;
+    std::function<void(const QString &file, const QByteArray &text)> change;
+};
+
+} // namespace
+
+// The program keeps what it read of the settings file; whatever another
+// program does to the file is read at the next access all the same.
+TEST_F(RegTest, ReadsFollowTheFileChangedFromOutside)
+{
+    // A file removed has no values; one put in place afterwards has its own.
+    {
+        const QString file = SettingsSandbox::stored().fileName();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+        ReplaceFile(file, FileWithValue("old"));
+        ASSERT_EQ(reg.ReadString("PRG", "V", "d"), "old");
+        ASSERT_TRUE(QFile::remove(file));
+        EXPECT_EQ(reg.ReadString("PRG", "V", "d"), "d");
+        EXPECT_FALSE(reg.ValueExists("PRG", "V"));
+        TReg key(kPath);
+        key.setSection("PRG");
+        EXPECT_FALSE(key.OpenKey());
+        ReplaceFile(file, FileWithValue("back"));
+        EXPECT_EQ(reg.ReadString("PRG", "V", "d"), "back");
+        EXPECT_TRUE(key.OpenKey());
+    }
+
+    // Points the settings file's name at a new file of its own.
+    const auto linkToNew = [](const QString &file, const QByteArray &text) {
+        static int targets = 0;
+        const QString target = file + QStringLiteral(".%1").arg(++targets);
+        WriteWhole(target, text);
+        ASSERT_TRUE(QFile::link(target, file + ".link"));
+        ASSERT_EQ(::rename(QFile::encodeName(file + ".link").constData(), QFile::encodeName(file).constData()), 0);
+    };
+    const OutsideChange cases[] = {
+        {"replaced", ReplaceFile, ReplaceFile},
+        {"written over in place", ReplaceFile,
+         [](const QString &file, const QByteArray &text) {
+             QFile same(file);
+             ASSERT_TRUE(same.open(QIODevice::ReadWrite));
+             ASSERT_EQ(same.write(text), text.size());
+             same.close();
+             MarkChanged(file);
+         }},
+        {"replaced while a second link keeps the file read",
+         [](const QString &file, const QByteArray &text) {
+             ReplaceFile(file, text);
+             ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(file + ".kept").constData()), 0);
+         },
+         ReplaceFile},
+        {"a link turned to another file", linkToNew, linkToNew},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsSandbox fresh;
+        const QString file = SettingsSandbox::stored().fileName();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+        c.prepare(file, FileWithValue("old"));
+        ASSERT_EQ(reg.ReadString("PRG", "V", "d"), "old");
+        // Of the same size: only the file's identity or time tells it is new.
+        c.change(file, FileWithValue("new"));
+        EXPECT_EQ(reg.ReadString("PRG", "V", "d"), "new");
+        EXPECT_EQ(reg.ReadInteger("PRG", "V", 7), 7);
+
+        // A batch opened afterwards sees the file as it is then.
+        c.change(file, FileWithValue("42"));
+        SettingsBatch batch(QStringLiteral("program options"));
+        EXPECT_EQ(reg.ReadInteger("PRG", "V", 7), 42);
+    }
+}
+
 TEST_F(RegTest, MachineRootIsASeparateStore)
 {
     EXPECT_EQ(reg.Root(), rHKEY_CURRENT_USER);
@@ -193,6 +303,7 @@ TEST_F(RegTest, AFailedWriteChangesNothing)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, sandbox.folder() + "/blocker/system");
+    SettingsLocationChanged();
     TReg machine(kPath);
     machine.setRoot(rHKEY_LOCAL_MACHINE);
     machine.WriteString("PRG", "A", "lost");
@@ -228,6 +339,7 @@ TEST_F(RegTest, AFailedWriteSaysWhichSettingWasNotStored)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, sandbox.folder() + "/blocker/system");
+    SettingsLocationChanged();
     ScriptedMessages messages;
     TReg machine(kPath);
     machine.setRoot(rHKEY_LOCAL_MACHINE);
@@ -481,7 +593,7 @@ TEST_F(RegTest, TheFileIsWhatQtsOwnWriterWrites)
     for (const bool fromHand : {true, false}) {
         SCOPED_TRACE(fromHand ? "a file kept by hand" : "a file written before");
         SettingsSandbox fresh;
-        const QString file = SettingsFile();
+        const QString file = SettingsSandbox::stored().fileName();
         ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
         if (fromHand) test::WriteFileBytes(file, handWritten);
         else {

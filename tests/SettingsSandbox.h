@@ -2,6 +2,8 @@
 // Points the program's settings at a fresh temporary folder for one test, so no
 // test reads or changes the developer's own configuration.
 
+#include "platform/Reg.h"
+
 #include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -16,6 +18,7 @@ public:
             QSettings::setPath(format, QSettings::UserScope, m_dir.filePath(QStringLiteral("user")));
             QSettings::setPath(format, QSettings::SystemScope, m_dir.filePath(QStringLiteral("system")));
         }
+        SettingsLocationChanged();
     }
     SettingsSandbox(const SettingsSandbox &) = delete;
     SettingsSandbox &operator=(const SettingsSandbox &) = delete;

@@ -2,6 +2,7 @@
 
 #include "drive_model/DriveTableBuild.h"
 #include "platform/MessageLayer.h"
+#include "platform/Reg.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -71,6 +72,7 @@ void StartCore(int *argc, char ***argv)
         QSettings::setPath(format, QSettings::UserScope, ScratchFolder() + QStringLiteral("/user"));
         QSettings::setPath(format, QSettings::SystemScope, ScratchFolder() + QStringLiteral("/system"));
     }
+    SettingsLocationChanged();
     platform::setMessagePresenter(
         [](const platform::MessageBoxRequest &request) { return platform::firstOfferedResult(request.buttons); });
     // The folder goes with the run, also when libFuzzer ends it by exit().
