@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -191,6 +192,14 @@ public:
         return false;
     }
 
+    // A store this process keeps instead of writing it.
+    void Keep(const ValueAddress &address, const std::optional<QString> &value)
+    {
+        if (value)
+            m_groups[address.group][address.name] = {*value, StoredValue::Text};
+        else if (const auto group = m_groups.find(address.group); group != m_groups.end())
+            group->remove(address.name);
+    }
 
 private:
     void Close()
@@ -281,6 +290,9 @@ const SettingsChange *heldChange(TRoot root, const ValueAddress &address)
     return nullptr;
 }
 
+// Set only by the settings fuzz target.
+std::function<void()> g_keepStores;
+
 QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 qint64 mtimeMs(const struct stat &info)
@@ -357,6 +369,11 @@ std::optional<QString> storeChanges(TRoot root, const std::vector<SettingsChange
         return stored && stored->kind == StoredValue::Text && stored->text == *change.value;
     };
     if (std::all_of(changes.begin(), changes.end(), unchanged)) return std::nullopt;
+    if (g_keepStores) {
+        for (const SettingsChange &change : changes) settings.Keep(change.address, change.value);
+        g_keepStores();
+        return std::nullopt;
+    }
     const QFileInfo named(settings.FileName());
     // A link to the settings file is kept and the file it points at replaced.
     const QString target =
@@ -469,6 +486,11 @@ void writeValue(TRoot root, ValueAddress address, std::optional<QString> value)
 void SettingsLocationChanged()
 {
     for (auto &stored : g_stored) stored.reset();
+}
+
+void KeepSettingsStoresInProcess(std::function<void()> stored)
+{
+    g_keepStores = std::move(stored);
 }
 
 std::optional<int32_t> TryStrToInt(const QString &text)

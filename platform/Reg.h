@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace pemtra {
@@ -28,6 +29,14 @@ int32_t StrToIntDef(const QString &text, int32_t fallback);
 // tools do; the program never does) calls this afterwards, so the next access
 // finds the file anew.
 void SettingsLocationChanged();
+
+// For the settings fuzz target alone, which stores hundreds of times a second:
+// Qt's writer and the checks of a whole-file store would take most of its
+// time. From this call on, a store that changes something is kept in this
+// process instead of written to the file, reads see it until the file is
+// replaced from outside, and `stored` is told of it. The program never calls
+// this: its stores are the whole-file ones.
+void KeepSettingsStoresInProcess(std::function<void()> stored);
 
 enum TRoot { rHKEY_CURRENT_USER = 0, rHKEY_LOCAL_MACHINE = 1 };
 

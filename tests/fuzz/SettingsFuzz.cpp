@@ -2,7 +2,11 @@
 // settings, the program options, and the settings component's own text and
 // number reading. The input is text, one "NAME=VALUE" per line; each value is
 // stored as a string under that name below both the communication settings key
-// and the program options key, as a user or another tool could leave it.
+// and the program options key, as a user or another tool could leave it: the
+// target writes the settings file's text itself and puts it in place, and the
+// program reads it with Qt's reader. What the program stores in turn stays in
+// this process (the settings component's seam for this target): Qt's writer
+// and a whole-file store would cost many times all the rest of a run.
 
 #include "platform/PasswordHash.h"
 #include "platform/ProgramOptionsStore.h"
@@ -10,11 +14,18 @@
 #include "platform/Reg.h"
 #include "tests/fuzz/FuzzSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStringList>
+#include <cerrno>
+#include <fcntl.h>
 #include <map>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pemtra;
 using fuzz::Require;
@@ -24,9 +35,15 @@ namespace {
 constexpr int kMaxValues = 64;
 using Stored = std::map<QString, QString>;
 
-QSettings Store()
+// Stores the program made that changed something, told by the settings component.
+int g_programStores = 0;
+
+const QString &SettingsFile()
 {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tolvane"), QStringLiteral("Pemtra"));
+    static const QString name =
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tolvane"), QStringLiteral("Pemtra"))
+            .fileName();
+    return name;
 }
 
 // The integer rule of files and settings, written apart from the program's:
@@ -78,23 +95,97 @@ Stored Parse(const uint8_t *data, size_t size)
     return stored;
 }
 
-void StoreAll(const Stored &stored)
+bool IsAsciiHexDigit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+
+void AppendHex4(QByteArray &text, char16_t u)
 {
-    QSettings settings = Store();
-    settings.clear();
-    for (const auto &[name, value] : stored) {
-        settings.setValue(TReg::SettingsKey(kCommSettingsRegistryPath, kCommSettingsSubKey, name), value);
-        settings.setValue(TReg::SettingsKey(kSetupRegistryPath, kProgramOptionsSubKey, name), value);
-    }
-    settings.sync();
+    static const char digits[] = "0123456789abcdef";
+    for (int shift = 12; shift >= 0; shift -= 4) text += digits[(u >> shift) & 0xF];
 }
 
-QStringList StoredNow()
+// A key as Qt's INI reader reads it: "/" written as "\\", letters, digits and
+// "_-." as they are, every other character as "%U" and four hex digits.
+void AppendKey(QByteArray &text, const QString &key)
 {
-    QSettings settings = Store();
-    QStringList all;
-    for (const QString &key : settings.allKeys()) all << key + QLatin1Char('=') + settings.value(key).toString();
-    return all;
+    for (const QChar c : key) {
+        const char16_t u = c.unicode();
+        if (u == u'/') {
+            text += '\\';
+        } else if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' ||
+                   u == u'-' || u == u'.') {
+            text += static_cast<char>(u);
+        } else {
+            text += "%U";
+            AppendHex4(text, u);
+        }
+    }
+}
+
+// A text value as Qt's INI reader reads it, in quotes: quote and backslash
+// escaped, every character outside printable ASCII as "\x" and its hex
+// digits, and a hex digit right after such an escape escaped as well, as the
+// reader takes every hex digit that follows. A leading "@" marks a typed
+// value and is doubled.
+void AppendValue(QByteArray &text, const QString &value)
+{
+    text += '"';
+    if (value.startsWith(QLatin1Char('@'))) text += '@';
+    bool afterHex = false;
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u >= 0x7F || (afterHex && IsAsciiHexDigit(u))) {
+            text += "\\x";
+            AppendHex4(text, u);
+            afterHex = true;
+            continue;
+        }
+        afterHex = false;
+        if (u == u'"' || u == u'\\') text += '\\';
+        text += static_cast<char>(u);
+    }
+    text += '"';
+}
+
+qint64 MtimeMs(const struct stat &info) { return qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000; }
+
+// Puts the values in place as a new settings file, as another program would.
+// Like the program's own store it gives a file of the old one's size a later
+// time of change than the old one to the millisecond: Qt, which the program
+// reads the file with, tells files apart by size and time alone.
+void StoreAll(const Stored &stored)
+{
+    // Kept from run to run, with its room.
+    static QByteArray text;
+    text.resize(0);
+    text += "[General]\n";
+    for (const QString &path : {TReg::SettingsKey(kCommSettingsRegistryPath, kCommSettingsSubKey, QString()),
+                                TReg::SettingsKey(kSetupRegistryPath, kProgramOptionsSubKey, QString())}) {
+        QByteArray prefix;
+        AppendKey(prefix, path);
+        for (const auto &[name, value] : stored) {
+            text += prefix;
+            AppendKey(text, name);
+            text += '=';
+            AppendValue(text, value);
+            text += '\n';
+        }
+    }
+    const QByteArray file = QFile::encodeName(SettingsFile());
+    const QByteArray fresh = file + ".new";
+    const int handle = ::open(fresh.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    Require(handle >= 0, "the settings file can be written");
+    Require(::write(handle, text.constData(), static_cast<size_t>(text.size())) == text.size(),
+            "the whole settings file is written");
+    struct stat before {};
+    struct stat after {};
+    if (::stat(file.constData(), &before) == 0 && ::fstat(handle, &after) == 0 && before.st_size == after.st_size &&
+        MtimeMs(after) <= MtimeMs(before)) {
+        const qint64 later = MtimeMs(before) + 1;
+        const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(later / 1000), static_cast<long>(later % 1000) * 1000000}};
+        Require(::futimens(handle, times) == 0, "the settings file's time can be set");
+    }
+    ::close(handle);
+    Require(::rename(fresh.constData(), file.constData()) == 0, "the settings file can be replaced");
 }
 
 void CheckSettingsComponent(const Stored &stored)
@@ -218,6 +309,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     // A clear password is hashed when it is read; at the program's rounds that
     // hash alone took a third of a second of a run.
     SetPasswordHashIterations(1);
+    KeepSettingsStoresInProcess([] { ++g_programStores; });
+    QDir().mkpath(QFileInfo(SettingsFile()).absolutePath());
     return 0;
 }
 
@@ -234,9 +327,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // What the load repaired is written back, so the next start loads the same.
     const CommSettingsRecord first = CommSettings;
     const EthernetStationTableRecord firstTable = EthernetStationTable;
-    const QStringList afterFirst = StoredNow();
+    const int storesBefore = g_programStores;
     LoadCommSettings();
-    Require(StoredNow() == afterFirst, "a second load finds nothing left to repair");
+    Require(g_programStores == storesBefore, "a second load finds nothing left to repair");
     Require(SameCommSettings(first, CommSettings), "a second load gives the same settings");
     for (int row = 0; row <= EthernetStationTableRecord::StationCount; ++row)
         Require(firstTable.Rows[row].Host == EthernetStationTable.Rows[row].Host &&
