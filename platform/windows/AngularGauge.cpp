@@ -234,4 +234,7 @@ QRegion AngularGauge::coveredArea() const
     return GaugePixelsInsideCircle(dial.centre, dial.radius - 1);
 }
 
+// The white of the dial inside its rim.
+QRegion AngularGauge::faceOpaqueArea() const { return coveredArea(); }
+
 } // namespace pemtra::platform

@@ -32,6 +32,7 @@ protected:
     QRegion movingPart(MovingPart part) const override;
     // Inside the rim: the dial's white and all drawn on it.
     QRegion coveredArea() const override;
+    QRegion faceOpaqueArea() const override;
 
 private:
     struct LabelLayout {

@@ -147,6 +147,9 @@ void LinearGauge::paintGauge(QPainter &painter)
     painter.drawPolygon(shown->pointer.data(), 3);
 }
 
+// The face fills the whole widget.
+QRegion LinearGauge::faceOpaqueArea() const { return rect(); }
+
 QRegion LinearGauge::movingPart(MovingPart part) const
 {
     // A scale not yet worked out for this size is drawn whole at the next paint.

@@ -31,6 +31,7 @@ protected:
     void paintFace(QPainter &painter) override;
     void paintGauge(QPainter &painter) override;
     QRegion movingPart(MovingPart part) const override;
+    QRegion faceOpaqueArea() const override;
 
 private:
     struct ScaleLayout {

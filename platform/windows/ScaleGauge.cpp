@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontInfo>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -110,9 +111,10 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
         QPainter painter(this);
+        m_gauge->m_paintArea = event->region();
         m_gauge->paintGauge(painter);
     }
 
@@ -182,9 +184,12 @@ QRegion ScaleGauge::movingPart(MovingPart) const { return rect(); }
 
 QRegion ScaleGauge::coveredArea() const { return {}; }
 
-void ScaleGauge::paintEvent(QPaintEvent *)
+QRegion ScaleGauge::faceOpaqueArea() const { return {}; }
+
+void ScaleGauge::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
+    m_paintArea = event->region();
     paintGauge(painter);
 }
 
@@ -263,7 +268,20 @@ void ScaleGauge::drawFace(QPainter &painter)
         paintFace(face);
         m_faceCurrent = true;
     }
+    // Where the picture is see-through in part, putting it over what lies
+    // behind rounds other than drawing there directly: there, and wherever
+    // the gauge does not say its face is opaque, the face is drawn directly.
+    const QRegion opaque = faceOpaqueArea() & rect();
+    const QRegion direct = m_paintArea.isEmpty() ? QRegion(rect()) - opaque : m_paintArea - opaque;
+    painter.save();
+    painter.setClipRegion(opaque);
     painter.drawPixmap(QPointF(0, 0), m_face);
+    painter.restore();
+    if (direct.isEmpty()) return;
+    painter.save();
+    painter.setClipRegion(direct);
+    paintFace(painter);
+    painter.restore();
 }
 
 void ScaleGauge::changeEvent(QEvent *event)

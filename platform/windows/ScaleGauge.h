@@ -112,8 +112,9 @@ protected:
     // what it works out for the moving parts may be kept until it runs again.
     // A gauge without a face of its own draws everything at every paint.
     virtual void paintFace(QPainter &painter);
-    // Puts the face down: the kept picture, made anew when the size, the
-    // device pixel ratio, the font or what the face shows changed since.
+    // Puts the face down: the kept picture where the face is opaque, made
+    // anew when the size, the device pixel ratio, the font or what the face
+    // shows changed since; elsewhere the face drawn directly.
     void drawFace(QPainter &painter);
     // What the face shows changed: the picture is made anew at the next paint.
     void faceChanged();
@@ -130,6 +131,10 @@ protected:
     // Nothing behind them is drawn first, so a needle moving over them
     // costs its own drawing only. None unless the gauge knows better.
     virtual QRegion coveredArea() const;
+    // The pixels the face covers fully on its own, whatever lies behind: the
+    // kept picture stands for the face only there. None unless the gauge
+    // knows better.
+    virtual QRegion faceOpaqueArea() const;
 
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -153,6 +158,8 @@ private:
     bool m_facePictureKept = true;
     bool m_faceCurrent = false;
     QPixmap m_face;
+    // What the paint under way draws anew, in the gauge's coordinates.
+    QRegion m_paintArea;
     // Paints the gauge again over its covered area, as a child that Qt
     // knows to be opaque there.
     QWidget *m_cover = nullptr;
