@@ -228,10 +228,14 @@ QRegion AngularGauge::movingPart(MovingPart part) const
 
 QRegion AngularGauge::coveredArea() const
 {
-    const Dial dial = DialOf(*this);
-    if (dial.radius * 2 < 8) return {};
-    // Whole pixels inside the inner edge of the rim's line.
-    return GaugePixelsInsideCircle(dial.centre, dial.radius - 1);
+    // Every paint asks for it.
+    if (m_insideSize != size()) {
+        m_insideSize = size();
+        const Dial dial = DialOf(*this);
+        // Whole pixels inside the inner edge of the rim's line.
+        m_inside = dial.radius * 2 < 8 ? QRegion() : GaugePixelsInsideCircle(dial.centre, dial.radius - 1);
+    }
+    return m_inside;
 }
 
 // The white of the dial inside its rim.

@@ -45,6 +45,9 @@ private:
     // the size they were worked out for.
     mutable QSize m_markerCircleSize;
     mutable QRegion m_markerCircle;
+    // The dial's pixels inside its rim, at the size they were worked out for.
+    mutable QSize m_insideSize;
+    mutable QRegion m_inside;
 };
 
 } // namespace pemtra::platform

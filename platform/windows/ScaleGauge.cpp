@@ -273,11 +273,15 @@ void ScaleGauge::drawFace(QPainter &painter)
     // the gauge does not say its face is opaque, the face is drawn directly.
     const QRegion opaque = faceOpaqueArea() & rect();
     const QRegion direct = m_paintArea.isEmpty() ? QRegion(rect()) - opaque : m_paintArea - opaque;
+    // The usual paint, of a moving part within the face: no clip of our own to follow.
+    if (direct.isEmpty()) {
+        painter.drawPixmap(QPointF(0, 0), m_face);
+        return;
+    }
     painter.save();
     painter.setClipRegion(opaque);
     painter.drawPixmap(QPointF(0, 0), m_face);
     painter.restore();
-    if (direct.isEmpty()) return;
     painter.save();
     painter.setClipRegion(direct);
     paintFace(painter);
