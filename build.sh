@@ -58,6 +58,7 @@ for bench in editor_bench overview_bench line_bench strip_chart_bench rtf_reader
   QT_QPA_PLATFORM=offscreen "build/bench/$bench" --benchmark_min_time=0.2 2>/dev/null | grep '^BM_'
 done
 QT_QPA_PLATFORM=offscreen build/bench/trend_bench --benchmark_filter=Redraw --benchmark_min_time=0.2 2>/dev/null | grep '^BM_'
+QT_QPA_PLATFORM=offscreen build/bench/monitor_pace_bench --benchmark_filter=Frame --benchmark_min_time=0.2 2>/dev/null | grep '^BM_'
 if ! wait "$fuzz"; then
   cat build-fuzz/ctest-output.txt
   echo "The fuzz targets did not build or did not pass." >&2

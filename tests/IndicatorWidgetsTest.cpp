@@ -12,10 +12,15 @@
 #include "platform/windows/SevenSegmentDisplay.h"
 #include "platform/windows/SlidingScale.h"
 #include "platform/windows/Tank.h"
+#include "tests/TestSupport.h"
 #include "tests/WidgetPictures.h"
 
 #include <QFontInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -715,5 +720,145 @@ TEST(GaugeNumbers, TheSlidingScalesNumbersInSightAreWholeAndApart)
                 }
             }
         }
+    }
+}
+
+// ------------------------------------------------------ kept faces, partial redraws
+
+namespace {
+
+// The same gauge drawing its face straight onto itself at every paint.
+template <typename Gauge>
+class DirectlyDrawn : public Gauge {
+public:
+    DirectlyDrawn() { this->setFacePictureKept(false); }
+};
+
+int DifferingPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size()) return a.width() * a.height() + b.width() * b.height();
+    const QImage left = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage right = b.convertToFormat(QImage::Format_ARGB32);
+    int differing = 0;
+    for (int y = 0; y < left.height(); ++y)
+        for (int x = 0; x < left.width(); ++x)
+            if (left.pixel(x, y) != right.pixel(x, y)) ++differing;
+    return differing;
+}
+
+void ShowAMeter(ScaleGauge &gauge)
+{
+    gauge.setRange(0, 60);
+    gauge.setSections({{20, Qt::green}, {45, Qt::yellow}, {60, Qt::red}});
+    gauge.setCaption(QStringLiteral("Hz"));
+    gauge.setLabelDecimals(1);
+    gauge.setMaximumIndicator(50);
+}
+
+template <typename Gauge>
+void ExpectTheKeptFaceDrawsAsTheDirectOne(const char *name)
+{
+    Gauge kept;
+    DirectlyDrawn<Gauge> direct;
+    ShowAMeter(kept);
+    ShowAMeter(direct);
+    const std::function<void(ScaleGauge &)> faceChanges[] = {
+        [](ScaleGauge &) {},
+        [](ScaleGauge &g) { g.setRange(-10, 130); },
+        [](ScaleGauge &g) { g.setSections({{100, Qt::blue}}); },
+        [](ScaleGauge &g) { g.setCaption(QStringLiteral("rpm")); },
+        [](ScaleGauge &g) { g.setLabelDecimals(0); },
+        [](ScaleGauge &g) {
+            QFont larger = g.font();
+            larger.setPixelSize(17);
+            g.setFont(larger);
+        },
+    };
+    const QSize sizes[] = {{150, 150}, {97, 131}, {263, 187}, {90, 200}, {41, 300}};
+    const double values[] = {0, 23.7, 59.99, 75, -3, kNaN};
+    int change = 0;
+    for (const auto &faceChange : faceChanges) {
+        faceChange(kept);
+        faceChange(direct);
+        for (const QSize &size : sizes) {
+            for (double value : values) {
+                kept.setValue(value);
+                direct.setValue(value);
+                // The first paint at a size makes the picture, the later ones put it down.
+                const QImage expected = Rendered(direct, size);
+                EXPECT_EQ(DifferingPixels(Rendered(kept, size), expected), 0)
+                    << name << ", change " << change << ", " << size.width() << "x" << size.height() << ", value "
+                    << value;
+            }
+        }
+        ++change;
+    }
+}
+
+// What the screen shows of a window: what its paints left in its backing store.
+QImage OnScreen(QWidget &window)
+{
+    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+TEST(GaugeFace, TheKeptPictureDrawsTheGaugePixelForPixelAsDrawingItDirectly)
+{
+    ExpectTheKeptFaceDrawsAsTheDirectOne<AngularGauge>("angular");
+    ExpectTheKeptFaceDrawsAsTheDirectOne<LinearGauge>("linear");
+    ExpectTheKeptFaceDrawsAsTheDirectOne<Tank>("tank");
+}
+
+// A move redraws only part of a gauge; what the screen then shows must be the
+// gauge drawn whole, over a framed box behind it.
+TEST(GaugeFace, AfterEachMoveTheScreenShowsTheGaugesAsDrawnWhole)
+{
+    QWidget window;
+    auto *box = new QGroupBox(QStringLiteral("Meters"), &window);
+    auto *outer = new QHBoxLayout(&window);
+    outer->addWidget(box);
+    auto *row = new QHBoxLayout(box);
+    auto *angular = new AngularGauge;
+    auto *linear = new LinearGauge;
+    auto *tank = new Tank;
+    ScaleGauge *const gauges[] = {angular, linear, tank};
+    for (ScaleGauge *gauge : gauges) {
+        ShowAMeter(*gauge);
+        row->addWidget(gauge);
+    }
+    window.resize(520, 260);
+    window.show();
+    ASSERT_TRUE(pemtra::test::WaitFor([&] { return DifferingPixels(OnScreen(window), window.grab().toImage()) == 0; }))
+        << "the window was never drawn";
+
+    const std::function<void()> moves[] = {
+        [&] { for (ScaleGauge *g : gauges) g->setValue(12.5); },
+        [&] { for (ScaleGauge *g : gauges) g->setValue(58); },
+        [&] { for (ScaleGauge *g : gauges) g->setValue(0.4); },
+        [&] { for (ScaleGauge *g : gauges) g->resetMaximumIndicator(); },
+        [&] { for (ScaleGauge *g : gauges) g->setValue(80); },
+        [&] { for (ScaleGauge *g : gauges) g->setValue(kNaN); },
+        [&] { for (ScaleGauge *g : gauges) g->setValue(-5); },
+        [&] { for (ScaleGauge *g : gauges) g->setMaximumIndicator(31); },
+        [&] {
+            for (ScaleGauge *g : gauges) g->setRange(0, 250);
+            for (ScaleGauge *g : gauges) g->setValue(200);
+        },
+        [&] { window.resize(610, 330); },
+        [&] { for (ScaleGauge *g : gauges) g->setValue(37); },
+        [&] { angular->setEnabled(false); linear->setEnabled(false); },
+        [&] { for (ScaleGauge *g : gauges) g->setValue(90); },
+    };
+    int move = 0;
+    for (const auto &makeMove : moves) {
+        makeMove();
+        int differing = -1;
+        EXPECT_TRUE(pemtra::test::WaitFor([&] {
+            differing = DifferingPixels(OnScreen(window), window.grab().toImage());
+            return differing == 0;
+        }, std::chrono::seconds(5)))
+            << "move " << move << ": " << differing << " pixels differ";
+        ++move;
     }
 }

@@ -38,12 +38,15 @@
 #include <QTemporaryDir>
 #include <QDial>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <memory>
 
 namespace pemtra::test {
@@ -601,6 +604,79 @@ TEST_P(MonitorPanelWindowLink, TheCloseBoxEndsTheLoopAndTheDigitalOperatorOpensT
     EXPECT_FALSE(PollingState.KeypadActive);
     EXPECT_FALSE(PollingState.MonitorPolling);
     EXPECT_EQ(Stored("MONITORTB5"), QStringLiteral("4"));
+    for (const platform::MessageBoxRequest &m : messages_.shown()) ADD_FAILURE() << m.text.toStdString();
+}
+
+// What the screen shows of a widget in its window, and that part of the
+// window drawn whole just now.
+QImage OnScreen(QWidget &widget)
+{
+    const QRect box(widget.mapTo(widget.window(), QPoint()), widget.size());
+    return widget.screen()->grabWindow(widget.window()->winId(), box.x(), box.y(), box.width(), box.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage DrawnWhole(QWidget &widget)
+{
+    QWidget &window = *widget.window();
+    const QRect box(widget.mapTo(&window, QPoint()), widget.size());
+    QImage image(box.size(), QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    window.render(&image, QPoint(), QRegion(box));
+    return image;
+}
+
+// A press and a release that reach the button only when the loop processes events.
+void PostClick(QPushButton &button)
+{
+    const QPointF centre = QRectF(button.rect()).center();
+    const QPointF global = button.mapToGlobal(centre);
+    QCoreApplication::postEvent(&button, new QMouseEvent(QEvent::MouseButtonPress, centre, global, Qt::LeftButton,
+                                                         Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(&button, new QMouseEvent(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton,
+                                                         Qt::NoButton, Qt::NoModifier));
+}
+
+TEST_P(MonitorPanelWindowLink, EachReadingRedrawsItsMetersOnScreenAndAClickIsServedBetweenPacedReads)
+{
+    TMoni w;
+    ModalScript script;
+    platform::AngularGauge *gauge = Slot(w, 1).L;
+    QImage at45;
+    QImage at12;
+    size_t requestsAtClick = 0;
+    const auto shows = [&](double value) {
+        return std::abs(gauge->value() - value) < 1e-9 && OnScreen(*gauge) == DrawnWhole(*gauge);
+    };
+    script.then([&] {
+              Select(w, "Output Frequency", "No Signal Selected", "No Signal Selected", "No Signal Selected");
+              ASSERT_TRUE(gauge->isVisible());
+              // Answers as late as a 9,600 Bd line brings them.
+              EmulatorFaults paced;
+              paced.lateByMs = 23;
+              emulator_->setFaults(paced);
+              w.Start1->click();
+          })
+        .when("45.23 Hz on the gauge", [&] { return shows(45.23); },
+              [&] {
+                  at45 = OnScreen(*gauge);
+                  emulator_->setRegister(0x0041, 1234);
+              })
+        .when("12.34 Hz on the gauge", [&] { return shows(12.34); },
+              [&] {
+                  at12 = OnScreen(*gauge);
+                  EXPECT_EQ(Slot(w, 1).V->text(), QStringLiteral("12.34"));
+                  requestsAtClick = emulator_->requests().size();
+                  PostClick(*w.Stop1);
+              })
+        .when("the loop left", [&] { return !PollingLoopRunning(); }, [&] { w.CloseButton->click(); });
+    script.exec(w);
+    EXPECT_TRUE(script.missed().empty()) << script.missed().front();
+    EXPECT_NE(at45, at12);
+    // The click was served within the round it came in, not after the loop.
+    EXPECT_LE(emulator_->requests().size(), requestsAtClick + 8);
+    EXPECT_FALSE(PollingState.MonitorPolling);
     for (const platform::MessageBoxRequest &m : messages_.shown()) ADD_FAILURE() << m.text.toStdString();
 }
 

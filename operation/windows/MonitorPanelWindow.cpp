@@ -75,7 +75,6 @@ namespace {
 
 constexpr int MonitorSlotCount = 4;
 constexpr int PiChartSpan = 5;
-constexpr int FrameMs = 40;
 constexpr int32_t NoSignalBackground = 16509401;  // red 217, green 234, blue 251
 const char *const SlotTag = "tag";
 
@@ -213,10 +212,6 @@ TMoni::TMoni(QWidget *parent) : QDialog(parent), ReportSource(MonitorReportTempl
     DemoTimer = MakeMonitorControl<QTimer>(this, QStringLiteral("DemoTimer"));
     DemoTimer->setInterval(100);
     connect(DemoTimer, &QTimer::timeout, this, &TMoni::DemoTimerTimer);
-    m_frame = new QTimer(this);
-    m_frame->setSingleShot(true);
-    m_frame->setInterval(FrameMs);
-    connect(m_frame, &QTimer::timeout, this, &TMoni::PaintFrame);
     connect(&ProgramEvents::instance(), &ProgramEvents::linkWentOffline, this, &TMoni::ShowLinkOffline);
 
     MonitorReading = MonitorReadingRecord{};
@@ -820,7 +815,6 @@ void TMoni::closeEvent(QCloseEvent *event)
 
 void TMoni::done(int result)
 {
-    PaintFrame();
     PanelHeartBeat->stop();
     DemoTimer->stop();
     PollingState.MonitorPolling = false;
@@ -845,9 +839,11 @@ void TMoni::DigitalOperatorClick()
 
 // -------------------------------------------------------------------- meters
 
+// Each meter draws itself anew only when what it shows changed, and then
+// through the usual update: the loop paints it when it next processes events,
+// between two requests, never while one waits for its answer.
 void TMoni::UpdateMeterSlot(int slot)
 {
-    HoldPainting();
     for (int n = 1; n <= MonitorSlotCount; ++n) {
         const MonitorMeterSlot &other = Slots[static_cast<size_t>(n)];
         if (other.MTR->text() != other.MonSig->currentText()) other.MTR->setText(other.MonSig->currentText());
@@ -905,25 +901,8 @@ void TMoni::UpdateMeterSlot(int slot)
     s.DIGB->setValue(static_cast<int>(std::nearbyint(view.LedBar)));
 }
 
-void TMoni::HoldPainting()
-{
-    const bool streaming = PollingState.MonitorPolling || DemoTimer->isActive();
-    if (!streaming || !isVisible() || m_frame->isActive()) return;
-    MonitorSelection->setUpdatesEnabled(false);
-    m_frame->start();
-}
-
-void TMoni::PaintFrame()
-{
-    m_frame->stop();
-    if (MonitorSelection->updatesEnabled()) return;
-    MonitorSelection->setUpdatesEnabled(true);
-    MonitorSelection->repaint();
-}
-
 void TMoni::ResetAllGauges()
 {
-    PaintFrame();
     for (int slot = 1; slot <= MonitorSlotCount; ++slot) {
         MonitorMeterSlot &s = Slots[static_cast<size_t>(slot)];
         // The needles go back to their start; the numbers say that nothing is read.
@@ -1039,7 +1018,6 @@ void TMoni::StopPidChart() { PIDCHART->setToolTip(NotActiveHint); }
 
 void TMoni::AddPidChartPoint(const PidChartPoint &point)
 {
-    HoldPainting();
     const int index = PIDCHART->addPoint(platform::ChartTimeNow());
     MonitorPanelState.ChartPoint = index;
     ShowPidTexts(point.texts);

@@ -245,15 +245,11 @@ private:
     void ShowNoReadings();
     void StopDemo();
     void ShowOperatorCommands();
-    // While readings come in, the pages are drawn at most once a frame.
-    void HoldPainting();
-    void PaintFrame();
 
     MonitorLoop m_loop{*this};
     // Set while Close's handler closes the window, so the close request it
     // makes does not run the handler again.
     bool m_closingByButton = false;
-    QTimer *m_frame = nullptr;
 };
 
 extern TMoni *Moni;

@@ -8,28 +8,36 @@
 
 namespace pemtra::platform {
 
-AnalogDisplay::AnalogDisplay(QWidget *parent) : QWidget(parent) {}
+AnalogDisplay::AnalogDisplay(QWidget *parent) : QWidget(parent) { coverWhenOpaque(); }
+
+// An opaque background covers all of the display: what lies behind it is not drawn first.
+void AnalogDisplay::coverWhenOpaque() { setAttribute(Qt::WA_OpaquePaintEvent, m_background.alpha() == 255); }
 
 void AnalogDisplay::setText(const QString &text)
 {
+    if (m_text == text) return;
     m_text = text;
     update();
 }
 
 void AnalogDisplay::setUnitsText(const QString &units)
 {
+    if (m_units == units) return;
     m_units = units;
     update();
 }
 
 void AnalogDisplay::setBackgroundColour(const QColor &colour)
 {
+    if (m_background == colour) return;
     m_background = colour;
+    coverWhenOpaque();
     update();
 }
 
 void AnalogDisplay::setDigitColour(const QColor &colour)
 {
+    if (m_digits == colour) return;
     m_digits = colour;
     update();
 }

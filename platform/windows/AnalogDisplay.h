@@ -35,6 +35,8 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
+    void coverWhenOpaque();
+
     QString m_text;
     QString m_units;
     QColor m_background{Qt::black};

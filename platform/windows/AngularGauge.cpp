@@ -1,10 +1,13 @@
 #include "platform/windows/AngularGauge.h"
 
 #include <QFontMetricsF>
+#include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -70,6 +73,25 @@ QRectF PlaceLabel(const Dial &dial, double fraction, const QSizeF &size)
     return box;
 }
 
+// The maximum indicator's triangle at `fraction` of the scale.
+std::array<QPointF, 3> MarkerAt(const Dial &dial, double fraction)
+{
+    const QPointF direction = GaugeDirection(fraction);
+    const QPointF across(-direction.y(), direction.x());
+    const QPointF tip = dial.centre + direction * dial.radius * 0.78;
+    const QPointF base = dial.centre + direction * dial.radius * 0.95;
+    return {tip, base + across * dial.radius * 0.05, base - across * dial.radius * 0.05};
+}
+
+double NeedleWidth(const Dial &dial) { return std::max(1.5, dial.radius * 0.03); }
+
+QPointF NeedleTip(const Dial &dial, double fraction) { return dial.centre + GaugeDirection(fraction) * dial.radius * 0.8; }
+
+double HubRadius(const Dial &dial) { return dial.radius * 0.06; }
+
+// The pixels a shape within `box` touches, smoothed edges included.
+QRect PixelsAround(const QRectF &box) { return box.toAlignedRect().adjusted(-1, -1, 1, 1); }
+
 } // namespace
 
 AngularGauge::AngularGauge(QWidget *parent) : ScaleGauge(parent) {}
@@ -115,9 +137,8 @@ QList<GaugeTickLabel> AngularGauge::tickLabels() const { return layoutLabels().l
 
 QFont AngularGauge::tickLabelFont() const { return layoutLabels().font; }
 
-void AngularGauge::paintEvent(QPaintEvent *)
+void AngularGauge::paintFace(QPainter &painter)
 {
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const Dial dial = DialOf(*this);
     if (dial.radius * 2 < 8) return;
@@ -157,26 +178,67 @@ void AngularGauge::paintEvent(QPaintEvent *)
     const LabelLayout labels = layoutLabels();
     painter.setFont(labels.font);
     for (const GaugeTickLabel &label : labels.labels) painter.drawText(label.box, Qt::AlignCenter, label.text);
+}
+
+void AngularGauge::paintGauge(QPainter &painter)
+{
+    drawFace(painter);
+    const Dial dial = DialOf(*this);
+    if (dial.radius * 2 < 8 || !hasRange()) return;
+    const QPointF centre = dial.centre;
+    painter.setRenderHint(QPainter::Antialiasing);
 
     // The maximum indicator: a small red triangle at the rim.
-    {
-        const QPointF direction = GaugeDirection(scaleFraction(maximumIndicator()));
-        const QPointF across(-direction.y(), direction.x());
-        const QPointF tip = centre + direction * radius * 0.78;
-        const QPointF base = centre + direction * radius * 0.95;
-        const QPointF marker[3] = {tip, base + across * radius * 0.05, base - across * radius * 0.05};
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::red);
-        painter.drawPolygon(marker, 3);
-    }
+    const std::array<QPointF, 3> marker = MarkerAt(dial, scaleFraction(maximumIndicator()));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::red);
+    painter.drawPolygon(marker.data(), 3);
 
     // The needle and its hub.
-    const QPointF direction = GaugeDirection(scaleFraction(value()));
-    painter.setPen(QPen(Qt::black, std::max(1.5, radius * 0.03), Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(centre, centre + direction * radius * 0.8);
+    painter.setPen(QPen(Qt::black, NeedleWidth(dial), Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(centre, NeedleTip(dial, scaleFraction(value())));
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
-    painter.drawEllipse(centre, radius * 0.06, radius * 0.06);
+    painter.drawEllipse(centre, HubRadius(dial), HubRadius(dial));
 }
+
+QRegion AngularGauge::movingPart(MovingPart part) const
+{
+    const Dial dial = DialOf(*this);
+    if (dial.radius * 2 < 8 || !hasRange()) return {};
+    if (part == MovingPart::MaximumIndicator) {
+        const std::array<QPointF, 3> marker = MarkerAt(dial, scaleFraction(maximumIndicator()));
+        // The triangle stays inside a circle a little beyond its outer
+        // corners; its box's corners that reach past that circle are left out.
+        if (m_markerCircleSize != size()) {
+            m_markerCircleSize = size();
+            m_markerCircle = GaugePixelsInsideCircle(dial.centre, QLineF(dial.centre, marker[1]).length() + 3.5);
+        }
+        return QRegion(PixelsAround(QPolygonF(QList<QPointF>(marker.begin(), marker.end())).boundingRect())) &
+               m_markerCircle;
+    }
+    const double halfWidth = NeedleWidth(dial) / 2;
+    const double hub = HubRadius(dial);
+    const QRectF needle = QRectF(dial.centre, NeedleTip(dial, scaleFraction(value())))
+                              .normalized()
+                              .adjusted(-halfWidth, -halfWidth, halfWidth, halfWidth)
+                              .united(QRectF(dial.centre - QPointF(hub, hub), QSizeF(2 * hub, 2 * hub)));
+    return PixelsAround(needle);
+}
+
+QRegion AngularGauge::coveredArea() const
+{
+    // Every paint asks for it.
+    if (m_insideSize != size()) {
+        m_insideSize = size();
+        const Dial dial = DialOf(*this);
+        // Whole pixels inside the inner edge of the rim's line.
+        m_inside = dial.radius * 2 < 8 ? QRegion() : GaugePixelsInsideCircle(dial.centre, dial.radius - 1);
+    }
+    return m_inside;
+}
+
+// The white of the dial inside its rim.
+QRegion AngularGauge::faceOpaqueArea() const { return coveredArea(); }
 
 } // namespace pemtra::platform

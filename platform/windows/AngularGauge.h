@@ -3,7 +3,7 @@
 // inside the rim, ticks at every tenth of the range with the numbers of the
 // major ones (every fifth) inside them, a needle at the value and a marker at
 // the maximum indicator, with the caption (the unit text) below the needle's
-// hub.
+// hub. The rim, the band, the ticks, their numbers and the caption are its face.
 
 #include "platform/windows/ScaleGauge.h"
 
@@ -27,7 +27,12 @@ public:
     QRectF captionBox() const;
 
 protected:
-    void paintEvent(QPaintEvent *) override;
+    void paintFace(QPainter &painter) override;
+    void paintGauge(QPainter &painter) override;
+    QRegion movingPart(MovingPart part) const override;
+    // Inside the rim: the dial's white and all drawn on it.
+    QRegion coveredArea() const override;
+    QRegion faceOpaqueArea() const override;
 
 private:
     struct LabelLayout {
@@ -35,6 +40,14 @@ private:
         QList<GaugeTickLabel> labels;
     };
     LabelLayout layoutLabels() const;
+
+    // The whole pixels inside the circle the maximum indicator stays in, for
+    // the size they were worked out for.
+    mutable QSize m_markerCircleSize;
+    mutable QRegion m_markerCircle;
+    // The dial's pixels inside its rim, at the size they were worked out for.
+    mutable QSize m_insideSize;
+    mutable QRegion m_inside;
 };
 
 } // namespace pemtra::platform

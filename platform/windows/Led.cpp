@@ -17,6 +17,7 @@ void Led::setLit(bool lit)
 
 void Led::setColour(const QColor &colour)
 {
+    if (m_colour == colour) return;
     m_colour = colour;
     update();
 }

@@ -6,16 +6,23 @@
 
 namespace pemtra::platform {
 
-LedBar::LedBar(QWidget *parent) : QWidget(parent) {}
+LedBar::LedBar(QWidget *parent) : QWidget(parent)
+{
+    // It covers all of itself: what lies behind it is not drawn first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 void LedBar::setSegmentCount(int count)
 {
-    m_segments = std::max(0, count);
+    count = std::max(0, count);
+    if (m_segments == count) return;
+    m_segments = count;
     update();
 }
 
 void LedBar::setMaximum(int maximum)
 {
+    if (m_maximum == maximum) return;
     m_maximum = maximum;
     update();
 }
@@ -29,6 +36,7 @@ void LedBar::setValue(int value)
 
 void LedBar::setSections(const QList<LedBarSection> &sections)
 {
+    if (m_sections == sections) return;
     m_sections = sections;
     update();
 }

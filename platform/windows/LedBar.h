@@ -14,6 +14,8 @@ namespace pemtra::platform {
 struct LedBarSection {
     int lastSegment = 0;
     QColor colour;
+
+    friend bool operator==(const LedBarSection &, const LedBarSection &) = default;
 };
 
 class LedBar : public QWidget {

@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPolygonF>
 
 #include <algorithm>
 
@@ -14,7 +15,11 @@ constexpr int kLinearGaugeMarkSteps = 10;
 
 } // namespace
 
-LinearGauge::LinearGauge(QWidget *parent) : ScaleGauge(parent) {}
+LinearGauge::LinearGauge(QWidget *parent) : ScaleGauge(parent)
+{
+    // It covers all of itself: what lies behind it is not drawn first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 QStringList LinearGauge::scaleLabels() const
 {
@@ -68,9 +73,8 @@ QList<GaugeTickLabel> LinearGauge::tickLabels() const { return layoutScale().lab
 
 QFont LinearGauge::tickLabelFont() const { return layoutScale().font; }
 
-void LinearGauge::paintEvent(QPaintEvent *)
+void LinearGauge::paintFace(QPainter &painter)
 {
-    QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
     painter.setPen(Qt::darkGray);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
@@ -83,6 +87,7 @@ void LinearGauge::paintEvent(QPaintEvent *)
         painter.drawText(captionBox, Qt::AlignCenter, caption());
     }
     const ScaleLayout layout = layoutScale();
+    m_pointerScale = {size(), layout.top, layout.bottom, layout.markRight};
     const double top = layout.top;
     const double bottom = layout.bottom;
     if (!hasRange() || bottom - top < 4) return;
@@ -104,25 +109,55 @@ void LinearGauge::paintEvent(QPaintEvent *)
     painter.setFont(layout.font);
     for (const GaugeTickLabel &label : layout.labels)
         painter.drawText(label.box, Qt::AlignRight | Qt::AlignVCenter, label.text);
+}
 
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
+std::optional<LinearGauge::Pointers> LinearGauge::pointers() const
+{
+    const double top = m_pointerScale.top;
+    const double bottom = m_pointerScale.bottom;
+    if (!hasRange() || bottom - top < 4) return std::nullopt;
+    const auto yOf = [&](double fraction) { return bottom - fraction * (bottom - top); };
+    const double bandLeft = m_pointerScale.markRight + 2;
+    const double bandWidth = std::max(3.0, width() * 0.1);
     const double pointerLeft = bandLeft + bandWidth + 1;
     const double pointerSize = std::max(3.0, bandWidth * 0.8);
+    Pointers shown;
     // The maximum indicator: a small red triangle against the band.
-    {
-        const double y = yOf(scaleFraction(maximumIndicator()));
-        const QPointF marker[3] = {{pointerLeft, y}, {pointerLeft + pointerSize * 0.7, y - pointerSize * 0.35},
-                                   {pointerLeft + pointerSize * 0.7, y + pointerSize * 0.35}};
-        painter.setBrush(Qt::red);
-        painter.drawPolygon(marker, 3);
-    }
+    const double markerY = yOf(scaleFraction(maximumIndicator()));
+    shown.marker = {QPointF(pointerLeft, markerY), QPointF(pointerLeft + pointerSize * 0.7, markerY - pointerSize * 0.35),
+                    QPointF(pointerLeft + pointerSize * 0.7, markerY + pointerSize * 0.35)};
     // The pointer, beside the marker.
     const double y = yOf(scaleFraction(value()));
     const double left = pointerLeft + pointerSize * 0.8;
-    const QPointF pointer[3] = {{left, y}, {left + pointerSize, y - pointerSize / 2}, {left + pointerSize, y + pointerSize / 2}};
+    shown.pointer = {QPointF(left, y), QPointF(left + pointerSize, y - pointerSize / 2),
+                     QPointF(left + pointerSize, y + pointerSize / 2)};
+    return shown;
+}
+
+void LinearGauge::paintGauge(QPainter &painter)
+{
+    drawFace(painter);
+    const std::optional<Pointers> shown = pointers();
+    if (!shown) return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::red);
+    painter.drawPolygon(shown->marker.data(), 3);
     painter.setBrush(isEnabled() ? Qt::black : Qt::gray);
-    painter.drawPolygon(pointer, 3);
+    painter.drawPolygon(shown->pointer.data(), 3);
+}
+
+// The face fills the whole widget.
+QRegion LinearGauge::faceOpaqueArea() const { return rect(); }
+
+QRegion LinearGauge::movingPart(MovingPart part) const
+{
+    // A scale not yet worked out for this size is drawn whole at the next paint.
+    if (m_pointerScale.size != size()) return rect();
+    const std::optional<Pointers> shown = pointers();
+    if (!shown) return {};
+    const std::array<QPointF, 3> &triangle = part == MovingPart::Value ? shown->pointer : shown->marker;
+    return QPolygonF(QList<QPointF>(triangle.begin(), triangle.end())).boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
 }
 
 } // namespace pemtra::platform

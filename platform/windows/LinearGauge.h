@@ -3,9 +3,12 @@
 // with marks labelled at every fifth of the range, the sections as a band
 // beside it, a pointer at the value and a marker at the maximum indicator,
 // with the caption (the unit text) below. A range that cannot be drawn shows
-// the frame and the caption only.
+// the frame and the caption only. All but the pointer and the marker is its face.
 
 #include "platform/windows/ScaleGauge.h"
+
+#include <array>
+#include <optional>
 
 namespace pemtra::platform {
 
@@ -25,7 +28,10 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent *) override;
+    void paintFace(QPainter &painter) override;
+    void paintGauge(QPainter &painter) override;
+    QRegion movingPart(MovingPart part) const override;
+    QRegion faceOpaqueArea() const override;
 
 private:
     struct ScaleLayout {
@@ -36,6 +42,22 @@ private:
         double markRight = 0;
     };
     ScaleLayout layoutScale() const;
+
+    // Where the face put the scale, for the pointer and the marker, at the
+    // size it was worked out for.
+    struct PointerScale {
+        QSize size;
+        double top = 0;
+        double bottom = 0;
+        double markRight = 0;
+    };
+    PointerScale m_pointerScale;
+    // The pointer's and the marker's triangles on that scale; none while it shows no scale.
+    struct Pointers {
+        std::array<QPointF, 3> marker;
+        std::array<QPointF, 3> pointer;
+    };
+    std::optional<Pointers> pointers() const;
 };
 
 } // namespace pemtra::platform

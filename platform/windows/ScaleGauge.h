@@ -3,14 +3,21 @@
 // along the scale, markers at the highest and the lowest value since they were
 // last set, and a caption (the unit text). The state keeps what the window
 // set; only the drawing clamps to the range, and a range that is not finite
-// or of no width draws no scale.
+// or of no width draws no scale. Setting what a gauge shows already draws
+// nothing anew, and the face of a gauge (what does not move with its value)
+// is drawn once into a picture that each paint puts down before the parts
+// that move.
 
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QPixmap>
 #include <QRectF>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
+
+class QPainter;
 
 namespace pemtra::platform {
 
@@ -19,6 +26,8 @@ namespace pemtra::platform {
 struct GaugeSection {
     double end = 0;
     QColor colour;
+
+    friend bool operator==(const GaugeSection &, const GaugeSection &) = default;
 };
 
 // A number of the scale as a gauge draws it: its text and its box in the
@@ -61,6 +70,10 @@ QString ScaleMarkText(double value, int decimals);
 // for a range that cannot be drawn.
 QStringList EvenScaleMarks(double minimum, double maximum, int steps, int decimals);
 
+// The whole pixels inside a box, and inside a circle (of a radius above 0).
+QRect GaugePixelsInside(const QRectF &box);
+QRegion GaugePixelsInsideCircle(const QPointF &centre, double radius);
+
 class ScaleGauge : public QWidget {
 public:
     void setRange(double minimum, double maximum);
@@ -91,7 +104,49 @@ protected:
     double scaleFraction(double position) const { return GaugeFraction(m_minimum, m_maximum, position); }
     QList<GaugeBand> bands() const { return GaugeBands(m_minimum, m_maximum, m_sections); }
 
+    // Draws the whole gauge: the face through drawFace, then what moves.
+    virtual void paintGauge(QPainter &painter) = 0;
+    // Draws the face: what stays while only the value and the maximum
+    // indicator move. It runs whenever the face is drawn anew (into the
+    // picture, or straight onto the widget where no picture is kept), so
+    // what it works out for the moving parts may be kept until it runs again.
+    // A gauge without a face of its own draws everything at every paint.
+    virtual void paintFace(QPainter &painter);
+    // Puts the face down: the kept picture where the face is opaque, made
+    // anew when the size, the device pixel ratio, the font or what the face
+    // shows changed since; elsewhere the face drawn directly.
+    void drawFace(QPainter &painter);
+    // What the face shows changed: the picture is made anew at the next paint.
+    void faceChanged();
+    // Whether the face is drawn through a kept picture (the default) or
+    // straight onto the widget at every paint.
+    void setFacePictureKept(bool kept);
+    // Where the part that follows the value or the one that follows the
+    // maximum indicator stands now: when one moves, that much is drawn anew
+    // before and after the move, and nothing else. The whole widget unless
+    // the gauge knows better.
+    enum class MovingPart { Value, MaximumIndicator };
+    virtual QRegion movingPart(MovingPart part) const;
+    // The pixels the gauge paints over fully, whatever lies behind them.
+    // Nothing behind them is drawn first, so a needle moving over them
+    // costs its own drawing only. None unless the gauge knows better.
+    virtual QRegion coveredArea() const;
+    // The pixels the face covers fully on its own, whatever lies behind: the
+    // kept picture stands for the face only there. None unless the gauge
+    // knows better.
+    virtual QRegion faceOpaqueArea() const;
+
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
 private:
+    friend class ScaleGaugeCover;
+
+    bool facePictureUsable(qreal ratio) const;
+    void placeCover();
+    void redraw(const QRegion &area);
+
     double m_minimum = 0;
     double m_maximum = 100;
     double m_value = 0;
@@ -100,6 +155,14 @@ private:
     QList<GaugeSection> m_sections;
     QString m_caption;
     int m_labelDecimals = 0;
+    bool m_facePictureKept = true;
+    bool m_faceCurrent = false;
+    QPixmap m_face;
+    // What the paint under way draws anew, in the gauge's coordinates.
+    QRegion m_paintArea;
+    // Paints the gauge again over its covered area, as a child that Qt
+    // knows to be opaque there.
+    QWidget *m_cover = nullptr;
 };
 
 } // namespace pemtra::platform

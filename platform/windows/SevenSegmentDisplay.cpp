@@ -51,11 +51,17 @@ std::vector<SevenSegmentCell> SevenSegmentCells(const QString &text, int count)
 
 } // namespace
 
-SevenSegmentDisplay::SevenSegmentDisplay(QWidget *parent) : QWidget(parent) {}
+SevenSegmentDisplay::SevenSegmentDisplay(QWidget *parent) : QWidget(parent)
+{
+    // It covers all of itself: what lies behind it is not drawn first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 void SevenSegmentDisplay::setDigitCount(int count)
 {
-    m_digits = std::max(0, count);
+    count = std::max(0, count);
+    if (m_digits == count) return;
+    m_digits = count;
     update();
 }
 
@@ -68,6 +74,7 @@ void SevenSegmentDisplay::setText(const QString &text)
 
 void SevenSegmentDisplay::setSegmentColour(const QColor &colour)
 {
+    if (m_colour == colour) return;
     m_colour = colour;
     update();
 }

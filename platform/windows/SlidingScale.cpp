@@ -28,23 +28,37 @@ QList<double> SlidingMarkCounts(double low, double span, double step)
 
 } // namespace
 
-SlidingScale::SlidingScale(QWidget *parent) : QWidget(parent) {}
+SlidingScale::SlidingScale(QWidget *parent) : QWidget(parent)
+{
+    // It covers all of itself: what lies behind it is not drawn first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+namespace {
+
+bool SameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+} // namespace
 
 void SlidingScale::setValue(double value)
 {
+    if (SameNumber(m_value, value)) return;
     m_value = value;
     update();
 }
 
 void SlidingScale::setSpan(double span)
 {
+    if (SameNumber(m_span, span)) return;
     m_span = span;
     update();
 }
 
 void SlidingScale::setLabelDecimals(int decimals)
 {
-    m_labelDecimals = std::max(0, decimals);
+    decimals = std::max(0, decimals);
+    if (m_labelDecimals == decimals) return;
+    m_labelDecimals = decimals;
     update();
 }
 

@@ -18,7 +18,11 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent *) override;
+    void paintGauge(QPainter &painter) override;
+    // The liquid's column, up to its level; the maximum indicator is not drawn.
+    QRegion movingPart(MovingPart part) const override;
+    // Inside the tank's outline.
+    QRegion coveredArea() const override;
 };
 
 } // namespace pemtra::platform
