@@ -105,6 +105,9 @@ int32_t ReadScanNodeCount(TReg &reg)
 
 void LoadProgramOptions(TReg &reg)
 {
+    // One look at the settings file serves every read of the load, and the
+    // repairs it writes reach the file together.
+    SettingsBatch batch(kProgramOptionsName);
     reg.setPath(kSetupRegistryPath);
     reg.OpenKey();
     readOptions(reg);
