@@ -18,7 +18,7 @@
 #include "tests/DriveEmulator.h"
 #include "tests/DriveTableSandbox.h"
 #include "tests/EmulatorLink.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/RunningProgram.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
@@ -228,9 +228,9 @@ TEST_P(EditorsOnTheDrive, ARefusedDrivePasswordSendsNothingAndLeavesTheEditorAsI
         SCOPED_TRACE(button->objectName().isEmpty() ? std::string("row") : button->objectName().toStdString());
         bool asked = false;
         {
-            ModalDriver refuse([&](QWidget *dialog) {
+            AnswerWindow refuse(QStringLiteral("PasswordDlg"), [&](QWidget *dialog) {
                 asked = dialog->inherits("pemtra::TPasswordDlg");
-                qobject_cast<QDialog *>(dialog)->reject();
+                CloseWindow(dialog);
             });
             button->click();
         }
@@ -346,7 +346,7 @@ protected:
     void InTheModifiedView(const std::function<void()> &act)
     {
         bool shown = false;
-        ModalDriver overview([&](QWidget *modal) {
+        AnswerWindow overview(QStringLiteral("PRMVIEW1"), [&](QWidget *modal) {
             shown = modal == PRMVIEW1;
             if (shown) act();
             PRMVIEW1->reject();
@@ -369,8 +369,11 @@ TEST_F(OverviewToEditor, ASingleParameterSetBackToItsDefaultLeavesTheModifiedVie
         const QModelIndex row = OpenRowOf("P1-04");
         ASSERT_TRUE(row.isValid());
         int tabs = -1;
-        ModalDriver accept([&](QWidget *modal) {
-            if (modal != GroupPRM2) return;
+        AnswerWindow accept(QStringLiteral("TGroupPRM2"), [&](QWidget *modal) {
+            if (modal != GroupPRM2) {
+                ADD_FAILURE() << "not the long-lived editor";
+                return CloseWindow(modal);
+            }
             tabs = GroupPRM2->ParameterTabs->count();
             QLineEdit *edit = EditOf(GroupPRM2, "P1-04");
             ASSERT_NE(edit, nullptr);
@@ -403,11 +406,16 @@ TEST_F(OverviewToEditor, TheGroupOptionOpensTheRowsTabHighlightedAndCancelChange
         const std::vector<OverviewReportRow> rowsBefore = OverviewReportRows.Rows;
         QString tab;
         QLabel *label = nullptr;
-        ModalDriver cancel([&](QWidget *modal) {
-            if (modal != GroupPRM) return;
-            tab = GroupPRM->ParameterTabs->currentWidget()->objectName();
+        AnswerWindow cancel(QStringLiteral("TGroupPRM"), [&](QWidget *modal) {
+            if (modal != GroupPRM) {
+                ADD_FAILURE() << "not the long-lived editor";
+                return CloseWindow(modal);
+            }
+            if (const QWidget *page = GroupPRM->ParameterTabs->currentWidget()) tab = page->objectName();
             label = GroupPRM->findChild<QLabel *>(QStringLiteral("Label_%1").arg(Index("P3-04")));
-            TypeInto(EditOf(GroupPRM, "P3-04"), QStringLiteral("99"));
+            QLineEdit *edit = EditOf(GroupPRM, "P3-04");
+            EXPECT_NE(edit, nullptr);
+            if (edit) TypeInto(edit, QStringLiteral("99"));
             GroupPRM->ESCCANCEL->click();
         });
         DoubleClick(row);

@@ -17,7 +17,7 @@
 #include "platform/windows/Led.h"
 #include "platform/windows/SevenSegmentDisplay.h"
 #include "tests/FlashTestSupport.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
 
@@ -59,7 +59,7 @@ TEST(FlashErrorWindow, AnswersRetryOnlyByItsButton)
         ProgramEventCount beeps(&ProgramEvents::beep);
         QString shownText;
         bool ignoreEnabled = true;
-        ModalDriver driver([&](QWidget *) {
+        AnswerWindow driver(QStringLiteral("ERRFORMFLASH"), [&](QWidget *) {
             shownText = window.ErrMes->text();
             ignoreEnabled = window.IGNORE->isEnabled();
             c.act(window);
@@ -101,7 +101,7 @@ TEST_F(FlashWindows, PreferencesKeepAPortOnlyWhenItOpens)
     storePort(QStringLiteral("5"));
     FlashLinkState.PortIndex = 5;
     bool stayedOpen = false;
-    ModalDriver driver([&](QWidget *) {
+    AnswerWindow driver(QStringLiteral("SerialSetup2"), [&](QWidget *) {
         preferences.Comport2->setCurrentIndex(10);  // mapped away
         preferences.ok_button->click();
         stayedOpen = preferences.isVisible();
@@ -117,7 +117,7 @@ TEST_F(FlashWindows, PreferencesKeepAPortOnlyWhenItOpens)
     EXPECT_EQ(storedPort(), QStringLiteral("5"));
     EXPECT_FALSE(CurrentFlashPort().isOpen());
 
-    ModalDriver ok([&](QWidget *) {
+    AnswerWindow ok(QStringLiteral("SerialSetup2"), [&](QWidget *) {
         preferences.Comport2->setCurrentIndex(FlashComPort - 1);
         preferences.ok_button->click();
     });

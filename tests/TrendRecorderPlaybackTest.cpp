@@ -12,7 +12,7 @@
 #include "platform/StripChartData.h"
 #include "platform/windows/StripChart.h"
 #include "tests/DriveTableSandbox.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/TestSupport.h"
 #include "trend/TrendFile.h"
 #include "trend/TrendPlayback.h"
@@ -67,9 +67,7 @@ protected:
     // PlayBack1 with the source chosen by its button.
     void PlayBack(const char *sourceButton)
     {
-        ModalDriver driver([&](QWidget *modal) {
-            modal->findChild<QPushButton *>(QLatin1String(sourceButton))->click();
-        });
+        AnswerWindow driver(QStringLiteral("OSCTRANSFER"), [&](QWidget *modal) { ClickNamed(modal, sourceButton); });
         window_.PlayBack1->click();
         EXPECT_TRUE(driver.acted());
     }

@@ -22,7 +22,7 @@
 #include "tests/DriveEmulator.h"
 #include "tests/EmulatorLink.h"
 #include "tests/KeypadTestSupport.h"
-#include "tests/ModalScript.h"
+#include "tests/NamedWindows.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
 #include "trend/TrendSettings.h"
@@ -639,7 +639,7 @@ TEST_P(TrendWindowLink, StartDrawsRowsUntilStopAndTheKeypadTakesItsTurnsBeside)
     OPERATOR = keypad_.get();
     TOPERATOR &k = *keypad_;
     TTrender w;
-    ModalScript script(20000);
+    WindowScript script(QStringLiteral("Trender"));
     bool controlsDisabled = false;
     int rowsAtKeypad = 0;
     script.then([&] {
@@ -687,7 +687,6 @@ TEST_P(TrendWindowLink, StartDrawsRowsUntilStopAndTheKeypadTakesItsTurnsBeside)
                   w.CloseButton->click();
               });
     script.exec(w);
-    EXPECT_TRUE(script.missed().empty()) << script.missed().front();
     EXPECT_TRUE(controlsDisabled);
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(PollingState.KeypadActive);
@@ -735,14 +734,13 @@ TEST_P(TrendWindowLink, ARefusedOrFailedStartGivesTheControlsBack)
 TEST_P(TrendWindowLink, TheCloseBoxEndsARunInMidLoop)
 {
     TTrender w;
-    ModalScript script(20000);
+    WindowScript script(QStringLiteral("Trender"));
     script.then([&] {
               Select(w, {"", "Output Frequency", "", "", "", ""});
               w.START1->click();
           })
         .when("rows drawn", [&] { return w.OSC1->data().pointCount() >= 2; }, [&] { w.close(); });
     script.exec(w);
-    EXPECT_TRUE(script.missed().empty()) << script.missed().front();
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(WaitFor([] { return !PollingLoopRunning(); }));
     EXPECT_FALSE(PollingState.TrendRecording);
