@@ -247,13 +247,16 @@ TEST_F(FlashToolWindowTest, AFlashRunsWithTheWindowGuarded)
     open(good);
     bool transmitEnabled = true;
     bool abortEnabled = false;
-    bool ledLit = false;
+    bool ledBlinks = false;
     int framesWhenFlashPressed = 0;
     atFrame(5, [&] {
         transmitEnabled = tool.Transmit->isEnabled();
         abortEnabled = tool.cancel_button->isEnabled();
+        // The LED blinks: lit on every other tick, whichever ticks of the window's own timer came before.
         tool.Timer1Timer();
-        ledLit = tool.FLASHLED->isLit();
+        const bool litFirst = tool.FLASHLED->isLit();
+        tool.Timer1Timer();
+        ledBlinks = tool.FLASHLED->isLit() != litFirst;
         tool.FlashDrive->click();
         tool.OpenFile->click();
         framesWhenFlashPressed = static_cast<int>(loader.frames().size());
@@ -261,7 +264,7 @@ TEST_F(FlashToolWindowTest, AFlashRunsWithTheWindowGuarded)
     tool.FlashDrive->click();
     EXPECT_FALSE(transmitEnabled);
     EXPECT_TRUE(abortEnabled);
-    EXPECT_TRUE(ledLit);
+    EXPECT_TRUE(ledBlinks);
     EXPECT_EQ(framesWhenFlashPressed, 6) << "Flash and Open do nothing while flashing";
     EXPECT_EQ(dialogs.shown().size(), 1u);
     EXPECT_EQ(loader.image(), image);
