@@ -145,6 +145,7 @@ QString ProposedProjectName()
 
 void StoreFileHistory()
 {
+    SettingsBatch batch(QStringLiteral("file history"));
     TReg reg;
     reg.setPath(QString::fromLatin1(SetupPath));
     for (int n = 1; n <= 4; ++n)

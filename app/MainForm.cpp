@@ -95,6 +95,13 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), m_commands(this)
     // The notices of the cores that this window answers.
     connect(&ProgramEvents::instance(), &ProgramEvents::ratingsChanged, this, &TMainForm::UpdateStatusPanels);
     connect(&ProgramEvents::instance(), &ProgramEvents::beep, this, [] { QApplication::beep(); });
+    // The strip turns OFFLINE at once, not at the next status tick.
+    connect(&ProgramEvents::instance(), &ProgramEvents::linkWentOffline, this, [this] {
+        UpdateStatusPanels();
+        ShowLinkQuality(Status);
+        SetHeartbeatLed(Status, false);
+        Status.HEARTBEAT->setVisible(false);
+    });
     SetCommandWindow(this);
 
     // Window creation, in this order. The main window's unhandled-exception
@@ -134,16 +141,30 @@ void TMainForm::UpdateStatusPanels()
         ->setEnabled(!LinkState.Online && commandWired(MainCommand::FlashDriveSelection));
     if (LinkState.Online) {
         const CommSettingsForm form = CurrentCommForm();
+        // An open port on which nothing answered is not a drive online.
+        const QString noDrive = LinkLossText(LinkLoss::NoDriveAnswered);
         if (ActiveMedium() == LinkMedium::Serial) {
+            if (LinkState.NoDriveAnswer) text = noDrive + QLatin1Char(' ');
             text = QStringLiteral("RS232/485 [%1]: ").arg(CommSettings.NodeAddress, 2, 16, QLatin1Char('0')).toUpper() + text;
-            Status.StatusPanel1->setToolTip(QStringLiteral("Serial Connection RS232/RS485, ONLINE"));
+            Status.StatusPanel1->setToolTip(LinkState.NoDriveAnswer
+                                                ? QStringLiteral("Serial Connection RS232/RS485, port open, ") + noDrive
+                                                : QStringLiteral("Serial Connection RS232/RS485, ONLINE"));
         } else if (ActiveMedium() == LinkMedium::Tcp) {
             const int station = form.StationIndex;
             text = station == 0 ? QStringLiteral("Direct IP") : form.Names[static_cast<size_t>(station)];
             const QString port = station == 0 ? QStringLiteral("502") : form.Ports[static_cast<size_t>(station)];
-            Status.StatusPanel1->setToolTip(QStringLiteral("IP ") + form.Hosts[static_cast<size_t>(station)] +
-                                            QStringLiteral(" : ") + port);
+            QString hint = QStringLiteral("IP ") + form.Hosts[static_cast<size_t>(station)] + QStringLiteral(" : ") + port;
+            if (LinkState.NoDriveAnswer) {
+                text += QStringLiteral(": ") + noDrive;
+                hint += QStringLiteral(", ") + noDrive;
+            }
+            Status.StatusPanel1->setToolTip(hint);
         }
+    } else if (LinkState.Loss != LinkLoss::None) {
+        const QString loss = LinkLossText(LinkState.Loss);
+        text = QStringLiteral("OFFLINE: ") + loss + QLatin1Char(' ');
+        Status.StatusPanel1->setToolTip(QStringLiteral("Communication OFFLINE: ") + loss +
+                                        QStringLiteral(", click here to go ONLINE"));
     } else {
         Status.StatusPanel1->setToolTip(QStringLiteral("Communication OFFLINE, click here to go ONLINE"));
     }

@@ -69,6 +69,8 @@ void BuildStatusStrip(QStatusBar *bar, MainCommands &commands, StatusStripContro
     c.Panel4->setToolTip(QStringLiteral("Firmware version selected, click here to change"));
     auto *panel4Layout = new QHBoxLayout(c.Panel4);
     panel4Layout->setContentsMargins(2, 2, 2, 2);
+    // The panel is a label: without this the strip sizes it by its (empty) text, narrower than the bar.
+    panel4Layout->setSizeConstraint(QLayout::SetMinimumSize);
     // One segment per step of the link-quality level: red for the lowest
     // four, yellow up to 15 and lime above.
     c.Comm_status_bar = new platform::LedBar(c.Panel4);
@@ -159,7 +161,12 @@ void ShowLinkQuality(StatusStripControls &c)
     else if (LinkState.StabilityLevel > target && LinkState.StabilityLevel > 0)
         --LinkState.StabilityLevel;
 
-    if (LinkState.Online) {
+    if (LinkState.Online && LinkState.NoDriveAnswer) {
+        // No quality to show of a link on which nothing answers.
+        LinkState.StabilityLevel = 0;
+        hint = QStringLiteral("Communication stability: ") + LinkLossText(LinkLoss::NoDriveAnswered);
+        c.Comm_status_bar->setValue(0);
+    } else if (LinkState.Online) {
         hint += QLatin1Char(' ') + QString::number(LinkState.StabilityLevel * 100 / 20) + QLatin1Char('%');
         c.Comm_status_bar->setValue(LinkState.StabilityLevel);
     } else {
@@ -192,7 +199,7 @@ void TMainForm::Timer2Timer()
     if (!AppState.AppRunning) return;
     UpdateStatusPanels();
     if (LinkState.FailedCount > 19) {
-        CloseCommChannel();
+        CloseLostLink();
         LinkState.FailedCount = 0;
     }
     ShowLinkQuality(Status);
@@ -217,9 +224,13 @@ void TMainForm::HeartbeatTimerTimer()
             Status.HEARTBEAT->setVisible(false);
             SetHeartbeatLed(Status, false);
         } else if (LinkState.Online) {
-            Status.HEARTBEAT->setVisible(true);
+            // The lamp blinks for a drive that answers; until one does, the
+            // exchanges go on in the dark.
+            const bool drive = !LinkState.NoDriveAnswer;
+            Status.HEARTBEAT->setVisible(drive);
+            if (!drive) SetHeartbeatLed(Status, false);
             if (!LinkState.RequestBusy) {
-                SetHeartbeatLed(Status, !Status.HeartbeatLit);
+                if (drive) SetHeartbeatLed(Status, !Status.HeartbeatLit);
                 PollDriveHeartbeat(CommSettings.NodeAddress);
             }
         } else {

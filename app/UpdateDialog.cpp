@@ -336,8 +336,11 @@ void TUpdateAvailableDialog::LoadNotificationSettings()
 void TUpdateAvailableDialog::SaveNotificationSettings()
 {
     NotifyOnStart = R1->isChecked();
-    REGIST.WriteBool(kUpdateNotificationSubKey, QStringLiteral("UpdateNotification"), NotifyOnStart);
-    REGIST.WriteString(kUpdateNotificationSubKey, QStringLiteral("FirstTimeStartID"), FirstStartID);
+    {
+        SettingsBatch batch(QStringLiteral("update settings"));
+        REGIST.WriteBool(kUpdateNotificationSubKey, QStringLiteral("UpdateNotification"), NotifyOnStart);
+        REGIST.WriteString(kUpdateNotificationSubKey, QStringLiteral("FirstTimeStartID"), FirstStartID);
+    }
     ShowFirstStartNotice = false;
     closeWindow();
 }
@@ -355,6 +358,7 @@ void TUpdateAvailableDialog::LoadProxySettings()
 
 void TUpdateAvailableDialog::SaveProxySettings()
 {
+    SettingsBatch batch(QStringLiteral("proxy settings"));
     REGIST.WriteBool(kUpdateProxySubKey, QStringLiteral("USE"), UseProxy->isChecked());
     REGIST.WriteString(kUpdateProxySubKey, QStringLiteral("ADDR"), ProxyAddress->text());
     REGIST.WriteInteger(kUpdateProxySubKey, QStringLiteral("PORT"), StrToIntDef(ProxyPortNumber->text(), 8080));

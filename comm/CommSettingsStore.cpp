@@ -10,6 +10,7 @@ namespace pemtra {
 namespace {
 
 using Table = EthernetStationTableRecord;
+const QString kCommSettingsName = QStringLiteral("communication settings");
 constexpr int kRows = Table::StationCount + 1;
 
 // Reads a delay; a stored value outside the range becomes `fallback` and is written back.
@@ -57,6 +58,8 @@ void WriteSerialPortIndex(TReg &reg, int32_t index)
 
 void LoadCommSettings(TReg &reg)
 {
+    // The values repaired while reading are stored together.
+    SettingsBatch batch(kCommSettingsName);
     reg.setPath(kCommSettingsRegistryPath);
     reg.OpenKey();
     CommSettingsRecord &s = CommSettings;
@@ -122,6 +125,7 @@ void LoadCommSettings()
 
 void SaveCommSettings(TReg &reg)
 {
+    SettingsBatch batch(kCommSettingsName);
     reg.setPath(kCommSettingsRegistryPath);
     reg.OpenKey();
     CommSettingsRecord &s = CommSettings;

@@ -7,6 +7,7 @@
 #include "comm/PollingState.h"
 #include "comm/RequestLayer.h"
 #include "comm/TransferState.h"
+#include "platform/ProgramEvents.h"
 
 namespace pemtra {
 
@@ -29,6 +30,8 @@ void ResetCommState(StateReset kind)
     TransferAborted = false;
     if (kind == StateReset::ProgramStart) {
         LinkState.Online = false;
+        LinkState.NoDriveAnswer = false;
+        LinkState.Loss = LinkLoss::None;
         LinkState.WatchdogTicks = 0;
         LinkState.ReplyExpired = true;
         TransferState.Busy = false;
@@ -43,6 +46,25 @@ void ResetCommState(StateReset kind)
     CommStatusLists.Serial.clear();
     CommStatusLists.Ethernet.clear();
     ClearReceiveBuffer();
+}
+
+QString LinkLossText(LinkLoss loss)
+{
+    switch (loss) {
+    case LinkLoss::None: break;
+    case LinkLoss::DriveStoppedAnswering: return QStringLiteral("the drive stopped answering");
+    case LinkLoss::NoDriveAnswered: return QStringLiteral("no drive answered");
+    }
+    return {};
+}
+
+void SetLinkOffline()
+{
+    const bool wasOnline = LinkState.Online;
+    LinkState.Online = false;
+    LinkState.PortOpen = false;
+    LinkState.WritesAllowed = false;
+    if (wasOnline) emit ProgramEvents::instance().linkWentOffline();
 }
 
 } // namespace pemtra

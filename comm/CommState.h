@@ -9,6 +9,14 @@
 
 namespace pemtra {
 
+// Why the link went offline when nobody closed it: kept until the link is
+// opened or closed again, for the status strip to tell.
+enum class LinkLoss : uint8_t {
+    None,                   // never lost (closed on purpose, or not open yet)
+    DriveStoppedAnswering,  // failures mounted, the station ended the connection or the port failed
+    NoDriveAnswered,        // the same on a link whose opening found nothing answering
+};
+
 struct LinkStateRecord {
     bool Online = false;
     bool PortOpen = false;
@@ -23,6 +31,10 @@ struct LinkStateRecord {
     // Set only once the device on the link is known to be the drive (identity
     // read or the user's word); the write requests send nothing while it is clear.
     bool WritesAllowed = false;
+    // The link opened but nothing answered its identity read: the port is
+    // open, no drive is known to be there. The first answer clears it.
+    bool NoDriveAnswer = false;
+    LinkLoss Loss = LinkLoss::None;
 };
 
 struct CommSettingsRecord {
@@ -98,5 +110,14 @@ extern NetworkNodeTableRecord NetworkNodeTable;
 // Every record of the drive communication, with the request layer's own state
 // before a test.
 void ResetCommState(StateReset kind);
+
+// The words for a loss, as the event log and the status strip say it:
+// "the drive stopped answering", "no drive answered"; empty for none.
+QString LinkLossText(LinkLoss loss);
+
+// The one way the link goes offline: Online, PortOpen and WritesAllowed
+// cleared; when it was online, ProgramEvents' linkWentOffline goes out, after
+// the flags are down, so the windows that answer it see the link offline.
+void SetLinkOffline();
 
 } // namespace pemtra

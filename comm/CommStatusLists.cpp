@@ -52,8 +52,13 @@ void IPPORT1Connected(bool succeeded, const QString &description)
 void IPPORT1Disconnected()
 {
     AddStatusLine(StatusList::Ethernet, QStringLiteral("Disconnected"));
-    LinkState.PortOpen = false;
-    LinkState.Online = false;
+    // The program clears PortOpen before it ends a connection itself: one
+    // still open was ended by the station.
+    if (LinkState.PortOpen) {
+        NoteLinkLost();
+        return;
+    }
+    SetLinkOffline();
     LogCommOffline();
 }
 

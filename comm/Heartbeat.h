@@ -21,7 +21,8 @@ bool HeartbeatMayRun();
 // (writes are allowed from then on). Modbus/TCP:
 // reads ControlRegisters.OperationRegister once and writes the value back,
 // counting a failed write-back twice; a device not yet known as the drive
-// gets the read only.
+// gets the read only. An answer on either medium clears
+// LinkState.NoDriveAnswer: a drive plugged in after the opening is seen.
 bool PollDriveHeartbeat(uint8_t station);
 
 } // namespace pemtra

@@ -26,13 +26,26 @@ constexpr int kConnectWaitMs = 2000;
 
 enum class Identity { Drive, OtherDevice, NoAnswer };
 
-void TakeLinkOffline()
+// Closes whatever port is open; the caller takes the link offline.
+void ClosePorts()
 {
+    DriveLink &link = DriveLink::instance();
+    // Cleared first: the TCP client's disconnected event during the close
+    // then knows that the program ended the connection, not the station.
     LinkState.PortOpen = false;
-    LinkState.Online = false;
-    LinkState.WritesAllowed = false;
+    if (link.COMM1.isOpen()) {
+        link.COMM1.clearInput();
+        link.COMM1.clearOutput();
+        link.COMM1.close();
+    }
+    if (link.IPPORT1.isConnected()) link.IPPORT1.disconnectFromHost();
 }
 
+// What a lost link was: a drive that stopped answering, or a link on which
+// nothing ever answered.
+LinkLoss LossOfLink() { return LinkState.NoDriveAnswer ? LinkLoss::NoDriveAnswered : LinkLoss::DriveStoppedAnswering; }
+
+void LogLinkLoss(LinkLoss loss) { LogCommEvent(QStringLiteral("Communication OFFLINE: ") + LinkLossText(loss)); }
 
 // The software number at the identity register. Only a number of the product
 // family lets writes through.
@@ -88,7 +101,7 @@ bool OpenSerial(const CommSettingsForm &form)
 
     WaitDelay(kPortSettleTicks);
     if (!link.COMM1.open(portNumber, line)) {
-        TakeLinkOffline();
+        SetLinkOffline();
         AddStatusLine(StatusList::Serial, QStringLiteral("Unable to open ") + com);
         platform::showWarning(QStringLiteral("Unable to open the selected Communication port!"));
         return false;
@@ -107,6 +120,7 @@ bool OpenSerial(const CommSettingsForm &form)
                       QStringLiteral("Device connected is not an Pemtra (") + com + QStringLiteral(")"));
         break;
     case Identity::NoAnswer:
+        LinkState.NoDriveAnswer = true;
         AddStatusLine(StatusList::Serial, QStringLiteral("Unable to connect to Pemtra (") + com + QStringLiteral(")"));
         break;
     }
@@ -130,7 +144,7 @@ bool OpenTcp(const CommSettingsForm &form)
     bool portIsNumber = false;
     const uint portNumber = portText.toUInt(&portIsNumber);
     if (!IsValidStationHost(host) || !portIsNumber || portNumber == 0 || portNumber > 65535) {
-        TakeLinkOffline();
+        SetLinkOffline();
         platform::showWarning(QStringLiteral("The IP Address is not valid!"));
         return false;
     }
@@ -141,7 +155,7 @@ bool OpenTcp(const CommSettingsForm &form)
 
     LinkState.TcpConnectError = false;
     if (!link.IPPORT1.connectAndWait(host, port, kConnectWaitMs)) {
-        TakeLinkOffline();
+        SetLinkOffline();
         link.IPPORT1.disconnectFromHost();
         AddStatusLine(StatusList::Ethernet, QStringLiteral("Timed out "));
         platform::showWarning(QStringLiteral("Time out: Unable to connect to the Pemtra!"));
@@ -160,6 +174,7 @@ bool OpenTcp(const CommSettingsForm &form)
         AddStatusLine(StatusList::Ethernet, QStringLiteral("Device connected is not an Pemtra") + address);
         break;
     case Identity::NoAnswer:
+        LinkState.NoDriveAnswer = true;
         AddStatusLine(StatusList::Ethernet, QStringLiteral("Unable to connect to Pemtra") + address);
         break;
     }
@@ -175,6 +190,8 @@ bool IsProductSoftwareNumber(int32_t softwareNumber)
 
 bool ConfirmDriveIdentity(int32_t softwareNumber)
 {
+    // Whatever the number, something answered.
+    LinkState.NoDriveAnswer = false;
     if (!IsProductSoftwareNumber(softwareNumber)) return false;
     if (LinkState.Online && LinkState.PortOpen) LinkState.WritesAllowed = true;
     return true;
@@ -185,6 +202,8 @@ bool OpenCommChannel()
     ConnectPortStatusEvents();
     // Whatever is found now, nothing is written to it before it is known.
     LinkState.WritesAllowed = false;
+    LinkState.NoDriveAnswer = false;
+    LinkState.Loss = LinkLoss::None;
     const CommSettingsForm form = CurrentCommForm();
     bool opened = false;
     const LinkMedium medium = ActiveMedium();
@@ -192,7 +211,7 @@ bool OpenCommChannel()
     switch (medium) {
     case LinkMedium::Serial: opened = OpenSerial(form); break;
     case LinkMedium::Tcp: opened = OpenTcp(form); break;
-    case LinkMedium::None: TakeLinkOffline(); break;
+    case LinkMedium::None: SetLinkOffline(); break;
     }
     if (LinkState.Online)
         LogCommOnline();
@@ -203,17 +222,39 @@ bool OpenCommChannel()
 
 bool CloseCommChannel()
 {
-    DriveLink &link = DriveLink::instance();
-    LinkState.PortOpen = false;
-    if (link.COMM1.isOpen()) {
-        link.COMM1.clearInput();
-        link.COMM1.clearOutput();
-        link.COMM1.close();
-    }
-    if (link.IPPORT1.isConnected()) link.IPPORT1.disconnectFromHost();
-    TakeLinkOffline();
+    LinkState.Loss = LinkLoss::None;
+    ClosePorts();
+    SetLinkOffline();
     LogCommOffline();
     return true;
+}
+
+bool CloseLostLink()
+{
+    // Gone already (the station or the port went first): closed as ever, the
+    // loss told once.
+    if (!LinkState.Online && !LinkState.PortOpen) {
+        ClosePorts();
+        SetLinkOffline();
+        LogCommOffline();
+        return true;
+    }
+    // Known before the close, so the windows answering the notice see why.
+    const LinkLoss loss = LossOfLink();
+    LinkState.Loss = loss;
+    ClosePorts();
+    SetLinkOffline();
+    LogLinkLoss(loss);
+    return true;
+}
+
+void NoteLinkLost()
+{
+    if (!LinkState.Online && !LinkState.PortOpen) return;
+    const LinkLoss loss = LossOfLink();
+    LinkState.Loss = loss;
+    SetLinkOffline();
+    LogLinkLoss(loss);
 }
 
 void LogCommOnline() { LogCommEvent(QStringLiteral("Communication ONLINE")); }

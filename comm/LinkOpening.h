@@ -22,13 +22,29 @@ namespace pemtra {
 // or the connection made, whatever the identity read gave; the link is then
 // online. False (with its status line and warning) when the port cannot be
 // opened, the station does not answer within 2000 ms or its address or port
-// text is not valid; the link is then offline.
+// text is not valid; the link is then offline. A link on which nothing
+// answered the identity read is online with LinkState.NoDriveAnswer set, so
+// that nothing claims a drive is there until one answers.
 bool OpenCommChannel();
 
 // Closes whatever is open. Afterwards the link is offline and writes are
 // refused until the next opening identifies the drive; true when it closed
 // without error.
 bool CloseCommChannel();
+
+// Closes the link of a drive that stopped answering (its failures reached the
+// limit) as CloseCommChannel does, but the event log says why ("Communication
+// OFFLINE: the drive stopped answering", or "...: no drive answered" when
+// nothing answered since the opening) and LinkState.Loss keeps it for the
+// status strip until the link is opened or closed again. A link that went
+// offline before (NoteLinkLost) is closed as CloseCommChannel closes it, its
+// loss kept and not told twice.
+bool CloseLostLink();
+
+// The link ended under the program (the station closed the connection, the
+// serial port failed): offline, with the log line and LinkState.Loss as
+// CloseLostLink gives them. Nothing when the link was not open.
+void NoteLinkLost();
 
 // "Communication ONLINE" / "Communication OFFLINE" into the event log.
 void LogCommOnline();
@@ -49,9 +65,10 @@ inline constexpr int32_t kLastProductSoftwareNumber = 30069;
 bool IsProductSoftwareNumber(int32_t softwareNumber);
 
 // What every identity read (the opening's, the heartbeat's, the scan's) does
-// with the software number it found: a number of the product family confirms
-// the device as the drive, and while the link is open writes to it are
-// allowed from then on. True for a number of the family.
+// with the software number it found: any number is an answer (it clears
+// LinkState.NoDriveAnswer); a number of the product family confirms the
+// device as the drive, and while the link is open writes to it are allowed
+// from then on. True for a number of the family.
 bool ConfirmDriveIdentity(int32_t softwareNumber);
 
 } // namespace pemtra

@@ -5,6 +5,7 @@
 #include "comm/CommErrorReport.h"
 #include "comm/CommSettingsView.h"
 #include "comm/DriveLink.h"
+#include "comm/LinkOpening.h"
 #include "comm/ModbusFrames.h"
 #include "comm/ReplyChecks.h"
 #include "comm/CommState.h"
@@ -444,8 +445,7 @@ bool SendOn(LinkMedium medium, const QByteArray &frame)
         // What came before the frame goes out cannot be its answer.
         ReadSerialLine(false);
         if (!link.COMM1.send(frame)) {
-            LinkState.Online = false;
-            LinkState.PortOpen = false;
+            NoteLinkLost();
             return false;
         }
         const auto station = static_cast<uint8_t>(frame.isEmpty() ? 0 : frame.at(0));

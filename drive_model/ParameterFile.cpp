@@ -49,19 +49,18 @@ int ParseParameterValueLine(const QString &u)
     if (separator < 0) return LineParameterError;
 
     // The value: "-", "." and digits up to position 20, closed by ";".
-    QString valueText;
-    for (qsizetype i = separator + 1; i < u.size(); ++i) {
+    const qsizetype valueStart = separator + 1;
+    for (qsizetype i = valueStart; i < u.size(); ++i) {
         if (i + 1 > 20) return LineParameterError;
         const QChar c = u.at(i);
         if (c == QLatin1Char(';')) {
-            if (valueText.isEmpty()) return LineParameterError;
-            const std::optional<double> value = TextToDecimal(valueText);
+            if (i == valueStart) return LineParameterError;
+            const std::optional<double> value = TextToDecimal(QStringView(u).mid(valueStart, i - valueStart));
             if (!value) return LineParameterError;  // "1.2.3", "-"
             p.Value = *value;
             return LineParameterValue;
         }
         if (!(IsAsciiDigit(c) || c == QLatin1Char('-') || c == QLatin1Char('.'))) return LineParameterError;
-        valueText += c;
     }
     return LineParameterError;
 }
@@ -159,19 +158,21 @@ int ParseParameterFileLine(const QString &line)
 void ApplyParameterFileLine(ParameterTableType &table)
 {
     const DecodedParameterLine &p = FileReaderState.Parameter;
-    const QString number = QString(p.GroupLetter) + p.GroupDigit + QLatin1Char('-') + p.NumberText;
+    // Only a message needs the number as text.
+    auto number = [&] { return QString(p.GroupLetter) + p.GroupDigit + QLatin1Char('-') + p.NumberText; };
     bool found = false;
     for (int i = 1; i <= table.Count; ++i) {
         ParameterDef &def = table[i];
-        if (def.GroupLetter.toUpper() != p.GroupLetter || def.GroupDigit.toUpper() != p.GroupDigit ||
-            def.Number != p.Number)
+        // The number first: it rules out nearly every record without a case conversion.
+        if (def.Number != p.Number || def.GroupLetter.toUpper() != p.GroupLetter ||
+            def.GroupDigit.toUpper() != p.GroupDigit)
             continue;
         found = true;
         const double raw = RoundScaled(p.Value, def.Scale);
         if (raw < RoundScaled(def.Minimum, def.Scale) || raw > RoundScaled(def.Maximum, def.Scale)) {
             def.StagedValue = def.ActiveValue();
             if (platform::showMessage(MessageIcon::Warning,
-                                      QStringLiteral("Parameter ") + number +
+                                      QStringLiteral("Parameter ") + number() +
                                           QStringLiteral(" out of range!, parameter will be skipped!"),
                                       platform::ButtonOk | platform::ButtonCancel) == ModalResult::Cancel)
                 FileReaderState.LoadCancelled = true;
@@ -179,9 +180,9 @@ void ApplyParameterFileLine(ParameterTableType &table)
             def.StagedValue = static_cast<float>(p.Value);
         }
     }
-    if (!found &&
-        platform::showMessage(MessageIcon::Error, QStringLiteral("Parameter ") + number + QStringLiteral(" not supported!"),
-                              platform::ButtonOk | platform::ButtonCancel) == ModalResult::Cancel)
+    if (!found && platform::showMessage(MessageIcon::Error,
+                                        QStringLiteral("Parameter ") + number() + QStringLiteral(" not supported!"),
+                                        platform::ButtonOk | platform::ButtonCancel) == ModalResult::Cancel)
         FileReaderState.LoadCancelled = true;
 }
 

@@ -11,7 +11,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <memory>
+#include <map>
 #include <optional>
 
 namespace pemtra {
@@ -124,10 +124,37 @@ struct Definition {
     bool changeableWhileRunning = false;
 };
 
+// A table as the file has changed it so far. A record is copied when a line
+// first changes it, so a file that touches a few records does not copy the
+// whole table, and the table itself stays as it was until ApplyTo.
+template <typename Table>
+class StagedTable {
+public:
+    explicit StagedTable(const Table &base) : m_base(base) {}
+
+    int Count() const { return m_base.Count; }
+    const ParameterDef &operator[](int index) const
+    {
+        const auto changed = m_changed.find(index);
+        return changed == m_changed.end() ? m_base[index] : changed->second;
+    }
+    ParameterDef &Change(int index) { return m_changed.try_emplace(index, m_base[index]).first->second; }
+    void ApplyTo(Table &table) const
+    {
+        for (const auto &[index, def] : m_changed) table[index] = def;
+    }
+
+private:
+    const Table &m_base;
+    std::map<int, ParameterDef> m_changed;
+};
+
+using StagedParameters = StagedTable<ParameterTableType>;
+using StagedMonitors = StagedTable<MonitorTableType>;
+
 class FlashFileLoad {
 public:
-    FlashFileLoad(const QString &name, ParameterTableType &parameters, MonitorTableType &monitors,
-                  TextFileReader &file)
+    FlashFileLoad(const QString &name, StagedParameters &parameters, StagedMonitors &monitors, TextFileReader &file)
         : m_name(name), m_parameters(parameters), m_monitors(monitors), m_file(file)
     {
     }
@@ -156,8 +183,8 @@ private:
     void WidenVersions(const QString &groups);
 
     QString m_name;
-    ParameterTableType &m_parameters;
-    MonitorTableType &m_monitors;
+    StagedParameters &m_parameters;
+    StagedMonitors &m_monitors;
     TextFileReader &m_file;
 };
 
@@ -418,10 +445,10 @@ void FlashFileLoad::MonitorLine(const QString &line)
         return;
     }
     bool found = false;
-    for (int i = 1; i <= m_monitors.Count; ++i) {
+    for (int i = 1; i <= m_monitors.Count(); ++i) {
         if (!Matches(m_monitors[i], *id)) continue;
         found = true;
-        Redefine(m_monitors[i], d, VersionsFrom(5));
+        Redefine(m_monitors.Change(i), d, VersionsFrom(5));
     }
     if (!found)
         Fail(QStringLiteral(" UNKNOWN MONITOR PARAMETER : LIST ") + id->Text() +
@@ -431,10 +458,11 @@ void FlashFileLoad::MonitorLine(const QString &line)
 void FlashFileLoad::WidenVersions(const QString &groups)
 {
     // Pairs of letter and digit, e.g. "E3E4E5".
-    for (int i = 1; i <= m_parameters.Count; ++i) {
-        ParameterDef &def = m_parameters[i];
+    for (int i = 1; i <= m_parameters.Count(); ++i) {
+        const ParameterDef &def = m_parameters[i];
         for (qsizetype g = 0; g + 1 < groups.size(); g += 2)
-            if (def.GroupLetter == groups.at(g) && def.GroupDigit == groups.at(g + 1)) def.Versions = VersionsFrom(8);
+            if (def.GroupLetter == groups.at(g) && def.GroupDigit == groups.at(g + 1))
+                m_parameters.Change(i).Versions = VersionsFrom(8);
     }
 }
 
@@ -460,7 +488,7 @@ void FlashFileLoad::ParameterLine(const QString &line)
     const int type = d.type.value_or(-1);
 
     int first = 0;
-    for (int i = 1; i <= m_parameters.Count && first == 0; ++i)
+    for (int i = 1; i <= m_parameters.Count() && first == 0; ++i)
         if (Matches(m_parameters[i], *id)) first = i;
     if (id->letter.toUpper() != QLatin1Char('P') && first != 0 && m_parameters[first].Type != type) {
         Fail((m_parameters[first].Type == 1 ? QStringLiteral(" Parameter is a Drop Down List in line : ")
@@ -480,10 +508,11 @@ void FlashFileLoad::ParameterLine(const QString &line)
         Fail(QStringLiteral(" UNKNOWN PARAMETER : LIST ") + id->Text() + QStringLiteral("! flash file not loaded!"));
         return;
     }
-    for (int i = first; i <= m_parameters.Count; ++i) {
+    for (int i = first; i <= m_parameters.Count(); ++i) {
         if (!Matches(m_parameters[i], *id)) continue;
-        Redefine(m_parameters[i], d, VersionsFrom(8));
-        m_parameters[i].Options = list;  // empty for a numeric parameter
+        ParameterDef &def = m_parameters.Change(i);
+        Redefine(def, d, VersionsFrom(8));
+        def.Options = list;  // empty for a numeric parameter
     }
 }
 
@@ -579,7 +608,7 @@ void FlashFileLoad::DefaultLine(const QString &line)
         values[m] = static_cast<float>(*value);
     }
     const bool checked = id->letter.toUpper() != QLatin1Char('P');
-    for (int i = 1; i <= m_parameters.Count; ++i) {
+    for (int i = 1; i <= m_parameters.Count(); ++i) {
         const ParameterDef &def = m_parameters[i];
         if (!checked || !Matches(def, *id)) continue;
         for (float v : values)
@@ -588,9 +617,9 @@ void FlashFileLoad::DefaultLine(const QString &line)
                 return;
             }
     }
-    for (int i = 1; i <= m_parameters.Count; ++i) {
-        ParameterDef &def = m_parameters[i];
-        if (!Matches(def, *id)) continue;
+    for (int i = 1; i <= m_parameters.Count(); ++i) {
+        if (!Matches(m_parameters[i], *id)) continue;
+        ParameterDef &def = m_parameters.Change(i);
         def.Values = values;
         def.Default = def.ActiveValue();
         def.StagedValue = def.ActiveValue();
@@ -665,10 +694,10 @@ bool LoadFlashFile(const QString &fileName, ParameterTableType &table, int mode)
     TextFileReader file;
     if (!file.Open(path)) return false;
 
-    // Every line works on copies; the tables change only after the whole file passed.
-    auto parameters = std::make_unique<ParameterTableType>(table);
-    auto monitors = std::make_unique<MonitorTableType>(MonitorTable);
-    FlashFileLoad load(fileName, *parameters, *monitors, file);
+    // Every line works on staged records; the tables change only after the whole file passed.
+    StagedParameters parameters(table);
+    StagedMonitors monitors(MonitorTable);
+    FlashFileLoad load(fileName, parameters, monitors, file);
     while (!file.AtEnd() && !FileReaderState.LoadCancelled) {
         QString line;
         if (!file.ReadLine(line)) return false;
@@ -681,8 +710,8 @@ bool LoadFlashFile(const QString &fileName, ParameterTableType &table, int mode)
     if (!file.Close() || !load.EndChecks()) return false;
 
     if (mode == 1) {
-        table = *parameters;
-        MonitorTable = *monitors;
+        parameters.ApplyTo(table);
+        monitors.ApplyTo(MonitorTable);
         FlashDefinitionInfo.CaseTitles = load.caseTitles;
     }
     FlashDefinitionInfo.Loaded = true;

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <unistd.h>
@@ -115,7 +116,8 @@ QString ShortDateText(const QDate &date) { return QLocale::system().toString(dat
 
 namespace {
 
-QString DecodeLine(QByteArray bytes)
+// A view of the read line: chopping the line itself would copy it.
+QString DecodeLine(QByteArrayView bytes)
 {
     if (bytes.endsWith('\n')) bytes.chop(1);
     if (bytes.endsWith('\r')) bytes.chop(1);
@@ -170,7 +172,19 @@ bool TextFileReader::ReadLine(QString &line)
         CheckFileError(1);
         return false;
     }
-    const QByteArray bytes = m_file->readLine();
+    // In blocks as QIODevice::readLine() reads a line of unknown length, but
+    // into one buffer for the whole file instead of a fresh read-ahead-sized
+    // array for every line.
+    qsizetype used = 0;
+    for (;;) {
+        if (m_line.size() - used < 2) m_line.resize(std::max<qsizetype>(256, m_line.size() * 2));
+        const qint64 read = m_file->readLine(m_line.data() + used, m_line.size() - used);
+        if (read <= 0) break;
+        used += static_cast<qsizetype>(read);
+        // Short of a full buffer the line or the file has ended.
+        if (m_line.at(used - 1) == '\n' || used < m_line.size() - 1) break;
+    }
+    const QByteArrayView bytes(m_line.constData(), used);
     if (m_file->error() != QFileDevice::NoError || (bytes.isEmpty() && !m_file->atEnd())) {
         m_file->close();
         m_file.reset();

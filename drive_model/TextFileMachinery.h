@@ -4,6 +4,7 @@
 // file at a time is open through a reader or a writer; both close it on every
 // way out of the scope that made them, so no error or cancel leaves a file open.
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 #include <cstdint>
@@ -130,6 +131,8 @@ public:
 
 private:
     std::unique_ptr<QFile> m_file;
+    // The bytes of the line being read, kept from line to line.
+    QByteArray m_line;
 };
 
 // Writes one text file with CR LF line ends into a temporary file beside the

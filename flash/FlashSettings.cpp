@@ -81,6 +81,7 @@ void LoadFlashHistory()
 void AddFlashHistory(const QString &fileName)
 {
     auto &history = FlashToolState.History;
+    SettingsBatch batch(QStringLiteral("file history"));
     TReg reg = FlashRegSetup();
     reg.OpenKey();
     history[3] = history[2];

@@ -310,6 +310,26 @@ void ShowFault(const KeypadRequestLink &link, uint16_t status, KeypadDisplayMode
     model.FLT0F1.clear();
 }
 
+QString MonitorLineText(int line, const ParameterDef &def, const QString &value)
+{
+    return def.NumberText() + (line == 1 ? QStringLiteral("= ") : QStringLiteral(": ")) + value + QLatin1Char(' ') +
+           def.Unit;
+}
+
+// The monitor lines that show a signal keep its number and unit, with no
+// reading in place of the value.
+void ShowMonitorLinesUnread(const KeypadPanel &panel, KeypadDisplayModel &model)
+{
+    if (KeypadState.MonitorCount <= 0) return;
+    QString *const texts[] = {&model.SIGMAIN, &model.SIG1, &model.SIG2};
+    for (int line = 1; line <= 3; ++line) {
+        const int position = std::max(panel.MonitorPosition(line), 1);
+        if (position == 1 || position > static_cast<int>(KeypadState.KeypadMonitorList.size())) continue;
+        const ParameterDef &def = MonitorTable[KeypadState.KeypadMonitorList[static_cast<size_t>(position - 1)]];
+        if (def.Scale > 0) *texts[line - 1] = MonitorLineText(line, def, NoReadingText);
+    }
+}
+
 // One of the three monitor lines, in turn.
 void RefreshMonitorLine(const KeypadRequestLink &link, KeypadPanel &panel, KeypadDisplayModel &model)
 {
@@ -333,8 +353,7 @@ void RefreshMonitorLine(const KeypadRequestLink &link, KeypadPanel &panel, Keypa
     if (!link.read(def.Register, raw)) return;
     const DecodedMonitorValue decoded = DecodeKeypadMonitorValue(row, raw);
     if (def.Type == 11) def.Unit = model.units.left(ParameterDef::UnitLength);
-    text = def.NumberText() + (line == 1 ? QStringLiteral("= ") : QStringLiteral(": ")) + decoded.text +
-           QLatin1Char(' ') + def.Unit;
+    text = MonitorLineText(line, def, decoded.text);
 }
 
 bool KeypadListsMonitor(const ParameterDef &def, QChar letter, const QString &digits)
@@ -404,6 +423,8 @@ void RunKeypadCycle(KeypadPanel &panel, KeypadDisplayModel &model)
         model.commLost = true;
         KeypadLedOff(model.leds, 4);
         ClearFaultDisplay(model);
+        model.caption = KeypadCaption(model.leds.CSEQ);
+        ShowMonitorLinesUnread(panel, model);
         panel.ShowKeypadDisplay(model);
         return;
     }
@@ -422,6 +443,16 @@ void RunKeypadCycle(KeypadPanel &panel, KeypadDisplayModel &model)
         model.pcOffEnabled = pcControl;
         RefreshMonitorLine(link, panel, model);
     }
+    panel.ShowKeypadDisplay(model);
+}
+
+void ShowKeypadLinkOffline(KeypadPanel &panel, KeypadDisplayModel &model)
+{
+    model.caption = KeypadCaption(false);
+    model.leds = {};
+    model.ready = false;
+    ClearFaultDisplay(model);
+    ShowMonitorLinesUnread(panel, model);
     panel.ShowKeypadDisplay(model);
 }
 

@@ -76,8 +76,14 @@ public:
 // Sets the operation register to 1 and the set-point register to 640.
 bool InitKeypadRegisters();
 
-// One keypad cycle after the window switched its cycle timer off.
+// One keypad cycle after the window switched its cycle timer off. A status
+// word that cannot be read shows the communication warning, and the monitor
+// lines keep their signals with no reading for the value.
 void RunKeypadCycle(KeypadPanel &panel, KeypadDisplayModel &model);
+
+// The link went offline: the caption reads OFFLINE, the lamps of the drive's
+// state are dark and the monitor lines show no reading.
+void ShowKeypadLinkOffline(KeypadPanel &panel, KeypadDisplayModel &model);
 
 // The keypad's five monitor lists for the monitors of `letter` with a group
 // digit of `digits`: fills KeypadState.KeypadMonitorList and MonitorCount and

@@ -144,6 +144,8 @@ struct StoredMenuRange {
     int32_t AboveHigh;
 };
 
+const QString MeterSettingsName = QStringLiteral("meter settings");
+
 constexpr int32_t NoMenuLowerLimit = std::numeric_limits<int32_t>::min();
 
 int32_t ReadCorrectedMenuValue(TReg &reg, const QString &name, const StoredMenuRange &range)
@@ -165,6 +167,7 @@ void StoreSlotMeterSettings(int slot)
 {
     if (slot < 1 || slot > MeterRuleSlotCount) return;
     const auto n = static_cast<size_t>(slot);
+    SettingsBatch batch(MeterSettingsName);
     TReg reg(QString::fromLatin1(MonitorSettingsPath));
     reg.WriteInteger(MonitorMenuSubKey(), MonitorMenuValueName("MONITORMTR", slot), MeterSettings.MeterKind[n]);
     reg.WriteInteger(MonitorMenuSubKey(), MonitorMenuValueName("MONITORLEDC", slot), MeterSettings.LedColour[n]);
@@ -181,6 +184,8 @@ void StorePiChartTimeSpan()
 
 void ReadMeterSettings()
 {
+    // The values repaired while reading are stored together.
+    SettingsBatch batch(MeterSettingsName);
     TReg reg(QString::fromLatin1(MonitorSettingsPath));
     reg.OpenKey();
     constexpr StoredMenuRange kind{0, MeterAngularGauge, MeterAngularGauge, MeterTank, MeterAngularGauge};

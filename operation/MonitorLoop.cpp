@@ -362,6 +362,11 @@ void MonitorLoop::EndLoop()
     m_view.SetSignalListsEnabled(true);
 }
 
+QString MonitorPanelCaption(bool online)
+{
+    return online ? QStringLiteral("Pemtra Monitor Panel : ONLINE") : QStringLiteral("Pemtra Monitor Panel : OFFLINE");
+}
+
 int PanelHeartBeatTick(int intervalMs)
 {
     MonitorPanelState.KeepAliveDue = true;

@@ -112,6 +112,9 @@ private:
     bool m_roundMadeRequests = false;
 };
 
+// The panel's caption: "Pemtra Monitor Panel : ONLINE" or "... : OFFLINE".
+QString MonitorPanelCaption(bool online);
+
 // The keep-alive timer's tick: the keep-alive is due; the interval becomes
 // 5000 ms when it is below 10000 ms. Returns the timer's new interval.
 int PanelHeartBeatTick(int intervalMs);

@@ -10,6 +10,11 @@
 
 namespace pemtra {
 
+// What a display of a value polled from the drive shows while it holds no
+// reading (the link went offline, the loop stopped, nothing read yet): never
+// a number, which would read as the drive's own.
+inline const QString NoReadingText = QStringLiteral("----");
+
 // The drive words the status window's loop reads, one per register, in the
 // order they are read (all 0 until read; Start clears them).
 struct StatusRegisterBlockRecord {

@@ -8,6 +8,8 @@
 #include "drive_model/ValueConversions.h"
 #include "operation/FaultCodes.h"
 
+#include <algorithm>
+
 namespace pemtra {
 
 namespace {
@@ -142,8 +144,10 @@ StatusDisplayModel BuildStatusDisplay(const StatusRegisterBlockRecord &block, bo
     m.u211 = TwoNibbleText(block.FaultOutputVoltage, block.FaultInputTerminals);
     m.u212 = TwoNibbleText(block.FaultDcBusVoltage, block.FaultOutputTerminals);
 
-    const double fullScale = DecodeStatusGaugeScaling(block.FeedbackScaling).maximum;
-    if (fullScale != 0) m.gaugeRange = StatusGaugeRange{fullScale, {0.2 * fullScale, 0.8 * fullScale, fullScale}};
+    const FeedbackMaximum scaling = DecodeStatusGaugeScaling(block.FeedbackScaling);
+    const double fullScale = scaling.maximum;
+    if (fullScale != 0)
+        m.gaugeRange = StatusGaugeRange{fullScale, {0.2 * fullScale, 0.8 * fullScale, fullScale}, std::max(scaling.decimals, 0)};
     m.setpointPosition = block.Setpoint / 10.0;
     m.feedbackPosition = block.Feedback / 10.0;
     m.gaugeUnit = SystemUnitsText(block.SystemUnits);

@@ -31,6 +31,8 @@ bool HasAllBits(uint16_t word, uint16_t mask);
 struct StatusGaugeRange {
     double fullScale = 0;
     std::array<double, 3> sectionEnds{};
+    // Decimals of the scale's numbers: those of the feedback scaling.
+    int labelDecimals = 0;
 };
 
 // A fault code as the window shows it.

@@ -69,4 +69,9 @@ QString StatusActivityText(bool demoRunning, bool polling, bool online)
 
 QString StatusLinkText(bool online) { return online ? QStringLiteral("ONLINE") : QStringLiteral("OFFLINE"); }
 
+QString StatusCaption(bool online)
+{
+    return online ? QStringLiteral("Pemtra Status : ONLINE") : QStringLiteral("Pemtra Status : OFFLINE");
+}
+
 } // namespace pemtra

@@ -33,5 +33,7 @@ void FillDemoStatusBlock(StatusRegisterBlockRecord &block);
 QString StatusActivityText(bool demoRunning, bool polling, bool online);
 // The first panel.
 QString StatusLinkText(bool online);
+// The window's caption: "Pemtra Status : ONLINE" or "... : OFFLINE".
+QString StatusCaption(bool online);
 
 } // namespace pemtra

@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <QStringList>
+
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,18 +33,51 @@ QString ProgramFolder()
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
 }
 
+namespace {
+
+// A folder the program may keep its temporary files in: a real folder (no
+// link to one), ours, and writable by nobody else, so that nobody can have
+// placed a link there for a file we are about to write. A folder that others
+// may only read is ours to close.
+bool UsablePrivateFolder(const QByteArray &path)
+{
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
+        (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return false;
+    return (info.st_mode & 0777) == 0700 || ::chmod(path.constData(), 0700) == 0;
+}
+
+// The folder made in place of the usual one, for the rest of the process.
+QString g_freshFolder;
+
+} // namespace
+
 QString PrivateTempFolder()
 {
-    const QString folder = QDir::tempPath() + QStringLiteral("/pemtra-") + QString::number(::getuid());
-    // mkdir with 0700 fails on an existing path; then it must be ours, a real folder and private.
-    ::mkdir(QFile::encodeName(folder).constData(), 0700);
-    struct stat info {};
-    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-        info.st_uid != ::getuid())
-        return {};
-    if ((info.st_mode & 0077) != 0 && ::chmod(QFile::encodeName(folder).constData(), 0700) != 0)
-        return {};
-    return folder;
+    // The system's temporary folder is empty when the one the environment
+    // names is not there; "/tmp" serves then.
+    QStringList systemFolders;
+    if (const QString named = QDir::tempPath(); QDir::isAbsolutePath(named))
+        systemFolders << named;
+    if (!systemFolders.contains(QStringLiteral("/tmp"))) systemFolders << QStringLiteral("/tmp");
+    for (const QString &system : systemFolders) {
+        const QString usual = system + QStringLiteral("/pemtra-") + QString::number(::getuid());
+        // mkdir with 0700 fails on an existing path; then it must be ours, a real folder and private.
+        ::mkdir(QFile::encodeName(usual).constData(), 0700);
+        if (UsablePrivateFolder(QFile::encodeName(usual))) return usual;
+        // The name is taken by a link, a file or a folder of someone else: a
+        // folder of our own with a name nobody can have foreseen, the same one
+        // for the rest of the run.
+        if (g_freshFolder.startsWith(usual + QLatin1Char('-')) && UsablePrivateFolder(QFile::encodeName(g_freshFolder)))
+            return g_freshFolder;
+        QByteArray fresh = QFile::encodeName(usual + QStringLiteral("-XXXXXX"));
+        if (::mkdtemp(fresh.data()) != nullptr && UsablePrivateFolder(fresh)) {
+            g_freshFolder = QFile::decodeName(fresh);
+            return g_freshFolder;
+        }
+    }
+    return {};
 }
 
 void ResetPlatformState(StateReset kind)

@@ -40,8 +40,11 @@ void ResetPlatformState(StateReset kind);
 // The folder of the program file, never cut short.
 QString ProgramFolder();
 
-// The private per-user temporary folder below the system's, created with mode 0700.
-// Empty when it cannot be made private (the caller then has no temporary folder).
+// The private per-user temporary folder below the system's, "pemtra-<uid>",
+// created with mode 0700. When that name is taken by anything but a folder of
+// ours that nobody else may write to, a fresh folder "pemtra-<uid>-XXXXXX" is
+// made instead and kept for the run. "/tmp" serves when the system's temporary
+// folder takes none; empty only when neither does.
 QString PrivateTempFolder();
 
 // Cuts `text` to `maxLength` characters, as assignments to limited texts do.

@@ -6,6 +6,7 @@
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <algorithm>
 
 namespace pemtra {
 
@@ -16,6 +17,7 @@ constexpr int kSaltBytes = 16;
 constexpr int kKeyBytes = 32;
 // A stored text cannot make a check run for minutes.
 constexpr int kMaxIterations = 5000000;
+int g_iterations = kPasswordHashIterations;
 
 struct ParsedHash {
     int iterations = 0;
@@ -62,11 +64,13 @@ QString HashPassword(const QString &password, const QByteArray &salt, int iterat
            QString::fromLatin1(deriveKey(password, salt, iterations).toBase64());
 }
 
+void SetPasswordHashIterations(int iterations) { g_iterations = std::clamp(iterations, 1, kMaxIterations); }
+
 QString HashPassword(const QString &password)
 {
     QByteArray salt(kSaltBytes, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), kSaltBytes / 4);
-    return HashPassword(password, salt, kPasswordHashIterations);
+    return HashPassword(password, salt, g_iterations);
 }
 
 bool IsPasswordHash(const QString &stored)

@@ -26,6 +26,10 @@ signals:
     void commStatusChanged();
     // The system beep that goes with some warnings.
     void beep();
+    // The drive link went offline, whichever way (closed, lost, or a port that
+    // failed): every window that shows the link's state shows OFFLINE, and
+    // what it showed of the drive is no reading any more.
+    void linkWentOffline();
 
 private:
     ProgramEvents() = default;

@@ -20,6 +20,7 @@ using R = ProgramOptionsRecord;
 
 const QString kPasswordValue = QStringLiteral("PW");
 const QString kScanNodeValue = QStringLiteral("NSC");
+const QString kProgramOptionsName = QStringLiteral("program options");
 constexpr int32_t kScanNodeDefault = 16;
 
 const std::array<ProgramOptionEntry, 31> kEntries{{
@@ -131,6 +132,7 @@ QString ProgramOptionsForm::passwordToStore() const
 
 ProgramOptionsForm ShowProgramOptions(TReg &reg)
 {
+    SettingsBatch batch(kProgramOptionsName);
     reg.setPath(kSetupRegistryPath);
     reg.OpenKey();
     // A file load or a drive command may have changed the option since it was stored.
@@ -156,6 +158,7 @@ ProgramOptionsForm ShowProgramOptions(TReg &reg)
 
 void AcceptProgramOptions(TReg &reg, ProgramOptionsForm &form)
 {
+    SettingsBatch batch(kProgramOptionsName);
     reg.setPath(kSetupRegistryPath);
     reg.OpenKey();
     for (const auto &entry : kEntries)

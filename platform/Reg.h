@@ -2,8 +2,13 @@
 // The one settings component. Every setting is a string value below the
 // program's settings root (organisation "Tolvane", application "Pemtra") at a
 // key path written with backslashes as the program always wrote it, e.g.
-// "SOFTWARE\Tolvane\Pemtra\SETUP" with the sub-key "PRG". Callers never see a
-// settings error: a failed read gives their default, a failed write is dropped.
+// "SOFTWARE\Tolvane\Pemtra\SETUP" with the sub-key "PRG". A failed read gives
+// the caller's default. A write replaces the settings file only with a whole,
+// checked new file; a write that fails leaves the file as it was, is dropped,
+// and is shown once as a warning naming the settings that were not stored.
+//
+// A store of several values opens a SettingsBatch around its writes: they
+// then reach the file together at its end, or none does.
 
 #include <QString>
 #include <cstdint>
@@ -19,6 +24,22 @@ std::optional<int32_t> TryStrToInt(const QString &text);
 int32_t StrToIntDef(const QString &text, int32_t fallback);
 
 enum TRoot { rHKEY_CURRENT_USER = 0, rHKEY_LOCAL_MACHINE = 1 };
+
+// Holds back every write of this process while it lives and stores them all
+// as one new settings file when it ends; reads in the meantime see the held
+// values. A batch opened inside another joins it. `what` names the settings
+// in the warning of a failed store: "The <what> could not be saved: <reason>."
+class SettingsBatch {
+public:
+    explicit SettingsBatch(const QString &what);
+    // Stores what was written; an exception passing through drops it instead.
+    ~SettingsBatch();
+    SettingsBatch(const SettingsBatch &) = delete;
+    SettingsBatch &operator=(const SettingsBatch &) = delete;
+
+private:
+    int m_exceptions;
+};
 
 class TCustomRegistry {
 public:

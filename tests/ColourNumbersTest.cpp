@@ -1,4 +1,5 @@
-// Colour numbers as settings and files keep them: red in the low byte.
+// Colour numbers as settings and files keep them: red in the low byte; and
+// the one rule for text that reads on a coloured box.
 
 #include "platform/windows/ColourNumbers.h"
 
@@ -31,4 +32,41 @@ TEST(ColourNumbers, RedIsTheLowByte)
     EXPECT_EQ(ColourNumber(QColor(255, 0, 0, 10)), 255);
     EXPECT_EQ(ColourNumber(QColor::fromHsv(0, 255, 255)), 255);
     EXPECT_EQ(ColourNumber(QColor()), 0);
+}
+
+// Text on the program's coloured boxes (signal lists, value displays) in each
+// of their states.
+TEST(ReadableText, EveryStateColourPairOfTheProgramReads)
+{
+    const QColor yellow(Qt::yellow);
+    const QColor noSignal = ColourFromNumber(16509401);
+    const QColor black(Qt::black);
+    const struct {
+        const char *state;
+        QColor background;
+        QColor wanted;
+    } pairs[] = {
+        {"signal chosen", yellow, black},
+        {"signal chosen, disabled", yellow, QColor(Qt::gray)},
+        {"no signal", noSignal, QColor(Qt::gray)},
+        {"no signal, disabled", noSignal, QColor(Qt::gray)},
+        {"display on black", black, QColor(0, 255, 0)},
+        {"display on black, disabled", black, QColor(Qt::gray)},
+        {"dark blue", QColor(0, 0, 128), black},
+        {"red", QColor(Qt::red), QColor(Qt::gray)},
+        {"lime", QColor(0, 255, 0), QColor(Qt::white)},
+    };
+    for (const auto &p : pairs) {
+        SCOPED_TRACE(p.state);
+        const QColor text = ReadableTextColour(p.background, p.wanted);
+        EXPECT_GE(ContrastRatio(text, p.background), ReadableContrast);
+        // A colour that reads is kept.
+        if (ContrastRatio(p.wanted, p.background) >= ReadableContrast) {
+            EXPECT_EQ(text, p.wanted);
+        }
+    }
+    EXPECT_EQ(ReadableTextColour(yellow), black);
+    EXPECT_EQ(ReadableTextColour(QColor(0, 0, 128)), QColor(Qt::white));
+    EXPECT_DOUBLE_EQ(ContrastRatio(black, QColor(Qt::white)), 21.0);
+    EXPECT_DOUBLE_EQ(ContrastRatio(yellow, yellow), 1.0);
 }

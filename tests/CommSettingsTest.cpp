@@ -594,13 +594,20 @@ TEST_F(CommSettingsFixture, PortEventsWriteTheStatusListsAndTheLinkState)
     LinkState.TcpConnectError = false;
     IPPORT1Error("reset by peer");
     EXPECT_TRUE(LinkState.TcpConnectError);
+    // Still open: the station ended the connection.
     IPPORT1Disconnected();
     EXPECT_FALSE(LinkState.PortOpen);
+    EXPECT_FALSE(LinkState.Online);
+    EXPECT_EQ(count(log.lines, "Communication OFFLINE: the drive stopped answering"), 1);
+    EXPECT_EQ(LinkState.Loss, LinkLoss::DriveStoppedAnswering);
+    // Closed by the program first (PortOpen cleared): the plain line.
+    LinkState.Online = true;
+    IPPORT1Disconnected();
     EXPECT_FALSE(LinkState.Online);
     EXPECT_EQ(count(log.lines, "Communication OFFLINE"), 1);
     EXPECT_EQ(CommStatusLists.Ethernet,
               (QStringList{"Connected: 127.0.0.1", "Ready to send data.", "Connection failed: refused",
-                           "Error: reset by peer", "Disconnected"}));
+                           "Error: reset by peer", "Disconnected", "Disconnected"}));
     COMM1Close(3);
     COMM1CommError(9);
     EXPECT_EQ(CommStatusLists.Serial, (QStringList{"Diconnected COM3", "Error 9"}));

@@ -14,6 +14,7 @@
 #include "platform/windows/Tank.h"
 #include "tests/WidgetPictures.h"
 
+#include <QFontInfo>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -580,4 +581,139 @@ TEST(AnalogDisplay, ShowsTheTextWithItsUnitsInItsColours)
     const QImage greyed = Rendered(display, size);
     EXPECT_NE(greyed, shown);
     EXPECT_NE(greyed, blank);
+}
+
+// Whether `box` lies whole inside the circle round `centre`.
+bool InsideCircle(const QRectF &box, QPointF centre, double radius)
+{
+    for (const QPointF corner : {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()})
+        if (std::hypot(corner.x() - centre.x(), corner.y() - centre.y()) > radius) return false;
+    return true;
+}
+
+// Dark pixels in `box` of `image`: where a number was drawn.
+int InkIn(const QImage &image, const QRectF &box)
+{
+    int ink = 0;
+    const QRect r = box.toAlignedRect().intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) ink += qAlpha(image.pixel(x, y)) > 0 && qGray(image.pixel(x, y)) < 110;
+    return ink;
+}
+
+// At least `atLeast` labels, every one in order among `marks`, the two ends
+// among them whenever any shows, each drawn inside `area`, none touching
+// another or `keepClear`.
+void ExpectNumbersLaidOut(const QList<GaugeTickLabel> &labels, qsizetype atLeast, const QStringList &marks,
+                          const QImage &image, const QRectF &area, const QRectF &keepClear = {})
+{
+    ASSERT_GE(labels.size(), atLeast);
+    if (labels.isEmpty()) return;
+    EXPECT_EQ(labels.first().text, marks.first());
+    EXPECT_EQ(labels.last().text, marks.last());
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        const GaugeTickLabel &label = labels[i];
+        SCOPED_TRACE(label.text.toStdString());
+        next = marks.indexOf(label.text, next);
+        EXPECT_GE(next, 0) << "not a number of the scale, or out of order";
+        EXPECT_TRUE(area.contains(label.box));
+        EXPECT_GT(InkIn(image, label.box), 0) << "not drawn";
+        if (keepClear.isValid()) {
+            EXPECT_FALSE(GaugeLabelsCollide(label.box, keepClear)) << "over the caption";
+        }
+        for (qsizetype j = i + 1; j < labels.size(); ++j)
+            EXPECT_FALSE(GaugeLabelsCollide(label.box, labels[j].box)) << "over " << labels[j].text.toStdString();
+    }
+}
+
+struct ScaleCase {
+    double minimum, maximum;
+    int decimals;
+    const char *caption;
+};
+
+const ScaleCase kScaleCases[] = {
+    {0, 60, 0, "Hz"},      {-100, 100, 0, "%"},  {0, 6000, 1, "m3/h"},
+    {0, 0.145, 3, "PSI"},  {0, 145, 0, ""},      {-32768, 32767, 2, "kWh/m3"},
+};
+
+TEST(GaugeNumbers, TheRoundGaugeNumbersItsMajorTicksInsideTheDialClearOfTheCaption)
+{
+    AngularGauge gauge;
+    for (const ScaleCase &c : kScaleCases) {
+        gauge.setRange(c.minimum, c.maximum);
+        gauge.setLabelDecimals(c.decimals);
+        gauge.setCaption(QLatin1String(c.caption));
+        const QStringList marks = EvenScaleMarks(c.minimum, c.maximum, 5, c.decimals);
+        for (const int side : {90, 150, 170, 260}) {
+            SCOPED_TRACE(testing::Message() << c.minimum << ".." << c.maximum << " at " << side);
+            const QImage image = Rendered(gauge, QSize(side, side));
+            const QList<GaugeTickLabel> labels = gauge.tickLabels();
+            // The numbers stay inside the ticks of the dial.
+            const double radius = (side - 4) / 2.0;
+            const QPointF centre(side / 2.0, side / 2.0);
+            for (const GaugeTickLabel &label : labels) EXPECT_TRUE(InsideCircle(label.box, centre, radius * 0.75));
+            // The status window's and the monitor panel's gauges are large enough for all six;
+            // a small one shows what fits, the ends while they do.
+            ExpectNumbersLaidOut(labels, side >= 150 ? 6 : 0, marks, image, QRectF(0, 0, side, side),
+                                 gauge.captionBox());
+            EXPECT_LE(QFontInfo(gauge.tickLabelFont()).pixelSize(), QFontInfo(gauge.font()).pixelSize());
+        }
+    }
+    // No numbers on a scale that cannot be drawn, nor on a dial with no room.
+    gauge.setRange(5, 5);
+    EXPECT_TRUE(gauge.tickLabels().isEmpty());
+    gauge.setRange(0, 60);
+    gauge.resize(12, 12);
+    EXPECT_TRUE(gauge.tickLabels().isEmpty());
+}
+
+TEST(GaugeNumbers, TheUprightGaugesNumbersStayWholeAndApartAtAnySize)
+{
+    LinearGauge gauge;
+    for (const ScaleCase &c : kScaleCases) {
+        gauge.setRange(c.minimum, c.maximum);
+        gauge.setLabelDecimals(c.decimals);
+        gauge.setCaption(QLatin1String(c.caption));
+        for (const QSize size : {QSize(90, 200), QSize(90, 120), QSize(70, 96), QSize(200, 400)}) {
+            SCOPED_TRACE(testing::Message() << c.minimum << ".." << c.maximum << " at " << size.width() << "x"
+                                            << size.height());
+            const QImage image = Rendered(gauge, size);
+            ExpectNumbersLaidOut(gauge.tickLabels(), size.width() >= 90 ? 6 : 0, gauge.scaleLabels(), image,
+                                 QRectF(QPointF(), size));
+        }
+    }
+}
+
+TEST(GaugeNumbers, TheSlidingScalesNumbersInSightAreWholeAndApart)
+{
+    SlidingScale scale;
+    const struct {
+        double value, span;
+        int decimals;
+    } cases[] = {{30, 120, 0}, {0, 200, 0}, {-10, 100, 1}, {0.1, 0.29, 2}, {4523, 12000, 2}};
+    for (const auto &c : cases) {
+        scale.setValue(c.value);
+        scale.setSpan(c.span);
+        scale.setLabelDecimals(c.decimals);
+        QStringList marks;
+        for (const ScaleMark &mark : scale.labelledMarks()) marks.append(mark.text);
+        for (const QSize size : {QSize(80, 200), QSize(80, 100), QSize(120, 400)}) {
+            SCOPED_TRACE(testing::Message() << c.value << " over " << c.span << " at " << size.height());
+            const QImage image = Rendered(scale, size);
+            const QList<GaugeTickLabel> labels = scale.tickLabels();
+            ASSERT_FALSE(labels.isEmpty());
+            qsizetype next = 0;
+            for (qsizetype i = 0; i < labels.size(); ++i) {
+                next = marks.indexOf(labels[i].text, next);
+                EXPECT_GE(next, 0) << labels[i].text.toStdString();
+                EXPECT_TRUE(QRectF(QPointF(), size).contains(labels[i].box)) << labels[i].text.toStdString();
+                EXPECT_GT(InkIn(image, labels[i].box), 0) << labels[i].text.toStdString();
+                if (i > 0) {
+                    EXPECT_FALSE(GaugeLabelsCollide(labels[i - 1].box, labels[i].box));
+                }
+            }
+        }
+    }
 }

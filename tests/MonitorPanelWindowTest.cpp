@@ -224,6 +224,11 @@ TEST_F(MonitorPanelWindow, AReadingReachesEveryMeterOfItsSlotAndResetMaxKeepsThe
     EXPECT_DOUBLE_EQ(s.LN->value(), 30.0);
     EXPECT_DOUBLE_EQ(s.L->maximum(), 60.0);
     EXPECT_EQ(s.LN->labelDecimals(), 1);
+    // The round gauge numbers its scale with the reading's decimals.
+    EXPECT_EQ(s.L->labelDecimals(), 1);
+    QStringList numbers;
+    for (const platform::GaugeTickLabel &label : s.L->tickLabels()) numbers << label.text;
+    EXPECT_EQ(numbers, (QStringList{"0.0", "12.0", "24.0", "36.0", "48.0", "60.0"}));
     ASSERT_EQ(s.L->sections().size(), 3);
     EXPECT_DOUBLE_EQ(s.L->sections()[0].end, 48.0);
     EXPECT_EQ(s.CHART->data().pointCount(), points + 1);

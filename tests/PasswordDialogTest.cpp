@@ -56,6 +56,26 @@ TEST(PasswordHash, StoresASaltedSelfDescribingHash)
     EXPECT_FALSE(VerifyPassword("", a));
 }
 
+// Lowered rounds make hashes that name their rounds and check as any other;
+// no count below one is taken.
+TEST(PasswordHash, NewHashesTakeTheRoundsInForce)
+{
+    const struct {
+        int set;
+        int used;
+    } cases[] = {{1, 1}, {1000, 1000}, {0, 1}, {-5, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set);
+        SetPasswordHashIterations(c.set);
+        const QString hash = HashPassword("pw");
+        EXPECT_TRUE(hash.startsWith(QStringLiteral("pbkdf2-sha256$%1$").arg(c.used))) << hash.toStdString();
+        EXPECT_TRUE(VerifyPassword("pw", hash));
+        EXPECT_FALSE(VerifyPassword("Pw", hash));
+    }
+    SetPasswordHashIterations(kPasswordHashIterations);
+    EXPECT_TRUE(HashPassword("pw").startsWith(QStringLiteral("pbkdf2-sha256$%1$").arg(kPasswordHashIterations)));
+}
+
 TEST(PasswordHash, DamagedOrForeignTextsNeverMatch)
 {
     const QString good = quickHash("pw");

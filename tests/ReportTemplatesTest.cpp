@@ -5,10 +5,16 @@
 #include "operation/windows/MonitorReport.h"
 #include "operation/windows/StatusReport.h"
 #include "param_edit/windows/ParameterReport.h"
+#include "platform/MessageLayer.h"
+#include "platform/windows/ReportLayer.h"
+#include "platform/windows/ReportTemplate.h"
 #include "tests/ReportTestSupport.h"
+#include "tests/TestSupport.h"
 #include "trend/windows/TrendReport.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <QSet>
 #include <QXmlStreamReader>
@@ -115,6 +121,48 @@ TEST(ReportTemplates, TheBuildPlacesThemBesideTheProgram)
     const QString programFolder = QFileInfo(QStringLiteral(PEMTRA_EXECUTABLE)).absolutePath();
     for (const char *name : {"PRMREPORT.fr3", "PRMREPORT2.fr3", "STATUSREPORT.fr3", "MONREPORT.fr3", "TRENDREPORT.fr3"})
         EXPECT_TRUE(QFileInfo::exists(programFolder + QLatin1Char('/') + QLatin1String(name))) << name;
+}
+
+// A template whose elements lie `depth` deep: <report>, <body>, then spans.
+QByteArray NestedTemplate(int depth)
+{
+    QByteArray text = "<report><body>";
+    for (int level = 3; level <= depth; ++level) text += "<span>";
+    text += "deep";
+    for (int level = 3; level <= depth; ++level) text += "</span>";
+    return text + "</body></report>";
+}
+
+TEST(ReportTemplates, ATemplateNestedFarDeeperThanOursIsABrokenTemplate)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("DEEP.fr3"));
+    struct Case {
+        int depth;
+        bool reads;
+    } const cases[] = {{7, true}, {64, true}, {65, false}, {10000, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.depth);
+        WriteFileBytes(path, NestedTemplate(c.depth));
+        QString error;
+        const auto read = platform::ReadReportTemplate(path, &error);
+        EXPECT_EQ(read.has_value(), c.reads) << error.toStdString();
+        if (!c.reads) {
+            EXPECT_TRUE(error.contains(QStringLiteral("nested more than 64 deep"))) << error.toStdString();
+        }
+    }
+
+    // The report is refused with the warning of any other broken template.
+    platform::ScriptedMessages messages;
+    platform::ReportJob job;
+    job.TemplatePath = path;
+    EXPECT_EQ(platform::WriteReportPdf(job, folder.filePath(QStringLiteral("deep.pdf"))), platform::ReportOutcome::Failed);
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.last().icon, platform::MessageIcon::Warning);
+    EXPECT_TRUE(messages.last().text.startsWith(QStringLiteral("The report template ") + QDir::toNativeSeparators(path) +
+                                                QStringLiteral(" cannot be read:\r")))
+        << messages.last().text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("deep.pdf"))));
 }
 
 } // namespace

@@ -243,6 +243,49 @@ TEST_F(DefinitionFileFixture, CheckModeChangesNoRecord)
     EXPECT_EQ(FlashDefinitionInfo.OperationRegister, 2);  // registers are read in both modes
 }
 
+// The file's lines act on the records as its earlier lines left them, while
+// the tables themselves wait for the whole file.
+TEST_F(DefinitionFileFixture, LaterLinesSeeWhatEarlierLinesRedefined)
+{
+    const QString head = QStringLiteral("[FLASH NO.]\n77\n[FLASH NAME]\nx\n[FLASH PARAMETERS]\n");
+    const ParameterDef builtIn = ParameterTable[2];  // C1-01, 0 to 6000
+    struct Case {
+        const char *what;
+        const char *body;
+        bool loads;
+        const char *name;  // of C1-01 afterwards
+        std::array<float, 4> values;
+        float minimum;
+    } cases[] = {
+        {"a default inside only the widened range",
+         "C1-01,Wider,s,1234,0,0,0,0,-50,600,10,V,V,V,V,0,R,0\n[DEFAULT PARAMETERS]\nC1-01, -20, 6, 7, 8\n", true,
+         "Wider", {-20, 6, 7, 8}, -50},
+        {"the second of two redefinitions",
+         "C1-01,First,s,1234,3,3,3,3,0,600,10,V,V,V,V,0,R,0\nC1-01,Second,s,1234,2,2,2,2,1,9,10,V,V,V,V,0,R,0\n",
+         true, "Second", {2, 2, 2, 2}, 1},
+        {"a default outside the range the file narrowed to",
+         "C1-01,Narrow,s,1234,2,2,2,2,0,5,10,V,V,V,V,0,R,0\n[DEFAULT PARAMETERS]\nC1-01, 6, 6, 6, 6\n", false,
+         "Built-in", {1, 1, 1, 1}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(head + QString::fromLatin1(c.body));
+        messages.clear();
+        EXPECT_EQ(Load(), c.loads) << Texts(messages).join(QLatin1Char('|')).toStdString();
+        const ParameterDef &c1 = ParameterTable[2];
+        EXPECT_EQ(c1.Name, QString::fromLatin1(c.name));
+        EXPECT_EQ(c1.Values, c.values);
+        EXPECT_EQ(c1.Minimum, c.minimum);
+        // Every other record is as it was built.
+        QStringList others = Snapshot();
+        QStringList built = before;
+        others.removeAt(1);
+        built.removeAt(1);
+        EXPECT_EQ(others, built);
+        ParameterTable[2] = builtIn;
+    }
+}
+
 TEST_F(DefinitionFileFixture, RegistersAreTakenOnlyFromTheirOwnValidLine)
 {
     const QString head = QStringLiteral("[FLASH NO.]\n77\n[FLASH NAME]\nx\n");

@@ -244,7 +244,7 @@ TEST_F(StatusStrip, TwentyFailuresCloseTheLinkAndTheNextTickShowsOffline)
     EXPECT_TRUE(strip().Communication_Errors->isHidden());
 
     form->Timer2Timer();
-    EXPECT_EQ(strip().StatusPanel1->text(), QStringLiteral(" OFFLINE "));
+    EXPECT_EQ(strip().StatusPanel1->text(), QStringLiteral(" OFFLINE: the drive stopped answering "));
     EXPECT_EQ(qualityHint(), QStringLiteral("Offline"));
 }
 

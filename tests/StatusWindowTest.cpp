@@ -191,6 +191,10 @@ TEST_P(StatusWindowLink, StartShowsEachBlockReadAndTheGaugesKeepTheirRangeWhileT
                       EXPECT_DOUBLE_EQ(sections[1].end, 0.116);
                       EXPECT_DOUBLE_EQ(sections[2].end, 0.145);
                       EXPECT_EQ(gauge->caption(), SystemUnitsText(1));
+                      // Its scale is numbered, in the decimals of the feedback scaling.
+                      EXPECT_EQ(gauge->labelDecimals(), 3);
+                      ASSERT_EQ(gauge->tickLabels().size(), 6);
+                      EXPECT_EQ(gauge->tickLabels().last().text, QStringLiteral("0.145"));
                   }
                   EXPECT_DOUBLE_EQ(w.L1->value(), 76.0);
                   EXPECT_DOUBLE_EQ(w.L2->value(), 75.5);

@@ -116,6 +116,40 @@ TEST(TextFileMachinery, ReaderTakesLfAndCrLfAndCountsLines)
     EXPECT_TRUE(messages.shown().empty());
 }
 
+// Lines are read in blocks into one buffer that grows with the longest line:
+// lengths about each block size, with and without their line end, and a
+// line end that falls on a block's last byte, come back whole.
+TEST(TextFileMachinery, ReaderTakesLinesOfAnyLength)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.txt"));
+    platform::ScriptedMessages messages;
+    for (const int length : {1, 253, 254, 255, 256, 257, 509, 510, 511, 512, 1021, 1022, 1023, 70000}) {
+        for (const char *end : {"\n", "\r\n", ""}) {
+            SCOPED_TRACE(testing::Message() << length << " bytes, end " << QByteArray(end).toHex().constData());
+            QByteArray text;
+            for (int i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
+            const QByteArray shorter = text.left(length / 3);
+            WriteBytes(path, text + "\n" + shorter + "\r\n" + text + end);
+
+            TextFileReader reader;
+            ASSERT_TRUE(reader.Open(path));
+            QStringList lines;
+            while (!reader.AtEnd()) {
+                QString line;
+                ASSERT_TRUE(reader.ReadLine(line));
+                lines.append(line);
+            }
+            EXPECT_TRUE(reader.Close());
+            ASSERT_EQ(lines.size(), 3);
+            EXPECT_EQ(lines[0], QString::fromLatin1(text));
+            EXPECT_EQ(lines[1], QString::fromLatin1(shorter));
+            EXPECT_EQ(lines[2], QString::fromLatin1(text));
+        }
+    }
+    EXPECT_TRUE(messages.shown().empty());
+}
+
 TEST(TextFileMachinery, OpenFailuresShowFileError)
 {
     QTemporaryDir dir;

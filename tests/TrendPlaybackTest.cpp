@@ -152,6 +152,31 @@ TEST_F(TrendPlaybackTest, ARecordingOverMidnightGoesOnToTheNextDay)
     EXPECT_EQ(view_.log.back(), QStringLiteral("Trend Recorder: Load playback file, ") + path);
 }
 
+TEST_F(TrendPlaybackTest, PlaybackReadsTheLinesTheScanCounted)
+{
+    // A line like data before the file's first header is no data to the
+    // scan, which ends in the data section; playback starts afresh, too.
+    const QDate date(2026, 3, 10);
+    const QString path = WriteTrendFile(QStringLiteral("stray.PTO"),
+                                        {DataLine(40, TimeText(10, 0, 0, 0)), DataLine(60, TimeText(10, 0, 1, 0))});
+    const QByteArray bytes = DataLine(180, TimeText(5, 0, 0, 0)).toLatin1() + "\r\n" + FileBytes(path);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+        file.flush();
+        file.setFileTime(QDateTime(date, QTime(12, 0)), QFileDevice::FileModificationTime);
+    }
+    Play(path);
+    EXPECT_EQ(TrendPlaybackRows, 2);
+    ASSERT_EQ(view_.chart.pointCount(), 2);
+    EXPECT_NEAR(view_.RowTime(0), Day(date) + Seconds(36000), Seconds(0.0005));
+    EXPECT_NEAR(view_.RowTime(1), Day(date) + Seconds(36001), Seconds(0.0005));
+    // The second row's 60 in percent of 0..200.
+    EXPECT_DOUBLE_EQ(view_.recorder.At(1, 1), 30.0);
+    EXPECT_TRUE(messages_.shown().empty());
+}
+
 TEST_F(TrendPlaybackTest, ATimeThatIsNoTimeOfDayLoadsNothing)
 {
     Play(WriteTrendFile(QStringLiteral("bad time.PTO"),

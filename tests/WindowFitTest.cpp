@@ -16,9 +16,12 @@
 #include "comm/windows/NetworkWindows.h"
 #include "comm/windows/UsbSetupWindow.h"
 #include "param_edit/windows/BackupQuestion.h"
+#include "platform/AppState.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageLayer.h"
 #include "platform/windows/ActionBoxes.h"
+#include "platform/windows/HelpTopics.h"
+#include "platform/windows/HelpWindow.h"
 #include "platform/windows/PasswordDialog.h"
 #include "platform/windows/WidgetFileDialogs.h"
 #include "platform/windows/WidgetMessagePresenter.h"
@@ -564,6 +567,19 @@ TEST_F(WindowFit, WindowsMadeForEachUse)
     {
         TLOADING splash;
         ShowAndWalk(&splash);
+    }
+    {
+        // The help window as it opens on a topic, with the help file the program ships.
+        const QString programPath = ProgramPaths.ProgramPath;
+        const auto restored = qScopeGuard([&] { ProgramPaths.ProgramPath = programPath; });
+        ProgramPaths.ProgramPath = QStringLiteral(PEMTRA_RESOURCES_DIR);
+        GetHelp(QString::fromLatin1(HelpTopic::Welcome));
+        THelpWindow &help = HelpWindow();
+        if (WaitFor([&] { return help.isVisible(); }, std::chrono::seconds(5)))
+            WalkShownWindow(&help);
+        else
+            ADD_FAILURE() << "the help window did not show";
+        help.hide();
     }
     {
         const QTemporaryDir folder;

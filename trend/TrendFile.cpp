@@ -492,6 +492,8 @@ void DropTrendRecordFile()
     g_section = TrendSection::None;
 }
 
+void BeginTrendFileRead() { g_section = TrendSection::None; }
+
 TrendFileLine ParseTrendFileLine(const QString &line)
 {
     QString text = line;
@@ -535,7 +537,7 @@ bool ScanTrendFile(const QString &path, int &rowCount, TrendScanView *view)
     FileDriveInfo.ControlMode = 99;
     FileReaderState.ResetForRead();
     FileReaderState.LineNumber = 0;
-    g_section = TrendSection::None;
+    BeginTrendFileRead();
     TrendFileContent.UnitsComplete = false;
     TrendFileContent.ScaleActiveComplete = false;
 

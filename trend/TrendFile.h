@@ -89,6 +89,11 @@ enum class TrendFileLine {
     InfoLine,
 };
 
+// Every pass over a trend file starts here, the scan and playback's data
+// pass alike: no section is open before the file's first header, whatever
+// section the pass before ended in.
+void BeginTrendFileRead();
+
 // Classifies one line in the current section and stores its values in
 // TrendFileContent, FileDriveInfo and FileReaderState.
 TrendFileLine ParseTrendFileLine(const QString &line);

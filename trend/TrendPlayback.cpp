@@ -305,6 +305,7 @@ bool ReadTrendDataLines(TrendPlaybackView &view, const QString &path, int first,
     }
     file.close();
 
+    BeginTrendFileRead();
     try {
         TrendLoadMessagePump pump;
         PlaybackPlotter plotter(view);

@@ -24,6 +24,7 @@ namespace {
 
 constexpr double TrendOutsideSpan = 0.000034722;
 const QString OscKey = QStringLiteral("OSC");
+const QString TrendSettingsName = QStringLiteral("trend settings");
 const QString ColoursKey = QStringLiteral("COLORS");
 const QString ScaleKey = QStringLiteral("SCALE");
 
@@ -73,6 +74,8 @@ int TrendTraceWidth(int item) { return 2 * (item + 1); }
 
 TrendSettingsRecord ReadTrendSettings(TCustomRegistry &reg)
 {
+    // The values repaired while reading are stored together.
+    SettingsBatch batch(TrendSettingsName);
     TrendSettingsRecord s;
     s.Legend = reg.ReadBool(OscKey, QStringLiteral("LEGEND"), false);
     s.AmPm = reg.ReadBool(OscKey, QStringLiteral("AMPM"), true);
@@ -119,6 +122,7 @@ TrendSettingsRecord ReadTrendSettings(TCustomRegistry &reg)
 
 void WriteTrendSettings(TCustomRegistry &reg, const TrendSettingsRecord &s)
 {
+    SettingsBatch batch(TrendSettingsName);
     reg.WriteBool(OscKey, QStringLiteral("LEGEND"), s.Legend);
     reg.WriteBool(OscKey, QStringLiteral("AMPM"), s.AmPm);
     reg.WriteInteger(OscKey, QStringLiteral("Grid"), s.Grid);

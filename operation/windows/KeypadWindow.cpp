@@ -5,6 +5,7 @@
 #include "operation/OperationState.h"
 #include "operation/windows/OperatorFront.h"
 #include "platform/AppState.h"
+#include "platform/ProgramEvents.h"
 #include "platform/windows/ControlFactory.h"
 #include "platform/windows/HelpTopics.h"
 #include "platform/windows/Led.h"
@@ -83,6 +84,8 @@ TOPERATOR::TOPERATOR(QWidget *parent) : QDialog(parent), m_home(parent), m_homeF
     BuildFront();
     layout->addWidget(Image4, 0, Qt::AlignHCenter);
     Node1 = platform::MakeList(this, QStringLiteral("Node1"));
+    // Filled when the keypad shows: it takes the width of its longest item then.
+    Node1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     layout->addWidget(Node1);
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
@@ -91,6 +94,9 @@ TOPERATOR::TOPERATOR(QWidget *parent) : QDialog(parent), m_home(parent), m_homeF
 
     FormCreate();
     RegisterKeypadLine(this);
+    connect(&ProgramEvents::instance(), &ProgramEvents::linkWentOffline, this, [this] {
+        if (isVisible() && !m_demo) ShowKeypadLinkOffline(*this, m_display);
+    });
 }
 
 TOPERATOR::~TOPERATOR()
@@ -137,13 +143,15 @@ void TOPERATOR::BuildFront()
     const QRect area = OperatorFront::DisplayArea();
     const int x = area.left() + 6;
     const int w = area.width() - 12;
+    // The reference line's box holds its label, its two reference boxes and their units.
     REFSHAPE = new QFrame(Image4);
     REFSHAPE->setObjectName(QStringLiteral("REFSHAPE"));
     REFSHAPE->setFrameShape(QFrame::Box);
     REFSHAPE->setGeometry(x - 2, area.top() + 4, w + 4, 28);
-    REFLABEL = MakeDisplayLabel(Image4, QStringLiteral("REFLABEL"), QRect(x, area.top() + 7, 70, 22));
+    const auto inShape = [this](int left, int width) { return QRect(left - REFSHAPE->x(), 3, width, 22); };
+    REFLABEL = MakeDisplayLabel(REFSHAPE, QStringLiteral("REFLABEL"), inShape(x, 70));
     auto referenceBox = [this](const char *name) {
-        auto *box = new platform::NumericEdit(Image4, QString::fromLatin1(name), 10, {.Minus = false});
+        auto *box = new platform::NumericEdit(REFSHAPE, QString::fromLatin1(name), 10, {.Minus = false});
         connect(box, &platform::NumericEdit::left, this, [this, box] {
             if (box == REF1) REF1Exit();
             else REF2Exit();
@@ -156,11 +164,11 @@ void TOPERATOR::BuildFront()
         return box;
     };
     REF1 = referenceBox("REF1");
-    REF1->setGeometry(x + 74, area.top() + 7, 110, 22);
+    REF1->setGeometry(inShape(x + 74, 110));
     REF2 = referenceBox("REF2");
-    REF2->setGeometry(x + 74, area.top() + 7, 110, 22);
-    REFEXT = MakeDisplayLabel(Image4, QStringLiteral("REFEXT"), QRect(x + 190, area.top() + 7, 110, 22));
-    REFEXT_HAND = MakeDisplayLabel(Image4, QStringLiteral("REFEXT_HAND"), QRect(x + 190, area.top() + 7, 110, 22));
+    REF2->setGeometry(inShape(x + 74, 110));
+    REFEXT = MakeDisplayLabel(REFSHAPE, QStringLiteral("REFEXT"), inShape(x + 190, 110));
+    REFEXT_HAND = MakeDisplayLabel(REFSHAPE, QStringLiteral("REFEXT_HAND"), inShape(x + 190, 110));
     REFEXT_HAND->setText(QStringLiteral("Hz"));
     SIGMAIN = MakeDisplayLabel(Image4, QStringLiteral("SIGMAIN"), QRect(x, area.top() + 7, w, 22));
     AutoSetpointLabel = MakeDisplayLabel(Image4, QStringLiteral("AutoSetpointLabel"), QRect(x, area.top() + 36, w - 50, 20));
@@ -257,6 +265,7 @@ void TOPERATOR::BuildPages()
     const char *captions[] = {"Main line:", "Line 2:", "Line 3:"};
     for (int i = 0; i < 5; ++i) {
         *lists[i] = platform::MakeList(monitors, QStringLiteral("Monitor%1").arg(i + 1));
+        (*lists[i])->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         if (i < 3) {
             grid->addWidget(platform::MakeLabel(monitors, QString::fromLatin1(captions[i])), i, 0);
             grid->addWidget(*lists[i], i, 1);

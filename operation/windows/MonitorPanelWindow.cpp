@@ -11,10 +11,12 @@
 #include "operation/MonitorDemo.h"
 #include "operation/MonitorSetupFile.h"
 #include "operation/MonitorState.h"
+#include "operation/OperationState.h"
 #include "operation/windows/MeterSelectionWindow.h"
 #include "operation/windows/ReportExportPage.h"
 #include "operation/windows/SignalScalingWindow.h"
 #include "platform/AppState.h"
+#include "platform/ProgramEvents.h"
 #include "platform/ProgramOptions.h"
 #include "platform/StripChartData.h"
 #include "platform/windows/AnalogDisplay.h"
@@ -44,6 +46,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QImage>
 #include <QMenu>
@@ -51,6 +54,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -213,6 +217,7 @@ TMoni::TMoni(QWidget *parent) : QDialog(parent), ReportSource(MonitorReportTempl
     m_frame->setSingleShot(true);
     m_frame->setInterval(FrameMs);
     connect(m_frame, &QTimer::timeout, this, &TMoni::PaintFrame);
+    connect(&ProgramEvents::instance(), &ProgramEvents::linkWentOffline, this, &TMoni::ShowLinkOffline);
 
     MonitorReading = MonitorReadingRecord{};
     for (int slot = 1; slot <= MonitorSlotCount; ++slot) UpdateMeterSlot(slot);
@@ -319,6 +324,8 @@ QWidget *TMoni::BuildSignalsPage()
         const QString n = QString::number(slot);
         s.MonSig = platform::MakeList(page, QStringLiteral("MonSig") + n);
         s.Node = platform::MakeList(page, QStringLiteral("Node") + n);
+        // Filled when the panel shows: each takes the width of its longest item then.
+        for (QComboBox *list : {s.MonSig, s.Node}) list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         s.V = MakeMonitorControl<platform::AnalogDisplay>(page, QStringLiteral("V") + n);
         s.UnitLabel = MakeMonitorText(page, QLatin1String(UnitLabelNames[slot]), QString());
         connect(s.MonSig, &QComboBox::currentIndexChanged, this, [this, slot] { MonSigChange(slot); });
@@ -461,6 +468,7 @@ QWidget *TMoni::BuildPiTunerPage()
         meters->addWidget(s.VA, slot - 1, 1);
     }
     NODE5 = platform::MakeList(page, QStringLiteral("NODE5"));
+    NODE5->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     PIDAUTO = MakeMonitorControl<QCheckBox>(page, QStringLiteral("PIDAUTO"));
     PIDAUTO->setText(QStringLiteral("Auto"));
     PIDAUTO->setChecked(true);
@@ -587,10 +595,28 @@ QWidget *TMoni::ReportOwner() const { return window(); }
 
 // ------------------------------------------------------------------- showing
 
-void TMoni::showEvent(QShowEvent *event)
+void TMoni::setVisible(bool visible)
 {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();
+    // The showing runs before the window goes up: it fills the signal lists,
+    // and the window is measured with them.
+    if (visible && !isVisible()) {
+        FormShow();
+        FitToSignalLists();
+    }
+    QDialog::setVisible(visible);
+}
+
+void TMoni::FitToSignalLists()
+{
+    // Each list as wide as its longest item; the panel grows to what they
+    // need (within the screen) and keeps a size the user gave it.
+    for (QComboBox *list : {Slots[1].MonSig, Slots[2].MonSig, Slots[3].MonSig, Slots[4].MonSig, Slots[1].Node,
+                            Slots[2].Node, Slots[3].Node, Slots[4].Node, NODE5})
+        list->setMinimumWidth(list->sizeHint().width());
+    if (QLayout *panel = layout()) panel->activate();
+    QSize size = this->size().expandedTo(sizeHint());
+    if (const QScreen *shownOn = screen()) size = size.boundedTo(shownOn->availableGeometry().size());
+    resize(size.expandedTo(minimumSizeHint()));
 }
 
 void TMoni::FormShow()
@@ -607,8 +633,7 @@ void TMoni::FormShow()
     TIMEBASEChange();
     AddEventLogEntry(QStringLiteral("Monitor Panel: ACTIVATED"));
 
-    setWindowTitle(LinkState.Online ? QStringLiteral("Pemtra Monitor Panel : ONLINE")
-                                    : QStringLiteral("Pemtra Monitor Panel : OFFLINE"));
+    setWindowTitle(MonitorPanelCaption(LinkState.Online));
 
     s.PGainChanged = false;
     s.ITimeChanged = false;
@@ -653,6 +678,7 @@ void TMoni::FormShow()
         MonitorReading.Text.clear();
         MonitorReading.Value = 0;
         ClearSlotUnits();
+        ShowNoReadings();
 
         if (AppState.DemoMode) {
             s.PidOn = true;
@@ -689,6 +715,26 @@ void TMoni::Timer1Timer()
     else if (online) state = QStringLiteral(" STATUS: OFF (Click start button to activate monitor real-time)");
     else state = QStringLiteral(" STATUS: OFF");
     StatusPanel2->setText(state);
+}
+
+void TMoni::ShowLinkOffline()
+{
+    setWindowTitle(MonitorPanelCaption(false));
+    Timer1Timer();
+    if (DemoTimer->isActive()) return;
+    ResetAllGauges();
+    ShowNoReadings();
+    const QString noPercent = NoReadingText + QStringLiteral(" %");
+    ShowPidTexts({noPercent, noPercent, noPercent});
+}
+
+void TMoni::ShowNoReadings()
+{
+    for (int slot = 1; slot <= MonitorSlotCount; ++slot) {
+        const MonitorMeterSlot &s = Slots[static_cast<size_t>(slot)];
+        for (platform::AnalogDisplay *display : {s.V, s.VA}) display->setText(NoReadingText);
+        s.DIG->setText(NoReadingText);
+    }
 }
 
 void TMoni::HELPClick() { GetHelp(QString::fromLatin1(HelpTopic::MonitorPanel)); }
@@ -808,12 +854,16 @@ void TMoni::UpdateMeterSlot(int slot)
         PaintLabelText(other.MTR, other.MonSig->currentIndex() > 0 ? QColor(Qt::black) : QColor(Qt::gray));
     }
     QCoreApplication::processEvents();
+    // The link went offline meanwhile: its notice left the meters without a
+    // reading, and one from before the loss is not shown after it.
+    if (PollingState.MonitorPolling && !LinkState.Online) return;
 
     MonitorMeterSlot &s = Slots[static_cast<size_t>(slot)];
     const MeterSlotView view = BuildMeterSlotView(slot, s.UnitLabel->text(), s.L->minimum(), s.LN->minimum());
     if (!view.HasValue) {
         for (QWidget *control : std::initializer_list<QWidget *>{s.V, s.VA, s.L, s.LN, s.LS})
             control->setEnabled(false);
+        for (platform::AnalogDisplay *display : {s.V, s.VA}) display->setText(NoReadingText);
         return;
     }
     const QString text = FormatFixed(view.Value, view.Decimals);
@@ -842,8 +892,10 @@ void TMoni::UpdateMeterSlot(int slot)
     s.TANK->setRange(MonitorReading.Minimum, MonitorReading.Maximum);
     s.TANK_SCALE->setRange(MonitorReading.Minimum, MonitorReading.Maximum);
 
+    s.L->setLabelDecimals(view.Decimals);
     s.LN->setLabelDecimals(view.Decimals);
     s.LS->setLabelDecimals(view.Decimals);
+    s.TANK_SCALE->setLabelDecimals(view.Decimals);
     s.CHART->setYLabelDecimals(view.Decimals);
 
     QList<platform::GaugeSection> sections;
@@ -874,11 +926,15 @@ void TMoni::ResetAllGauges()
     PaintFrame();
     for (int slot = 1; slot <= MonitorSlotCount; ++slot) {
         MonitorMeterSlot &s = Slots[static_cast<size_t>(slot)];
+        // The needles go back to their start; the numbers say that nothing is read.
         s.L->setValue(0);
         s.LN->setValue(0);
         s.LS->setValue(0);
-        s.DIG->setText(FormatFixed(0, 0));
-        s.V->setText(FormatFixed(0, 0));
+        s.DIG->setText(NoReadingText);
+        s.V->setText(NoReadingText);
+        s.DIGB->setValue(0);
+        s.TANK->setValue(s.TANK->minimum());
+        s.TANK_SCALE->setValue(s.TANK_SCALE->minimum());
     }
 }
 

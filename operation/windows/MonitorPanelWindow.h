@@ -111,6 +111,10 @@ public:
     platform::ReportFill ReportContents() const override;
     QWidget *ReportOwner() const override;
 
+    // The link went offline: the caption and the status bar say so, and
+    // unless the demo runs, no meter or value shows a reading any more.
+    void ShowLinkOffline();
+
     void DemoModeClick();
     void DemoTimerTimer();
     void PIDAUTOClick();
@@ -200,8 +204,9 @@ public:
     // Every way the window closes ends the loop.
     void done(int result) override;
 
+    void setVisible(bool visible) override;
+
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -235,6 +240,9 @@ private:
     void RestartPiChartAxis();
     void ShowPidTexts(const std::array<QString, 3> &texts);
     void ClearSlotUnits();
+    void FitToSignalLists();
+    // The number displays of every slot, both pages, without a number.
+    void ShowNoReadings();
     void StopDemo();
     void ShowOperatorCommands();
     // While readings come in, the pages are drawn at most once a frame.

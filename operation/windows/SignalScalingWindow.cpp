@@ -5,6 +5,7 @@
 #include "operation/MonitorState.h"
 #include "platform/windows/ControlFactory.h"
 #include "platform/windows/NumericEdit.h"
+#include "platform/windows/WindowFit.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -21,6 +22,8 @@ namespace {
 
 // The signal the dialog edits, within the signals there are.
 int ScaledSignal() { return std::clamp(ScaleSettings.ScaleSignal, 1, 6); }
+
+QString ScalingCaption() { return QStringLiteral("Monitor Signal %1 Scaling").arg(ScaledSignal()); }
 
 } // namespace
 
@@ -63,10 +66,19 @@ TSCALE::TSCALE(QWidget *parent) : QDialog(parent)
     ReadMonitorScaleMaxima();
 }
 
+void TSCALE::setVisible(bool visible)
+{
+    if (visible && !isVisible()) {
+        setWindowTitle(ScalingCaption());
+        platform::FitWidthToTitle(this);
+    }
+    QDialog::setVisible(visible);
+}
+
 void TSCALE::showEvent(QShowEvent *event)
 {
     const int signal = ScaledSignal();
-    setWindowTitle(QStringLiteral("Monitor Signal %1 Scaling").arg(signal));
+    setWindowTitle(ScalingCaption());
     Comment->clear();
     MaxL->setText(FormatFixed(ScaleSettings.MonitorScaleMax[static_cast<size_t>(signal)], 2));
     CB1->setChecked(ScaleSettings.MonitorScaleActive[static_cast<size_t>(signal)]);

@@ -32,6 +32,10 @@ public:
     QPushButton *OKBTN = nullptr;
     QPushButton *CANCEL = nullptr;
 
+    // The caption names the signal; the window is as wide as its title bar
+    // needs for it before it goes up.
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
 };

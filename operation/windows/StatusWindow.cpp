@@ -8,6 +8,7 @@
 #include "operation/windows/ReportExportPage.h"
 #include "platform/AppState.h"
 #include "platform/MessageLayer.h"
+#include "platform/ProgramEvents.h"
 #include "platform/ProgramOptions.h"
 #include "drive_model/ProjectInformation.h"
 #include "platform/windows/AngularGauge.h"
@@ -177,6 +178,7 @@ TStatFault::TStatFault(QWidget *parent)
     Timer1->setInterval(500);
     connect(Timer1, &QTimer::timeout, this, &TStatFault::Timer1Timer);
     Timer1->start();
+    connect(&ProgramEvents::instance(), &ProgramEvents::linkWentOffline, this, &TStatFault::ShowLinkOffline);
 
     MonitorSelection->setCurrentIndex(0);
 }
@@ -413,8 +415,29 @@ void TStatFault::FormShow()
     Setbar(0);
     PollingState.Token = 1;
     DemoTimer->stop();
-    setWindowTitle(LinkState.Online ? QStringLiteral("Pemtra Status : ONLINE")
-                                    : QStringLiteral("Pemtra Status : OFFLINE"));
+    setWindowTitle(StatusCaption(LinkState.Online));
+}
+
+void TStatFault::ShowLinkOffline()
+{
+    setWindowTitle(StatusCaption(false));
+    Timer1Timer();
+    if (!DemoTimer->isActive()) ClearReadings();
+}
+
+void TStatFault::ClearReadings()
+{
+    StopPumps();
+    for (platform::Led *lamp : {READY, RUN, STOP, FAULT, ALARM, HB, ALARM_LED, PRECHARGE_ACTIVE_LED,
+                                THURST_BEARING_ACTIVE_LED, SLEEP_ACTIVE_LED, M1, M3})
+        lamp->setLit(false);
+    for (platform::Led *lamp : S) lamp->setLit(false);
+    StatusWindowState.HeartbeatLit = false;
+    CURRENT_FAULT->setVisible(false);
+    for (platform::AngularGauge *gauge : {L1, L2}) gauge->setValue(gauge->minimum());
+    for (platform::SevenSegmentDisplay *display : {SETPOINT, FEEDBACK}) display->setText(NoReadingText);
+    for (QLabel *value : {U02, U03, U04}) value->setText(NoReadingText);
+    Alarm_Description->setText(QStringLiteral("-"));
 }
 
 void TStatFault::ShowOperatorCommands()
@@ -453,7 +476,9 @@ bool TStatFault::BeginLoop()
 bool TStatFault::RunPass()
 {
     StatusLoop::RunPass();
-    RefreshStatusDisplay();
+    // A pass in which the link went offline shows nothing of it: the words
+    // read before are no reading once the notice cleared the display.
+    if (LinkState.Online) RefreshStatusDisplay();
     return true;
 }
 
@@ -463,6 +488,8 @@ void TStatFault::EndLoop()
     StopPumps();
     StatusWindowState.HeartbeatLit = false;
     HB->setLit(false);
+    // A loop that left because the link went offline ends as the notice does.
+    if (!LinkState.Online) ShowLinkOffline();
 }
 
 QObject *TStatFault::KeypadOwner() { return this; }
@@ -681,6 +708,7 @@ void TStatFault::ShowDisplayModel(const StatusDisplayModel &m)
         if (m.gaugeRange) {
             gauge->setRange(0, m.gaugeRange->fullScale);
             gauge->setSections(StatusGaugeSections(*m.gaugeRange));
+            gauge->setLabelDecimals(m.gaugeRange->labelDecimals);
         }
         gauge->setCaption(m.gaugeUnit);
     }

@@ -63,6 +63,9 @@ public:
     void Setbar(int position);
     // Shows StatusRegisterBlock (demo values first while the demo runs).
     void RefreshStatusDisplay();
+    // The link went offline: the caption and the status bar say so, and
+    // unless the demo runs, nothing of the drive shows as read any more.
+    void ShowLinkOffline();
 
     QTabWidget *MonitorSelection = nullptr;
 
@@ -170,6 +173,8 @@ private:
     void BuildMenus();
     void ShowDisplayModel(const StatusDisplayModel &model);
     void StopPumps();
+    // Lamps dark, needles at their start, values without a number.
+    void ClearReadings();
     void StopDemo();
     void ShowOperatorCommands();
 

@@ -1,5 +1,7 @@
 #include "platform/windows/AnalogDisplay.h"
 
+#include "platform/windows/ColourNumbers.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -32,6 +34,11 @@ void AnalogDisplay::setDigitColour(const QColor &colour)
     update();
 }
 
+QColor AnalogDisplay::textColour() const
+{
+    return ReadableTextColour(m_background, isEnabled() ? m_digits : QColor(Qt::gray));
+}
+
 QSize AnalogDisplay::sizeHint() const
 {
     const QFontMetrics metrics = fontMetrics();
@@ -42,7 +49,7 @@ void AnalogDisplay::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), m_background);
-    painter.setPen(isEnabled() ? m_digits : QColor(Qt::gray));
+    painter.setPen(textColour());
     painter.drawText(rect().adjusted(3, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, shownText());
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // A small digital display of a value: the text the window formatted followed
 // by the units text, right-aligned in the digit colour on the background
-// colour. A disabled display shows its digits greyed.
+// colour. A disabled display shows its digits greyed where grey reads on the
+// background; on a light one (yellow) they stay black, as any digit colour
+// that would not read does.
 
 #include <QColor>
 #include <QString>
@@ -24,6 +26,8 @@ public:
     QColor digitColour() const { return m_digits; }
     // What the display shows: the text and the units text.
     QString shownText() const { return m_text + m_units; }
+    // The colour the text is drawn in now.
+    QColor textColour() const;
 
     QSize sizeHint() const override;
 

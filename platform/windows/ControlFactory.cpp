@@ -1,5 +1,7 @@
 #include "platform/windows/ControlFactory.h"
 
+#include "platform/windows/ColourNumbers.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -100,9 +102,14 @@ QAction *MakeMenuItem(QMenu *menu, const char *name, const QString &caption)
 void SetListBackground(QComboBox *list, const QColor &colour)
 {
     QPalette palette = list->palette();
+    // A disabled list (while a loop runs) keeps text that reads on the colour:
+    // the style's grey does not on yellow.
+    const QColor text = ReadableTextColour(colour);
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         palette.setColor(group, QPalette::Base, colour);
         palette.setColor(group, QPalette::Button, colour);
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::ButtonText, text);
     }
     list->setPalette(palette);
 }

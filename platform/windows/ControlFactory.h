@@ -46,7 +46,8 @@ enum class ListDrop { StylePopup, BelowBox };
 QComboBox *MakeList(QWidget *parent, const QString &name, const QStringList &items = QStringList(),
                     ListDrop drop = ListDrop::StylePopup);
 
-// Colours a list's box, also while it is disabled.
+// Colours a list's box, also while it is disabled, with text that reads on
+// the colour (ReadableTextColour) in every state.
 void SetListBackground(QComboBox *list, const QColor &colour);
 
 // A menu item named `name`, so windows and tests find it by the name the

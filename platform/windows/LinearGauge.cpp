@@ -1,5 +1,6 @@
 #include "platform/windows/LinearGauge.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
@@ -15,18 +16,57 @@ constexpr int kLinearGaugeMarkSteps = 10;
 
 LinearGauge::LinearGauge(QWidget *parent) : ScaleGauge(parent) {}
 
-void LinearGauge::setLabelDecimals(int decimals)
-{
-    m_labelDecimals = std::max(0, decimals);
-    update();
-}
-
 QStringList LinearGauge::scaleLabels() const
 {
-    return EvenScaleMarks(minimum(), maximum(), kLinearGaugeLabelSteps, m_labelDecimals);
+    return EvenScaleMarks(minimum(), maximum(), kLinearGaugeLabelSteps, labelDecimals());
 }
 
 QSize LinearGauge::sizeHint() const { return {90, 200}; }
+
+LinearGauge::ScaleLayout LinearGauge::layoutScale() const
+{
+    const double captionTop = height() - QFontMetricsF(font()).height() - 2;
+    const QStringList marks = scaleLabels();
+    // Without numbers the scale keeps the room of one line of the widget's font.
+    const auto frame = [&](const QFont &labelFont) {
+        ScaleLayout layout;
+        layout.font = labelFont;
+        const double textHeight = QFontMetricsF(labelFont).height();
+        layout.top = textHeight / 2 + 2;
+        layout.bottom = captionTop - textHeight / 2 - 2;
+        return layout;
+    };
+    const QList<int> all{0, 1, 2, 3, 4, 5};
+    const QList<int> ends{0, kLinearGaugeLabelSteps};
+    for (const QList<int> &shown : {all, ends}) {
+        for (int pixels = GaugeLabelStartPixelSize(font()); pixels >= GaugeLabelMinimumPixelSize; --pixels) {
+            ScaleLayout layout = frame(GaugeLabelFont(font(), pixels));
+            const QFontMetricsF metrics(layout.font);
+            double labelWidth = 0;
+            for (int step : shown) labelWidth = std::max(labelWidth, metrics.horizontalAdvance(marks.value(step)));
+            layout.markRight = labelWidth + 12;
+            // The band and the pointer need the rest of the width.
+            if (marks.isEmpty() || layout.markRight > width() * 0.6 || layout.bottom - layout.top < 4) continue;
+            const double span = layout.bottom - layout.top;
+            bool fits = true;
+            for (int step : shown) {
+                const double y = layout.bottom - span * step / kLinearGaugeLabelSteps;
+                const QRectF box(layout.markRight - 8 - metrics.horizontalAdvance(marks[step]), y - metrics.height() / 2,
+                                 metrics.horizontalAdvance(marks[step]), metrics.height());
+                if (!layout.labels.isEmpty() && GaugeLabelsCollide(box, layout.labels.last().box)) fits = false;
+                layout.labels.append({marks[step], box});
+            }
+            if (fits) return layout;
+        }
+    }
+    ScaleLayout none = frame(font());
+    none.markRight = std::min(width() * 0.6, 12.0);
+    return none;
+}
+
+QList<GaugeTickLabel> LinearGauge::tickLabels() const { return layoutScale().labels; }
+
+QFont LinearGauge::tickLabelFont() const { return layoutScale().font; }
 
 void LinearGauge::paintEvent(QPaintEvent *)
 {
@@ -42,16 +82,13 @@ void LinearGauge::paintEvent(QPaintEvent *)
         painter.setPen(Qt::black);
         painter.drawText(captionBox, Qt::AlignCenter, caption());
     }
-    // The scale runs between half a label height from the top and the caption.
-    const double top = textHeight / 2.0 + 2;
-    const double bottom = captionBox.top() - textHeight / 2.0 - 2;
+    const ScaleLayout layout = layoutScale();
+    const double top = layout.top;
+    const double bottom = layout.bottom;
     if (!hasRange() || bottom - top < 4) return;
     const auto yOf = [&](double fraction) { return bottom - fraction * (bottom - top); };
 
-    const QStringList labels = scaleLabels();
-    int labelWidth = 0;
-    for (const QString &label : labels) labelWidth = std::max(labelWidth, metrics.horizontalAdvance(label));
-    const double markRight = std::min(width() * 0.6, labelWidth + 12.0);
+    const double markRight = layout.markRight;
     const double bandLeft = markRight + 2;
     const double bandWidth = std::max(3.0, width() * 0.1);
 
@@ -64,11 +101,9 @@ void LinearGauge::paintEvent(QPaintEvent *)
         const bool labelled = mark % (kLinearGaugeMarkSteps / kLinearGaugeLabelSteps) == 0;
         painter.drawLine(QPointF(markRight - (labelled ? 6 : 3), y), QPointF(markRight, y));
     }
-    for (int step = 0; step < labels.size(); ++step) {
-        const double y = yOf(static_cast<double>(step) / kLinearGaugeLabelSteps);
-        painter.drawText(QRectF(0, y - textHeight / 2.0, markRight - 8, textHeight), Qt::AlignRight | Qt::AlignVCenter,
-                         labels[step]);
-    }
+    painter.setFont(layout.font);
+    for (const GaugeTickLabel &label : layout.labels)
+        painter.drawText(label.box, Qt::AlignRight | Qt::AlignVCenter, label.text);
 
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

@@ -13,11 +13,14 @@ class LinearGauge : public ScaleGauge {
 public:
     explicit LinearGauge(QWidget *parent = nullptr);
 
-    // Decimals of the scale labels.
-    void setLabelDecimals(int decimals);
-    int labelDecimals() const { return m_labelDecimals; }
-    // The labels drawn, from the minimum up.
+    // The numbers of the scale, from the minimum up.
     QStringList scaleLabels() const;
+    // Those numbers as drawn at the present size: whole inside the gauge and
+    // clear of each other, in the largest font up to the widget's own in
+    // which they all fit; when not all fit even in the smallest, the two ends
+    // alone; none when not even those do.
+    QList<GaugeTickLabel> tickLabels() const;
+    QFont tickLabelFont() const;
 
     QSize sizeHint() const override;
 
@@ -25,7 +28,14 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
-    int m_labelDecimals = 0;
+    struct ScaleLayout {
+        QFont font;
+        QList<GaugeTickLabel> labels;
+        double top = 0;
+        double bottom = 0;
+        double markRight = 0;
+    };
+    ScaleLayout layoutScale() const;
 };
 
 } // namespace pemtra::platform

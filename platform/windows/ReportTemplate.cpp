@@ -16,18 +16,28 @@ QString ReportNode::Attribute(const QString &name) const
 
 namespace {
 
-// Reads the children of the element the reader stands on, up to its end.
-void ReadTemplateChildren(QXmlStreamReader &reader, ReportNode &parent)
+// Our templates nest their elements 7 deep; a file nested far deeper is no
+// template, and reading it on would take one call per level until the stack
+// gives out.
+constexpr int MaxTemplateDepth = 64;
+
+// Reads the children of the element the reader stands on, which lies `depth`
+// elements deep, up to its end.
+void ReadTemplateChildren(QXmlStreamReader &reader, ReportNode &parent, int depth)
 {
     while (reader.readNext() != QXmlStreamReader::Invalid) {
         if (reader.isEndElement())
             return;
         if (reader.isStartElement()) {
+            if (depth >= MaxTemplateDepth) {
+                reader.raiseError(QStringLiteral("its elements are nested more than %1 deep").arg(MaxTemplateDepth));
+                return;
+            }
             ReportNode child;
             child.element = reader.name().toString().toLower();
             for (const QXmlStreamAttribute &a : reader.attributes())
                 child.attributes.emplace_back(a.name().toString().toLower(), a.value().toString());
-            ReadTemplateChildren(reader, child);
+            ReadTemplateChildren(reader, child, depth + 1);
             parent.children.push_back(std::move(child));
         } else if (reader.isCharacters() && !reader.isComment()) {
             // Indentation between elements is not text of the report.
@@ -109,7 +119,7 @@ std::optional<ReportTemplate> ReadReportTemplate(const QString &path, QString *e
         root.element = reader.name().toString().toLower();
         for (const QXmlStreamAttribute &a : reader.attributes())
             root.attributes.emplace_back(a.name().toString().toLower(), a.value().toString());
-        ReadTemplateChildren(reader, root);
+        ReadTemplateChildren(reader, root, 1);
     }
     if (reader.hasError()) {
         *error = QStringLiteral("line %1: %2").arg(reader.lineNumber()).arg(reader.errorString());

@@ -1,5 +1,7 @@
 #include "platform/windows/ScaleGauge.h"
 
+#include <QFontInfo>
+
 #include <algorithm>
 #include <cmath>
 
@@ -46,6 +48,18 @@ QStringList EvenScaleMarks(double minimum, double maximum, int steps, int decima
     return marks;
 }
 
+// A little air between numbers, so neighbours read apart.
+bool GaugeLabelsCollide(const QRectF &a, const QRectF &b) { return a.adjusted(-3, -1, 3, 1).intersects(b); }
+
+QFont GaugeLabelFont(const QFont &widgetFont, int pixelSize)
+{
+    QFont font = widgetFont;
+    font.setPixelSize(std::max(1, pixelSize));
+    return font;
+}
+
+int GaugeLabelStartPixelSize(const QFont &widgetFont) { return std::max(GaugeLabelMinimumPixelSize, QFontInfo(widgetFont).pixelSize()); }
+
 ScaleGauge::ScaleGauge(QWidget *parent) : QWidget(parent) {}
 
 void ScaleGauge::setRange(double minimum, double maximum)
@@ -83,6 +97,12 @@ void ScaleGauge::setMinimumIndicator(double position) { m_minimumIndicator = pos
 void ScaleGauge::setCaption(const QString &caption)
 {
     m_caption = caption;
+    update();
+}
+
+void ScaleGauge::setLabelDecimals(int decimals)
+{
+    m_labelDecimals = std::max(0, decimals);
     update();
 }
 

@@ -6,7 +6,9 @@
 // or of no width draws no scale.
 
 #include <QColor>
+#include <QFont>
 #include <QList>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
@@ -18,6 +20,24 @@ struct GaugeSection {
     double end = 0;
     QColor colour;
 };
+
+// A number of the scale as a gauge draws it: its text and its box in the
+// widget, at the widget's present size.
+struct GaugeTickLabel {
+    QString text;
+    QRectF box;
+};
+
+// Whether two boxes of labels are closer than they read apart (three pixels
+// side by side, one above each other).
+bool GaugeLabelsCollide(const QRectF &a, const QRectF &b);
+// The font the numbers of a scale are drawn in: the widget's own at
+// `pixelSize` pixels.
+QFont GaugeLabelFont(const QFont &widgetFont, int pixelSize);
+// The pixel size of the widget's own font, where the numbers start.
+int GaugeLabelStartPixelSize(const QFont &widgetFont);
+// The smallest numbers a gauge draws; a gauge too small even for them draws fewer.
+inline constexpr int GaugeLabelMinimumPixelSize = 7;
 
 // A section as drawn: its share of the scale, 0 (minimum) to 1 (maximum).
 struct GaugeBand {
@@ -60,6 +80,9 @@ public:
     double minimumIndicator() const { return m_minimumIndicator; }
     void setCaption(const QString &caption);
     QString caption() const { return m_caption; }
+    // Decimals of the numbers of the scale.
+    void setLabelDecimals(int decimals);
+    int labelDecimals() const { return m_labelDecimals; }
 
 protected:
     explicit ScaleGauge(QWidget *parent);
@@ -76,6 +99,7 @@ private:
     double m_minimumIndicator = 0;
     QList<GaugeSection> m_sections;
     QString m_caption;
+    int m_labelDecimals = 0;
 };
 
 } // namespace pemtra::platform

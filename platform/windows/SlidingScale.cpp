@@ -2,6 +2,7 @@
 
 #include "platform/windows/ScaleGauge.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
@@ -67,6 +68,42 @@ QList<ScaleMark> SlidingScale::labelledMarks() const
     return marks;
 }
 
+SlidingScale::LabelLayout SlidingScale::layoutLabels() const
+{
+    const QList<ScaleMark> marks = labelledMarks();
+    if (marks.isEmpty() || height() <= 0) return {font(), {}};
+    const double perUnit = height() / m_span;
+    const double middle = height() / 2.0;
+    const double left = width() * 0.45 + 4;
+    const double room = width() - left - 2;
+    // Every `stride`-th mark, counted from 0 on the scale so the numbers do not hop as it slides.
+    for (const int stride : {1, 2, 4}) {
+        for (int pixels = GaugeLabelStartPixelSize(font()); pixels >= GaugeLabelMinimumPixelSize; --pixels) {
+            const QFont labelFont = GaugeLabelFont(font(), pixels);
+            const QFontMetricsF metrics(labelFont);
+            const double gap = markStep() * kSlidingMarksPerLabel * stride * perUnit;
+            if (gap < metrics.height() + 1) continue;
+            LabelLayout layout{labelFont, {}};
+            bool fits = true;
+            for (const ScaleMark &mark : marks) {
+                const double count = std::round(mark.position / (markStep() * kSlidingMarksPerLabel));
+                if (std::fmod(std::abs(count), stride) != 0) continue;
+                const double y = middle - (mark.position - m_value) * perUnit;
+                const QRectF box(left, y - metrics.height() / 2, metrics.horizontalAdvance(mark.text), metrics.height());
+                if (box.width() > room) fits = false;
+                // One cut by the edge is out of sight.
+                if (box.top() >= 0 && box.bottom() <= height()) layout.labels.append({mark.text, box});
+            }
+            if (fits) return layout;
+        }
+    }
+    return {font(), {}};
+}
+
+QList<GaugeTickLabel> SlidingScale::tickLabels() const { return layoutLabels().labels; }
+
+QFont SlidingScale::tickLabelFont() const { return layoutLabels().font; }
+
 QSize SlidingScale::sizeHint() const { return {80, 200}; }
 
 void SlidingScale::paintEvent(QPaintEvent *)
@@ -88,10 +125,10 @@ void SlidingScale::paintEvent(QPaintEvent *)
             const bool labelled = std::fmod(std::abs(k), kSlidingMarksPerLabel) == 0;
             painter.drawLine(QPointF(markRight - (labelled ? 10 : 5), yOf(k * step)), QPointF(markRight, yOf(k * step)));
         }
-        const int textHeight = painter.fontMetrics().height();
-        for (const ScaleMark &mark : labelledMarks())
-            painter.drawText(QRectF(markRight + 4, yOf(mark.position) - textHeight / 2.0, width() - markRight - 6, textHeight),
-                             Qt::AlignLeft | Qt::AlignVCenter, mark.text);
+        const LabelLayout labels = layoutLabels();
+        painter.setFont(labels.font);
+        for (const GaugeTickLabel &label : labels.labels)
+            painter.drawText(label.box, Qt::AlignLeft | Qt::AlignVCenter, label.text);
     }
     // The fixed pointer across the middle.
     painter.setPen(QPen(Qt::red, 2));

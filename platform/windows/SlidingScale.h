@@ -4,6 +4,8 @@
 // round step and labels at every fifth mark. A span that is not finite or of
 // no width shows the pointer only.
 
+#include "platform/windows/ScaleGauge.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -34,6 +36,11 @@ public:
     double markStep() const;
     // The labelled marks in sight, from the lowest.
     QList<ScaleMark> labelledMarks() const;
+    // Their numbers as drawn at the present size, from the lowest: only whole
+    // ones inside the scale, clear of each other (in a smaller font, or every
+    // second or fourth one, where the marks lie close).
+    QList<GaugeTickLabel> tickLabels() const;
+    QFont tickLabelFont() const;
 
     QSize sizeHint() const override;
 
@@ -41,6 +48,12 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
+    struct LabelLayout {
+        QFont font;
+        QList<GaugeTickLabel> labels;
+    };
+    LabelLayout layoutLabels() const;
+
     double m_value = 0;
     double m_span = 100;
     int m_labelDecimals = 0;

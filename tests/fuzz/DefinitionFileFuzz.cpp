@@ -51,12 +51,17 @@ void CheckRedefined(const ParameterDef &def, const ParameterDef &before)
     }
 }
 
+// Checks every record the file redefined and puts it back as it was, so the
+// next run starts from the built-in tables without copying them whole.
 template <typename Table>
-void CheckApplied(const Table &table, const Table &pristine)
+void CheckAppliedAndRestore(Table &table, const Table &pristine)
 {
     Require(table.Count == pristine.Count, "a definition file adds no records");
-    for (int i = 1; i <= table.Count; ++i)
-        if (!fuzz::SameRecord(table[i], pristine[i])) CheckRedefined(table[i], pristine[i]);
+    for (int i = 1; i <= table.Count; ++i) {
+        if (fuzz::SameRecord(table[i], pristine[i])) continue;
+        CheckRedefined(table[i], pristine[i]);
+        table[i] = pristine[i];
+    }
 }
 
 void CheckUnchanged(const char *promise)
@@ -94,16 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 "after a failed load the built-in control registers hold");
         return 0;
     }
-    CheckApplied(ParameterTable, *g_parameters);
-    CheckApplied(MonitorTable, *g_monitors);
+    CheckAppliedAndRestore(ParameterTable, *g_parameters);
+    CheckAppliedAndRestore(MonitorTable, *g_monitors);
     Require(FileDriveInfo.SoftwareNumber >= 0 && FileDriveInfo.SoftwareNumber <= 65535,
             "the software number is a 16-bit number");
     if (FlashDefinitionInfo.RangeValid)
         Require(FlashDefinitionInfo.SerialMaximum >= FlashDefinitionInfo.SerialMinimum,
                 "the serial range of a loaded file is not reversed");
     for (const QString &title : FlashDefinitionInfo.CaseTitles) Require(title.size() <= 20, "case titles are cut");
-
-    ParameterTable = *g_parameters;
-    MonitorTable = *g_monitors;
     return 0;
 }

@@ -10,7 +10,28 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+// A target runs its reader hundreds to thousands of times a second, and most
+// of what a run allocates is freed within it.
+// - The sanitizer's default quarantine keeps 256 MB of freed memory out of
+//   use: every allocation then comes from pages not touched for a long while
+//   (page faults were a large part of a run), and freed memory that leaves the
+//   quarantine stays with the allocator, so a process held several times the
+//   quarantine as the sizes it freed shifted (the settings target passed
+//   1.3 GB in five minutes). 32 MB still holds the frees of many runs.
+// - Every allocation's stack is kept once per distinct stack. Qt is built
+//   without frame pointers, so past the first frames inside Qt a stack is
+//   whatever lies on the stack, nearly every one distinct: the store grew
+//   without end (12 MB a minute). Two frames, where an allocation was made and
+//   from where, stay exact.
+// To see whole allocation and free stacks in a report, run the failing input
+// again with ASAN_OPTIONS=malloc_context_size=30 (the environment overrides these).
+extern "C" const char *__asan_default_options() { return "quarantine_size_mb=32:malloc_context_size=2"; }
 
 namespace pemtra::fuzz {
 
@@ -34,7 +55,8 @@ void Require(bool holds, const char *promise)
 
 void StartCore(int *argc, char ***argv)
 {
-    static QCoreApplication app(*argc, *argv);
+    // A target that needs Qt Gui has made its own application object.
+    if (!QCoreApplication::instance()) static QCoreApplication app(*argc, *argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Tolvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Pemtra"));
 
@@ -64,6 +86,20 @@ void StartWithDriveTables(int *argc, char ***argv)
     CopyActiveToStaged();
 }
 
+void DefaultOption(int *argc, char ***argv, const char *option)
+{
+    const std::string_view name(option, std::string_view(option).find('=') + 1);
+    for (int i = 1; i < *argc; ++i)
+        if (std::string_view((*argv)[i]).substr(0, name.size()) == name) return;
+    // libFuzzer keeps reading the arguments after this returns.
+    static std::vector<char *> arguments;
+    arguments.assign(*argv, *argv + *argc);
+    arguments.push_back(const_cast<char *>(option));
+    arguments.push_back(nullptr);
+    *argc = static_cast<int>(arguments.size()) - 1;
+    *argv = arguments.data();
+}
+
 QString ScratchFolder() { return scratch()->path(); }
 
 void WriteInput(const QString &path, const uint8_t *data, size_t size)
@@ -74,18 +110,62 @@ void WriteInput(const QString &path, const uint8_t *data, size_t size)
             "the whole input is written");
 }
 
+namespace {
+
+// A text copied from another shares its data, so most comparisons of a record
+// with its saved copy end at the pointer: the whole tables are compared after
+// every run.
+bool SameText(const QString &a, const QString &b)
+{
+    if (a.size() != b.size()) return false;
+    return a.isEmpty() || a.isSharedWith(b) || a == b;
+}
+
+bool SameOptions(const OptionList &a, const OptionList &b)
+{
+    // One comparison of the flags, not one for each item's four.
+    static_assert(std::is_trivially_copyable_v<decltype(a.ModeFlags)>);
+    if (a.Count != b.Count || std::memcmp(a.ModeFlags.data(), b.ModeFlags.data(), sizeof a.ModeFlags) != 0)
+        return false;
+    // Lists copied from each other are the same bytes (every text shares its
+    // data); only lists that differ there are compared text by text, through
+    // pointers: the containers' own accessors are inline functions whose one
+    // kept copy may come from an instrumented reader.
+    const QString *itemA = a.Items.data();
+    const QString *itemB = b.Items.data();
+    if (std::memcmp(itemA, itemB, sizeof a.Items) == 0) return true;
+    for (size_t k = 0; k < a.Items.size(); ++k)
+        if (!SameText(itemA[k], itemB[k])) return false;
+    return true;
+}
+
+} // namespace
+
 bool SameRecord(const ParameterDef &a, const ParameterDef &b, bool withStaged)
 {
     return a.ListNumber == b.ListNumber && a.GroupLetter == b.GroupLetter && a.GroupDigit == b.GroupDigit &&
-           a.Number == b.Number && a.Register == b.Register && a.Options.Count == b.Options.Count &&
-           a.Options.Items == b.Options.Items && a.Options.ModeFlags == b.Options.ModeFlags && a.Name == b.Name &&
-           a.Unit == b.Unit && a.Values == b.Values && (!withStaged || a.StagedValue == b.StagedValue) &&
+           a.Number == b.Number && a.Register == b.Register && SameOptions(a.Options, b.Options) &&
+           SameText(a.Name, b.Name) && SameText(a.Unit, b.Unit) && a.Values == b.Values &&
+           (!withStaged || a.StagedValue == b.StagedValue) &&
            a.Default == b.Default && a.Minimum == b.Minimum && a.Maximum == b.Maximum && a.Scale == b.Scale &&
            a.ExistsInMode == b.ExistsInMode && a.Type == b.Type && a.Versions == b.Versions &&
            a.ChangeableWhileRunning == b.ChangeableWhileRunning && a.TransferExclusion1 == b.TransferExclusion1 &&
            a.TransferExclusion2 == b.TransferExclusion2 && a.Skip == b.Skip && a.AccessLevel == b.AccessLevel &&
            a.DependencyClass == b.DependencyClass && a.Enabled == b.Enabled && a.StoreAfterWrite == b.StoreAfterWrite;
 }
+
+template <typename Table>
+bool SameTable(const Table &a, const Table &b, bool withStaged)
+{
+    if (a.Count != b.Count) return false;
+    const ParameterDef *recordA = a.Records.data();
+    const ParameterDef *recordB = b.Records.data();
+    for (int i = 1; i <= a.Count; ++i)
+        if (!SameRecord(recordA[i], recordB[i], withStaged)) return false;
+    return true;
+}
+template bool SameTable(const ParameterTableType &, const ParameterTableType &, bool);
+template bool SameTable(const MonitorTableType &, const MonitorTableType &, bool);
 
 bool SameProjectInfo(const ProjectInfoRecord &a, const ProjectInfoRecord &b)
 {

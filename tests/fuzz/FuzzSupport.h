@@ -20,14 +20,19 @@ namespace pemtra::fuzz {
 // input that broke it as a crash file.
 void Require(bool holds, const char *promise);
 
-// The application object, a message presenter that answers every box with its
-// first button (so nothing blocks and nothing is logged), and settings kept in
-// the scratch folder. Call from LLVMFuzzerInitialize.
+// The application object (unless the target made one of its own), a message
+// presenter that answers every box with its first button (so nothing blocks
+// and nothing is logged), and settings kept in the scratch folder. Call from
+// LLVMFuzzerInitialize.
 void StartCore(int *argc, char ***argv);
 
 // StartCore, then the built-in drive tables for one drive (capacity code 35,
 // the standard software), with every staged value equal to its active value.
 void StartWithDriveTables(int *argc, char ***argv);
+
+// Adds `option` (as "-name=value") to the command line libFuzzer reads after
+// LLVMFuzzerInitialize, unless the command line gives that option itself.
+void DefaultOption(int *argc, char ***argv, const char *option);
 
 // A folder of this run, removed when it ends normally.
 QString ScratchFolder();
@@ -37,14 +42,9 @@ void WriteInput(const QString &path, const uint8_t *data, size_t size);
 
 // Field by field; `withStaged` false leaves the staged value out.
 bool SameRecord(const ParameterDef &a, const ParameterDef &b, bool withStaged = true);
+// For the parameter and the monitor table.
 template <typename Table>
-bool SameTable(const Table &a, const Table &b, bool withStaged = true)
-{
-    if (a.Count != b.Count) return false;
-    for (int i = 1; i <= a.Count; ++i)
-        if (!SameRecord(a[i], b[i], withStaged)) return false;
-    return true;
-}
+bool SameTable(const Table &a, const Table &b, bool withStaged = true);
 
 bool SameProjectInfo(const ProjectInfoRecord &a, const ProjectInfoRecord &b);
 

@@ -62,6 +62,12 @@ void CheckPass(bool ok, bool apply)
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
+    // Every value line is looked up in the whole table, so a run costs in
+    // proportion to the file's length; a whole file written by the program
+    // (22 kB, a seed) would otherwise set the length of every input, for
+    // lines that differ only in their numbers. Every form of line and section
+    // fits well within 4 kB.
+    fuzz::DefaultOption(argc, argv, "-max_len=4096");
     fuzz::StartWithDriveTables(argc, argv);
     g_pristine = std::make_unique<ParameterTableType>(ParameterTable);
     g_path = fuzz::ScratchFolder() + QStringLiteral("/input.PTProj");

@@ -215,6 +215,9 @@ void CheckProgramOptions(const Stored &stored, const QString &storedPassword)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     fuzz::StartCore(argc, argv);
+    // A clear password is hashed when it is read; at the program's rounds that
+    // hash alone took a third of a second of a run.
+    SetPasswordHashIterations(1);
     return 0;
 }
 

@@ -65,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QFile file(g_path);
     Require(file.open(QIODevice::ReadOnly), "a scanned file opens again");
     int dataLines = 0;
+    BeginTrendFileRead();
     while (!file.atEnd()) {
         QByteArray bytes = file.readLine();
         if (bytes.endsWith('\n')) bytes.chop(1);

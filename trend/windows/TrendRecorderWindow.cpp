@@ -23,6 +23,7 @@
 #include "platform/windows/ExceptionHandler.h"
 #include "platform/windows/Led.h"
 #include "platform/windows/StripChart.h"
+#include "platform/ProgramEvents.h"
 #include "trend/TrendPlayback.h"
 #include "trend/TrendState.h"
 #include "trend/windows/TrendPlaybackWindows.h"
@@ -221,6 +222,8 @@ TTrender::TTrender(QWidget *parent) : QDialog(parent), REGIST(TrendSettingsPath)
 
     RegisterTrendRecordControls(this);
     Playback = new TrendRecorderPlayback(*this);
+    // The status line turns OFFLINE at once, not at the next tick of Timer2.
+    connect(&ProgramEvents::instance(), &ProgramEvents::linkWentOffline, this, [this] { Timer2Timer(*Playback); });
 }
 
 TTrender::~TTrender()

@@ -10,6 +10,7 @@
 #include "platform/ProgramOptions.h"
 #include "platform/windows/ColourNumbers.h"
 #include "platform/windows/ControlFactory.h"
+#include "platform/windows/FrontWindow.h"
 #include "platform/windows/HelpTopics.h"
 #include "platform/windows/Led.h"
 #include "platform/windows/Link.h"
@@ -45,6 +46,15 @@ std::array<TQuickSetup *, 3> QuickSetupWindows{};
 namespace {
 
 WizardMainCommands *RegisteredWizardCommands = nullptr;
+
+// The example and warning windows live with the main window, but are opened
+// from the modal wizard: shown as windows of the main window, a window manager
+// may keep them below the wizard.
+void ShowAboveWizard(QDialog &window)
+{
+    platform::FrontWindow front(&window);
+    window.exec();
+}
 
 constexpr int SummaryPage = 13;
 constexpr int FinalPage = 14;
@@ -550,7 +560,7 @@ void TQuickSetup::BuildPages()
             [this] {
                 if (!WExample4) return;
                 WExample4->OpenOnTab(m_unit.form.Position(QStringLiteral("P201")));
-                WExample4->exec();
+                ShowAboveWizard(*WExample4);
             });
     QWidget *protectionPage = m_pages[7];
     connect(AddPageButton(7, QStringLiteral("BitBtn7"), QStringLiteral("Example")), &QPushButton::clicked,
@@ -559,7 +569,7 @@ void TQuickSetup::BuildPages()
     for (const ExampleButton &example : ExampleButtons) {
         connect(AddPageButton(example.page, QString::fromLatin1(example.name), QStringLiteral("Example")), &QPushButton::clicked,
                 this, [window = example.window] {
-                    if (WizardExampleWindow *shown = window()) shown->exec();
+                    if (WizardExampleWindow *shown = window()) ShowAboveWizard(*shown);
                 });
     }
     QWidget *thrustPage = m_pages[9];
@@ -954,7 +964,7 @@ void TQuickSetup::H308Change(bool openExample)
     ShowForm();
     if (openExample && WExample7) {
         WExample7->OpenForSignalType(m_unit.form.Position(QStringLiteral("H308")));
-        WExample7->exec();
+        ShowAboveWizard(*WExample7);
     }
 }
 
@@ -1110,7 +1120,7 @@ void TQuickSetup::WarningMemoClick()
         return;
     }
     if (!WizardMessagesWindow) return;
-    WizardMessagesWindow->exec();
+    ShowAboveWizard(*WizardMessagesWindow);
     const int page = WarningPage(*m_unit.form.config, WizardMessagesWindow->SelectedWarningCode);
     if (page >= 0) SetActivePage(page);
     PageChange();
