@@ -683,7 +683,12 @@ TEST_P(TrendWindowLink, StartDrawsRowsUntilStopAndTheKeypadTakesItsTurnsBeside)
                   EXPECT_TRUE(w.Trigger1->isEnabled());
                   EXPECT_TRUE(w.Recording1->isEnabled());
                   EXPECT_TRUE(w.CLEAR1->isEnabled());
-                  EXPECT_EQ(w.OSC1->toolTip(), QStringLiteral("Click here to activate cursor, right button to hide cursor"));
+                  // The hints are back on, in plot mode: the window's own, or the clock's when it ticked since.
+                  EXPECT_EQ(w.OSC1->mode(), platform::StripChart::Mode::Plot);
+                  const QString hint = w.OSC1->toolTip();
+                  EXPECT_TRUE(hint == QStringLiteral("Click here to activate cursor, right button to hide cursor") ||
+                              hint == QStringLiteral("DRAW MODE: Click here to activate the measurement cursor"))
+                      << hint.toStdString();
                   w.CloseButton->click();
               });
     script.exec(w);
