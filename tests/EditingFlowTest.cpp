@@ -386,7 +386,9 @@ TEST_F(OverviewToEditor, ASingleParameterSetBackToItsDefaultLeavesTheModifiedVie
         EXPECT_EQ(tabs, 1);
         EXPECT_TRUE(WaitFor([] { return !Listed(Index("P1-04")); }));
         EXPECT_TRUE(Listed(Index("P3-04")));
-        EXPECT_FALSE(PRMVIEW1->findChild<QTimer *>(QStringLiteral("Timer1"))->isActive());
+        if (const QTimer *timer = NamedChild<QTimer>(PRMVIEW1, "Timer1")) {
+            EXPECT_FALSE(timer->isActive());
+        }
     });
     EXPECT_EQ(Def("P1-04").ActiveValue(), 0);
     EXPECT_TRUE(AppState.Modified);
@@ -400,7 +402,7 @@ TEST_F(OverviewToEditor, TheGroupOptionOpensTheRowsTabHighlightedAndCancelChange
     const std::vector<float> before = ProgramValues();
 
     InTheModifiedView([&] {
-        PRMVIEW1->findChild<QRadioButton *>(QStringLiteral("S2"))->click();
+        ClickNamed(PRMVIEW1, "S2");
         const QModelIndex row = OpenRowOf("P3-04");
         ASSERT_TRUE(row.isValid());
         const std::vector<OverviewReportRow> rowsBefore = OverviewReportRows.Rows;

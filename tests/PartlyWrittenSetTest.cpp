@@ -241,13 +241,17 @@ TEST_F(PartlyWrittenSet, WizardsGoTellsHowMuchOfTheSetTheDriveHolds)
                  // Go runs the write in a loop of its own: pressed once this step is done.
                  QTimer::singleShot(0, window, [window] {
                      auto *wizard = qobject_cast<TQuickSetup *>(window);
+                     if (!wizard) {
+                         ADD_FAILURE() << "\"QuickSetup\" is no wizard window";
+                         return;
+                     }
                      wizard->WizardPages->setCurrentIndex(13);
                      WizardMessages.AcknowledgeAll();
                      wizard->WizardPages->setCurrentIndex(14);
                      ClickNamed(wizard, "GO1");
                  });
              }},
-            {QStringLiteral("WizardView"), [](QWidget *window) { qobject_cast<QDialog *>(window)->reject(); }},
+            {QStringLiteral("WizardView"), [](QWidget *window) { CloseWindow(window); }},
         });
         Run(MainCommand::Wizard);
     }
@@ -273,7 +277,7 @@ TEST_F(PartlyWrittenSet, NetworkDownloadTellsBeforeItAsksToTryTheNodeAgain)
     const auto download = [] {
         return NamedWindows::Step{QStringLiteral("NetworkTransfer"), [](QWidget *window) {
                                       ClickNamed(window, "GO1");
-                                      if (window->isVisible()) qobject_cast<QDialog *>(window)->reject();
+                                      if (window->isVisible()) CloseWindow(window);
                                   }};
     };
     {
