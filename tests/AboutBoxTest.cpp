@@ -12,7 +12,7 @@
 #include "platform/windows/ExceptionHandler.h"
 #include "platform/windows/Link.h"
 #include "tests/DriveTableSandbox.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/RunningProgram.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
@@ -47,7 +47,7 @@ protected:
             forced = true;
             REVHIS1->reject();
         });
-        guard.start(5000);
+        guard.start(kWindowDeadlineMs);
         REVHIS1->exec();
         return !forced;
     }
@@ -68,7 +68,7 @@ TEST_F(AboutAndRevisionHistory, AboutShowsTheVersionAndTheWebSiteAndIsFreedAfter
     });
     QPointer<TAboutBox> shown;
     QString caption;
-    ModalDriver driver([&](QWidget *modal) {
+    AnswerWindow driver(QStringLiteral("AboutBox"), [&](QWidget *modal) {
         shown = dynamic_cast<TAboutBox *>(modal);
         caption = modal->windowTitle();
         if (!shown) return;
@@ -95,7 +95,7 @@ TEST_F(AboutAndRevisionHistory, TheBoxShowsItsTextsAndEscapeClosesIt)
     TAboutBox box(&program.form);
     EXPECT_EQ(box.windowTitle(), QStringLiteral("About..."));
     QString version, link, linkHint, historyHint;
-    ModalDriver driver([&](QWidget *modal) {
+    AnswerWindow driver(QStringLiteral("AboutBox"), [&](QWidget *modal) {
         version = box.Version->text();
         link = box.URL->text();
         linkHint = box.URL->toolTip();
@@ -118,24 +118,24 @@ TEST_F(AboutAndRevisionHistory, RevisionHistoryShowsTheFileShippedBesideTheProgr
     QPointer<QWindow> aboutWindow;
     bool aboveTheAboutBox = false;
     QSize size;
-    ModalWindows windows({
-        [&aboutWindow](QWidget *about) {
-            aboutWindow = about->windowHandle();
-            // Posted, so the history's own loop does not run inside this step.
-            QTimer::singleShot(0, static_cast<TAboutBox *>(about)->BitBtn1, &QPushButton::click);
-        },
-        [&](QWidget *history) {
+    NamedWindows windows({
+        {"AboutBox",
+         [&aboutWindow](QWidget *about) {
+             aboutWindow = about->windowHandle();
+             ClickNamed(about, "BitBtn1");
+         }},
+        {"REVHIS1", [&](QWidget *history) {
             text = REVHIS1->REVEDIT->toPlainText();
             // A window of the modal about box, so the window manager keeps it above the box.
             aboveTheAboutBox = history == REVHIS1 && REVHIS1->isVisible() && aboutWindow &&
                                REVHIS1->windowHandle()->transientParent() == aboutWindow;
             size = REVHIS1->size();
             REVHIS1->ok_button->click();
-        },
-        [](QWidget *about) { static_cast<TAboutBox *>(about)->CloseButton->click(); },
+        }},
+        {"AboutBox", [](QWidget *about) { ClickNamed(about, "CloseButton"); }},
     });
     program.form.RunCommand(MainCommand::About);
-    EXPECT_EQ(windows.opened, QStringList({"AboutBox", "REVHIS1", "AboutBox"}));
+    EXPECT_EQ(windows.answered(), 3u);
     EXPECT_TRUE(aboveTheAboutBox);
     EXPECT_GE(size.width(), 300);
     EXPECT_GE(size.height(), 200);
@@ -155,7 +155,7 @@ TEST_F(AboutAndRevisionHistory, RevisionHistoryShowsFromItsTopEachTime)
         SCOPED_TRACE(showing);
         int firstPosition = -1;
         int scrolled = -1;
-        ModalDriver driver([&](QWidget *) {
+        AnswerWindow driver(QStringLiteral("REVHIS1"), [&](QWidget *) {
             QScrollBar *bar = REVHIS1->REVEDIT->verticalScrollBar();
             scrolled = bar->value();
             firstPosition = REVHIS1->REVEDIT->textCursor().position();
@@ -187,7 +187,7 @@ TEST_F(AboutAndRevisionHistory, WithoutAReadableFileItSaysSoAndNoWindowStaysOpen
         SCOPED_TRACE(c.what);
         // Shown once with a good file, so no text of that showing may stay.
         WriteFileBytes(file, "{\\rtf1 Version 2.8.0.0\\par }");
-        ModalDriver shown([](QWidget *) { REVHIS1->ok_button->click(); });
+        AnswerWindow shown(QStringLiteral("REVHIS1"), [](QWidget *) { REVHIS1->ok_button->click(); });
         REVHIS1->exec();
         ASSERT_TRUE(REVHIS1->REVEDIT->toPlainText().contains(QStringLiteral("Version 2.8.0.0")));
 

@@ -1,7 +1,7 @@
 #include "platform/windows/ActionBoxes.h"
 #include "platform/MessageLayer.h"
 #include "platform/windows/WidgetMessagePresenter.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/TestSupport.h"
 
 #include <QApplication>
@@ -17,7 +17,9 @@
 
 using namespace pemtra;
 using platform::ModalResult;
-using pemtra::test::ModalDriver;
+using pemtra::test::AnswerWindow;
+using pemtra::test::ClickNamed;
+using pemtra::test::NamedChild;
 
 namespace {
 
@@ -59,6 +61,18 @@ ModalResult executeBoxWithTexts(int box, const QString &comment, const QString &
     case 3: return TShowMessageVK3::Execute(comment, title, 0);
     default: return TShowMessageVK4::Execute(comment, title, 0);
     }
+}
+
+// The window of action box `box` (1: the notice).
+QString boxName(int box)
+{
+    return box == 1 ? QStringLiteral("ShowMessageVK") : QStringLiteral("ShowMessageVK%1").arg(box);
+}
+
+QString textOf(QWidget *window, const char *label)
+{
+    const QLabel *shown = NamedChild<QLabel>(window, label);
+    return shown ? shown->text() : QString();
 }
 
 ModalResult executeBox(int box, ActionBoxMode mode)
@@ -148,10 +162,10 @@ TEST_F(ActionBoxWindowTest, EachModeShowsItsButtonsAndEachButtonEndsWithItsResul
                 SCOPED_TRACE(testing::Message() << "box " << box << " mode " << c.mode << " button " << c.buttons[i]);
                 std::vector<QString> visible;
                 bool clicked = false;
-                ModalDriver driver([&](QWidget *window) {
+                AnswerWindow driver(boxName(box), [&](QWidget *window) {
                     for (const char *name : kAllButtons) {
-                        auto *b = window->findChild<QPushButton *>(QString::fromLatin1(name));
-                        ASSERT_NE(b, nullptr) << name;
+                        auto *b = NamedChild<QPushButton>(window, name);
+                        if (!b) return;
                         if (b->isVisible()) visible.push_back(b->objectName());
                         EXPECT_FALSE(b->isDefault()) << name;
                     }
@@ -175,7 +189,7 @@ TEST_F(ActionBoxWindowTest, EscapeAndTheCloseBoxGiveCancel)
 {
     for (ActionBoxMode mode : {0, 2}) {
         {
-            ModalDriver driver([](QWidget *window) {
+            AnswerWindow driver(boxName(3), [](QWidget *window) {
                 QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
                 QApplication::sendEvent(window, &escape);
             });
@@ -183,7 +197,7 @@ TEST_F(ActionBoxWindowTest, EscapeAndTheCloseBoxGiveCancel)
             EXPECT_TRUE(driver.acted());
         }
         {
-            ModalDriver driver([](QWidget *window) { window->close(); });
+            AnswerWindow driver(boxName(3), [](QWidget *window) { window->close(); });
             EXPECT_EQ(TShowMessageVK3::Execute("c", "t", mode), ModalResult::Cancel);
             EXPECT_TRUE(driver.acted());
         }
@@ -195,12 +209,12 @@ TEST_F(ActionBoxWindowTest, WindowsShowTitleCommentNodeAndCaptions)
     QString mainText, commentText, yesCaption;
     int node = -1;
     {
-        ModalDriver driver([&](QWidget *window) {
-            mainText = window->findChild<QLabel *>("MainLabel")->text();
-            commentText = window->findChild<QLabel *>("CommentsLabel")->text();
-            yesCaption = window->findChild<QPushButton *>("YesButton")->text();
-            node = window->findChild<QLCDNumber *>("NodeDrive")->intValue();
-            window->findChild<QPushButton *>("CancelButton")->click();
+        AnswerWindow driver(boxName(5), [&](QWidget *window) {
+            mainText = textOf(window, "MainLabel");
+            commentText = textOf(window, "CommentsLabel");
+            if (auto *yes = NamedChild<QPushButton>(window, "YesButton")) yesCaption = yes->text();
+            if (auto *display = NamedChild<QLCDNumber>(window, "NodeDrive")) node = display->intValue();
+            ClickNamed(window, "CancelButton");
         });
         EXPECT_EQ(TShowMessageVK5::Execute("first\rsecond", "Program node", 7, 3), ModalResult::Cancel);
     }
@@ -210,10 +224,10 @@ TEST_F(ActionBoxWindowTest, WindowsShowTitleCommentNodeAndCaptions)
     EXPECT_EQ(node, 7);
 
     {
-        ModalDriver driver([&](QWidget *window) {
-            commentText = window->findChild<QLabel *>("CommentsLabel")->text();
-            yesCaption = window->findChild<QPushButton *>("YesButton")->text();
-            window->findChild<QPushButton *>("YesButton")->click();
+        AnswerWindow driver(boxName(4), [&](QWidget *window) {
+            commentText = textOf(window, "CommentsLabel");
+            if (auto *yes = NamedChild<QPushButton>(window, "YesButton")) yesCaption = yes->text();
+            ClickNamed(window, "YesButton");
         });
         EXPECT_EQ(TShowMessageVK4::Execute("not shown", "t", 3), ModalResult::Yes);
     }
@@ -230,7 +244,7 @@ TEST_F(ActionBoxWindowTest, EveryTextOfEachBoxIsShownInFull)
     for (int box = 1; box <= 5; ++box) {
         SCOPED_TRACE(box);
         std::vector<::testing::AssertionResult> shown;
-        ModalDriver driver([&](QWidget *window) {
+        AnswerWindow driver(boxName(box), [&](QWidget *window) {
             for (const QLabel *label : window->findChildren<QLabel *>())
                 if (!label->text().isEmpty()) shown.push_back(pemtra::test::ShowsAllOfItsText(label));
             window->close();
@@ -250,10 +264,10 @@ TEST_F(ActionBoxWindowTest, NoticeWindowShowsTheTextAndCloses)
 {
     QString text, caption;
     {
-        ModalDriver driver([&](QWidget *window) {
-            text = window->findChild<QLabel *>("Label1")->text();
+        AnswerWindow driver(boxName(1), [&](QWidget *window) {
+            text = textOf(window, "Label1");
             caption = window->windowTitle();
-            window->findChild<QPushButton *>("CloseB")->click();
+            ClickNamed(window, "CloseB");
         });
         ShowMessageVK("The Pemtra is currently running\rstop it");
         EXPECT_TRUE(driver.acted());

@@ -12,7 +12,7 @@
 #include "platform/MessageLayer.h"
 #include "platform/Reg.h"
 #include "platform/windows/WidgetMessagePresenter.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
 
@@ -44,12 +44,19 @@ protected:
         DialogResults = {};
     }
 
-    template <typename T>
-    static T *child(QWidget *window, const char *name)
+    static QString labelText(QWidget *window, const char *name)
     {
-        T *found = window->findChild<T *>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        const QLabel *label = NamedChild<QLabel>(window, name);
+        return label ? label->text() : QString();
+    }
+    static ::testing::AssertionResult allShown(QWidget *window, const char *name)
+    {
+        const QLabel *label = NamedChild<QLabel>(window, name);
+        return label ? ShowsAllOfItsText(label) : ::testing::AssertionFailure() << "no " << name;
+    }
+    static void check(QWidget *window, const char *name, bool on)
+    {
+        if (auto *box = NamedChild<QCheckBox>(window, name)) box->setChecked(on);
     }
 };
 
@@ -60,11 +67,11 @@ TEST_F(CommWindows, ErrorWindowShowsTheMessageAndTheCausesOfItsType)
     for (int type = 0; type <= 6; ++type) {
         SCOPED_TRACE(type);
         QString title, message, causes;
-        ModalDriver driver([&](QWidget *window) {
+        AnswerWindow driver(QStringLiteral("ERRFORM"), [&](QWidget *window) {
             title = window->windowTitle();
-            message = child<QLabel>(window, "ERRMES2")->text();
-            causes = child<QLabel>(window, "ERRCAUSE")->text();
-            child<QPushButton>(window, "AbortB")->click();
+            message = labelText(window, "ERRMES2");
+            causes = labelText(window, "ERRCAUSE");
+            ClickNamed(window, "AbortB");
         });
         EXPECT_EQ(ReportCommError(QStringLiteral("b1-01 Reference Source\rRefused"), 0, type), AnswerAbort);
         EXPECT_TRUE(driver.acted());
@@ -87,9 +94,9 @@ TEST_F(CommWindows, ErrorWindowButtonsGiveTheirAnswers)
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.button << " mode " << c.mode);
         bool ignoreEnabled = false;
-        ModalDriver driver([&](QWidget *window) {
-            ignoreEnabled = child<QPushButton>(window, "Ignore")->isEnabled();
-            child<QPushButton>(window, c.button)->click();
+        AnswerWindow driver(QStringLiteral("ERRFORM"), [&](QWidget *window) {
+            if (auto *ignore = NamedChild<QPushButton>(window, "Ignore")) ignoreEnabled = ignore->isEnabled();
+            ClickNamed(window, c.button);
         });
         EXPECT_EQ(ReportCommError(QStringLiteral("m"), c.mode, 1), c.answer);
         // Mode 0 offers no Ignore.
@@ -102,7 +109,7 @@ TEST_F(CommWindows, ClosingTheErrorWindowAbortsEvenAfterARetry)
     for (const bool escape : {false, true}) {
         SCOPED_TRACE(escape ? "Escape" : "close box");
         CommErrorState.RetryChosen = true;
-        ModalDriver driver([escape](QWidget *window) {
+        AnswerWindow driver(QStringLiteral("ERRFORM"), [escape](QWidget *window) {
             if (escape) {
                 QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
                 QApplication::sendEvent(window, &key);
@@ -122,9 +129,9 @@ TEST_F(CommWindows, LongLivedErrorWindowIsTheOneShown)
     TERRFORM form;
     ERRFORM = &form;
     QWidget *shown = nullptr;
-    ModalDriver driver([&](QWidget *window) {
+    AnswerWindow driver(QStringLiteral("ERRFORM"), [&](QWidget *window) {
         shown = window;
-        child<QPushButton>(window, "RetryB")->click();
+        ClickNamed(window, "RetryB");
     });
     EXPECT_EQ(ReportCommError(QStringLiteral("m"), 0, 3), AnswerRetry);
     ERRFORM = nullptr;
@@ -150,10 +157,10 @@ TEST_F(CommWindows, ErrorWindowShowsEveryLineOfItsTextsAtEachShowing)
         SCOPED_TRACE(c.message);
         ::testing::AssertionResult message = ::testing::AssertionFailure() << "not shown";
         ::testing::AssertionResult causes = ::testing::AssertionFailure() << "not shown";
-        ModalDriver driver([&](QWidget *window) {
-            message = ShowsAllOfItsText(child<QLabel>(window, "ERRMES2"));
-            causes = ShowsAllOfItsText(child<QLabel>(window, "ERRCAUSE"));
-            child<QPushButton>(window, "AbortB")->click();
+        AnswerWindow driver(QStringLiteral("ERRFORM"), [&](QWidget *window) {
+            message = allShown(window, "ERRMES2");
+            causes = allShown(window, "ERRCAUSE");
+            ClickNamed(window, "AbortB");
         });
         ReportCommError(QString::fromLatin1(c.message), 0, c.type);
         EXPECT_TRUE(message);
@@ -173,12 +180,12 @@ TEST_F(CommWindows, ScanResultsShowTheFindingsAndHideDialogTurnsOptionL12Off)
         SCOPED_TRACE(hide ? "hide" : "keep showing");
         ProgramOptions.ShowScanInfo = hide;
         QString title, software, model;
-        ModalDriver driver([&](QWidget *window) {
+        AnswerWindow driver(QStringLiteral("WinV"), [&](QWidget *window) {
             title = window->windowTitle();
-            software = child<QLabel>(window, "FVLABEL")->text();
-            model = child<QLabel>(window, "DTLABEL")->text();
-            child<QCheckBox>(window, "ShowDialog")->setChecked(hide);
-            child<QPushButton>(window, "CloseB")->click();
+            software = labelText(window, "FVLABEL");
+            model = labelText(window, "DTLABEL");
+            check(window, "ShowDialog", hide);
+            ClickNamed(window, "CloseB");
         });
         ShowScanResults(QStringLiteral("30031"), QStringLiteral("A4011"));
         EXPECT_TRUE(driver.acted());
@@ -194,8 +201,8 @@ TEST_F(CommWindows, ScanResultsClosedByTheCloseBoxStoreNothing)
 {
     SettingsSandbox settings;
     ProgramOptions.ShowScanInfo = true;
-    ModalDriver driver([&](QWidget *window) {
-        child<QCheckBox>(window, "ShowDialog")->setChecked(true);
+    AnswerWindow driver(QStringLiteral("WinV"), [&](QWidget *window) {
+        check(window, "ShowDialog", true);
         window->close();
     });
     ShowScanResults(QStringLiteral("30030"), QStringLiteral("A4004"));
@@ -219,14 +226,14 @@ TEST_F(CommWindows, ConnectedQuestionShowsItsTextsAndGivesTheAnswer)
         DialogResults.ConnectedAnswer = 7;
         QString title, comment, note, yesHint;
         int answerWhileShown = -1;
-        ModalDriver driver([&](QWidget *window) {
+        AnswerWindow driver(QStringLiteral("ConnectedWindow"), [&](QWidget *window) {
             title = window->windowTitle();
-            comment = child<QLabel>(window, "Comment")->text();
-            note = child<QLabel>(window, "Comment2")->text();
-            yesHint = child<QPushButton>(window, "YesBtn")->toolTip();
+            comment = labelText(window, "Comment");
+            note = labelText(window, "Comment2");
+            if (auto *yes = NamedChild<QPushButton>(window, "YesBtn")) yesHint = yes->toolTip();
             answerWhileShown = DialogResults.ConnectedAnswer;
             if (c.button) {
-                child<QPushButton>(window, c.button)->click();
+                ClickNamed(window, c.button);
             } else {
                 window->close();
             }
@@ -250,12 +257,12 @@ TEST_F(CommWindows, ScanResultsAndConnectedQuestionShowAllOfTheirTexts)
     std::vector<::testing::AssertionResult> shown;
     auto closeAfterLooking = [&](std::vector<const char *> labels) {
         return [&shown, labels](QWidget *window) {
-            for (const char *name : labels) shown.push_back(ShowsAllOfItsText(child<QLabel>(window, name)));
+            for (const char *name : labels) shown.push_back(allShown(window, name));
             window->close();
         };
     };
     for (const char *model : {"A4004", "UNKNOWN MODEL OF A SOFTWARE NOT IN THE LIST OF THIS PROGRAM"}) {
-        ModalDriver driver(closeAfterLooking({"DTLABEL", "FVLABEL"}));
+        AnswerWindow driver(QStringLiteral("WinV"), closeAfterLooking({"DTLABEL", "FVLABEL"}));
         ShowScanResults(QStringLiteral("30031"), QString::fromLatin1(model));
     }
     for (const char *question : {"Connected?", "Is your Pemtra connected to this computer and turned on?\r\rThe "
@@ -263,7 +270,7 @@ TEST_F(CommWindows, ScanResultsAndConnectedQuestionShowAllOfTheirTexts)
                                                "when you click Yes.\rClick No to select the model yourself."}) {
         DialogResults.ConnectedQuestion = QString::fromLatin1(question);
         DialogResults.ConnectedNote = QStringLiteral("Check the cable.\rCycle the power.");
-        ModalDriver driver(closeAfterLooking({"Comment", "Comment2"}));
+        AnswerWindow driver(QStringLiteral("ConnectedWindow"), closeAfterLooking({"Comment", "Comment2"}));
         AskDriveConnected();
     }
     WinV = nullptr;

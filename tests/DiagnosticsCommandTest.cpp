@@ -14,8 +14,7 @@
 #include "tests/DriveEmulator.h"
 #include "tests/DriveTableSandbox.h"
 #include "tests/EmulatorLink.h"
-#include "tests/ModalDriver.h"
-#include "tests/ModalScript.h"
+#include "tests/NamedWindows.h"
 #include "tests/RunningProgram.h"
 #include "tests/SettingsSandbox.h"
 
@@ -44,7 +43,7 @@ TEST_F(DiagnosticsCommand, OfflineShowsTheWindowInDemoModeAndFreesItAfterwards)
 {
     QPointer<QWidget> shown;
     QString caption;
-    ModalDriver driver([&](QWidget *modal) {
+    AnswerWindow driver(QStringLiteral("StatFault"), [&](QWidget *modal) {
         shown = modal;
         caption = modal->windowTitle();
         modal->close();
@@ -59,9 +58,8 @@ TEST_F(DiagnosticsCommand, OfflineShowsTheWindowInDemoModeAndFreesItAfterwards)
 TEST_F(DiagnosticsCommand, NothingShowsWhileATransferRuns)
 {
     TransferState.Busy = true;
-    ModalDriver driver([](QWidget *modal) { modal->close(); });
+    NoModalWindow none;
     program.form.RunCommand(MainCommand::Diagnostics);
-    EXPECT_FALSE(driver.acted());
 }
 
 TEST_F(DiagnosticsCommand, OnlineTheLoopEndsBeforeTheWindowIsFreed)
@@ -74,20 +72,19 @@ TEST_F(DiagnosticsCommand, OnlineTheLoopEndsBeforeTheWindowIsFreed)
     ConnectProgramToEmulator(emulator, LinkMedium::Tcp);
     ASSERT_FALSE(HasFatalFailure());
     AppState.DemoMode = true;
-    ModalScript script;
+    WindowScript script(QStringLiteral("StatFault"));
     QPointer<QDialog> window;
     std::optional<bool> loopRunningWhenFreed;
     script.then([&] {
               window = script.window();
               ASSERT_NE(qobject_cast<TStatFault *>(window.data()), nullptr);
               QObject::connect(window, &QObject::destroyed, [&] { loopRunningWhenFreed = PollingLoopRunning(); });
-              window->findChild<QPushButton *>(QStringLiteral("StartB1"))->click();
+              ClickNamed(window, "StartB1");
           })
         .when("a pass read", [&] { return PollingState.StatusPolling && !StatusWindowState.FirstPass; },
               [&] { window->close(); });
     script.run([&] { EXPECT_TRUE(program.form.RunCommand(MainCommand::Diagnostics)); });
     DisconnectDriveLink();
-    EXPECT_TRUE(script.missed().empty()) << script.missed().front();
     EXPECT_FALSE(AppState.DemoMode);
     EXPECT_TRUE(window.isNull());
     ASSERT_TRUE(loopRunningWhenFreed.has_value());

@@ -27,7 +27,7 @@
 #include "tests/DriveEmulator.h"
 #include "tests/DriveTableSandbox.h"
 #include "tests/EmulatorLink.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/RunningProgram.h"
 #include "tests/SettingsSandbox.h"
 
@@ -176,16 +176,19 @@ TEST_F(DriveCommands, ResultsWindowFollowsACompletedReadWhenItsOptionAsks)
         emulator->setFaults(c.driveRefuses ? refusal : EmulatorFaults{});
         QString title;
         float valueWhenShown = -1;
-        ModalWindows modals({[&](QWidget *results) {
-            title = results->windowTitle();
-            valueWhenShown = d101.ActiveValue();
-            qobject_cast<QDialog *>(results)->reject();
-        }});
+        std::vector<NamedWindows::Step> steps;
+        if (c.shown)
+            steps.push_back({"WizardView", [&](QWidget *results) {
+                                 title = results->windowTitle();
+                                 valueWhenShown = d101.ActiveValue();
+                                 CloseWindow(results);
+                             }});
+        NamedWindows modals(steps, c.shown ? kWindowDeadlineMs : 0);
 
         Run(MainCommand::ReadParameters);
 
         EXPECT_EQ(d101.ActiveValue(), c.driveRefuses ? 0 : 42);
-        EXPECT_EQ(modals.opened, c.shown ? QStringList{QStringLiteral("WizardView")} : QStringList{});
+        EXPECT_EQ(modals.answered(), steps.size());
         if (!c.shown) continue;
         EXPECT_EQ(title, QStringLiteral("Results..."));
         EXPECT_EQ(valueWhenShown, 42);
@@ -257,9 +260,9 @@ TEST_F(DriveCommands, ANetworkPumpModeWritesNothingToTheConnectedDrive)
     ASSERT_TRUE(CheckOPEErrors()) << ParameterViewState.OpeErrorText.toStdString();
     // The network download window comes up instead; closed, it writes nothing.
     QWidget *shown = nullptr;
-    ModalDriver close([&](QWidget *dialog) {
+    AnswerWindow close(QStringLiteral("NetworkTransfer"), [&](QWidget *dialog) {
         shown = dialog;
-        qobject_cast<QDialog *>(dialog)->reject();
+        CloseWindow(dialog);
     });
 
     Run(MainCommand::WriteParameters);
@@ -297,33 +300,24 @@ TEST_F(DriveCommands, ANetworkDownloadThroughWriteNumbersEachNodeBeforeItsSet)
             return box.title.startsWith(QStringLiteral("Connect the")) ? ModalResult::Yes : ModalResult::Ok;
         });
 
-    // Every password dialog is counted; the first is answered, a second refused.
-    int passwordDialogs = 0;
+    // The password is asked once, then the download window comes; a second
+    // password dialog would fail the test.
     QWidget *download = nullptr;
-    std::optional<ModalDriver> start;
-    QTimer passwords;
-    passwords.setInterval(5);
-    QObject::connect(&passwords, &QTimer::timeout, [&] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || !modal->inherits("pemtra::TPasswordDlg")) return;
-        if (++passwordDialogs > 1) {
-            qobject_cast<QDialog *>(modal)->reject();
-            return;
-        }
-        start.emplace([&](QWidget *window) {
-            download = window;
-            if (window == NetworkTransfer) NetworkTransfer->GO1->click();
-        }, 60000);
-        modal->findChild<QLineEdit *>(QStringLiteral("Password"))->setText(QStringLiteral("Secret1"));
-        modal->findChild<QPushButton *>(QStringLiteral("OkButton"))->click();
-    });
-    passwords.start();
+    NamedWindows windows({{"PasswordDlg",
+                           [](QWidget *modal) {
+                               if (auto *password = NamedChild<QLineEdit>(modal, "Password"))
+                                   password->setText(QStringLiteral("Secret1"));
+                               ClickNamed(modal, "OkButton");
+                           }},
+                          {"NetworkTransfer", [&](QWidget *window) {
+                               download = window;
+                               NetworkTransfer->GO1->click();
+                           }}});
 
     Run(MainCommand::WriteParameters);
-    passwords.stop();
 
     EXPECT_EQ(download, NetworkTransfer);
-    EXPECT_EQ(passwordDialogs, 1);
+    EXPECT_EQ(windows.answered(), 2u);
     for (int node = 1; node <= 2; ++node) {
         SCOPED_TRACE(node);
         std::vector<std::pair<uint16_t, uint16_t>> writes;
@@ -397,9 +391,9 @@ TEST_F(DriveCommands, CompareReadsTheDriveWithoutChangingTheProgramsValues)
     const float before = Def("d1-01").ActiveValue();
     emulator->setRegister(Def("d1-01").Register, static_cast<uint16_t>(before + 7));
     bool overviewShown = false;
-    ModalDriver close([&](QWidget *dialog) {
+    AnswerWindow close(QStringLiteral("PRMVIEW1"), [&](QWidget *dialog) {
         overviewShown = dialog == PRMVIEW1;
-        qobject_cast<QDialog *>(dialog)->reject();
+        CloseWindow(dialog);
     });
 
     Run(MainCommand::Compare);
@@ -415,13 +409,13 @@ TEST_F(DriveCommands, InitializeSendsTheChosenKindAndCancelSendsNothing)
 {
     emulator->setRegister(0x0103, 0);
     {
-        ModalDriver cancel([](QWidget *dialog) { qobject_cast<QDialog *>(dialog)->reject(); });
+        AnswerWindow cancel(QStringLiteral("INITMODE"), CloseWindow);
         Run(MainCommand::InitializeDrive);
     }
     EXPECT_TRUE(Writes().empty());
 
     {
-        ModalDriver choose([](QWidget *dialog) {
+        AnswerWindow choose(QStringLiteral("INITMODE"), [](QWidget *dialog) {
             auto *init = qobject_cast<TINITMODE *>(dialog);
             ASSERT_NE(init, nullptr);
             init->OPT2->setChecked(true);
@@ -464,29 +458,19 @@ protected:
                            ? ModalResult::No
                            : platform::firstOfferedResult(box.buttons);
             });
-        // Accepts the settings window, then answers the backup question with Yes.
-        windows.setInterval(5);
-        QObject::connect(&windows, &QTimer::timeout, [this] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible() || modal == answered) return;
-            answered = modal;
-            seen.push_back(modal->metaObject()->className());
-            if (modal == Serialsetup) modal->findChild<QPushButton *>(QStringLiteral("OkBtn"))->click();
-            else if (auto *yes = modal->findChild<QPushButton *>(QStringLiteral("CloseB"))) yes->click();
-            else qobject_cast<QDialog *>(modal)->reject();
-        });
-        windows.start();
     }
     void TearDown() override
     {
-        windows.stop();
         CloseCommChannel();
         DriveCommands::TearDown();
     }
 
-    QTimer windows;
-    QWidget *answered = nullptr;
-    std::vector<std::string> seen;
+    // The settings window, accepted.
+    static NamedWindows::Step AcceptSettings()
+    {
+        return {"Serialsetup", [](QWidget *window) { ClickNamed(window, "OkBtn"); }};
+    }
+
     platform::ScriptedFileDialogs dialogs;
 };
 
@@ -494,11 +478,12 @@ TEST_F(GoOnline, OpensTheLinkAndIdentifiesTheDrive)
 {
     ProgramOptions.BackupOnConnect = false;
     DriveScanResult.SoftwareNumber = 0;
+    NamedWindows windows({AcceptSettings()});
 
     Run(MainCommand::OLN);
 
     EXPECT_TRUE(LinkState.Online);
-    EXPECT_EQ(seen, (std::vector<std::string>{"pemtra::TSerialsetup"}));
+    EXPECT_EQ(windows.answered(), 1u);
     ASSERT_TRUE(std::any_of(messages.shown().begin(), messages.shown().end(), [](const auto &box) {
         return box.kind == platform::MessageKind::DriveConnected &&
                box.text.startsWith(QStringLiteral("Is your Pemtra connected to this computer?"));
@@ -519,11 +504,12 @@ TEST_F(GoOnline, WithBackupOnConnectYesSavesTheDrivesValuesOfTheScannedDrive)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     dialogs.answer(dir.filePath(QStringLiteral("drive")));
+    // The backup question answered Yes.
+    NamedWindows windows({AcceptSettings(), {"BackupView", [](QWidget *window) { ClickNamed(window, "CloseB"); }}});
 
     Run(MainCommand::OLN);
 
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[1], "pemtra::TBackupView");
+    ASSERT_EQ(windows.answered(), 2u);
     // The scanned drive became the selection before its values were read.
     EXPECT_EQ(DriveSelection.CapacityCode, DriveEmulator::DefaultCapacityCode);
     const QString backup = dir.filePath(QStringLiteral("drive.PTB"));

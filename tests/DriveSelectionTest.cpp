@@ -20,7 +20,7 @@
 #include "platform/ProgramStop.h"
 #include "tests/DriveEmulator.h"
 #include "tests/EmulatorLink.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
 
@@ -732,12 +732,12 @@ TEST_F(SelectionWindow, AcceptCancelAndEscapeWhenShownModally)
     // Cancel, by the button and by Escape: nothing changes.
     for (bool escape : {false, true}) {
         SCOPED_TRACE(escape ? "escape" : "button");
-        ModalDriver driver([&](QWidget *) {
-            control<QComboBox>("DriveType")->setCurrentIndex(kModel10);
+        AnswerWindow driver(QStringLiteral("CTRLMETH"), [&](QWidget *modal) {
+            if (auto *models = NamedChild<QComboBox>(modal, "DriveType")) models->setCurrentIndex(kModel10);
             if (escape)
                 PressEscape(window.get());
             else
-                control<QPushButton>("Cancel")->click();
+                ClickNamed(modal, "Cancel");
         });
         EXPECT_EQ(window->exec(), QDialog::Rejected);
         EXPECT_TRUE(driver.acted());
@@ -749,9 +749,9 @@ TEST_F(SelectionWindow, AcceptCancelAndEscapeWhenShownModally)
 
     // Another model, answered Yes.
     messages.answer(ModalResult::Yes);
-    ModalDriver driver([&](QWidget *) {
-        control<QComboBox>("DriveType")->setCurrentIndex(kModel10);
-        control<QPushButton>("CtrlOK")->click();
+    AnswerWindow driver(QStringLiteral("CTRLMETH"), [&](QWidget *modal) {
+        if (auto *models = NamedChild<QComboBox>(modal, "DriveType")) models->setCurrentIndex(kModel10);
+        ClickNamed(modal, "CtrlOK");
     });
     EXPECT_EQ(window->exec(), QDialog::Accepted);
     EXPECT_EQ(Texts(messages), QStringList{kModelQuestion});

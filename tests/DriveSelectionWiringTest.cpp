@@ -10,7 +10,7 @@
 #include "platform/DialogResults.h"
 #include "drive_model/windows/ProjectInfoWindows.h"
 #include "platform/MessageLayer.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/SettingsSandbox.h"
 
 #include <QPushButton>
@@ -48,9 +48,9 @@ TEST(DriveSelectionWiring, MadeBeforeTheProjectWindowsAndOpenedByTheModelCommand
 
         DialogResults.SelectionCancelled = false;
         QWidget *shown = nullptr;
-        ModalDriver driver([&](QWidget *modal) {
+        AnswerWindow driver(QStringLiteral("CTRLMETH"), [&](QWidget *modal) {
             shown = modal;
-            modal->findChild<QPushButton *>(QStringLiteral("Cancel"))->click();
+            ClickNamed(modal, "Cancel");
         });
         command->trigger();
         EXPECT_EQ(shown, CTRLMETH);
@@ -58,10 +58,8 @@ TEST(DriveSelectionWiring, MadeBeforeTheProjectWindowsAndOpenedByTheModelCommand
 
         // Not while a parameter transfer runs.
         TransferState.Busy = true;
-        shown = nullptr;
-        ModalDriver idle([&](QWidget *modal) { shown = modal; }, 300);
+        NoModalWindow idle;
         command->trigger();
-        EXPECT_EQ(shown, nullptr);
         TransferState.Busy = false;
     }
     EXPECT_EQ(CTRLMETH, nullptr);

@@ -18,7 +18,7 @@
 #include "tests/DriveEmulator.h"
 #include "tests/DriveTableSandbox.h"
 #include "tests/EmulatorLink.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/RunningProgram.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
@@ -228,9 +228,9 @@ TEST_P(EditorsOnTheDrive, ARefusedDrivePasswordSendsNothingAndLeavesTheEditorAsI
         SCOPED_TRACE(button->objectName().isEmpty() ? std::string("row") : button->objectName().toStdString());
         bool asked = false;
         {
-            ModalDriver refuse([&](QWidget *dialog) {
+            AnswerWindow refuse(QStringLiteral("PasswordDlg"), [&](QWidget *dialog) {
                 asked = dialog->inherits("pemtra::TPasswordDlg");
-                qobject_cast<QDialog *>(dialog)->reject();
+                CloseWindow(dialog);
             });
             button->click();
         }
@@ -346,7 +346,7 @@ protected:
     void InTheModifiedView(const std::function<void()> &act)
     {
         bool shown = false;
-        ModalDriver overview([&](QWidget *modal) {
+        AnswerWindow overview(QStringLiteral("PRMVIEW1"), [&](QWidget *modal) {
             shown = modal == PRMVIEW1;
             if (shown) act();
             PRMVIEW1->reject();
@@ -369,8 +369,11 @@ TEST_F(OverviewToEditor, ASingleParameterSetBackToItsDefaultLeavesTheModifiedVie
         const QModelIndex row = OpenRowOf("P1-04");
         ASSERT_TRUE(row.isValid());
         int tabs = -1;
-        ModalDriver accept([&](QWidget *modal) {
-            if (modal != GroupPRM2) return;
+        AnswerWindow accept(QStringLiteral("TGroupPRM2"), [&](QWidget *modal) {
+            if (modal != GroupPRM2) {
+                ADD_FAILURE() << "not the long-lived editor";
+                return CloseWindow(modal);
+            }
             tabs = GroupPRM2->ParameterTabs->count();
             QLineEdit *edit = EditOf(GroupPRM2, "P1-04");
             ASSERT_NE(edit, nullptr);
@@ -383,7 +386,9 @@ TEST_F(OverviewToEditor, ASingleParameterSetBackToItsDefaultLeavesTheModifiedVie
         EXPECT_EQ(tabs, 1);
         EXPECT_TRUE(WaitFor([] { return !Listed(Index("P1-04")); }));
         EXPECT_TRUE(Listed(Index("P3-04")));
-        EXPECT_FALSE(PRMVIEW1->findChild<QTimer *>(QStringLiteral("Timer1"))->isActive());
+        if (const QTimer *timer = NamedChild<QTimer>(PRMVIEW1, "Timer1")) {
+            EXPECT_FALSE(timer->isActive());
+        }
     });
     EXPECT_EQ(Def("P1-04").ActiveValue(), 0);
     EXPECT_TRUE(AppState.Modified);
@@ -397,17 +402,22 @@ TEST_F(OverviewToEditor, TheGroupOptionOpensTheRowsTabHighlightedAndCancelChange
     const std::vector<float> before = ProgramValues();
 
     InTheModifiedView([&] {
-        PRMVIEW1->findChild<QRadioButton *>(QStringLiteral("S2"))->click();
+        ClickNamed(PRMVIEW1, "S2");
         const QModelIndex row = OpenRowOf("P3-04");
         ASSERT_TRUE(row.isValid());
         const std::vector<OverviewReportRow> rowsBefore = OverviewReportRows.Rows;
         QString tab;
         QLabel *label = nullptr;
-        ModalDriver cancel([&](QWidget *modal) {
-            if (modal != GroupPRM) return;
-            tab = GroupPRM->ParameterTabs->currentWidget()->objectName();
+        AnswerWindow cancel(QStringLiteral("TGroupPRM"), [&](QWidget *modal) {
+            if (modal != GroupPRM) {
+                ADD_FAILURE() << "not the long-lived editor";
+                return CloseWindow(modal);
+            }
+            if (const QWidget *page = GroupPRM->ParameterTabs->currentWidget()) tab = page->objectName();
             label = GroupPRM->findChild<QLabel *>(QStringLiteral("Label_%1").arg(Index("P3-04")));
-            TypeInto(EditOf(GroupPRM, "P3-04"), QStringLiteral("99"));
+            QLineEdit *edit = EditOf(GroupPRM, "P3-04");
+            EXPECT_NE(edit, nullptr);
+            if (edit) TypeInto(edit, QStringLiteral("99"));
             GroupPRM->ESCCANCEL->click();
         });
         DoubleClick(row);

@@ -26,7 +26,7 @@
 #include "platform/ProgramOptions.h"
 #include "tests/DriveTableSandbox.h"
 #include "tests/EmulatorLink.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/RunningProgram.h"
 #include "tests/SettingsSandbox.h"
 
@@ -228,10 +228,10 @@ TEST_F(FileCommands, OpenStagesTheFileAfterTheRebuildAndMakesItTheProject)
     ProgramOptions.ProjectInfoAfterLoad = true;
     QWidget *shown = nullptr;
     bool viewOnly = false;
-    ModalDriver driver([&](QWidget *modal) {
+    AnswerWindow driver(QStringLiteral("UserInformation"), [&](QWidget *modal) {
         shown = modal;
         viewOnly = DialogResults.ProjectInfoViewOnly;
-        qobject_cast<QDialog *>(modal)->reject();
+        CloseWindow(modal);
     });
     dialogs.answer(project);
     OpenFileClick();
@@ -310,26 +310,26 @@ TEST_F(FileCommands, TheResultsWindowOffersViewingPrintingAndSaving)
     bool printedHidden = false;
     bool openAfterAll = false;
     dialogs.cancel();
-    ModalDriver driver([&](QWidget *results) {
-        title = results->windowTitle();
-        auto click = [results](const char *name) { results->findChild<QPushButton *>(QLatin1String(name))->click(); };
-        // Each function that shows a window gets its own closer: this driver's
-        // timer does not run again while it acts.
-        for (const char *image : {"Image1", "Image2"}) {
-            ModalDriver closer([&](QWidget *modal) {
-                shownFromResults << modal->objectName();
-                qobject_cast<QDialog *>(modal)->reject();
-            });
-            click(image);
-        }
-        click("Image3");
-        printedHidden = !PRMVIEW1->isVisible();
-        click("Image4");
-        openAfterAll = results->isVisible();
-        click("CloseB");
-    });
+    const auto closeOverview = [&](QWidget *modal) {
+        shownFromResults << modal->objectName();
+        CloseWindow(modal);
+    };
+    // The overview, shown by the first two functions, is answered while the results window's step runs.
+    NamedWindows driver({{"WizardView",
+                          [&](QWidget *results) {
+                              title = results->windowTitle();
+                              ClickNamed(results, "Image1");
+                              ClickNamed(results, "Image2");
+                              ClickNamed(results, "Image3");
+                              printedHidden = !PRMVIEW1->isVisible();
+                              ClickNamed(results, "Image4");
+                              openAfterAll = results->isVisible();
+                              ClickNamed(results, "CloseB");
+                          }},
+                         {"PRMVIEW1", closeOverview},
+                         {"PRMVIEW1", closeOverview}});
     ShowResultsWindow();
-    ASSERT_TRUE(driver.acted());
+    ASSERT_EQ(driver.answered(), 3u);
     EXPECT_EQ(title, QStringLiteral("Results..."));
     EXPECT_EQ(shownFromResults, QStringList(2, PRMVIEW1->objectName()));
     EXPECT_TRUE(printedHidden);
@@ -372,11 +372,14 @@ TEST_F(FileCommands, ResultsWindowFollowsAnOpenedProjectWhenItsOptionAsks)
         dialogs.clear();
         QString title;
         float valueWhenShown = -1;
-        ModalWindows modals({[&](QWidget *results) {
-            title = results->windowTitle();
-            valueWhenShown = Accel().ActiveValue();
-            qobject_cast<QDialog *>(results)->reject();
-        }});
+        std::vector<NamedWindows::Step> steps;
+        if (c.shown)
+            steps.push_back({"WizardView", [&](QWidget *results) {
+                                 title = results->windowTitle();
+                                 valueWhenShown = Accel().ActiveValue();
+                                 CloseWindow(results);
+                             }});
+        NamedWindows modals(steps, c.shown ? kWindowDeadlineMs : 0);
 
         if (c.byName) {
             OpenFileByName(c.file);
@@ -385,7 +388,7 @@ TEST_F(FileCommands, ResultsWindowFollowsAnOpenedProjectWhenItsOptionAsks)
             OpenFileClick();
         }
 
-        EXPECT_EQ(modals.opened, c.shown ? QStringList{QStringLiteral("WizardView")} : QStringList{});
+        EXPECT_EQ(modals.answered(), steps.size());
         if (!c.shown) continue;
         EXPECT_EQ(title, QStringLiteral("Results..."));
         EXPECT_EQ(valueWhenShown, written);
@@ -540,8 +543,8 @@ TEST_F(FileCommands, NewStartsFromTheDefaultsWithoutAProject)
     EXPECT_EQ(Accel().ActiveValue(), Accel().Default + 1);
 
     messages.answer(ModalResult::No);
-    // The project information window, then the drive selection, are cancelled.
-    ModalDriver driver([](QWidget *modal) { qobject_cast<QDialog *>(modal)->reject(); });
+    // The project information window is cancelled, which ends it.
+    AnswerWindow driver(QStringLiteral("UserInformation"), CloseWindow);
     NewClick();
     EXPECT_EQ(Accel().ActiveValue(), Accel().Default);
     EXPECT_TRUE(ProjectInfo.ProjectName.isEmpty());
@@ -578,9 +581,9 @@ TEST_F(FileCommandsOnTheDrive, CompareToFileReplacesTheValuesThenShowsTheDiffere
     messages.answer(ModalResult::No);   // do not save
     dialogs.answer(project);
     QWidget *shown = nullptr;
-    ModalDriver driver([&](QWidget *modal) {
+    AnswerWindow driver(QStringLiteral("PRMVIEW1"), [&](QWidget *modal) {
         shown = modal;
-        qobject_cast<QDialog *>(modal)->reject();
+        CloseWindow(modal);
     });
     CompareFileClick();
     EXPECT_EQ(Accel().ActiveValue(), written);

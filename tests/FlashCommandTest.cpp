@@ -4,7 +4,7 @@
 #include "platform/MainCommand.h"
 #include "platform/MessageLayer.h"
 #include "platform/ProgramOptions.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/RunningProgram.h"
 #include "tests/SettingsSandbox.h"
 
@@ -24,12 +24,12 @@ TEST(FlashDriveCommand, OpensTheFlashToolWindow)
     program.form.UpdateStatusPanels();
     ASSERT_NE(Form1Flash, nullptr);
     QString portShown;
-    ModalWindows windows({[&portShown](QWidget *window) {
-        portShown = Form1Flash->PORTLABEL->text();
-        window->close();
-    }});
+    NamedWindows windows({{"Form1Flash", [&portShown](QWidget *window) {
+                               portShown = Form1Flash->PORTLABEL->text();
+                               window->close();
+                           }}});
     EXPECT_TRUE(program.form.RunCommand(MainCommand::FlashDriveSelection));
-    EXPECT_EQ(windows.opened, QStringList{QStringLiteral("Form1Flash")});
+    EXPECT_EQ(windows.answered(), 1u);
     EXPECT_EQ(portShown, QStringLiteral("Com1"));
     EXPECT_TRUE(messages.shown().empty());
 }

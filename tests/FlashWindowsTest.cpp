@@ -17,7 +17,7 @@
 #include "platform/windows/Led.h"
 #include "platform/windows/SevenSegmentDisplay.h"
 #include "tests/FlashTestSupport.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
 
@@ -59,7 +59,7 @@ TEST(FlashErrorWindow, AnswersRetryOnlyByItsButton)
         ProgramEventCount beeps(&ProgramEvents::beep);
         QString shownText;
         bool ignoreEnabled = true;
-        ModalDriver driver([&](QWidget *) {
+        AnswerWindow driver(QStringLiteral("ERRFORMFLASH"), [&](QWidget *) {
             shownText = window.ErrMes->text();
             ignoreEnabled = window.IGNORE->isEnabled();
             c.act(window);
@@ -101,7 +101,7 @@ TEST_F(FlashWindows, PreferencesKeepAPortOnlyWhenItOpens)
     storePort(QStringLiteral("5"));
     FlashLinkState.PortIndex = 5;
     bool stayedOpen = false;
-    ModalDriver driver([&](QWidget *) {
+    AnswerWindow driver(QStringLiteral("SerialSetup2"), [&](QWidget *) {
         preferences.Comport2->setCurrentIndex(10);  // mapped away
         preferences.ok_button->click();
         stayedOpen = preferences.isVisible();
@@ -117,7 +117,7 @@ TEST_F(FlashWindows, PreferencesKeepAPortOnlyWhenItOpens)
     EXPECT_EQ(storedPort(), QStringLiteral("5"));
     EXPECT_FALSE(CurrentFlashPort().isOpen());
 
-    ModalDriver ok([&](QWidget *) {
+    AnswerWindow ok(QStringLiteral("SerialSetup2"), [&](QWidget *) {
         preferences.Comport2->setCurrentIndex(FlashComPort - 1);
         preferences.ok_button->click();
     });
@@ -247,13 +247,16 @@ TEST_F(FlashToolWindowTest, AFlashRunsWithTheWindowGuarded)
     open(good);
     bool transmitEnabled = true;
     bool abortEnabled = false;
-    bool ledLit = false;
+    bool ledBlinks = false;
     int framesWhenFlashPressed = 0;
     atFrame(5, [&] {
         transmitEnabled = tool.Transmit->isEnabled();
         abortEnabled = tool.cancel_button->isEnabled();
+        // The LED blinks: lit on every other tick, whichever ticks of the window's own timer came before.
         tool.Timer1Timer();
-        ledLit = tool.FLASHLED->isLit();
+        const bool litFirst = tool.FLASHLED->isLit();
+        tool.Timer1Timer();
+        ledBlinks = tool.FLASHLED->isLit() != litFirst;
         tool.FlashDrive->click();
         tool.OpenFile->click();
         framesWhenFlashPressed = static_cast<int>(loader.frames().size());
@@ -261,7 +264,7 @@ TEST_F(FlashToolWindowTest, AFlashRunsWithTheWindowGuarded)
     tool.FlashDrive->click();
     EXPECT_FALSE(transmitEnabled);
     EXPECT_TRUE(abortEnabled);
-    EXPECT_TRUE(ledLit);
+    EXPECT_TRUE(ledBlinks);
     EXPECT_EQ(framesWhenFlashPressed, 6) << "Flash and Open do nothing while flashing";
     EXPECT_EQ(dialogs.shown().size(), 1u);
     EXPECT_EQ(loader.image(), image);

@@ -8,7 +8,7 @@
 #include "platform/MessageLayer.h"
 #include "platform/windows/HelpTopics.h"
 #include "platform/windows/NumericEdit.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -237,7 +237,7 @@ TEST_F(GainBiasWindow, CalculateWarnsOfARefusedRange)
 
 TEST_F(GainBiasWindow, TransferFillsTheTerminalsResultAndCloses)
 {
-    ModalDriver driver([this](QWidget *) {
+    AnswerWindow driver(QStringLiteral("BG"), [this](QWidget *) {
         Leave(window.MINLEV, "2");
         window.F3OK->click();
     });
@@ -260,7 +260,7 @@ TEST_F(GainBiasWindow, TransferRefusesAGainBeyondTheDrivesRange)
     for (const auto &range : ranges) {
         messages.clear();
         bool stayedOpen = false;
-        ModalDriver driver([&](QWidget *) {
+        AnswerWindow driver(QStringLiteral("BG"), [&](QWidget *) {
             Leave(window.MINLEV, range.min);
             Leave(window.MAXLEV, range.max);
             window.F3OK->click();
@@ -280,7 +280,7 @@ TEST_F(GainBiasWindow, CloseAfterAnEarlierTransferLeavesBothFlagsClear)
     GainBiasResult.A1Transferred = true;
     GainBiasResult.A2Transferred = true;
     GainBiasResult.A1.GainText = QStringLiteral("150.0");
-    ModalDriver driver([this](QWidget *) { window.CloseB->click(); });
+    AnswerWindow driver(QStringLiteral("BG"), [this](QWidget *) { window.CloseB->click(); });
     EXPECT_EQ(window.exec(), QDialog::Rejected);
     EXPECT_FALSE(GainBiasResult.A1Transferred);
     EXPECT_FALSE(GainBiasResult.A2Transferred);

@@ -7,7 +7,7 @@
 #include "platform/MainCommand.h"
 #include "platform/MessageLayer.h"
 #include "tests/DriveTableSandbox.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/RunningProgram.h"
 #include "tests/SettingsSandbox.h"
 
@@ -40,9 +40,9 @@ TEST(GroupCommands, OpenTheEditorOnTheTabOfTheirGroup)
         QWidget *shown = nullptr;
         QString tab;
         {
-            ModalDriver driver([&](QWidget *modal) {
+            AnswerWindow driver(QStringLiteral("TGroupPRM"), [&](QWidget *modal) {
                 shown = modal;
-                tab = GroupPRM->ParameterTabs->currentWidget()->objectName();
+                if (const QWidget *page = GroupPRM->ParameterTabs->currentWidget()) tab = page->objectName();
                 GroupPRM->ESCCANCEL->click();
             });
             command->trigger();
@@ -54,12 +54,8 @@ TEST(GroupCommands, OpenTheEditorOnTheTabOfTheirGroup)
     // A group the selected software lacks opens nothing.
     const int32_t h3 = FindParameterIndex(QStringLiteral("H3-02"));
     ParameterTable[h3].Number = 99;
-    QWidget *shown = nullptr;
-    {
-        ModalDriver idle([&](QWidget *modal) { shown = modal; }, 300);
-        program.form.command(MainCommand::GroupH3)->trigger();
-    }
-    EXPECT_EQ(shown, nullptr);
+    NoModalWindow idle;
+    program.form.command(MainCommand::GroupH3)->trigger();
 }
 
 } // namespace

@@ -15,7 +15,7 @@
 #include "platform/PasswordHash.h"
 #include "platform/ProgramOptions.h"
 #include "tests/DriveTableSandbox.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
 
@@ -203,9 +203,9 @@ TEST_F(GroupEditorWindowTest, ARefusedEditPasswordStoresNothingAndCancelDiscards
 
     bool asked = false;
     {
-        ModalDriver driver([&](QWidget *dialog) {
+        AnswerWindow driver(QStringLiteral("PasswordDlg"), [&](QWidget *dialog) {
             asked = dialog->inherits("pemtra::TPasswordDlg");
-            qobject_cast<QDialog *>(dialog)->reject();
+            CloseWindow(dialog);
         });
         window.F3OKClick();
     }
@@ -213,8 +213,9 @@ TEST_F(GroupEditorWindowTest, ARefusedEditPasswordStoresNothingAndCancelDiscards
     EXPECT_EQ(Def("P1-04").ActiveValue(), 0.0f);
     EXPECT_FALSE(AppState.Modified);
 
-    ModalDriver cancel([&](QWidget *modal) {
-        if (modal == &window) window.ESCCANCEL->click();
+    AnswerWindow cancel(QStringLiteral("TGroupPRM"), [&](QWidget *modal) {
+        EXPECT_EQ(modal, &window);
+        window.ESCCANCEL->click();
     });
     EXPECT_EQ(window.exec(), QDialog::Rejected);
     EXPECT_EQ(Def("P1-04").ActiveValue(), 0.0f);

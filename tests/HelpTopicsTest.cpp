@@ -7,7 +7,7 @@
 #include "app/MainForm.h"
 #include "platform/AppState.h"
 #include "platform/MessageLayer.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
 
@@ -262,7 +262,7 @@ TEST_F(HelpAndManuals, TheHelpWindowIsUsableAboveAModalWindowAndComesBackFromThe
     QDialog modal;
     modal.setObjectName(QStringLiteral("AskingWindow"));
     bool helpShown = false, ownedByTheModalWindow = false, closedByItsButton = false;
-    test::ModalDriver driver([&](QWidget *asking) {
+    test::AnswerWindow driver(QStringLiteral("AskingWindow"), [&](QWidget *asking) {
         // The window's help button.
         GetHelp(QString::fromLatin1(HelpTopic::TrendRecorder));
         helpShown = ShownHelpWindow() == help && !help->isMinimized() &&
@@ -271,8 +271,8 @@ TEST_F(HelpAndManuals, TheHelpWindowIsUsableAboveAModalWindowAndComesBackFromThe
         // A click that comes from the window system: a window the modal one blocks would not get it.
         const QPoint centre = help->CloseButton->mapTo(help, help->CloseButton->rect().center());
         QTest::mouseClick(help->windowHandle(), Qt::LeftButton, {}, centre);
-        closedByItsButton = test::WaitFor([help] { return !help->isVisible(); }, std::chrono::seconds(5));
-        static_cast<QDialog *>(asking)->reject();
+        closedByItsButton = test::WaitFor([help] { return !help->isVisible(); });
+        test::CloseWindow(asking);
     });
     modal.exec();
     ASSERT_TRUE(driver.acted());

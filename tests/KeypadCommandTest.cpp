@@ -11,7 +11,7 @@
 #include "platform/MessageLayer.h"
 #include "platform/PasswordHash.h"
 #include "platform/ProgramOptions.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/RunningProgram.h"
 #include "tests/SettingsSandbox.h"
 
@@ -30,7 +30,7 @@ using Action = std::function<void(QWidget *)>;
 
 Action Click(const char *button)
 {
-    return [button](QWidget *window) { window->findChild<QPushButton *>(QString::fromLatin1(button))->click(); };
+    return [button](QWidget *window) { ClickNamed(window, button); };
 }
 
 TEST(DigitalOperatorCommand, OpensTheKeypadByLinkPasswordAndWarning)
@@ -51,8 +51,8 @@ TEST(DigitalOperatorCommand, OpensTheKeypadByLinkPasswordAndWarning)
 
     const QString secret = HashPassword(QStringLiteral("Secret1"), QByteArray("test-salt-16byte"), 1000);
     const Action typePassword = [](QWidget *dialog) {
-        dialog->findChild<QLineEdit *>(QStringLiteral("Password"))->setText(QStringLiteral("Secret1"));
-        dialog->findChild<QPushButton *>(QStringLiteral("OkButton"))->click();
+        if (auto *password = NamedChild<QLineEdit>(dialog, "Password")) password->setText(QStringLiteral("Secret1"));
+        ClickNamed(dialog, "OkButton");
     };
     // The keypad as it is shown: demo mode and KeypadActive, then closed.
     bool demoWhenShown = false;
@@ -68,17 +68,20 @@ TEST(DigitalOperatorCommand, OpensTheKeypadByLinkPasswordAndWarning)
         bool online;
         bool password;
         bool showWarning;
-        std::vector<Action> actions;
-        QStringList opened;
+        std::vector<NamedWindows::Step> windows;  // the windows that open, in turn
         bool demo;
     };
     const Case cases[] = {
-        {"offline: demo, no password", false, true, true, {useKeypad}, {QStringLiteral("OPERATOR")}, true},
-        {"online, password refused", true, true, true, {Click("CancelButton")}, {QStringLiteral("PasswordDlg")}, false},
-        {"online, password and warning accepted", true, true, true, {typePassword, Click("YesBtn"), useKeypad},
-         {QStringLiteral("PasswordDlg"), QStringLiteral("Warning"), QStringLiteral("OPERATOR")}, false},
-        {"online, warning declined", true, false, true, {Click("CancelBtn")}, {QStringLiteral("Warning")}, false},
-        {"online, warning hidden", true, false, false, {useKeypad}, {QStringLiteral("OPERATOR")}, false},
+        {"offline: demo, no password", false, true, true, {{"OPERATOR", useKeypad}}, true},
+        {"online, password refused", true, true, true, {{"PasswordDlg", Click("CancelButton")}}, false},
+        {"online, password and warning accepted",
+         true,
+         true,
+         true,
+         {{"PasswordDlg", typePassword}, {"Warning", Click("YesBtn")}, {"OPERATOR", useKeypad}},
+         false},
+        {"online, warning declined", true, false, true, {{"Warning", Click("CancelBtn")}}, false},
+        {"online, warning hidden", true, false, false, {{"OPERATOR", useKeypad}}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,15 +96,15 @@ TEST(DigitalOperatorCommand, OpensTheKeypadByLinkPasswordAndWarning)
         demoWhenShown = !c.demo;
         activeWhenShown = c.demo;
         {
-            ModalWindows windows(c.actions);
+            NamedWindows windows(c.windows);
             command->trigger();
-            EXPECT_EQ(windows.opened, c.opened);
+            EXPECT_EQ(windows.answered(), c.windows.size());
         }
-        if (c.opened.contains(QStringLiteral("OPERATOR"))) {
+        if (c.windows.back().name == QStringLiteral("OPERATOR")) {
             EXPECT_EQ(demoWhenShown, c.demo);
             EXPECT_EQ(activeWhenShown, !c.demo);
         }
-        if (c.online && c.opened.back() != QStringLiteral("PasswordDlg")) {
+        if (c.online && c.windows.back().name != QStringLiteral("PasswordDlg")) {
             EXPECT_FALSE(PollingState.KeypadActive);
             EXPECT_EQ(PollingState.Token, 1);
         }

@@ -6,7 +6,7 @@
 #include "platform/DialogResults.h"
 #include "platform/ProgramOptions.h"
 #include "platform/Reg.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/SettingsSandbox.h"
 
 #include <QCheckBox>
@@ -47,7 +47,7 @@ TEST(KeypadWarning, AnswerAndHideChoiceOnEveryWayOfClosing)
         TWarning warning;
         bool hideShown = false;
         {
-            ModalDriver driver([&](QWidget *) {
+            AnswerWindow driver(QStringLiteral("Warning"), [&](QWidget *) {
                 hideShown = warning.ShowDialog->isChecked();
                 warning.ShowDialog->setChecked(c.hide);
                 c.close(warning);

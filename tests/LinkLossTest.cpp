@@ -30,7 +30,7 @@
 #include "platform/windows/SevenSegmentDisplay.h"
 #include "tests/DriveTableSandbox.h"
 #include "tests/KeypadTestSupport.h"
-#include "tests/ModalScript.h"
+#include "tests/NamedWindows.h"
 #include "tests/TestSupport.h"
 #include "trend/windows/TrendRecorderWindow.h"
 
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(BothMedia, DriveStopsAnswering,
 TEST_P(DriveStopsAnswering, TheStatusWindowPollingSaysOfflineAndShowsNoReading)
 {
     TStatFault w(form_.get());
-    ModalScript script(30000);
+    WindowScript script(QStringLiteral("StatFault"));
     script.then([&] { w.StartB1->click(); })
         .when("a pass shown", [&] { return w.U02->text() == QStringLiteral("45.23") && w.RUN->isLit(); },
               [&] {
@@ -164,7 +164,6 @@ TEST_P(DriveStopsAnswering, TheStatusWindowPollingSaysOfflineAndShowsNoReading)
               })
         .when("the loop left", [&] { return !PollingLoopRunning(); }, [&] { w.CloseButton->click(); });
     script.exec(w);
-    EXPECT_TRUE(script.missed().empty()) << script.missed().front();
     EXPECT_FALSE(PollingState.StatusPolling);
     for (const platform::MessageBoxRequest &m : messages_.shown()) ADD_FAILURE() << m.text.toStdString();
 }
@@ -172,7 +171,7 @@ TEST_P(DriveStopsAnswering, TheStatusWindowPollingSaysOfflineAndShowsNoReading)
 TEST_P(DriveStopsAnswering, TheMonitorPanelRunningSaysOfflineAndItsMetersShowNoReading)
 {
     TMoni w(form_.get());
-    ModalScript script(30000);
+    WindowScript script(QStringLiteral("Moni"));
     const auto slot = [&](int n) -> MonitorMeterSlot & { return w.Slots[static_cast<size_t>(n)]; };
     script.then([&] {
               QComboBox *list = slot(1).MonSig;
@@ -201,7 +200,6 @@ TEST_P(DriveStopsAnswering, TheMonitorPanelRunningSaysOfflineAndItsMetersShowNoR
               })
         .when("the loop left", [&] { return !PollingLoopRunning(); }, [&] { w.CloseButton->click(); });
     script.exec(w);
-    EXPECT_TRUE(script.missed().empty()) << script.missed().front();
     EXPECT_FALSE(PollingState.MonitorPolling);
     for (const platform::MessageBoxRequest &m : messages_.shown()) ADD_FAILURE() << m.text.toStdString();
 }

@@ -9,7 +9,7 @@
 #include "platform/MessageLayer.h"
 #include "platform/ProgramOptions.h"
 #include "app/UpdateDialog.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/RunningProgram.h"
 #include "tests/SettingsSandbox.h"
 
@@ -106,10 +106,10 @@ TEST(MainCommandsOffered, CheckForUpdatesOpensTheUpdateDialogOnItsCheckPage)
     ASSERT_TRUE(UpdateAvailableDialog);
     QString caption;
     int page = -1;
-    ModalDriver driver([&](QWidget *modal) {
+    AnswerWindow driver(QStringLiteral("UpdateAvailableDialog"), [&](QWidget *modal) {
         caption = modal->windowTitle();
         page = UpdateAvailableDialog->currentPage();
-        modal->findChild<QPushButton *>(QStringLiteral("DoNotCheckBtn"))->click();
+        ClickNamed(modal, "DoNotCheckBtn");
     });
     program.form.command(MainCommand::CheckforUpdates)->trigger();
     EXPECT_TRUE(driver.acted());

@@ -29,7 +29,7 @@
 #include "drive_model/windows/ProjectInfoWindows.h"
 #include "platform/MessageLayer.h"
 #include "platform/ProgramStop.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
 
@@ -58,7 +58,7 @@
 
 using namespace pemtra;
 using platform::ModalResult;
-using test::ModalWindows;
+using test::NamedWindows;
 
 namespace {
 
@@ -588,10 +588,10 @@ TEST_F(MainWindow, ProjectInformationCommandOpensTheWindowForEditing)
     QWidget *shown = nullptr;
     bool acceptShown = false;
     {
-        test::ModalDriver driver([&](QWidget *modal) {
+        test::AnswerWindow driver(QStringLiteral("UserInformation"), [&](QWidget *modal) {
             shown = modal;
-            acceptShown = modal->findChild<QWidget *>(QStringLiteral("F3OK"))->isVisible();
-            modal->findChild<QPushButton *>(QStringLiteral("ESCCANCEL"))->click();
+            if (auto *accept = test::NamedChild<QWidget>(modal, "F3OK")) acceptShown = accept->isVisible();
+            test::ClickNamed(modal, "ESCCANCEL");
         });
         command->trigger();
     }
@@ -603,12 +603,10 @@ TEST_F(MainWindow, ProjectInformationCommandOpensTheWindowForEditing)
 
     // Not while a parameter transfer runs.
     TransferState.Busy = true;
-    shown = nullptr;
     {
-        test::ModalDriver idle([&](QWidget *modal) { shown = modal; }, 300);
+        test::NoModalWindow idle;
         command->trigger();
     }
-    EXPECT_EQ(shown, nullptr);
     TransferState.Busy = false;
 }
 
@@ -621,9 +619,9 @@ TEST_F(MainWindow, CommunicationSetupCommandOpensTheSettingsWindow)
     ASSERT_TRUE(command->isEnabled());
     QWidget *shown = nullptr;
     {
-        test::ModalDriver driver([&](QWidget *modal) {
+        test::AnswerWindow driver(QStringLiteral("Serialsetup"), [&](QWidget *modal) {
             shown = modal;
-            modal->findChild<QPushButton *>(QStringLiteral("CANCEL"))->click();
+            test::ClickNamed(modal, "CANCEL");
         });
         command->trigger();
     }
@@ -650,31 +648,33 @@ TEST_F(MainWindow, ProgramPropertiesOpensThroughTheSettingsPassword)
     EXPECT_TRUE(command->isEnabled());
 
     auto typePassword = [](const char *typed) {
-        return [typed](QWidget *dialog) {
-            dialog->findChild<QLineEdit *>(QStringLiteral("Password"))->setText(QString::fromLatin1(typed));
-            dialog->findChild<QPushButton *>(QStringLiteral("OkButton"))->click();
-        };
+        return NamedWindows::Step{"PasswordDlg", [typed](QWidget *dialog) {
+                                      if (auto *password = test::NamedChild<QLineEdit>(dialog, "Password"))
+                                          password->setText(QString::fromLatin1(typed));
+                                      test::ClickNamed(dialog, "OkButton");
+                                  }};
     };
-    auto cancel = [](const char *button) {
-        return [button](QWidget *window) { window->findChild<QPushButton *>(QString::fromLatin1(button))->click(); };
+    auto cancel = [](const char *window, const char *button) {
+        return NamedWindows::Step{window, [button](QWidget *shown) { test::ClickNamed(shown, button); }};
     };
 
     // Refused: nothing opens. The padlock beside "Program Properties" runs the same command.
     ASSERT_FALSE(form.Pages.PasswordIconSetup->isHidden());
     {
-        ModalWindows windows({cancel("CancelButton")});
+        NamedWindows windows({cancel("PasswordDlg", "CancelButton")});
         form.Pages.PasswordIconSetup->OnClick();
-        EXPECT_EQ(windows.opened, QStringList{QStringLiteral("PasswordDlg")});
+        EXPECT_EQ(windows.answered(), 1u);
     }
 
     // Accepted: the window opens; removing the password there hides every padlock.
     {
-        ModalWindows windows({typePassword("Secret1"), [](QWidget *window) {
-                                  window->findChild<QAction *>(QStringLiteral("RemovePassword"))->trigger();
-                                  window->findChild<QPushButton *>(QStringLiteral("CtrlOK"))->click();
-                              }});
+        NamedWindows windows({typePassword("Secret1"), {"PSetup", [](QWidget *window) {
+                                                            if (auto *remove = test::NamedChild<QAction>(window, "RemovePassword"))
+                                                                remove->trigger();
+                                                            test::ClickNamed(window, "CtrlOK");
+                                                        }}});
         form.Pages.PasswordIconMain->OnClick();
-        EXPECT_EQ(windows.opened, (QStringList{QStringLiteral("PasswordDlg"), QStringLiteral("PSetup")}));
+        EXPECT_EQ(windows.answered(), 2u);
     }
     EXPECT_TRUE(ProgramOptions.SettingsPassword.isEmpty());
     EXPECT_TRUE(form.Pages.PasswordIconMain->isHidden());
@@ -683,9 +683,9 @@ TEST_F(MainWindow, ProgramPropertiesOpensThroughTheSettingsPassword)
     // No password: straight to the window; the status strip is refreshed after it.
     {
         DriveSelection.SoftwareNumber = 30031;
-        ModalWindows windows({cancel("Cancel")});
+        NamedWindows windows({cancel("PSetup", "Cancel")});
         command->trigger();
-        EXPECT_EQ(windows.opened, QStringList{QStringLiteral("PSetup")});
+        EXPECT_EQ(windows.answered(), 1u);
         EXPECT_EQ(form.Status.StatusPanel3->text(), QStringLiteral(" SW: 30031"));
     }
     ProgramOptions = {};

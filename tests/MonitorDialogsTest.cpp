@@ -16,7 +16,7 @@
 #include "platform/windows/SlidingScale.h"
 #include "platform/windows/StripChart.h"
 #include "platform/windows/Tank.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
 
@@ -43,7 +43,7 @@ QString StoredScale(int signal)
 template <typename Dialog>
 int RunModal(Dialog &dialog, const std::function<void()> &act)
 {
-    ModalDriver driver([&](QWidget *) { act(); });
+    AnswerWindow driver(dialog.objectName(), [&](QWidget *) { act(); });
     const int result = dialog.exec();
     EXPECT_TRUE(driver.acted());
     return result;

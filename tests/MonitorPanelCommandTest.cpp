@@ -12,7 +12,7 @@
 #include "tests/DriveEmulator.h"
 #include "tests/DriveTableSandbox.h"
 #include "tests/EmulatorLink.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/RunningProgram.h"
 #include "tests/SettingsSandbox.h"
 
@@ -30,7 +30,7 @@ protected:
     QString RunAndClose()
     {
         QString caption;
-        ModalDriver driver([&](QWidget *modal) {
+        AnswerWindow driver(QStringLiteral("Moni"), [&](QWidget *modal) {
             EXPECT_EQ(modal, Moni);
             caption = modal->windowTitle();
             modal->close();
@@ -64,7 +64,8 @@ TEST_F(MonitorPanelCommand, ShowsTheLongLivedPanelInDemoModeExactlyWhileOffline)
 TEST_F(MonitorPanelCommand, NothingShowsWhileATransferRuns)
 {
     TransferState.Busy = true;
-    EXPECT_EQ(RunAndClose(), QString());
+    NoModalWindow none;
+    program.form.RunCommand(MainCommand::MonitorPanel);
 }
 
 } // namespace

@@ -27,7 +27,7 @@
 #include "tests/DriveEmulator.h"
 #include "tests/EmulatorLink.h"
 #include "tests/KeypadTestSupport.h"
-#include "tests/ModalScript.h"
+#include "tests/NamedWindows.h"
 #include "tests/TestSupport.h"
 
 #include <QAction>
@@ -310,9 +310,10 @@ TEST_F(MonitorPanelWindow, ThePiSwatchesRecolourTheirChannelOnlyWhileTheLoopIsSt
 
     // While the loop runs no colour dialog comes up.
     PollingState.MonitorPolling = true;
-    ModalScript refused(2000);
-    refused.run([&] { w.SigColorMouseDown(2); });
-    EXPECT_TRUE(refused.missed().empty()) << refused.missed().front();
+    {
+        NoModalWindow refused;
+        w.SigColorMouseDown(2);
+    }
     EXPECT_EQ(w.PIDCHART->channelColour(2), blue);
     PollingState.MonitorPolling = false;
 
@@ -464,7 +465,7 @@ INSTANTIATE_TEST_SUITE_P(BothMedia, MonitorPanelWindowLink, ::testing::Values(Li
 TEST_P(MonitorPanelWindowLink, StartShowsTheStepsOnTheMetersUntilStopAndCloseStoresThePiSpan)
 {
     TMoni w;
-    ModalScript script;
+    WindowScript script(QStringLiteral("Moni"));
     QString activeText;
     script.then([&] {
               EXPECT_EQ(w.windowTitle(), QStringLiteral("Pemtra Monitor Panel : ONLINE"));
@@ -507,7 +508,6 @@ TEST_P(MonitorPanelWindowLink, StartShowsTheStepsOnTheMetersUntilStopAndCloseSto
                   w.CloseButton->click();
               });
     script.exec(w);
-    EXPECT_TRUE(script.missed().empty()) << script.missed().front();
     EXPECT_EQ(activeText, QStringLiteral(" STATUS: ACTIVE"));
     EXPECT_FALSE(PollingState.MonitorPolling);
     EXPECT_EQ(Stored("MONITORTB5"), QStringLiteral("8"));
@@ -530,7 +530,7 @@ TEST_P(MonitorPanelWindowLink, TheHeartBeatTimerBringsTheKeepAliveASecondAfterSt
         return n;
     };
     TMoni w;
-    ModalScript script;
+    WindowScript script(QStringLiteral("Moni"));
     bool heartBeatAfterStop = true;
     script.then([&] {
               Select(w, "Output Frequency", "No Signal Selected", "No Signal Selected", "No Signal Selected");
@@ -552,7 +552,6 @@ TEST_P(MonitorPanelWindowLink, TheHeartBeatTimerBringsTheKeepAliveASecondAfterSt
                   w.CloseButton->click();
               });
     script.exec(w);
-    EXPECT_TRUE(script.missed().empty()) << script.missed().front();
     // The next keep-alive was five seconds away.
     EXPECT_EQ(count(3, 385), 0u);
     EXPECT_EQ(count(6, 1), 0u);
@@ -567,7 +566,7 @@ TEST_P(MonitorPanelWindowLink, TheCloseBoxEndsTheLoopAndTheDigitalOperatorOpensT
     OPERATOR = keypad_.get();
     TOPERATOR &k = *keypad_;
     TMoni w;
-    ModalScript script;
+    WindowScript script(QStringLiteral("Moni"));
     size_t pidPointsAtKeypad = 0;
     script.then([&] {
               Select(w, "Output Frequency", "No Signal Selected", "No Signal Selected", "No Signal Selected");
@@ -597,7 +596,6 @@ TEST_P(MonitorPanelWindowLink, TheCloseBoxEndsTheLoopAndTheDigitalOperatorOpensT
               [&] { return static_cast<size_t>(w.PIDCHART->data().pointCount()) >= pidPointsAtKeypad + 2; },
               [&] { w.close(); });
     script.exec(w);
-    EXPECT_TRUE(script.missed().empty()) << script.missed().front();
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(WaitFor([] { return !PollingLoopRunning(); }));
     EXPECT_FALSE(k.isVisible());

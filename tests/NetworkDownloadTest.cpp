@@ -19,7 +19,7 @@
 #include "tests/DriveEmulator.h"
 #include "tests/DriveTableSandbox.h"
 #include "tests/EmulatorLink.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/TestSupport.h"
 
 #include <QDialog>
@@ -291,9 +291,9 @@ TEST(NetworkDownloadPassword, StartAsksUnlessTheCommandJustAsked)
 
     bool asked = false;
     {
-        ModalDriver driver([&](QWidget *dialog) {
+        AnswerWindow driver(QStringLiteral("PasswordDlg"), [&](QWidget *dialog) {
             asked = dialog->inherits("pemtra::TPasswordDlg");
-            qobject_cast<QDialog *>(dialog)->reject();
+            CloseWindow(dialog);
         });
         window.GO1Click();
     }
@@ -303,16 +303,18 @@ TEST(NetworkDownloadPassword, StartAsksUnlessTheCommandJustAsked)
     for (bool justAsked : {true, false}) {
         SCOPED_TRACE(justAsked);
         asked = false;
-        ModalDriver driver([&](QWidget *modal) {
-            if (modal != &window) return;
-            ModalDriver password([&](QWidget *dialog) {
-                asked = dialog->inherits("pemtra::TPasswordDlg");
-                qobject_cast<QDialog *>(dialog)->reject();
-            }, 300);
-            window.GO1->click();
-            if (window.isVisible()) window.reject();
-        });
+        std::vector<NamedWindows::Step> steps{{"NetworkTransfer", [&](QWidget *) {
+                                                   window.GO1->click();
+                                                   if (window.isVisible()) window.reject();
+                                               }}};
+        if (!justAsked)
+            steps.push_back({"PasswordDlg", [&](QWidget *dialog) {
+                                 asked = dialog->inherits("pemtra::TPasswordDlg");
+                                 CloseWindow(dialog);
+                             }});
+        NamedWindows windows(steps);
         window.ShowModal(justAsked);
+        EXPECT_EQ(windows.answered(), steps.size());
         EXPECT_EQ(asked, !justAsked);
     }
 }
@@ -323,7 +325,7 @@ TEST(NetworkScan, TheDialogWaitsForCancelAndLeavesTheTransferGuard)
     TransferState.Busy = true;
     ProgramOptions.ScanNodeCount = 12;
     QString maxNode;
-    ModalDriver driver([&](QWidget *dialog) {
+    AnswerWindow driver(QStringLiteral("NETWSCAN"), [&](QWidget *dialog) {
         auto *scan = qobject_cast<TNETWSCAN *>(dialog);
         ASSERT_NE(scan, nullptr);
         maxNode = scan->LabelMaxNode->text();

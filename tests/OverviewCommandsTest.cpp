@@ -12,7 +12,7 @@
 #include "platform/DialogResults.h"
 #include "platform/MessageLayer.h"
 #include "tests/DriveTableSandbox.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/RunningProgram.h"
 #include "tests/SettingsSandbox.h"
 
@@ -30,19 +30,22 @@ protected:
     void SetUp() override { ASSERT_NE(PRMVIEW1, nullptr); }
     void TearDown() override { TransferState.Busy = false; }
 
-    // Runs `command` and gives the caption of the modal window it showed
-    // (closing it), empty when none showed.
-    QString ShownBy(const std::function<void()> &command, int deadlineMs = 10000)
+    // Runs `command` and gives the caption of the overview it showed (closing it).
+    QString ShownBy(const std::function<void()> &command)
     {
         QString caption;
-        ModalDriver driver(
-            [&](QWidget *modal) {
-                caption = modal == PRMVIEW1 ? modal->windowTitle() : QStringLiteral("another window");
-                qobject_cast<QDialog *>(modal)->reject();
-            },
-            deadlineMs);
+        AnswerWindow driver(QStringLiteral("PRMVIEW1"), [&](QWidget *modal) {
+            caption = modal == PRMVIEW1 ? modal->windowTitle() : QStringLiteral("another window");
+            CloseWindow(modal);
+        });
         command();
         return caption;
+    }
+    // Runs `command`, which must show no window.
+    static void NothingShownBy(const std::function<void()> &command)
+    {
+        NoModalWindow none;
+        command();
     }
     void Trigger(MainCommand command) { program.form.command(command)->trigger(); }
 
@@ -76,14 +79,14 @@ TEST_F(OverviewCommands, NothingOpensWhileATransferRuns)
 {
     ParameterViewState.OverviewMode = 5;
     TransferState.Busy = true;
-    EXPECT_EQ(ShownBy([&] { Trigger(MainCommand::ParameterOverview); }, 300), "");
+    NothingShownBy([&] { Trigger(MainCommand::ParameterOverview); });
     EXPECT_EQ(ParameterViewState.OverviewMode, 0);
     EXPECT_TRUE(OverviewReportRows.Rows.empty());
 }
 
 TEST_F(OverviewCommands, ModifiedParametersShowOnlyWhenThereAreAny)
 {
-    EXPECT_EQ(ShownBy([&] { Trigger(MainCommand::ModifiedParameters); }, 300), "");
+    NothingShownBy([&] { Trigger(MainCommand::ModifiedParameters); });
     EXPECT_EQ(ParameterViewState.OverviewMode, 5);
     ASSERT_EQ(messages.shown().size(), 1u);
     EXPECT_EQ(messages.last().text, "No parameters were modified from the default program setting.");
@@ -96,7 +99,7 @@ TEST_F(OverviewCommands, ModifiedParametersShowOnlyWhenThereAreAny)
 TEST_F(OverviewCommands, SearchShowsTheRowsOfTheSearchText)
 {
     DialogResults.SearchText = QStringLiteral("no such parameter");
-    EXPECT_EQ(ShownBy(SearchForIt, 300), "");
+    NothingShownBy(SearchForIt);
     ASSERT_EQ(messages.shown().size(), 1u);
     EXPECT_EQ(messages.last().text, "No parameters found that match the entered search criteria!");
     EXPECT_EQ(ParameterViewState.OverviewMode, 9);

@@ -6,7 +6,7 @@
 #include "param_edit/windows/BackupQuestion.h"
 #include "param_edit/windows/InitializeWindow.h"
 #include "param_edit/windows/SearchWindow.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -28,7 +28,7 @@ protected:
     // Shows `dialog` modally and acts on it once it is up.
     static int Run(QDialog &dialog, const std::function<void()> &act)
     {
-        ModalDriver driver([&act](QWidget *) { act(); });
+        AnswerWindow driver(dialog.objectName(), [&act](QWidget *) { act(); });
         return dialog.exec();
     }
 };
@@ -147,10 +147,10 @@ TEST_F(ParamDialogs, BackupQuestionIsYesOnlyForYes)
         DialogResults.BackupWanted = true;
         QString caption;
         QString question;
-        ModalDriver driver([&](QWidget *modal) {
+        AnswerWindow driver(QStringLiteral("BackupView"), [&](QWidget *modal) {
             caption = modal->windowTitle();
-            question = modal->findChild<QLabel *>(QStringLiteral("Question"))->text();
-            if (answer.button) modal->findChild<QPushButton *>(QString::fromLatin1(answer.button))->click();
+            if (auto *label = NamedChild<QLabel>(modal, "Question")) question = label->text();
+            if (answer.button) ClickNamed(modal, answer.button);
             else modal->close();
         });
         EXPECT_EQ(AskBackupFirst(nullptr), answer.wanted);

@@ -10,7 +10,7 @@
 #include "platform/windows/NumericEdit.h"
 #include "platform/DialogResults.h"
 #include "platform/MessageLayer.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/RunningProgram.h"
 #include "tests/SettingsSandbox.h"
 
@@ -19,7 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
-#include <optional>
 
 namespace pemtra::test {
 namespace {
@@ -48,7 +47,7 @@ TEST(ParameterCommands, SearchAsksForTheTextAndKeepsItOnClose)
 
     QWidget *shown = nullptr;
     {
-        ModalDriver driver([&](QWidget *modal) {
+        AnswerWindow driver(QStringLiteral("SearchIt"), [&](QWidget *modal) {
             shown = modal;
             SearchIt->SearchBox->setEditText(QStringLiteral("Pressure"));
             SearchIt->F3OK->click();
@@ -62,15 +61,15 @@ TEST(ParameterCommands, SearchAsksForTheTextAndKeepsItOnClose)
     // Search then shows the overview's search view.
     QString overviewCaption;
     {
-        std::optional<ModalDriver> overview;
-        ModalDriver driver([&](QWidget *) {
-            SearchIt->SearchBox->setEditText(QStringLiteral("Pressure"));
-            SearchIt->SearchButton->click();
-            overview.emplace([&](QWidget *modal) {
-                overviewCaption = modal->windowTitle();
-                qobject_cast<QDialog *>(modal)->reject();
-            });
-        });
+        NamedWindows driver({{"SearchIt",
+                              [&](QWidget *) {
+                                  SearchIt->SearchBox->setEditText(QStringLiteral("Pressure"));
+                                  SearchIt->SearchButton->click();
+                              }},
+                             {"PRMVIEW1", [&](QWidget *modal) {
+                                  overviewCaption = modal->windowTitle();
+                                  CloseWindow(modal);
+                              }}});
         searchClick();
     }
     EXPECT_TRUE(DialogResults.SearchRequested);
@@ -91,7 +90,7 @@ TEST(ParameterCommands, GainAndBiasButtonOfTheHEditorShowsTheCalculatorAndTakesI
 
     QWidget *shown = nullptr;
     {
-        ModalDriver driver([&](QWidget *modal) {
+        AnswerWindow driver(QStringLiteral("BG"), [&](QWidget *modal) {
             shown = modal;
             BG->MINLEV->setText(QStringLiteral("2"));
             BG->MINLEVExit();

@@ -11,7 +11,7 @@
 #include "platform/MessageLayer.h"
 #include "platform/ProgramOptionsStore.h"
 #include "tests/DriveTableSandbox.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
 
@@ -307,7 +307,7 @@ TEST_F(OverviewWindow, TheDifferencesViewShowsItselfWhenAsked)
     ParameterTable[FindParameterIndex(QStringLiteral("P1-04"))].StagedValue += 1;
     QString caption;
     {
-        test::ModalDriver driver([&](QWidget *modal) {
+        test::AnswerWindow driver(QStringLiteral("PRMVIEW1"), [&](QWidget *modal) {
             caption = modal == &window ? modal->windowTitle() : QStringLiteral("another window");
             window.reject();
         });

@@ -41,6 +41,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace pemtra::test {
 namespace {
@@ -96,13 +97,17 @@ protected:
 
     void Run(MainCommand command) { EXPECT_TRUE(program.form.RunCommand(command)); }
 
+    static bool IsParameterWrite(const EmulatorRequest &r)
+    {
+        return r.function == 6 && r.reg != kStore && r.reg != kEnter;
+    }
     // The parameter values written: every write but the store and enter
-    // commands, less `others` at the start (a download's node number).
+    // commands, each once however often a late reply made the link send it,
+    // less `others` at the start (a download's node number).
     int ParameterWrites(int others = 0) const
     {
         int count = 0;
-        for (const EmulatorRequest &r : emulator->requests())
-            count += r.function == 6 && r.reg != kStore && r.reg != kEnter;
+        for (const EmulatorRequest &r : RequestsOnce(emulator->requests())) count += IsParameterWrite(r);
         return count - others;
     }
 
@@ -111,9 +116,7 @@ protected:
     // window's Abort while that value goes out.
     void StopAtWrite(int n, bool userAborts = false, int others = 0)
     {
-        StopAt(n + others, userAborts, [](const EmulatorRequest &r) {
-            return r.function == 6 && r.reg != kStore && r.reg != kEnter;
-        });
+        StopAt(n + others, userAborts, IsParameterWrite);
     }
     // The drive answers nothing from its `n`-th read of the run state on.
     void StopAtRunStateRead(int n)
@@ -128,9 +131,14 @@ protected:
         emulator->clearFaults();
         told = {};
         auto count = std::make_shared<int>(0);
+        auto last = std::make_shared<std::optional<EmulatorRequest>>();
         m_stop = QObject::connect(emulator.get(), &DriveEmulator::requestReceived, emulator.get(),
-                                  [this, n, userAborts, count, counts](const EmulatorRequest &r) {
-                                      if (!counts(r) || ++*count != n) return;
+                                  [this, n, userAborts, count, last, counts](const EmulatorRequest &r) {
+                                      // A write resent after a late reply repeats it exactly: counted once.
+                                      const bool resend = r.function == 6 && *last && (*last)->function == r.function &&
+                                                          (*last)->reg == r.reg && (*last)->value == r.value;
+                                      *last = r;
+                                      if (resend || !counts(r) || ++*count != n) return;
                                       if (userAborts)
                                           StatusWin->Cancel->click();
                                       else
@@ -233,13 +241,17 @@ TEST_F(PartlyWrittenSet, WizardsGoTellsHowMuchOfTheSetTheDriveHolds)
                  // Go runs the write in a loop of its own: pressed once this step is done.
                  QTimer::singleShot(0, window, [window] {
                      auto *wizard = qobject_cast<TQuickSetup *>(window);
+                     if (!wizard) {
+                         ADD_FAILURE() << "\"QuickSetup\" is no wizard window";
+                         return;
+                     }
                      wizard->WizardPages->setCurrentIndex(13);
                      WizardMessages.AcknowledgeAll();
                      wizard->WizardPages->setCurrentIndex(14);
                      ClickNamed(wizard, "GO1");
                  });
              }},
-            {QStringLiteral("WizardView"), [](QWidget *window) { qobject_cast<QDialog *>(window)->reject(); }},
+            {QStringLiteral("WizardView"), [](QWidget *window) { CloseWindow(window); }},
         });
         Run(MainCommand::Wizard);
     }
@@ -265,7 +277,7 @@ TEST_F(PartlyWrittenSet, NetworkDownloadTellsBeforeItAsksToTryTheNodeAgain)
     const auto download = [] {
         return NamedWindows::Step{QStringLiteral("NetworkTransfer"), [](QWidget *window) {
                                       ClickNamed(window, "GO1");
-                                      if (window->isVisible()) qobject_cast<QDialog *>(window)->reject();
+                                      if (window->isVisible()) CloseWindow(window);
                                   }};
     };
     {

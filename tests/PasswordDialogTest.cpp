@@ -5,7 +5,7 @@
 #include "platform/ProgramOptions.h"
 #include "platform/MessageLayer.h"
 #include "platform/Reg.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
 
@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 using namespace pemtra;
-using pemtra::test::ModalDriver;
+using pemtra::test::AnswerWindow;
+using pemtra::test::ClickNamed;
+using pemtra::test::NamedChild;
 using pemtra::test::SettingsSandbox;
 
 namespace {
@@ -168,15 +170,16 @@ TEST_F(PasswordTest, DialogRetriesAfterAWrongEntryAndAcceptsTheRightOne)
     int maxLength = 0;
     QLineEdit::EchoMode echo = QLineEdit::Normal;
     QString textAfterWarning;
-    ModalDriver driver([&](QWidget *window) {
+    AnswerWindow driver(QStringLiteral("PasswordDlg"), [&](QWidget *window) {
         auto *dialog = qobject_cast<TPasswordDlg *>(window);
         ASSERT_NE(dialog, nullptr);
         mode = dialog->Mode();
-        auto *edit = window->findChild<QLineEdit *>("Password");
+        auto *edit = NamedChild<QLineEdit>(window, "Password");
+        ASSERT_NE(edit, nullptr);
         maxLength = edit->maxLength();
         echo = edit->echoMode();
         edit->setText("Wrong");
-        window->findChild<QPushButton *>("OkButton")->click();
+        ClickNamed(window, "OkButton");
         textAfterWarning = edit->text();
         EXPECT_TRUE(window->isVisible());
         edit->setText("Secret1");
@@ -202,10 +205,10 @@ TEST_F(PasswordTest, CancelAfterAWrongEntryLeavesTheAnswerFalse)
 {
     DialogResults.PasswordAccepted = true;  // from an earlier request
     platform::ScriptedMessages messages;
-    ModalDriver driver([&](QWidget *window) {
-        window->findChild<QLineEdit *>("Password")->setText("Secret1");  // right, but for the other mode
-        window->findChild<QPushButton *>("OkButton")->click();
-        window->findChild<QPushButton *>("CancelButton")->click();
+    AnswerWindow driver(QStringLiteral("PasswordDlg"), [&](QWidget *window) {
+        if (auto *edit = NamedChild<QLineEdit>(window, "Password")) edit->setText("Secret1");  // right, but for the other mode
+        ClickNamed(window, "OkButton");
+        ClickNamed(window, "CancelButton");
     });
     ShowServiceCodeDialog();
     EXPECT_TRUE(driver.acted());
@@ -217,19 +220,22 @@ TEST_F(PasswordTest, EachRequestStartsWithAnEmptyEdit)
 {
     QString first, second;
     {
-        ModalDriver driver([&](QWidget *window) {
-            auto *edit = window->findChild<QLineEdit *>("Password");
-            first = edit->text();
-            edit->setText("typed");
-            qobject_cast<QDialog *>(window)->reject();
+        AnswerWindow driver(QStringLiteral("PasswordDlg"), [&](QWidget *window) {
+            if (auto *edit = NamedChild<QLineEdit>(window, "Password")) {
+                first = edit->text();
+                edit->setText("typed");
+            }
+            pemtra::test::CloseWindow(window);
         });
         ShowPasswordDialog();
     }
     {
-        ModalDriver driver([&](QWidget *window) {
-            second = window->findChild<QLineEdit *>("Password")->text();
+        AnswerWindow driver(QStringLiteral("PasswordDlg"), [&](QWidget *window) {
+            auto *edit = NamedChild<QLineEdit>(window, "Password");
+            ASSERT_NE(edit, nullptr);
+            second = edit->text();
             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QApplication::sendEvent(window->findChild<QLineEdit *>("Password"), &escape);
+            QApplication::sendEvent(edit, &escape);
         });
         ShowPasswordDialog();
         EXPECT_TRUE(driver.acted());

@@ -7,7 +7,7 @@
 #include "platform/MessageLayer.h"
 #include "platform/windows/WidgetMessagePresenter.h"
 #include "platform/windows/WidgetFileDialogs.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -51,9 +51,13 @@ TEST(StandardBoxes, AreCaptionedByTheirTypeAndCarryNothingElse)
         request.text = QStringLiteral("End Pemtra Software?");
         request.buttons = ButtonOk | ButtonCancel;
         QString title;
-        test::ModalDriver driver([&](QWidget *box) {
+        test::AnswerWindow driver(QStringLiteral("MessageBox"), [&](QWidget *box) {
             title = box->windowTitle();
-            static_cast<QMessageBox *>(box)->button(QMessageBox::Cancel)->click();
+            auto *message = qobject_cast<QMessageBox *>(box);
+            ASSERT_NE(message, nullptr);
+            QAbstractButton *cancel = message->button(QMessageBox::Cancel);
+            ASSERT_NE(cancel, nullptr);
+            cancel->click();
         });
         EXPECT_EQ(presentWithWidgets(request), ModalResult::Cancel);
         EXPECT_EQ(title, QString::fromLatin1(c.shown));
@@ -148,7 +152,7 @@ TEST(FileDialogs, SaveDialogsAddNoSuffixAndLeaveTheReplaceQuestionToTheCommand)
     request.folder = folder.path();
     QString seenTitle, seenSuffix, seenFilter;
     bool confirmsOverwrite = true;
-    test::ModalDriver driver([&](QWidget *w) {
+    test::AnswerWindow driver(QStringLiteral("FileDialog"), [&](QWidget *w) {
         auto *dialog = qobject_cast<QFileDialog *>(w);
         ASSERT_NE(dialog, nullptr);
         seenTitle = dialog->windowTitle();

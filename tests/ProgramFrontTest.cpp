@@ -78,7 +78,9 @@ TEST_F(ProgramFront, ABoxOverTheStartUpPictureStaysInFrontAndOutlivesIt)
                                program.form.SplashTimerTimer();
                                QApplication::processEvents();
                                upAfterThePicture = window->isVisible();
-                               qobject_cast<QMessageBox *>(window)->button(QMessageBox::Ok)->click();
+                               auto *box = qobject_cast<QMessageBox *>(window);
+                               ASSERT_TRUE(box && box->button(QMessageBox::Ok));
+                               box->button(QMessageBox::Ok)->click();
                            }}});
 
     platform::showWarning(QStringLiteral("Text"));

@@ -8,7 +8,7 @@
 #include "platform/MessageLayer.h"
 #include "platform/windows/HelpTopics.h"
 #include "platform/Reg.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
 
@@ -26,7 +26,9 @@
 #include <map>
 
 using namespace pemtra;
-using pemtra::test::ModalDriver;
+using pemtra::test::AnswerWindow;
+using pemtra::test::ClickNamed;
+using pemtra::test::NamedChild;
 using pemtra::test::SettingsSandbox;
 
 namespace {
@@ -404,16 +406,18 @@ TEST_F(ProgramOptionsWindowTest, FlashModeNeedsTheServiceCode)
     window.show();
     auto *flash = control<QCheckBox>(window, "L15");
     {
-        ModalDriver driver([](QWidget *dialog) { qobject_cast<QDialog *>(dialog)->reject(); });
+        AnswerWindow driver(QStringLiteral("PasswordDlg"), pemtra::test::CloseWindow);
         flash->click();
         EXPECT_TRUE(driver.acted());
     }
     EXPECT_FALSE(flash->isChecked());
     {
-        ModalDriver driver([](QWidget *dialog) {
-            EXPECT_EQ(qobject_cast<TPasswordDlg *>(dialog)->Mode(), ServiceCodeMode);
-            dialog->findChild<QLineEdit *>("Password")->setText("123");
-            dialog->findChild<QPushButton *>("OkButton")->click();
+        AnswerWindow driver(QStringLiteral("PasswordDlg"), [](QWidget *dialog) {
+            auto *password = qobject_cast<TPasswordDlg *>(dialog);
+            ASSERT_NE(password, nullptr);
+            EXPECT_EQ(password->Mode(), ServiceCodeMode);
+            if (auto *edit = NamedChild<QLineEdit>(dialog, "Password")) edit->setText("123");
+            ClickNamed(dialog, "OkButton");
         });
         flash->click();
         EXPECT_TRUE(driver.acted());
@@ -422,9 +426,9 @@ TEST_F(ProgramOptionsWindowTest, FlashModeNeedsTheServiceCode)
     flash->click();  // unchecking asks nothing
     EXPECT_FALSE(flash->isChecked());
     {
-        ModalDriver driver([](QWidget *dialog) {
-            dialog->findChild<QLineEdit *>("Password")->setText("123");
-            dialog->findChild<QPushButton *>("OkButton")->click();
+        AnswerWindow driver(QStringLiteral("PasswordDlg"), [](QWidget *dialog) {
+            if (auto *edit = NamedChild<QLineEdit>(dialog, "Password")) edit->setText("123");
+            ClickNamed(dialog, "OkButton");
         });
         flash->click();
     }

@@ -33,7 +33,7 @@
 #include "platform/Reg.h"
 #include "tests/DriveEmulator.h"
 #include "tests/EmulatorLink.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/RunningProgram.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
@@ -142,10 +142,10 @@ TEST_F(ProgramWiring, SavingAFileOpensTheRealProjectInformationWhenAsked)
     platform::ScriptedMessages messages;
     messages.answer(platform::ModalResult::Yes);
     QWidget *shown = nullptr;
-    ModalDriver driver([&](QWidget *modal) {
+    AnswerWindow driver(QStringLiteral("UserInformation"), [&](QWidget *modal) {
         shown = modal;
-        modal->findChild<QLineEdit *>(QStringLiteral("ProjectName"))->setText(QStringLiteral("Pump house"));
-        modal->findChild<QPushButton *>(QStringLiteral("F3OK"))->click();
+        if (auto *name = NamedChild<QLineEdit>(modal, "ProjectName")) name->setText(QStringLiteral("Pump house"));
+        ClickNamed(modal, "F3OK");
     });
     platform::ScriptedFileDialogs dialogs;
     dialogs.answer(program.folder.filePath(QStringLiteral("p")));
@@ -163,9 +163,9 @@ TEST_F(ProgramWiring, TheDriveSelectionRunsTheCommunicationSetupOfTheMainWindow)
     RunningProgram program;
     ASSERT_NE(Serialsetup, nullptr);
     QWidget *shown = nullptr;
-    ModalDriver driver([&](QWidget *modal) {
+    AnswerWindow driver(QStringLiteral("Serialsetup"), [&](QWidget *modal) {
         shown = modal;
-        qobject_cast<QDialog *>(modal)->reject();
+        CloseWindow(modal);
     });
     EXPECT_TRUE(RunMainCommand(MainCommand::SerialSetup));
     EXPECT_EQ(shown, Serialsetup);
@@ -201,7 +201,7 @@ TEST_F(ProgramWiring, ScanAfterTheSettingsWindowShowsItsWaitOnTheMainWindow)
             .join(QStringLiteral(" | "));
     });
     {
-        ModalDriver accept([](QWidget *window) { window->findChild<QPushButton *>(QStringLiteral("OkBtn"))->click(); });
+        AnswerWindow accept(QStringLiteral("Serialsetup"), [](QWidget *window) { ClickNamed(window, "OkBtn"); });
         form.command(MainCommand::SerialSetup)->trigger();
     }
 

@@ -17,7 +17,7 @@
 #include "platform/MessageLayer.h"
 #include "platform/windows/Link.h"
 #include "tests/DriveTableSandbox.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/RunningProgram.h"
 #include "tests/SettingsSandbox.h"
 
@@ -71,9 +71,9 @@ TEST_F(ProjectView, ViewEditClosesTheLauncherThenShowsTheProgramOverview)
 {
     ParameterViewState.OverviewMode = 5;
     QString shown;
-    ModalDriver driver([&](QWidget *modal) {
+    AnswerWindow driver(QStringLiteral("PRMVIEW1"), [&](QWidget *modal) {
         shown = modal == PRMVIEW1 ? modal->windowTitle() : modal->objectName();
-        qobject_cast<QDialog *>(modal)->reject();
+        CloseWindow(modal);
     });
     Click(launcher.Links[1]);
     EXPECT_FALSE(launcher.isVisible());
@@ -90,11 +90,10 @@ TEST_F(ProjectView, PrintAllAfterTheModifiedViewPrintsTheWholeProgramViewWithout
                           0, OverviewView::Modified, false);
     const size_t modifiedRows = OverviewReportRows.Rows.size();
 
-    // The printer dialog, once the report layer shows one, is cancelled.
-    ModalWindows modals({});
+    // Printing shows no window, the overview included.
+    NoModalWindow none;
     Click(launcher.Pictures[2]);
     EXPECT_FALSE(launcher.isVisible());
-    EXPECT_FALSE(modals.opened.contains(QStringLiteral("PRMVIEW1")));
     EXPECT_FALSE(PRMVIEW1->isVisible());
     EXPECT_EQ(ParameterViewState.OverviewMode, 0);
     EXPECT_EQ(OverviewFillArguments.View, OverviewView::Program);
@@ -118,9 +117,9 @@ TEST_F(ProjectView, ReadAllOfflineAsksToSetUpCommunicationAndStaysOpen)
     // Yes: the communication setup, which is closed without a link.
     messages.clear();
     messages.answer(ModalResult::Yes);
-    ModalWindows modals({});
+    NamedWindows modals({{"Serialsetup", CloseWindow}});
     Click(launcher.Links[3]);
-    EXPECT_EQ(modals.opened, QStringList{Serialsetup->objectName()});
+    EXPECT_EQ(modals.answered(), 1u);
     EXPECT_EQ(messages.shown().size(), 1u);
     EXPECT_TRUE(launcher.isVisible());
     EXPECT_FALSE(AppState.Modified);
@@ -129,31 +128,27 @@ TEST_F(ProjectView, ReadAllOfflineAsksToSetUpCommunicationAndStaysOpen)
 TEST_F(ProjectView, TheWizardChoiceClosesTheLauncher)
 {
     // Offline the wizard command asks for the run mode first; closing that ends it.
-    ModalWindows modals({});
+    NamedWindows modals({{"QSetupSelection", CloseWindow}});
     Click(launcher.Links[0]);
     EXPECT_FALSE(launcher.isVisible());
     EXPECT_TRUE(messages.shown().empty());
-    EXPECT_EQ(modals.opened, QStringList{QStringLiteral("QSetupSelection")});
+    EXPECT_EQ(modals.answered(), 1u);
 }
 
 TEST_F(ProjectView, NewShowsTheLauncherOnlyWhenTheProjectWasSetUp)
 {
     AppState.Modified = false;
-    const auto click = [](const char *button) {
-        return [button](QWidget *modal) { modal->findChild<QPushButton *>(QLatin1String(button))->click(); };
-    };
+    const auto click = [](const char *button) { return [button](QWidget *modal) { ClickNamed(modal, button); }; };
     {
-        ModalWindows modals({click("F3OK"), click("CtrlOK"), [](QWidget *modal) {
-                                 qobject_cast<QDialog *>(modal)->reject();
-                             }});
+        NamedWindows modals({{"UserInformation", click("F3OK")}, {"CTRLMETH", click("CtrlOK")}, {"ProjectView", CloseWindow}});
         NewClick();
-        EXPECT_EQ(modals.opened, (QStringList{"UserInformation", "CTRLMETH", "ProjectView"}));
+        EXPECT_EQ(modals.answered(), 3u);
     }
     {
         // The drive selection cancelled: no launcher.
-        ModalWindows modals({click("F3OK"), [](QWidget *modal) { qobject_cast<QDialog *>(modal)->reject(); }});
+        NamedWindows modals({{"UserInformation", click("F3OK")}, {"CTRLMETH", CloseWindow}});
         NewClick();
-        EXPECT_EQ(modals.opened, (QStringList{"UserInformation", "CTRLMETH"}));
+        EXPECT_EQ(modals.answered(), 2u);
     }
 }
 

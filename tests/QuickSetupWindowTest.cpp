@@ -3,7 +3,7 @@
 // settings password before the store, the exit question, and the network
 // wizard's pump row feeding P9-25.
 
-#include "ModalDriver.h"
+#include "NamedWindows.h"
 
 #include "drive_model/DriveState.h"
 #include "drive_model/DriveTableBuild.h"
@@ -229,7 +229,7 @@ TEST_F(QuickSetupWindowTest, AContactorWarningIsListedOnePageChangeLaterAndLeads
     ASSERT_TRUE(WizardMessages.IsWarningListed(22));
     EXPECT_TRUE(window.Warning_Flash->isActive());
 
-    ModalDriver driver([&](QWidget *) {
+    AnswerWindow driver(QStringLiteral("WizardMessages"), [&](QWidget *) {
         for (size_t row = 0; row < WizardMessages.items.size(); ++row)
             if (WizardMessages.items[row].code == 22) WizardMessagesWindow->WarningListBox1->setCurrentRow(static_cast<int>(row));
         WizardMessagesWindow->WarningReviewButton2->click();
@@ -289,7 +289,7 @@ TEST_F(QuickSetupWindowTest, AnUnacknowledgedWarningRefusesGoUntilItIsAcknowledg
 
     // Acknowledged in the Active Warnings window; its closing runs the page change.
     {
-        ModalDriver driver([&](QWidget *) { WizardMessagesWindow->BitBtn1->click(); });
+        AnswerWindow driver(QStringLiteral("WizardMessages"), [&](QWidget *) { WizardMessagesWindow->BitBtn1->click(); });
         window.WarningReviewButton->click();
         EXPECT_TRUE(driver.acted());
     }
@@ -299,9 +299,9 @@ TEST_F(QuickSetupWindowTest, AnUnacknowledgedWarningRefusesGoUntilItIsAcknowledg
 
     messages.clear();
     messages.answer(ModalResult::Yes);  // exit
-    ModalWindows results({});
+    NamedWindows results({{"WizardView", CloseWindow}});
     window.GO2->click();
-    EXPECT_EQ(results.opened, QStringList{QStringLiteral("WizardView")});
+    EXPECT_EQ(results.answered(), 1u);
     ASSERT_EQ(messages.shown().size(), 1u);
     EXPECT_EQ(messages.last().text, ExitQuestion);
     EXPECT_FALSE(window.isVisible());
@@ -321,7 +321,7 @@ TEST_F(QuickSetupWindowTest, TheEditPasswordComesBeforeTheStore)
     GoToPage(window, 14);
 
     {
-        ModalDriver refuse([](QWidget *dialog) { qobject_cast<QDialog *>(dialog)->reject(); });
+        AnswerWindow refuse(QStringLiteral("PasswordDlg"), CloseWindow);
         window.GO2->click();
         EXPECT_TRUE(refuse.acted());
     }
@@ -331,12 +331,15 @@ TEST_F(QuickSetupWindowTest, TheEditPasswordComesBeforeTheStore)
     EXPECT_TRUE(window.isVisible());
 
     messages.answer(ModalResult::Yes);
-    ModalWindows modals({[](QWidget *dialog) {
-        dialog->findChild<QLineEdit *>(QStringLiteral("Password"))->setText(QStringLiteral("Secret1"));
-        qobject_cast<TPasswordDlg *>(dialog)->OkButtonClick();
-    }});
+    NamedWindows modals({{"PasswordDlg",
+                          [](QWidget *dialog) {
+                              if (auto *edit = NamedChild<QLineEdit>(dialog, "Password"))
+                                  edit->setText(QStringLiteral("Secret1"));
+                              ClickNamed(dialog, "OkButton");
+                          }},
+                         {"WizardView", CloseWindow}});
     window.GO2->click();
-    EXPECT_EQ(modals.opened, (QStringList{QStringLiteral("PasswordDlg"), QStringLiteral("WizardView")}));
+    EXPECT_EQ(modals.answered(), 2u);
     EXPECT_FLOAT_EQ(TableValue("P1-04"), 7.5f);
     EXPECT_TRUE(AppState.Modified);
     EXPECT_FALSE(window.isVisible());
@@ -400,8 +403,9 @@ TEST_F(QuickSetupWindowTest, TheNetworkPumpRowSetsTheDriveCountThatIsStored)
 
     GoToPage(window, 14);
     messages.answer(ModalResult::Yes);
-    ModalWindows results({});
+    NamedWindows results({{"WizardView", CloseWindow}});
     window.GO2->click();
+    EXPECT_EQ(results.answered(), 1u);
     EXPECT_FLOAT_EQ(TableValue("P9-25"), 5);
     EXPECT_FLOAT_EQ(TableValue("P1-01"), 3);
     EXPECT_FALSE(window.isVisible());

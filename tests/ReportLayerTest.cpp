@@ -5,7 +5,7 @@
 #include "platform/windows/ReportLayer.h"
 #include "platform/windows/ReportPlainText.h"
 #include "platform/windows/RtfReader.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/TestSupport.h"
 
 #include <QDir>
@@ -562,13 +562,13 @@ TEST_F(ReportLayerTest, WriteErrorsNameTheFileAndTheReason)
 TEST_F(ReportLayerTest, PreviewShowsEveryPage)
 {
     int pages = -1;
-    test::ModalDriver driver([&pages](QWidget *modal) {
+    test::AnswerWindow driver(QStringLiteral("QPrintPreviewDialog"), [&pages](QWidget *modal) {
         auto *preview = modal->findChild<QPrintPreviewWidget *>();
         if (preview) {
             test::WaitFor([preview] { return preview->pageCount() > 0; });
             pages = preview->pageCount();
         }
-        qobject_cast<QDialog *>(modal)->reject();
+        test::CloseWindow(modal);
     });
     EXPECT_EQ(PreviewReport(FixtureJob()), ReportOutcome::Written);
     EXPECT_TRUE(driver.acted());
@@ -579,7 +579,7 @@ TEST_F(ReportLayerTest, PrintPrintsOnTheChosenPrinterOrNothingWhenCancelled)
 {
     const QString path = Path(QStringLiteral("printed.pdf"));
     {
-        test::ModalDriver driver([&path](QWidget *modal) {
+        test::AnswerWindow driver(QStringLiteral("QPrintDialog"), [&path](QWidget *modal) {
             auto *dialog = qobject_cast<QPrintDialog *>(modal);
             ASSERT_NE(dialog, nullptr);
             dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
@@ -595,7 +595,7 @@ TEST_F(ReportLayerTest, PrintPrintsOnTheChosenPrinterOrNothingWhenCancelled)
 
     QFile::remove(path);
     {
-        test::ModalDriver cancel([](QWidget *modal) { qobject_cast<QDialog *>(modal)->reject(); });
+        test::AnswerWindow cancel(QStringLiteral("QPrintDialog"), test::CloseWindow);
         EXPECT_EQ(PrintReport(FixtureJob()), ReportOutcome::Cancelled);
     }
     EXPECT_FALSE(QFile::exists(path));
@@ -603,8 +603,9 @@ TEST_F(ReportLayerTest, PrintPrintsOnTheChosenPrinterOrNothingWhenCancelled)
 
     // A printer that cannot take the pages: here a file in a folder that is not there.
     const QString nowhere = Path(QStringLiteral("gone/printed.pdf"));
-    test::ModalDriver failing([&nowhere](QWidget *modal) {
+    test::AnswerWindow failing(QStringLiteral("QPrintDialog"), [&nowhere](QWidget *modal) {
         auto *dialog = qobject_cast<QPrintDialog *>(modal);
+        ASSERT_NE(dialog, nullptr);
         dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
         dialog->printer()->setOutputFileName(nowhere);
         dialog->done(QDialog::Accepted);

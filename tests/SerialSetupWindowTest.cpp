@@ -21,7 +21,7 @@
 #include "platform/Reg.h"
 #include "platform/SerialPortLayer.h"
 #include "tests/DriveEmulator.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/EmulatorLink.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
@@ -484,10 +484,10 @@ TEST_F(SerialSetupWindow, UsbPictureOpensTheUsbWindow)
     // The window lives only while it is shown: what it was is noted then.
     QString title;
     QWidget *owner = nullptr;
-    ModalDriver close([&](QWidget *modal) {
+    AnswerWindow close(QStringLiteral("USBSetup"), [&](QWidget *modal) {
         title = modal->windowTitle();
         owner = modal->parentWidget();
-        modal->findChild<QPushButton *>(QStringLiteral("CloseButton"))->click();
+        ClickNamed(modal, "CloseButton");
     });
     child<QToolButton>("Image33")->click();
     EXPECT_TRUE(close.acted());

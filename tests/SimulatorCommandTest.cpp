@@ -6,7 +6,7 @@
 #include "platform/MainCommand.h"
 #include "platform/MessageLayer.h"
 #include "tests/DriveTableSandbox.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/RunningProgram.h"
 #include "tests/SettingsSandbox.h"
 #include "wizard/PumpSimulator.h"
@@ -29,7 +29,7 @@ TEST(SimulatorCommand, ShowsTheSimulatorModallyEvenWhileATransferRuns)
     TransferState.Busy = true;
     QString caption;
     bool stepping = false;
-    ModalDriver driver([&](QWidget *modal) {
+    AnswerWindow driver(QStringLiteral("TSimulator"), [&](QWidget *modal) {
         caption = modal->windowTitle();
         stepping = Simulator->CaseTimer->isActive();
         Simulator->S1->setChecked(true);

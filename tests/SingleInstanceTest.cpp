@@ -10,7 +10,7 @@
 #include "platform/ProgramOptions.h"
 #include "platform/MessageLayer.h"
 #include "platform/Reg.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
 
@@ -148,14 +148,15 @@ TEST(SecondStartBell, TheMainWindowComesToTheFrontWithItsModalWindowAboveIt)
 
     // While a window of the program waits for an answer, that window keeps the input.
     QDialog question(&form);
+    question.setObjectName(QStringLiteral("Question"));
     bool questionActive = false;
-    test::ModalDriver driver([&](QWidget *modal) {
+    test::AnswerWindow driver(QStringLiteral("Question"), [&](QWidget *modal) {
         other.activateWindow();
         test::WaitFor([&] { return QApplication::activeWindow() == &other; });
         form.showMinimized();
         BringMainWindowToFront(form);
         questionActive = test::WaitFor([&] { return QApplication::activeWindow() == modal; }) && !form.isMinimized();
-        static_cast<QDialog *>(modal)->reject();
+        test::CloseWindow(modal);
     });
     question.exec();
     ASSERT_TRUE(driver.acted());

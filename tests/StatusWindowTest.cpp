@@ -23,8 +23,7 @@
 #include "platform/windows/SevenSegmentDisplay.h"
 #include "tests/DriveEmulator.h"
 #include "tests/EmulatorLink.h"
-#include "tests/ModalDriver.h"
-#include "tests/ModalScript.h"
+#include "tests/NamedWindows.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
 
@@ -161,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(BothMedia, StatusWindowLink, ::testing::Values(LinkMedi
 TEST_P(StatusWindowLink, StartShowsEachBlockReadAndTheGaugesKeepTheirRangeWhileTheFullScaleIsZero)
 {
     TStatFault w;
-    ModalScript script;
+    WindowScript script(QStringLiteral("StatFault"));
     int scalingReads = 0;
     script.then([&] { w.StartB1->click(); })
         .when("the first pass shown", [&] { return w.U205->text() == QStringLiteral("12.5"); },
@@ -227,7 +226,6 @@ TEST_P(StatusWindowLink, StartShowsEachBlockReadAndTheGaugesKeepTheirRangeWhileT
                   w.CloseButton->click();
               });
     script.exec(w);
-    EXPECT_TRUE(script.missed().empty()) << script.missed().front();
     EXPECT_FALSE(PollingLoopRunning());
     EXPECT_FALSE(PollingState.StatusPolling);
     for (const platform::PumpPicture *pump : w.PUMP) EXPECT_FALSE(pump->isRunning() || pump->isFlowing());
@@ -239,7 +237,7 @@ TEST_P(StatusWindowLink, StopEndsTheLoopAndStartRunsItAgainAlsoWhenPressedDuring
 {
     emulator_->setFaults(EmulatorFaults{.lateByMs = 10});
     TStatFault w;
-    ModalScript script;
+    WindowScript script(QStringLiteral("StatFault"));
     size_t requestsAtStop = 0;
     int traceReads = 0;
     script.then([&] { w.StartB1->click(); })
@@ -276,7 +274,6 @@ TEST_P(StatusWindowLink, StopEndsTheLoopAndStartRunsItAgainAlsoWhenPressedDuring
               [&] { return ReadsOf(1288) == traceReads + 1 && PollingState.StatusPolling; },
               [&] { w.CloseButton->click(); });
     script.exec(w);
-    EXPECT_TRUE(script.missed().empty()) << script.missed().front();
     EXPECT_FALSE(PollingLoopRunning());
 }
 
@@ -284,7 +281,7 @@ TEST_P(StatusWindowLink, CloseDuringAPassEndsTheLoopBeforeTheWindowsModalRunRetu
 {
     emulator_->setFaults(EmulatorFaults{.lateByMs = 30});
     TStatFault w;
-    ModalScript script;
+    WindowScript script(QStringLiteral("StatFault"));
     size_t requestsAtClose = 0;
     script.then([&] { w.StartB1->click(); })
         .when("a read in progress", [&] { return PollingState.StatusPolling && RequestInProgress(); },
@@ -294,7 +291,6 @@ TEST_P(StatusWindowLink, CloseDuringAPassEndsTheLoopBeforeTheWindowsModalRunRetu
                   EXPECT_TRUE(StatusWindowState.StopRequested);
               });
     script.exec(w);
-    EXPECT_TRUE(script.missed().empty()) << script.missed().front();
     EXPECT_FALSE(PollingLoopRunning());
     EXPECT_FALSE(PollingState.StatusPolling);
     EXPECT_FALSE(w.isVisible());
@@ -307,7 +303,7 @@ TEST_P(StatusWindowLink, CloseDuringAPassEndsTheLoopBeforeTheWindowsModalRunRetu
 TEST_P(StatusWindowLink, DemoStopsTheLoopAndTheFaultLabelsKeepTheLastBlocks)
 {
     TStatFault w;
-    ModalScript script;
+    WindowScript script(QStringLiteral("StatFault"));
     size_t requestsAtDemo = 0;
     std::unique_ptr<TickCount> demoTicks;
     script.then([&] { w.StartB1->click(); })
@@ -332,14 +328,13 @@ TEST_P(StatusWindowLink, DemoStopsTheLoopAndTheFaultLabelsKeepTheLastBlocks)
               [&] { return w.StatusPanel2->text() == QStringLiteral(" STATUS: DEMO RUNNING"); },
               [&] { w.CloseButton->click(); });
     script.exec(w);
-    EXPECT_TRUE(script.missed().empty()) << script.missed().front();
     EXPECT_FALSE(w.DemoTimer->isActive());
 }
 
 TEST_P(StatusWindowLink, UpdateReadsTheFaultTraceAgain)
 {
     TStatFault w;
-    ModalScript script;
+    WindowScript script(QStringLiteral("StatFault"));
     script.then([&] { w.StartB1->click(); })
         .when("the trace shown", [&] { return w.U205->text() == QStringLiteral("12.5"); },
               [&] {
@@ -352,7 +347,6 @@ TEST_P(StatusWindowLink, UpdateReadsTheFaultTraceAgain)
         .when("the update label hidden", [&] { return w.UpdateLabel->isHidden(); },
               [&] { w.CloseButton->click(); });
     script.exec(w);
-    EXPECT_TRUE(script.missed().empty()) << script.missed().front();
     EXPECT_EQ(ReadsOf(1288), 2);
 }
 
@@ -362,11 +356,10 @@ TEST_P(StatusWindowLink, RunningDriveIsKeptAliveOverModbusTcpOnly)
     emulator_->setRegister(385, 3);
     emulator_->setRegister(1, 0x0005);
     TStatFault w;
-    ModalScript script;
+    WindowScript script(QStringLiteral("StatFault"));
     script.then([&] { w.StartB1->click(); })
         .when("two passes after the first", [&] { return ReadsOf(32) >= 3; }, [&] { w.CloseButton->click(); });
     script.exec(w);
-    EXPECT_TRUE(script.missed().empty()) << script.missed().front();
     int keepAliveWrites = 0;
     for (const EmulatorRequest &r : emulator_->requests())
         keepAliveWrites += r.function == 6 && r.reg == 1 && r.value == 5;
@@ -381,7 +374,7 @@ TEST_P(StatusWindowLink, DigitalOperatorDuringAPassOpensTheKeypadAtItsEndAndStop
     KeypadStandIn keypad;
     ProgramOptions.ShowKeypadWarning = false;
     TStatFault w;
-    ModalScript script;
+    WindowScript script(QStringLiteral("StatFault"));
     script.then([&] { w.StartB1->click(); })
         .when("a read in progress", [&] { return PollingState.StatusPolling && RequestInProgress(); },
               [&] {
@@ -400,7 +393,6 @@ TEST_P(StatusWindowLink, DigitalOperatorDuringAPassOpensTheKeypadAtItsEndAndStop
               })
         .when("the loop left", [&] { return !PollingLoopRunning(); }, [&] { w.CloseButton->click(); });
     script.exec(w);
-    EXPECT_TRUE(script.missed().empty()) << script.missed().front();
 }
 
 // ------------------------------------------------------------------ offline and without a loop
@@ -484,7 +476,7 @@ TEST(StatusWindow, EveryWayOfClosingEndsTheLoopDemoAndKeypadAndTheCloseBoxRunsTh
         PollingState.KeypadActive = true;
         StatusWindowState.StopRequested = false;
         StatusWindowState.KeypadRequested = true;
-        ModalDriver driver([&](QWidget *) {
+        AnswerWindow driver(QStringLiteral("StatFault"), [&](QWidget *) {
             w.DemoButton->click();
             c.close(w);
         });
@@ -523,18 +515,20 @@ TEST(StatusWindow, DigitalOperatorAsksForThePasswordWhenTheOptionsSaySo)
         PollingState.KeypadActive = false;
         TStatFault w;
         w.show();
-        ModalDriver driver(
-            [&](QWidget *dialog) {
-                if (c.typed && *c.typed) {
-                    dialog->findChild<QLineEdit *>(QStringLiteral("Password"))->setText(QLatin1String(c.typed));
-                    dialog->findChild<QPushButton *>(QStringLiteral("OkButton"))->click();
-                } else {
-                    qobject_cast<QDialog *>(dialog)->reject();
-                }
-            },
-            c.typed ? 10000 : 0);
+        std::vector<NamedWindows::Step> steps;
+        if (c.typed)
+            steps.push_back({"PasswordDlg", [&](QWidget *dialog) {
+                                 if (*c.typed) {
+                                     if (auto *edit = NamedChild<QLineEdit>(dialog, "Password"))
+                                         edit->setText(QLatin1String(c.typed));
+                                     ClickNamed(dialog, "OkButton");
+                                 } else {
+                                     CloseWindow(dialog);
+                                 }
+                             }});
+        NamedWindows driver(steps, c.typed ? kWindowDeadlineMs : 0);
         w.DigitalOperator1->trigger();
-        EXPECT_EQ(driver.acted(), c.typed != nullptr) << c.name;
+        EXPECT_EQ(driver.answered(), steps.size()) << c.name;
         EXPECT_EQ(keypad.shownOver, c.shown ? &w : nullptr) << c.name;
         EXPECT_EQ(PollingState.Token, c.shown ? 2 : 1) << c.name;
     }

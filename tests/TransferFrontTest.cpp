@@ -265,8 +265,10 @@ TEST_P(TransferFront, QuestionOfTheProgressWindowComesUpInFrontOfIt)
     QString question;
     NamedWindows windows({{QStringLiteral("MessageBox"), [&](QWidget *window) {
                                look = LookAt(window);
-                               question = qobject_cast<QMessageBox *>(window)->text();
-                               qobject_cast<QMessageBox *>(window)->button(QMessageBox::Yes)->click();
+                               auto *box = qobject_cast<QMessageBox *>(window);
+                               ASSERT_TRUE(box && box->button(QMessageBox::Yes));
+                               question = box->text();
+                               box->button(QMessageBox::Yes)->click();
                            }}});
     // The user switches to another window of the program while the third value goes out.
     int writes = 0;

@@ -13,7 +13,7 @@
 #include "platform/Waits.h"
 #include "platform/MessageLayer.h"
 #include "tests/DriveEmulator.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/DriveTableSandbox.h"
 #include "tests/TestSupport.h"
@@ -183,9 +183,10 @@ TEST_F(TransferProgressWindow, ModalWindowsThatTheProgramOpensDuringTheTransferD
     // The "Error Detected" window or a warning of the transfer: a real modal
     // window that takes the focus from the progress window.
     QDialog box;
-    ModalDriver closer([](QWidget *modal) {
-        ASSERT_TRUE(WaitFor([modal] { return modal->isActiveWindow(); }));
-        static_cast<QDialog *>(modal)->accept();
+    box.setObjectName(QStringLiteral("ErrorBox"));
+    AnswerWindow closer(QStringLiteral("ErrorBox"), [&box](QWidget *modal) {
+        EXPECT_TRUE(WaitFor([modal] { return modal->isActiveWindow(); }));
+        box.accept();
     });
     box.exec();
     EXPECT_TRUE(closer.acted());
@@ -319,10 +320,11 @@ TEST_F(TransferWithProgressWindow, ErrorWindowDuringATransmitDoesNotAskToAbort)
     messages.answerWith([&](const platform::MessageBoxRequest &request) {
         EXPECT_EQ(request.kind, platform::MessageKind::CommError);
         QDialog errorWindow;
-        ModalDriver answer([&](QWidget *modal) {
+        errorWindow.setObjectName(QStringLiteral("ErrorBox"));
+        AnswerWindow answer(QStringLiteral("ErrorBox"), [&](QWidget *modal) {
             errorWindowHadFocus = WaitFor([modal] { return modal->isActiveWindow(); });
             QApplication::processEvents();
-            static_cast<QDialog *>(modal)->accept();
+            errorWindow.accept();
         });
         errorWindow.exec();
         return ModalResult::Ignore;

@@ -6,7 +6,7 @@
 #include "platform/windows/ColourNumbers.h"
 #include "platform/windows/NumericEdit.h"
 #include "platform/windows/StripChart.h"
-#include "tests/ModalScript.h"
+#include "tests/NamedWindows.h"
 #include "tests/SettingsSandbox.h"
 #include "trend/TrendColours.h"
 #include "trend/TrendSettings.h"
@@ -61,24 +61,15 @@ protected:
     // (accepting it or not), then leaves the window by `leave`.
     void PickForSignal3(const QColor &picked, bool confirm, const std::function<void(TSIGCOLOR &)> &leave)
     {
-        ModalScript script;
-        script.then([&] { window.BitBtn[3]->click(); })
-            .when("colour dialog", [] { return qobject_cast<QColorDialog *>(QApplication::activeModalWidget()); },
-                  [&] {
-                      auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
-                      dialog->setCurrentColor(picked);
-                      if (confirm)
-                          dialog->accept();
-                      else
-                          dialog->reject();
-                  })
-            .when("colour dialog closed", [&] { return QApplication::activeModalWidget() == &window; },
-                  [&] {
-                      seenWhileOpen = {chart.channelColour(2), window.ColourOf(3), StoredColour(3)};
-                      leave(window);
-                  });
+        WindowScript script(QStringLiteral("SIGCOLOR"));
+        script.then([&] {
+            // Back from the colour dialog, with the window still open.
+            EXPECT_TRUE(AnswerColourDialog([&] { window.BitBtn[3]->click(); }, picked, confirm));
+            EXPECT_EQ(QApplication::activeModalWidget(), &window);
+            seenWhileOpen = {chart.channelColour(2), window.ColourOf(3), StoredColour(3)};
+            leave(window);
+        });
         script.run([&] { window.ShowFor(chart, swatches); });
-        ASSERT_TRUE(script.missed().empty());
     }
 
     struct Seen {
@@ -155,7 +146,7 @@ TEST_F(SignalColors, AColourDialogLeftWithoutAColourChangesNothing)
 TEST_F(SignalColors, ShowsTheWindowsSwatchesWhateverItShowedLastTime)
 {
     swatches.colours[5] = QColor(1, 2, 3);
-    ModalScript script;
+    WindowScript script(QStringLiteral("SIGCOLOR"));
     script.then([&] {
         EXPECT_EQ(window.ColourOf(5), QColor(1, 2, 3));
         EXPECT_EQ(window.ColourOf(2), platform::ColourFromNumber(16711680));
@@ -163,7 +154,6 @@ TEST_F(SignalColors, ShowsTheWindowsSwatchesWhateverItShowedLastTime)
         window.OKBTN->click();
     });
     script.run([&] { window.ShowFor(chart, swatches); });
-    EXPECT_TRUE(script.missed().empty());
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Signal Colors"));
 }
 
@@ -230,20 +220,19 @@ TEST(SampleRateDialog, ShowsTheRateAndAcceptOrCancelDecideWhatStays)
         SampleRate = c.rateBefore;
         TSMP window;
         EXPECT_EQ(window.SAMPLER->text(), QStringLiteral("10"));
-        ModalScript script;
+        WindowScript script(QStringLiteral("SMP"));
         script.then([&] {
             EXPECT_EQ(window.SAMPLER->text(), QLatin1String(c.shown));
             window.SAMPLER->setText(QStringLiteral("42"));
             window.SAMPLERReturn();
             if (c.button) {
-                window.findChild<QPushButton *>(QLatin1String(c.button))->click();
+                ClickNamed(&window, c.button);
             } else {
                 QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
                 QApplication::sendEvent(&window, &escape);
             }
         });
         script.exec(window);
-        EXPECT_TRUE(script.missed().empty());
         EXPECT_EQ(SampleRate, c.rateAfter);
     }
 }
@@ -251,7 +240,7 @@ TEST(SampleRateDialog, ShowsTheRateAndAcceptOrCancelDecideWhatStays)
 TEST(SampleRateDialog, AcceptTakesTheTextEvenWhenTheEditWasNotLeft)
 {
     TSMP window;
-    ModalScript script;
+    WindowScript script(QStringLiteral("SMP"));
     script.then([&] {
         window.SAMPLER->setText(QStringLiteral("0"));
         window.CtrlOK->click();
@@ -265,18 +254,17 @@ TEST(SampleRateDialog, EachUseHasAWindowOfItsOwnAndGivesTheRateItLeaves)
     for (const char *button : {"CtrlOK", "CANCEL"}) {
         SCOPED_TRACE(button);
         SampleRate = 10;
-        ModalScript script;
-        script.then([button] {
-            auto *window = dynamic_cast<TSMP *>(QApplication::activeModalWidget());
+        WindowScript script(QStringLiteral("SMP"));
+        script.then([&script, button] {
+            auto *window = dynamic_cast<TSMP *>(script.window());
             ASSERT_NE(window, nullptr);
             EXPECT_EQ(window->SAMPLER->text(), QStringLiteral("10"));
             window->SAMPLER->setText(QStringLiteral("250"));
-            window->findChild<QPushButton *>(QLatin1String(button))->click();
+            ClickNamed(window, button);
         });
         QWidget owner;
         uint16_t rate = 0;
         script.run([&] { rate = AskCustomSampleRate(&owner); });
-        EXPECT_TRUE(script.missed().empty());
         EXPECT_EQ(rate, std::strcmp(button, "CtrlOK") == 0 ? 250 : 10);
         EXPECT_EQ(SampleRate, rate);
         // The window went with its use.

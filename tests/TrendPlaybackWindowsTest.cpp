@@ -3,7 +3,7 @@
 // Escape stop a load at its next line.
 
 #include "drive_model/TextFileMachinery.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/TestSupport.h"
 #include "trend/windows/TrendPlaybackWindows.h"
 
@@ -28,12 +28,12 @@ TEST_P(TrendSourceChoice, AnswersByTheWayItWasLeft)
 {
     TOSCTRANSFER window;
     const SourceCase &c = GetParam();
-    ModalDriver driver([&c](QWidget *modal) {
+    AnswerWindow driver(QStringLiteral("OSCTRANSFER"), [&c](QWidget *modal) {
         if (c.button == nullptr) {
             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QApplication::sendEvent(modal, &escape);
         } else {
-            modal->findChild<QPushButton *>(QString::fromLatin1(c.button))->click();
+            ClickNamed(modal, c.button);
         }
     });
     EXPECT_EQ(window.ChooseSource(), c.expected);
@@ -51,10 +51,10 @@ TEST(TrendSourceChoiceAgain, ForgetsTheLastAnswer)
 {
     TOSCTRANSFER window;
     {
-        ModalDriver driver([](QWidget *modal) { modal->findChild<QPushButton *>(QStringLiteral("LastRecording"))->click(); });
+        AnswerWindow driver(QStringLiteral("OSCTRANSFER"), [](QWidget *modal) { ClickNamed(modal, "LastRecording"); });
         ASSERT_EQ(window.ChooseSource(), TrendSource::LastRecording);
     }
-    ModalDriver driver([](QWidget *modal) { qobject_cast<QDialog *>(modal)->close(); });
+    AnswerWindow driver(QStringLiteral("OSCTRANSFER"), [](QWidget *modal) { modal->close(); });
     EXPECT_EQ(window.ChooseSource(), TrendSource::None);
 }
 

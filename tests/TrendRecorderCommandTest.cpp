@@ -11,7 +11,7 @@
 #include "tests/DriveEmulator.h"
 #include "tests/DriveTableSandbox.h"
 #include "tests/EmulatorLink.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/RunningProgram.h"
 #include "tests/SettingsSandbox.h"
 #include "trend/windows/TrendRecorderWindow.h"
@@ -41,7 +41,7 @@ protected:
     Offered RunAndClose()
     {
         Offered offered;
-        ModalDriver driver([&](QWidget *modal) {
+        AnswerWindow driver(QStringLiteral("Trender"), [&](QWidget *modal) {
             EXPECT_EQ(modal, Trender);
             offered = {true,
                        Trender->Recording1->isEnabled(),
@@ -90,7 +90,8 @@ TEST_F(TrendRecorderCommand, OfflineTheWindowPlaysBackOnlyAndOnlineItRecords)
 TEST_F(TrendRecorderCommand, NothingShowsWhileATransferRuns)
 {
     TransferState.Busy = true;
-    EXPECT_FALSE(RunAndClose().shown);
+    NoModalWindow none;
+    program.form.RunCommand(MainCommand::TrendRecorder);
 }
 
 } // namespace

@@ -12,7 +12,7 @@
 #include "platform/StripChartData.h"
 #include "platform/windows/StripChart.h"
 #include "tests/DriveTableSandbox.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/TestSupport.h"
 #include "trend/TrendFile.h"
 #include "trend/TrendPlayback.h"
@@ -26,7 +26,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QTime>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -64,12 +66,35 @@ protected:
         window_.Signal[1]->setCurrentIndex(0);
     }
 
+    // Restamps the recorded rows `ms` apart from noon, so the recording spans
+    // the same time however slowly the machine wrote it.
+    void StampRowsApart(int ms)
+    {
+        QFile file(TrendRecordingPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromLatin1(file.readAll());
+        file.close();
+        static const QRegularExpression stamp(QStringLiteral("TM=\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d;"));
+        const QTime noon(12, 0);
+        QString out;
+        qsizetype from = 0;
+        int row = 0;
+        for (QRegularExpressionMatchIterator it = stamp.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            out += text.mid(from, m.capturedStart() - from) + QStringLiteral("TM=") +
+                   noon.addMSecs(row++ * ms).toString(QStringLiteral("hh:mm:ss:zzz")) + QLatin1Char(';');
+            from = m.capturedEnd();
+        }
+        out += text.mid(from);
+        ASSERT_GT(row, 0);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(out.toLatin1()), out.size());
+    }
+
     // PlayBack1 with the source chosen by its button.
     void PlayBack(const char *sourceButton)
     {
-        ModalDriver driver([&](QWidget *modal) {
-            modal->findChild<QPushButton *>(QLatin1String(sourceButton))->click();
-        });
+        AnswerWindow driver(QStringLiteral("OSCTRANSFER"), [&](QWidget *modal) { ClickNamed(modal, sourceButton); });
         window_.PlayBack1->click();
         EXPECT_TRUE(driver.acted());
     }
@@ -84,6 +109,8 @@ protected:
 TEST_F(TrendWindowPlayback, TheLastRecordingPlaysAndTheTransportMovesIt)
 {
     Record(300);
+    // Under a second in all, so one fast step passes the last row.
+    StampRowsApart(2);
     // A span shorter than the recording, so the axis can move along it.
     TrendViewState.Span = 1e-9;
     PlayBack("LastRecording");

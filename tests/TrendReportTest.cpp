@@ -10,7 +10,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/MessageLayer.h"
 #include "platform/windows/StripChart.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/ReportTestSupport.h"
 #include "tests/SettingsSandbox.h"
 #include "trend/TrendState.h"
@@ -162,9 +162,9 @@ protected:
     {
         const QString path = tempFolder.filePath(QStringLiteral("printed.pdf"));
         QFile::remove(path);
-        ModalDriver driver([&path](QWidget *modal) {
+        AnswerWindow driver(QStringLiteral("QPrintDialog"), [&path](QWidget *modal) {
             auto *dialog = qobject_cast<QPrintDialog *>(modal);
-            if (!dialog) return;
+            ASSERT_NE(dialog, nullptr);
             dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
             dialog->printer()->setOutputFileName(path);
             dialog->done(QDialog::Accepted);
@@ -199,7 +199,7 @@ TEST_F(TrendReportActions, PrintPreparesWhenNothingWasPreparedElsePrintsTheLastP
 
     // A preview prepares; what changes afterwards waits for the next preparation.
     {
-        ModalDriver close([](QWidget *modal) { qobject_cast<QDialog *>(modal)->reject(); });
+        AnswerWindow close(QStringLiteral("QPrintPreviewDialog"), CloseWindow);
         EXPECT_EQ(report.PreviewClick(), platform::ReportOutcome::Written);
         EXPECT_TRUE(close.acted());
     }
@@ -295,7 +295,7 @@ TEST_F(TrendWindowReportTest, PrintAndItsMenuItemPrintTheWindowsSignalsAndChart)
         SCOPED_TRACE(c.name);
         const QString path = tempFolder.filePath(QStringLiteral("printed.pdf"));
         QFile::remove(path);
-        ModalDriver driver([&path](QWidget *modal) {
+        AnswerWindow driver(QStringLiteral("QPrintDialog"), [&path](QWidget *modal) {
             auto *dialog = qobject_cast<QPrintDialog *>(modal);
             ASSERT_NE(dialog, nullptr);
             dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
@@ -318,9 +318,9 @@ TEST_F(TrendWindowReportTest, PreviewAndItsMenuItemShowTheReport)
          std::initializer_list<std::function<void()>>{[&] { window.Preview->click(); },
                                                       [&] { window.PrintPreview1->trigger(); }}) {
         bool previewed = false;
-        ModalDriver driver([&previewed](QWidget *modal) {
+        AnswerWindow driver(QStringLiteral("QPrintPreviewDialog"), [&previewed](QWidget *modal) {
             previewed = qobject_cast<QPrintPreviewDialog *>(modal) != nullptr;
-            qobject_cast<QDialog *>(modal)->reject();
+            CloseWindow(modal);
         });
         preview();
         EXPECT_TRUE(previewed);
@@ -346,20 +346,19 @@ TEST_F(TrendWindowReportTest, SignalColorsAcceptedPaintTheWindowsSwatchesAndTheR
 {
     const QColor picked(0, 128, 255);
     for (int k = 1; k <= 6; ++k) attached.SetSwatchColour(k, Qt::black);
-    ModalDriver colours([&](QWidget *modal) {
-        auto *dialog = qobject_cast<QDialog *>(modal);
-        QPushButton *change = dialog->findChild<QPushButton *>(QStringLiteral("BitBtn4"));
-        ModalDriver pick([&](QWidget *colourDialog) {
-            auto *chooser = qobject_cast<QColorDialog *>(colourDialog);
-            ASSERT_NE(chooser, nullptr);
-            chooser->setCurrentColor(picked);
-            chooser->accept();
-        });
-        change->click();
-        dialog->findChild<QPushButton *>(QStringLiteral("OKBTN"))->click();
-    });
+    NamedWindows colours({{"SIGCOLOR",
+                           [&](QWidget *dialog) {
+                               ClickNamed(dialog, "BitBtn4");
+                               ClickNamed(dialog, "OKBTN");
+                           }},
+                          {"QColorDialog", [&](QWidget *colourDialog) {
+                               auto *chooser = qobject_cast<QColorDialog *>(colourDialog);
+                               ASSERT_NE(chooser, nullptr);
+                               chooser->setCurrentColor(picked);
+                               chooser->accept();
+                           }}});
     attached.ShowSignalColors();
-    EXPECT_TRUE(colours.acted());
+    EXPECT_EQ(colours.answered(), 2u);
     EXPECT_EQ(attached.SwatchColour(4), picked);
     EXPECT_EQ(window.OSC1->channelColour(3), picked);
     EXPECT_EQ(attached.TrendReportTexts().Colours[4], picked);
@@ -370,19 +369,19 @@ TEST_F(TrendWindowReportTest, TheColourAndRateButtonsOpenTheirWindows)
 {
     EXPECT_EQ(window.Dialogs, &attached);
     for (QPushButton *button : {window.BitBtn1, window.BitBtn3}) {
-        ModalDriver accept([](QWidget *modal) {
+        AnswerWindow accept(QStringLiteral("SIGCOLOR"), [](QWidget *modal) {
             EXPECT_EQ(modal->windowTitle(), QStringLiteral("Signal Colors"));
-            modal->findChild<QPushButton *>(QStringLiteral("OKBTN"))->click();
+            ClickNamed(modal, "OKBTN");
         });
         button->click();
         EXPECT_TRUE(accept.acted()) << button->objectName().toStdString();
     }
 
     window.SampleBox->setCurrentIndex(5);
-    ModalDriver rate([](QWidget *modal) {
+    AnswerWindow rate(QStringLiteral("SMP"), [](QWidget *modal) {
         EXPECT_EQ(modal->windowTitle(), QStringLiteral("Sample Rate"));
-        modal->findChild<QLineEdit *>(QStringLiteral("SAMPLER"))->setText(QStringLiteral("0"));
-        modal->findChild<QPushButton *>(QStringLiteral("CtrlOK"))->click();
+        if (auto *edit = NamedChild<QLineEdit>(modal, "SAMPLER")) edit->setText(QStringLiteral("0"));
+        ClickNamed(modal, "CtrlOK");
     });
     window.CustRate->click();
     EXPECT_TRUE(rate.acted());

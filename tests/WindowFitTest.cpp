@@ -25,6 +25,7 @@
 #include "platform/windows/PasswordDialog.h"
 #include "platform/windows/WidgetFileDialogs.h"
 #include "platform/windows/WidgetMessagePresenter.h"
+#include "tests/NamedWindows.h"
 #include "tests/RunningProgram.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
@@ -476,49 +477,21 @@ void ShowAndWalk(QWidget *window, const QString &note = QString())
     WaitFor([window] { return !window->isVisible(); }, std::chrono::seconds(5));
 }
 
-// The class name without its namespace.
-QString ClassName(const QWidget *window)
-{
-    return QString::fromLatin1(window->metaObject()->className()).section(QStringLiteral("::"), -1);
-}
-
-bool IsExpected(const QWidget *window, const QString &name)
-{
-    return window->objectName() == name || ClassName(window) == name;
-}
-
 // Runs `open`, which shows a window modally; once the window named `name` is
-// up it is walked and closed. A test failure, and every modal window closed,
-// when that window does not come before the deadline.
+// up it is walked and closed. A test failure when that window does not come.
 void WalkModal(const QString &name, const std::function<void()> &open, const QString &note = QString())
 {
     bool walked = false;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible()) return;
-        if (!IsExpected(modal, name)) return;
-        poll.stop();
-        walked = true;
-        WalkShownWindow(modal, note);
-        if (auto *dialog = qobject_cast<QDialog *>(modal)) dialog->reject();
-        else modal->close();
-    });
-    bool late = false;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.setInterval(20000);
-    QObject::connect(&deadline, &QTimer::timeout, [&] {
-        late = true;
-        poll.stop();
-        while (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget())) modal->reject();
-    });
-    poll.start();
-    deadline.start();
-    open();
-    if (!walked && !late) WaitFor([&] { return walked || late; }, std::chrono::seconds(20));
-    if (!walked) ADD_FAILURE() << "the window " << name.toStdString() << " did not come";
+    {
+        AnswerWindow walk(name, [&](QWidget *modal) {
+            WalkShownWindow(modal, note);
+            walked = true;
+            CloseWindow(modal);
+        });
+        open();
+        // A window shown without a loop of its own is walked from this wait.
+        if (!walked) WaitFor([&] { return walked; });
+    }
 }
 
 class WindowFit : public ::testing::Test {
@@ -618,7 +591,7 @@ TEST_F(WindowFit, WindowsMadeForEachUse)
             request.title = QStringLiteral("Open Pemtra Project File");
             request.filter = platform::qtFileFilter(QStringLiteral("Pemtra Project (*.PTP)|*.PTP"));
             request.folder = folder.path();
-            WalkModal(QStringLiteral("QFileDialog"), [&] { platform::askFileName(request); }, QLatin1String(note));
+            WalkModal(QStringLiteral("FileDialog"), [&] { platform::askFileName(request); }, QLatin1String(note));
         }
         platform::setFileDialogPresenter(&files);
     }
@@ -656,7 +629,7 @@ TEST_F(WindowFit, MessageBoxesAndTheProgramsOwnMessageWindows)
         {MessageIcon::None, "OK", platform::ButtonOk},
     };
     for (const StandardBox &box : standard)
-        WalkModal(QStringLiteral("QMessageBox"),
+        WalkModal(QStringLiteral("MessageBox"),
                   [&] { platform::showMessage(box.icon, QString::fromLatin1(box.text), box.buttons); },
                   QStringLiteral("(text ") + Quoted(QString::fromLatin1(box.text)) + QLatin1Char(')'));
 

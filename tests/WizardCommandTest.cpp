@@ -16,7 +16,7 @@
 #include "platform/windows/NumericEdit.h"
 #include "tests/ActiveValues.h"
 #include "tests/DriveTableSandbox.h"
-#include "tests/ModalDriver.h"
+#include "tests/NamedWindows.h"
 #include "tests/RunningProgram.h"
 #include "tests/SettingsSandbox.h"
 #include "wizard/WizardRecords.h"
@@ -36,20 +36,34 @@
 namespace pemtra::test {
 namespace {
 
-std::function<void(QWidget *)> Click(const char *button)
+NamedWindows::Step Click(const char *window, const char *button)
 {
-    return [button](QWidget *modal) { modal->findChild<QPushButton *>(QLatin1String(button))->click(); };
+    return {window, [button](QWidget *modal) { ClickNamed(modal, button); }};
 }
 
 // Chooses the system type of a tab of "Select System Type".
-std::function<void(QWidget *)> ChooseSystemTab(int tab)
+NamedWindows::Step ChooseSystemTab(int tab)
 {
-    return [tab](QWidget *modal) {
-        auto *chooser = qobject_cast<TWizardView2 *>(modal);
-        chooser->SystemTabs->setCurrentIndex(tab);
-        chooser->SelectSystem->click();
-    };
+    return {"WizardView2", [tab](QWidget *modal) {
+                auto *chooser = qobject_cast<TWizardView2 *>(modal);
+                ASSERT_NE(chooser, nullptr);
+                chooser->SystemTabs->setCurrentIndex(tab);
+                chooser->SelectSystem->click();
+            }};
 }
+
+// The wizard `name`, as the step that runs `act` on it.
+NamedWindows::Step OnTheWizard(const char *name, std::function<void(TQuickSetup &)> act)
+{
+    return {name, [act = std::move(act)](QWidget *modal) {
+                auto *wizard = qobject_cast<TQuickSetup *>(modal);
+                ASSERT_NE(wizard, nullptr);
+                act(*wizard);
+            }};
+}
+
+// The results window, closed.
+const NamedWindows::Step kCloseResults{"WizardView", CloseWindow};
 
 // On the wizard's Final page with every listed warning acknowledged, as the
 // Active Warnings window leaves them, and a page change since.
@@ -60,27 +74,22 @@ void AcknowledgeAndGoToFinalPage(TQuickSetup &wizard)
     wizard.WizardPages->setCurrentIndex(14);
 }
 
-// Types a value into the wizard, then on its Final page presses a "Go!".
-// The wizard's modal windows open after this returns, for the next actions.
-std::function<void(QWidget *)> EnterAndGo(const char *edit, const QString &text, const char *go)
+// Types a value into the wizard `name`, then on its Final page presses a "Go!".
+NamedWindows::Step EnterAndGo(const char *name, const char *edit, const QString &text, const char *go)
 {
-    return [=](QWidget *modal) {
-        QTimer::singleShot(0, modal, [=] {
-            auto *wizard = qobject_cast<TQuickSetup *>(modal);
-            auto *numeric = qobject_cast<platform::NumericEdit *>(wizard->Edit(QString::fromLatin1(edit)));
-            numeric->setText(text);
-            emit numeric->left();
-            AcknowledgeAndGoToFinalPage(*wizard);
-            wizard->findChild<QPushButton *>(QLatin1String(go))->click();
-        });
-    };
+    return OnTheWizard(name, [=](TQuickSetup &wizard) {
+        auto *numeric = qobject_cast<platform::NumericEdit *>(wizard.Edit(QString::fromLatin1(edit)));
+        ASSERT_NE(numeric, nullptr);
+        numeric->setText(text);
+        emit numeric->left();
+        AcknowledgeAndGoToFinalPage(wizard);
+        ClickNamed(&wizard, go);
+    });
 }
 
 class WizardCommand : public ::testing::Test {
 protected:
     WizardCommand() { AppState.AppRunning = true; }
-    // A window the test did not expect to stay open is closed, so the test ends.
-    ModalDriver deadline{[](QWidget *) {}, 60000};
     ~WizardCommand() override { AppState.AppRunning = false; }
 
     DriveTableSandbox sandbox;
@@ -92,12 +101,12 @@ protected:
 TEST_F(WizardCommand, OfflineTheChosenWizardStoresIntoTheProgramsParameterSet)
 {
     RunningProgram program;
-    ModalWindows modals({Click("OfflineSetup"), Click("F3OK"), Click("CtrlOK"), ChooseSystemTab(0),
-                         EnterAndGo("P104", QStringLiteral("12.5"), "GO2")});
+    NamedWindows modals({Click("QSetupSelection", "OfflineSetup"), Click("UserInformation", "F3OK"),
+                         Click("CTRLMETH", "CtrlOK"), ChooseSystemTab(0),
+                         EnterAndGo("QuickSetup", "P104", QStringLiteral("12.5"), "GO2"), kCloseResults});
     // The model question and the exit question take their first buttons: OK and Yes.
     EXPECT_TRUE(program.form.RunCommand(MainCommand::PumpWizard));
-    EXPECT_EQ(modals.opened, (QStringList{"QSetupSelection", "UserInformation", "CTRLMETH", "WizardView2",
-                                          "QuickSetup", "WizardView"}));
+    EXPECT_EQ(modals.answered(), 6u);
     ASSERT_GE(messages.shown().size(), 2u);
     EXPECT_EQ(messages.shown().front().text,
               QStringLiteral("Please select an Pemtra model for the Pemtra setup Wizard in the next screen."));
@@ -112,14 +121,15 @@ TEST_F(WizardCommand, ClosingTheRunModeOrTheSystemTypeOpensNoWizard)
 {
     RunningProgram program;
     {
-        ModalWindows modals({[](QWidget *modal) { qobject_cast<QDialog *>(modal)->reject(); }});
+        NamedWindows modals({{"QSetupSelection", CloseWindow}});
         EXPECT_TRUE(program.form.RunCommand(MainCommand::Wizard));
-        EXPECT_EQ(modals.opened, QStringList{"QSetupSelection"});
+        EXPECT_EQ(modals.answered(), 1u);
     }
     {
-        ModalWindows modals({Click("OfflineSetup"), Click("F3OK"), Click("CtrlOK"), Click("CloseB")});
+        NamedWindows modals({Click("QSetupSelection", "OfflineSetup"), Click("UserInformation", "F3OK"),
+                             Click("CTRLMETH", "CtrlOK"), Click("WizardView2", "CloseB")});
         EXPECT_TRUE(program.form.RunCommand(MainCommand::Wizard));
-        EXPECT_EQ(modals.opened, (QStringList{"QSetupSelection", "UserInformation", "CTRLMETH", "WizardView2"}));
+        EXPECT_EQ(modals.answered(), 4u);
     }
     EXPECT_FALSE(AppState.Modified);
 }
@@ -129,10 +139,11 @@ TEST_F(WizardCommand, OnlineTheSinglePumpGoWritesTheStoredSetToTheDrive)
     RunningProgram program;
     auto emulator = ConnectProgramToDefaultDrive();
     ASSERT_TRUE(emulator);
-    ModalWindows modals({ChooseSystemTab(0), EnterAndGo("P104", QStringLiteral("12.5"), "GO1")});
+    NamedWindows modals(
+        {ChooseSystemTab(0), EnterAndGo("QuickSetup", "P104", QStringLiteral("12.5"), "GO1"), kCloseResults});
     // "Overwrite Pemtra parameters?" and the exit question take their first buttons.
     EXPECT_TRUE(program.form.RunCommand(MainCommand::Wizard));
-    EXPECT_EQ(modals.opened, (QStringList{"WizardView2", "QuickSetup", "WizardView"}));
+    EXPECT_EQ(modals.answered(), 3u);
     EXPECT_TRUE(std::any_of(messages.shown().begin(), messages.shown().end(), [](const auto &box) {
         return box.text == QStringLiteral("Overwrite Pemtra parameters?");
     }));
@@ -150,22 +161,21 @@ TEST_F(WizardCommand, OnlineTheNetworkGoOpensTheTransferWindowForTheChosenDriveC
     ASSERT_TRUE(LinkState.Online);
     ASSERT_GE(DriveSelection.SoftwareVersionIndex, 5) << "the emulated drive offers no network system";
     int offeredDrives = -1;
-    ModalWindows modals({ChooseSystemTab(1),
-                         [](QWidget *modal) {
-                             QTimer::singleShot(0, modal, [modal] {
-                                 auto *wizard = qobject_cast<TQuickSetup *>(modal);
-                                 wizard->PumpSystems->setCurrentIndex(2);
-                                 emit wizard->PumpSystems->activated(2);
-                                 AcknowledgeAndGoToFinalPage(*wizard);
-                                 wizard->GO1->click();
-                             });
-                         },
-                         [&](QWidget *modal) {
-                             offeredDrives = NetworkTransfer->NodeAddressDisplay->intValue();
-                             qobject_cast<QDialog *>(modal)->reject();
-                         }});
+    NamedWindows modals({ChooseSystemTab(1), OnTheWizard("QuickSetup3",
+                                                         [](TQuickSetup &wizard) {
+                                                             wizard.PumpSystems->setCurrentIndex(2);
+                                                             emit wizard.PumpSystems->activated(2);
+                                                             AcknowledgeAndGoToFinalPage(wizard);
+                                                             wizard.GO1->click();
+                                                         }),
+                         {"NetworkTransfer",
+                          [&](QWidget *modal) {
+                              offeredDrives = NetworkTransfer->NodeAddressDisplay->intValue();
+                              CloseWindow(modal);
+                          }},
+                         kCloseResults});
     EXPECT_TRUE(program.form.RunCommand(MainCommand::Wizard));
-    EXPECT_EQ(modals.opened, (QStringList{"WizardView2", "QuickSetup3", "NetworkTransfer", "WizardView"}));
+    EXPECT_EQ(modals.answered(), 4u);
     EXPECT_EQ(offeredDrives, 4);
     EXPECT_FLOAT_EQ(TableValue("P9-25"), 4);
     EXPECT_FLOAT_EQ(TableValue("P1-01"), 3);
@@ -184,21 +194,20 @@ TEST_F(WizardCommand, TheNetworkGoAsksTheSettingsPasswordOnce)
     ProgramOptions.SettingsPassword = HashPassword(QStringLiteral("Secret1"), QByteArray("test-salt-16byte"), 1000);
     ProgramOptions.PasswordForEdit = true;
     ProgramOptions.PasswordForDrive = true;
-    ModalWindows modals({ChooseSystemTab(1),
-                         [](QWidget *modal) {
-                             QTimer::singleShot(0, modal, [modal] {
-                                 auto *wizard = qobject_cast<TQuickSetup *>(modal);
-                                 AcknowledgeAndGoToFinalPage(*wizard);
-                                 wizard->GO1->click();
-                             });
-                         },
-                         [](QWidget *modal) {
-                             modal->findChild<QLineEdit *>(QStringLiteral("Password"))->setText(QStringLiteral("Secret1"));
-                             modal->findChild<QPushButton *>(QStringLiteral("OkButton"))->click();
-                         }});
+    NamedWindows modals({ChooseSystemTab(1), OnTheWizard("QuickSetup3",
+                                                         [](TQuickSetup &wizard) {
+                                                             AcknowledgeAndGoToFinalPage(wizard);
+                                                             wizard.GO1->click();
+                                                         }),
+                         {"PasswordDlg",
+                          [](QWidget *modal) {
+                              if (auto *edit = NamedChild<QLineEdit>(modal, "Password"))
+                                  edit->setText(QStringLiteral("Secret1"));
+                              ClickNamed(modal, "OkButton");
+                          }},
+                         {"NetworkTransfer", CloseWindow}, kCloseResults});
     EXPECT_TRUE(program.form.RunCommand(MainCommand::Wizard));
-    EXPECT_EQ(modals.opened,
-              (QStringList{"WizardView2", "QuickSetup3", "PasswordDlg", "NetworkTransfer", "WizardView"}));
+    EXPECT_EQ(modals.answered(), 5u);
     EXPECT_FLOAT_EQ(TableValue("P1-01"), 3);
 }
 

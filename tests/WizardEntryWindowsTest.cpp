@@ -2,7 +2,7 @@
 // system-type window with its tabs by software version, and the example
 // pages' tabs, and the Active Warnings list. Each is shown modally, as its caller shows it.
 
-#include "ModalDriver.h"
+#include "NamedWindows.h"
 
 #include "drive_model/DriveState.h"
 #include "platform/DialogResults.h"
@@ -29,7 +29,7 @@ namespace {
 // Shows `window` modally and lets `act` close it from inside its loop.
 void ShowModally(QDialog &window, const std::function<void()> &act)
 {
-    ModalDriver driver([&](QWidget *) { act(); });
+    AnswerWindow driver(window.objectName(), [&](QWidget *) { act(); });
     window.exec();
     ASSERT_TRUE(driver.acted());
 }
