@@ -224,10 +224,22 @@ public:
         if (command != MainCommand::ParameterEdit) return false;
         QTimer::singleShot(0, [this] {
             QDialog editor;
-            QTimer::singleShot(200, &editor, [this, &editor] {
-                edit();
+            // The edit is made at once; the editor then stays open for a few
+            // ticks of a timer as fast as the simulator's edit check, started
+            // after it, so that check has run while the editor was open
+            // however slowly the machine serves timers.
+            QTimer ticks;
+            ticks.setInterval(50);
+            int ticked = 0;
+            QObject::connect(&ticks, &QTimer::timeout, &editor, [this, &editor, &ticks, &ticked] {
+                if (++ticked < 4) return;
+                ticks.stop();
                 messageWhileOpen = !messages->shown().empty();
                 editor.accept();
+            });
+            QTimer::singleShot(0, &editor, [this, &ticks] {
+                edit();
+                ticks.start();
             });
             editor.exec();
         });
