@@ -68,7 +68,8 @@ int PemtraMain(int argc, char *argv[])
     CreateLongLivedWindows(&mainForm);
     AppState.AppRunning = true;
     mainForm.show();
-    const SecondStartBell bell(instance, [&mainForm] { BringMainWindowToFront(mainForm); });
+    const SecondStartBell bell(instance);
+    QObject::connect(&bell, &SecondStartBell::rung, &mainForm, [&mainForm] { BringMainWindowToFront(mainForm); });
     const int result = QApplication::exec();
     AppState.AppRunning = false;
     delete LOADING;

@@ -82,7 +82,7 @@ InstanceLock::~InstanceLock()
     if (m_fd >= 0) ::close(m_fd);  // closing releases the lock
 }
 
-SecondStartBell::SecondStartBell(const InstanceLock &lock, std::function<void()> rung) : m_rung(std::move(rung))
+SecondStartBell::SecondStartBell(const InstanceLock &lock)
 {
     if (!lock.held()) return;
     const QString path = lock.folder() + QLatin1Char('/') + kBellFileName;
@@ -99,7 +99,7 @@ SecondStartBell::SecondStartBell(const InstanceLock &lock, std::function<void()>
         while (QLocalSocket *ringing = m_server->nextPendingConnection()) {
             ringing->abort();
             ringing->deleteLater();
-            if (m_rung) m_rung();
+            emit rung();
         }
     });
 }

@@ -12,10 +12,10 @@
 // lock it keeps a local socket (the bell) on which every second start rings,
 // and comes to the front.
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 
 class QLocalServer;
@@ -60,19 +60,20 @@ private:
 };
 
 // The running program's bell: "Tolvane Pemtra Software.bell" beside its lock.
-// `rung` runs on the GUI thread for each second start.
-class SecondStartBell {
+class SecondStartBell : public QObject {
+    Q_OBJECT
 public:
-    SecondStartBell(const InstanceLock &lock, std::function<void()> rung);
-    ~SecondStartBell();
-    SecondStartBell(const SecondStartBell &) = delete;
-    SecondStartBell &operator=(const SecondStartBell &) = delete;
+    explicit SecondStartBell(const InstanceLock &lock);
+    ~SecondStartBell() override;
 
     bool listening() const;
 
+signals:
+    // On the GUI thread, once for each second start.
+    void rung();
+
 private:
     std::unique_ptr<QLocalServer> m_server;
-    std::function<void()> m_rung;
 };
 
 // Second start: rings the running program's bell. False when no program

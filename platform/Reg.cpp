@@ -17,7 +17,6 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -291,7 +290,8 @@ const SettingsChange *heldChange(TRoot root, const ValueAddress &address)
 }
 
 // Set only by the settings fuzz target.
-std::function<void()> g_keepStores;
+bool g_keepStores = false;
+int g_keptStores = 0;
 
 QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
@@ -371,7 +371,7 @@ std::optional<QString> storeChanges(TRoot root, const std::vector<SettingsChange
     if (std::all_of(changes.begin(), changes.end(), unchanged)) return std::nullopt;
     if (g_keepStores) {
         for (const SettingsChange &change : changes) settings.Keep(change.address, change.value);
-        g_keepStores();
+        ++g_keptStores;
         return std::nullopt;
     }
     const QFileInfo named(settings.FileName());
@@ -488,10 +488,9 @@ void SettingsLocationChanged()
     for (auto &stored : g_stored) stored.reset();
 }
 
-void KeepSettingsStoresInProcess(std::function<void()> stored)
-{
-    g_keepStores = std::move(stored);
-}
+void KeepSettingsStoresInProcess() { g_keepStores = true; }
+
+int SettingsStoresKeptInProcess() { return g_keptStores; }
 
 std::optional<int32_t> TryStrToInt(const QString &text)
 {

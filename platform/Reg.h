@@ -12,7 +12,6 @@
 
 #include <QString>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 namespace pemtra {
@@ -34,9 +33,11 @@ void SettingsLocationChanged();
 // Qt's writer and the checks of a whole-file store would take most of its
 // time. From this call on, a store that changes something is kept in this
 // process instead of written to the file, reads see it until the file is
-// replaced from outside, and `stored` is told of it. The program never calls
-// this: its stores are the whole-file ones.
-void KeepSettingsStoresInProcess(std::function<void()> stored);
+// replaced from outside. The program never calls this: its stores are the
+// whole-file ones.
+void KeepSettingsStoresInProcess();
+// How many stores that changed something were kept so far.
+int SettingsStoresKeptInProcess();
 
 enum TRoot { rHKEY_CURRENT_USER = 0, rHKEY_LOCAL_MACHINE = 1 };
 

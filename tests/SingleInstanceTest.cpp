@@ -108,7 +108,8 @@ TEST(SecondStartBell, EverySecondStartRingsTheRunningProgram)
 
     int rings = 0;
     {
-        const SecondStartBell bell(lock, [&rings] { ++rings; });
+        const SecondStartBell bell(lock);
+        QObject::connect(&bell, &SecondStartBell::rung, [&rings] { ++rings; });
         ASSERT_TRUE(bell.listening());
         for (int start = 1; start <= 2; ++start) {
             EXPECT_TRUE(RingRunningInstance());
@@ -124,7 +125,7 @@ TEST(SecondStartBell, NoneWithoutTheLock)
 {
     RuntimeFolder runtime;
     InstanceLock notHeld;
-    const SecondStartBell bell(notHeld, [] {});
+    const SecondStartBell bell(notHeld);
     EXPECT_FALSE(bell.listening());
     EXPECT_FALSE(RingRunningInstance());
 }

@@ -35,9 +35,6 @@ namespace {
 constexpr int kMaxValues = 64;
 using Stored = std::map<QString, QString>;
 
-// Stores the program made that changed something, told by the settings component.
-int g_programStores = 0;
-
 const QString &SettingsFile()
 {
     static const QString name =
@@ -309,7 +306,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     // A clear password is hashed when it is read; at the program's rounds that
     // hash alone took a third of a second of a run.
     SetPasswordHashIterations(1);
-    KeepSettingsStoresInProcess([] { ++g_programStores; });
+    KeepSettingsStoresInProcess();
     QDir().mkpath(QFileInfo(SettingsFile()).absolutePath());
     return 0;
 }
@@ -327,9 +324,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // What the load repaired is written back, so the next start loads the same.
     const CommSettingsRecord first = CommSettings;
     const EthernetStationTableRecord firstTable = EthernetStationTable;
-    const int storesBefore = g_programStores;
+    const int storesBefore = SettingsStoresKeptInProcess();
     LoadCommSettings();
-    Require(g_programStores == storesBefore, "a second load finds nothing left to repair");
+    Require(SettingsStoresKeptInProcess() == storesBefore, "a second load finds nothing left to repair");
     Require(SameCommSettings(first, CommSettings), "a second load gives the same settings");
     for (int row = 0; row <= EthernetStationTableRecord::StationCount; ++row)
         Require(firstTable.Rows[row].Host == EthernetStationTable.Rows[row].Host &&
