@@ -5,6 +5,7 @@
 #include "app/RevisionHistoryWindow.h"
 #include "platform/windows/ControlFactory.h"
 #include "platform/windows/ExceptionHandler.h"
+#include "platform/windows/FrontWindow.h"
 #include "platform/windows/Link.h"
 #include "platform/windows/PumpPicture.h"
 
@@ -63,7 +64,9 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
 
 void TAboutBox::BitBtn1Click()
 {
-    if (REVHIS1) REVHIS1->ExecAbove(this);
+    if (!REVHIS1) return;
+    const platform::FrontWindow front(REVHIS1);
+    REVHIS1->exec();
 }
 
 void TAboutBox::showEvent(QShowEvent *event)

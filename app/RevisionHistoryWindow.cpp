@@ -7,14 +7,12 @@
 
 #include <QFile>
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace pemtra {
 
@@ -42,20 +40,6 @@ TREVHIS1::TREVHIS1(QWidget *parent) : QDialog(parent)
     connect(ok_button, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(ok_button);
     layout->addLayout(buttons);
-}
-
-int TREVHIS1::ExecAbove(QWidget *owner)
-{
-    // Made by the program's start as a window of the main window; the window
-    // manager reads the owner when the window is mapped.
-    winId();
-    QWindow *own = windowHandle();
-    QWindow *over = owner ? owner->window()->windowHandle() : nullptr;
-    const QPointer<QWindow> previous = own ? own->transientParent() : nullptr;
-    if (own && over) own->setTransientParent(over);
-    const int result = exec();
-    if (own && over) own->setTransientParent(previous);
-    return result;
 }
 
 bool TREVHIS1::LoadRevisionHistory()

@@ -20,10 +20,6 @@ public:
     QTextEdit *REVEDIT = nullptr;
     QPushButton *ok_button = nullptr;
 
-    // Shows the window modally as a window of `owner` (the about box), so the
-    // window manager keeps it above that modal box rather than behind it.
-    int ExecAbove(QWidget *owner);
-
 protected:
     void showEvent(QShowEvent *event) override;
 

@@ -26,6 +26,7 @@ void ResetCommState(StateReset kind)
     NetworkNodeTable = {};
     PollingState = {};
     ResetDriveLine();
+    ForgetOwedSerialAnswers();
     TrendSampleRate = 10;
     TransferAborted = false;
     if (kind == StateReset::ProgramStart) {

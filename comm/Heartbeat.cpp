@@ -42,10 +42,9 @@ bool PollDriveHeartbeat(uint8_t station)
         }
     } else {
         const uint16_t reg = ControlRegisters.OperationRegister;
-        if (ReadDriveRegisterOnce(station, reg, value)) {
-            LinkState.NoDriveAnswer = false;
-            if (LinkState.WritesAllowed && !WriteDriveRegisterOnce(station, reg, value)) ++LinkState.FailedCount;
-        }
+        if (ReadDriveRegisterOnce(station, reg, value) && LinkState.WritesAllowed &&
+            !WriteDriveRegisterOnce(station, reg, value))
+            ++LinkState.FailedCount;
     }
     ClearReceiveBuffer();
     return true;

@@ -38,6 +38,7 @@ void ClosePorts()
         link.COMM1.clearOutput();
         link.COMM1.close();
     }
+    ForgetOwedSerialAnswers();
     if (link.IPPORT1.isConnected()) link.IPPORT1.disconnectFromHost();
 }
 

@@ -636,6 +636,8 @@ RequestResult RunRequest(const Variant &variant, uint8_t station, uint16_t reg, 
         // Neither medium selected: nothing can be sent, so the request ends
         // rather than trying for ever.
 
+        // Any answer shows that a drive is there, whichever loop asked.
+        if (outcome == TryOutcome::Accepted || outcome == TryOutcome::Ignored) LinkState.NoDriveAnswer = false;
         switch (outcome) {
         case TryOutcome::Resend: Apply(variant.counting.resend, variant, medium); continue;
         case TryOutcome::Retry: Apply(variant.counting.retry, variant, medium); continue;
@@ -780,6 +782,8 @@ void IPPORT1DataIn(const QByteArray &bytes)
 }
 
 void ResetTcpReplyStream() { g_tcpReplies.reset(); }
+
+void ForgetOwedSerialAnswers() { g_serialLine.writeOff(); }
 
 bool IsDriveRunning(bool &running)
 {

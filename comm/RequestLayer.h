@@ -85,6 +85,8 @@ bool SendFrame(const QByteArray &frame);
 void IPPORT1DataIn(const QByteArray &bytes);
 // A new Modbus/TCP connection: nothing of an earlier one is still to come.
 void ResetTcpReplyStream();
+// A serial port closed: no answer to a frame sent on it can still come.
+void ForgetOwedSerialAnswers();
 
 // Drive state reads at CommSettings.NodeAddress.
 // True when the run state (register 0x0010) could be read; `running` is its bit 0.

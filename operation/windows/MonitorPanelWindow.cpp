@@ -594,11 +594,16 @@ void TMoni::setVisible(bool visible)
 {
     // The showing runs before the window goes up: it fills the signal lists,
     // and the window is measured with them.
-    if (visible && !isVisible()) {
+    const bool showing = visible && !isVisible();
+    if (showing) {
         FormShow();
         FitToSignalLists();
     }
     QDialog::setVisible(visible);
+    if (showing) {
+        raise();
+        activateWindow();
+    }
 }
 
 void TMoni::FitToSignalLists()
@@ -694,8 +699,6 @@ void TMoni::FormShow()
 
     RestartMeterTimeAxes();
     RestartPiChartAxis();
-    raise();
-    activateWindow();
     for (int slot = 1; slot <= MonitorSlotCount; ++slot) MonSigChange(slot);
     PIDAUTOClick();
 }

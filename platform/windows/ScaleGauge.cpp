@@ -91,12 +91,7 @@ QFont GaugeLabelFont(const QFont &widgetFont, int pixelSize)
 
 int GaugeLabelStartPixelSize(const QFont &widgetFont) { return std::max(GaugeLabelMinimumPixelSize, QFontInfo(widgetFont).pixelSize()); }
 
-namespace {
-
-// NaN stays NaN: setting it again changes nothing shown.
-bool SameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
-
-} // namespace
+bool GaugeSameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
 // Over the gauge's covered area (its mask) and opaque there, so neither the
 // gauge below it nor anything behind the gauge is drawn for a change within
@@ -126,7 +121,7 @@ ScaleGauge::ScaleGauge(QWidget *parent) : QWidget(parent) {}
 
 void ScaleGauge::setRange(double minimum, double maximum)
 {
-    if (SameNumber(m_minimum, minimum) && SameNumber(m_maximum, maximum)) return;
+    if (GaugeSameNumber(m_minimum, minimum) && GaugeSameNumber(m_maximum, maximum)) return;
     m_minimum = minimum;
     m_maximum = maximum;
     faceChanged();
@@ -134,7 +129,7 @@ void ScaleGauge::setRange(double minimum, double maximum)
 
 void ScaleGauge::setValue(double value)
 {
-    if (!SameNumber(m_value, value)) {
+    if (!GaugeSameNumber(m_value, value)) {
         const QRegion before = movingPart(MovingPart::Value);
         m_value = value;
         redraw(before | movingPart(MovingPart::Value));
@@ -153,7 +148,7 @@ void ScaleGauge::setSections(const QList<GaugeSection> &sections)
 
 void ScaleGauge::setMaximumIndicator(double position)
 {
-    if (SameNumber(m_maximumIndicator, position)) return;
+    if (GaugeSameNumber(m_maximumIndicator, position)) return;
     const QRegion before = movingPart(MovingPart::MaximumIndicator);
     m_maximumIndicator = position;
     redraw(before | movingPart(MovingPart::MaximumIndicator));
@@ -248,13 +243,12 @@ void ScaleGauge::drawFace(QPainter &painter)
     }
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (!m_faceCurrent || m_face.size() != pixels || m_face.devicePixelRatio() != ratio) {
+    if (m_face.size() != pixels || m_face.devicePixelRatio() != ratio) {
         m_face = QPixmap(pixels);
         m_face.setDevicePixelRatio(ratio);
         m_faceCurrent = false;
     }
     if (!facePictureUsable(ratio)) {
-        m_face = QPixmap();
         paintFace(painter);
         return;
     }

@@ -45,6 +45,9 @@ bool GaugeLabelsCollide(const QRectF &a, const QRectF &b);
 QFont GaugeLabelFont(const QFont &widgetFont, int pixelSize);
 // The pixel size of the widget's own font, where the numbers start.
 int GaugeLabelStartPixelSize(const QFont &widgetFont);
+
+// Whether a meter's new number changes what it shows; NaN stays NaN.
+bool GaugeSameNumber(double a, double b);
 // The smallest numbers a gauge draws; a gauge too small even for them draws fewer.
 inline constexpr int GaugeLabelMinimumPixelSize = 7;
 

@@ -34,22 +34,16 @@ SlidingScale::SlidingScale(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-namespace {
-
-bool SameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
-
-} // namespace
-
 void SlidingScale::setValue(double value)
 {
-    if (SameNumber(m_value, value)) return;
+    if (GaugeSameNumber(m_value, value)) return;
     m_value = value;
     update();
 }
 
 void SlidingScale::setSpan(double span)
 {
-    if (SameNumber(m_span, span)) return;
+    if (GaugeSameNumber(m_span, span)) return;
     m_span = span;
     update();
 }
