@@ -98,28 +98,6 @@ std::vector<BoxCase> BoxCases()
     };
 }
 
-struct Look {
-    bool activeModal = false;
-    bool active = false;
-    bool keyboard = false;
-    bool staysOnTop = false;
-    QWidget *parent = nullptr;
-    QRect geometry;
-};
-
-Look LookAt(QWidget *window)
-{
-    Look look;
-    look.activeModal = QApplication::activeModalWidget() == window;
-    look.active = WaitFor([window] { return window->isActiveWindow(); });
-    const QWidget *focus = QApplication::focusWidget();
-    look.keyboard = focus && (focus == window || window->isAncestorOf(focus));
-    look.staysOnTop = window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-    look.parent = window->parentWidget();
-    look.geometry = window->frameGeometry();
-    return look;
-}
-
 // Shows `window` and waits until it is the active window.
 void ShowActive(QWidget &window)
 {
@@ -143,7 +121,7 @@ TEST(BoxesInFront, EachBoxBelongsToTheTopWindowAndStaysOnTopWhileAWindowOfOursDo
             if (onTopShown) ShowActive(onTop);
             QWidget *expectedParent = onTopShown ? &onTop : &mainWindow;
 
-            Look look;
+            WindowLook look;
             {
                 NamedWindows windows({{QString::fromLatin1(c.name), [&](QWidget *window) {
                                            look = LookAt(window);
@@ -168,7 +146,7 @@ TEST(BoxesInFront, NoticeIsCentredOnTheScreenWhateverItBelongsTo)
     QWidget onTop(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
     onTop.setGeometry(20, 20, 200, 100);
     ShowActive(onTop);
-    Look look;
+    WindowLook look;
     NamedWindows windows({{QStringLiteral("ShowMessageVK"), [&](QWidget *window) {
                                look = LookAt(window);
                                ClickNamed(window, "CloseB");
@@ -191,7 +169,7 @@ TEST(BoxesInFront, ABoxOverASplashScreenStaysOnTopAndOutlivesIt)
     auto *splash = new QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     splash->resize(300, 150);
     splash->show();
-    Look look;
+    WindowLook look;
     bool upAfterTheSplash = false;
     NamedWindows windows({{QStringLiteral("MessageBox"), [&](QWidget *window) {
                                look = LookAt(window);

@@ -22,26 +22,6 @@
 namespace pemtra::test {
 namespace {
 
-struct Look {
-    bool activeModal = false;
-    bool active = false;
-    bool keyboard = false;
-    bool staysOnTop = false;
-    QWidget *parent = nullptr;
-};
-
-Look LookAt(QWidget *window)
-{
-    Look look;
-    look.activeModal = QApplication::activeModalWidget() == window;
-    look.active = WaitFor([window] { return window->isActiveWindow(); });
-    const QWidget *focus = QApplication::focusWidget();
-    look.keyboard = focus && (focus == window || window->isAncestorOf(focus));
-    look.staysOnTop = window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-    look.parent = window->parentWidget();
-    return look;
-}
-
 class ProgramFront : public ::testing::Test {
 protected:
     void SetUp() override { platform::installWidgetMessagePresenter(); }
@@ -71,7 +51,7 @@ TEST_F(ProgramFront, ABoxOverTheStartUpPictureStaysInFrontAndOutlivesIt)
     program.form.show();
     ShowSplash();
     const QWidget *picture = LOADING;
-    Look look;
+    WindowLook look;
     bool upAfterThePicture = false;
     NamedWindows windows({{QStringLiteral("MessageBox"), [&](QWidget *window) {
                                look = LookAt(window);
@@ -100,7 +80,7 @@ TEST_F(ProgramFront, FlashErrorWindowComesUpInFrontOfTheFlashTool)
     for (const bool splash : {false, true}) {
         SCOPED_TRACE(splash ? "with the start-up picture up" : "over the flash tool");
         if (splash) ShowSplash();
-        Look look;
+        WindowLook look;
         int answer = -1;
         NamedWindows windows({
             {QStringLiteral("Form1Flash"),

@@ -3,10 +3,12 @@
 #include "platform/MessageLayer.h"
 #include "platform/ProgramStop.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLabel>
+#include <QWidget>
 #include <QThread>
 #include <cerrno>
 #include <csignal>
@@ -109,6 +111,19 @@ QString StopMessage(const std::function<void()> &action)
     }
     EXPECT_TRUE(messages.shown().empty());
     return {};
+}
+
+WindowLook LookAt(QWidget *window)
+{
+    WindowLook look;
+    look.activeModal = QApplication::activeModalWidget() == window;
+    look.active = WaitFor([window] { return window->isActiveWindow(); });
+    const QWidget *focus = QApplication::focusWidget();
+    look.keyboard = focus && (focus == window || window->isAncestorOf(focus));
+    look.staysOnTop = window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    look.parent = window->parentWidget();
+    look.geometry = window->frameGeometry();
+    return look;
 }
 
 } // namespace pemtra::test

@@ -4,6 +4,7 @@
 
 #include "platform/ProgramEvents.h"
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include <ostream>
 
 class QLabel;
+class QWidget;
 
 namespace pemtra::platform {
 class ScriptedMessages;
@@ -107,6 +109,19 @@ QByteArray FileBytes(const QString &path);
 void WriteFileBytes(const QString &path, const QByteArray &bytes);
 // The texts of the boxes a script answered, in order.
 QStringList ShownTexts(const platform::ScriptedMessages &messages);
+
+// What a test sees of a window that should be in front: the active modal
+// window, active, with the keyboard, staying on top, and whose window it is.
+struct WindowLook {
+    bool activeModal = false;
+    bool active = false;
+    bool keyboard = false;
+    bool staysOnTop = false;
+    QWidget *parent = nullptr;
+    QRect geometry;
+};
+// Waits (up to the deadline) for `window` to become active, then looks.
+WindowLook LookAt(QWidget *window);
 
 } // namespace pemtra::test
 

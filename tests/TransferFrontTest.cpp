@@ -55,29 +55,9 @@ std::string MediumName(const ::testing::TestParamInfo<LinkMedium> &info)
     return info.param == LinkMedium::Serial ? "Rtu" : "Tcp";
 }
 
-// What the test saw of a window while it was up: in front of `above` (the
-// window it must cover), active, modal and with the keyboard.
-struct FrontLook {
-    bool activeModal = false;
-    bool active = false;
-    bool keyboard = false;
-    bool staysOnTop = false;
-    QWidget *parent = nullptr;
-};
-
-FrontLook LookAt(QWidget *window)
-{
-    FrontLook look;
-    look.activeModal = QApplication::activeModalWidget() == window;
-    look.active = WaitFor([window] { return window->isActiveWindow(); });
-    const QWidget *focus = QApplication::focusWidget();
-    look.keyboard = focus && (focus == window || window->isAncestorOf(focus));
-    look.staysOnTop = window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-    look.parent = window->parentWidget();
-    return look;
-}
-
-void ExpectInFrontOf(const FrontLook &look, const QWidget *above)
+// A window seen in front of `above` (the window it must cover): active,
+// modal, with the keyboard and staying on top as that one does.
+void ExpectInFrontOf(const WindowLook &look, const QWidget *above)
 {
     EXPECT_TRUE(look.activeModal);
     EXPECT_TRUE(look.active);
@@ -194,9 +174,9 @@ TEST_P(TransferFront, ErrorWindowComesUpInFrontOfTheProgressWindowAndItsAnswerDe
         }
         const QMetaObject::Connection silence = SilentPartWay(c.write ? 6 : 3);
 
-        FrontLook errorLook;
+        WindowLook errorLook;
         bool progressShown = false;
-        FrontLook partlyWrittenLook;
+        WindowLook partlyWrittenLook;
         QString partlyWrittenText;
         bool progressHiddenThen = false;
         std::vector<NamedWindows::Step> steps{{QStringLiteral("ERRFORM"), [&](QWidget *window) {
@@ -261,7 +241,7 @@ TEST_P(TransferFront, QuestionOfTheProgressWindowComesUpInFrontOfIt)
     TStatusWin *progress = windows_.progress;
     QWidget other;
     other.setObjectName(QStringLiteral("Other"));
-    FrontLook look;
+    WindowLook look;
     QString question;
     NamedWindows windows({{QStringLiteral("MessageBox"), [&](QWidget *window) {
                                look = LookAt(window);
@@ -323,7 +303,7 @@ TEST_F(LinkWindowsFront, EachComesUpInFrontOfTheProgressWindow)
         SCOPED_TRACE(c.window);
         progress->ShowStatusWindow();
         ASSERT_TRUE(WaitFor([progress] { return progress->isActiveWindow(); }));
-        FrontLook look;
+        WindowLook look;
         {
             NamedWindows windows({{QString::fromLatin1(c.window), [&](QWidget *window) {
                                        look = LookAt(window);
@@ -341,7 +321,7 @@ TEST_F(LinkWindowsFront, EachComesUpInFrontOfTheProgressWindow)
 TEST_F(LinkWindowsFront, ErrorWindowComesUpInFrontOfAnActionBox)
 {
     QWidget *actionBox = nullptr;
-    FrontLook look;
+    WindowLook look;
     NamedWindows windows({
         {QStringLiteral("ShowMessageVK2"),
          [&](QWidget *window) {
