@@ -6,9 +6,12 @@
 #include "comm/DriveLink.h"
 #include "comm/RequestLayer.h"
 #include "comm/CommState.h"
+#include "comm/TransferSelection.h"
+#include "comm/TransferState.h"
 #include "platform/Waits.h"
 
 #include <QSettings>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace pemtra::test {
@@ -105,6 +108,32 @@ void DisconnectDriveLink()
     DriveLink::instance().COMM1.close();
     DriveLink::instance().IPPORT1.disconnectFromHost();
     TickTimers::instance().setWatchdogInterval(25);
+}
+
+std::vector<std::pair<int, uint16_t>> ReceiveOwnValues(DriveEmulator &emulator, int count)
+{
+    SelectionCriteria criteria;
+    criteria.Letters = AllGroupLetters();
+    criteria.Digits = CharRange('0', '9');
+    const int selected = SelectParameters(ParameterTable, TransferOperation::Receive, criteria);
+    std::vector<std::pair<int, uint16_t>> received;  // table index, value in the drive
+    for (int position = 1; position <= selected; ++position) {
+        const int index = TransferState.SelectedIndexes[static_cast<size_t>(position)];
+        ParameterDef &def = ParameterTable[index];
+        const bool shared = std::any_of(received.begin(), received.end(),
+                                        [&](const auto &r) { return ParameterTable[r.first].Register == def.Register; });
+        if (received.size() == static_cast<size_t>(count) || shared) {
+            def.Enabled = false;
+            continue;
+        }
+        def.Type = 0;
+        def.Scale = 1;
+        def.Minimum = 0;
+        def.Maximum = 60000;
+        received.emplace_back(index, static_cast<uint16_t>(1001 + received.size()));
+        emulator.setRegister(def.Register, received.back().second);
+    }
+    return received;
 }
 
 } // namespace pemtra::test

@@ -7,12 +7,14 @@
 #include "tests/DriveEmulator.h"
 
 #include "comm/CommState.h"
+#include "drive_model/DriveTables.h"
 #include "platform/MessageLayer.h"
 
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -59,6 +61,24 @@ std::vector<std::pair<uint16_t, uint16_t>> RegisterWrites(const std::vector<Emul
 // The last box shown that is not one of the program's own windows (such as
 // the request layer's "Error Detected").
 std::optional<platform::MessageBoxRequest> LastStandardBox(const platform::ScriptedMessages &messages);
+
+// Puts the built-in parameter table back as it was when the test ends.
+class ParameterTableRestore {
+public:
+    ParameterTableRestore() : m_saved(std::make_unique<ParameterTableType>(ParameterTable)) {}
+    ~ParameterTableRestore() { ParameterTable = *m_saved; }
+    ParameterTableRestore(const ParameterTableRestore &) = delete;
+    ParameterTableRestore &operator=(const ParameterTableRestore &) = delete;
+
+private:
+    std::unique_ptr<ParameterTableType> m_saved;
+};
+
+// A whole-set receive of the built-in table (wrap it in a restore) down to
+// `count` parameters with registers of their own, each taking any value up to
+// 60000 as it comes and holding its own (1001, 1002, ...) in `emulator`; the
+// others left out. Returns their table indexes and values.
+std::vector<std::pair<int, uint16_t>> ReceiveOwnValues(DriveEmulator &emulator, int count);
 
 // Looks at the program whenever the emulator receives a request (`look` says
 // what it sees) and counts the ticks of a 5 ms timer meanwhile: what a window

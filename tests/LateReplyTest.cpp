@@ -237,34 +237,11 @@ TEST_P(LateReplies, WholeSetReceiveStagesEveryValueItsOwnOrNone)
 {
     // Three parameters of the built-in table, each holding its own value in
     // the drive and taking any value up to 60000 as it comes; the others left out.
-    struct TableRestore {
-        std::unique_ptr<ParameterTableType> saved = std::make_unique<ParameterTableType>(ParameterTable);
-        ~TableRestore() { ParameterTable = *saved; }
-    } restore;
+    const ParameterTableRestore restore;
     constexpr int kReceived = 3;
+    const std::vector<std::pair<int, uint16_t>> received = ReceiveOwnValues(*emulator_, kReceived);
     constexpr float kNotStaged = 60001;
-    SelectionCriteria criteria;
-    criteria.Letters = AllGroupLetters();
-    criteria.Digits = CharRange('0', '9');
-    const int count = SelectParameters(ParameterTable, TransferOperation::Receive, criteria);
-    std::vector<std::pair<int, uint16_t>> received;  // table index, value in the drive
-    for (int position = 1; position <= count; ++position) {
-        const int index = TransferState.SelectedIndexes[static_cast<size_t>(position)];
-        ParameterDef &def = ParameterTable[index];
-        const bool shared = std::any_of(received.begin(), received.end(),
-                                        [&](const auto &r) { return ParameterTable[r.first].Register == def.Register; });
-        if (received.size() == kReceived || shared) {
-            def.Enabled = false;
-            continue;
-        }
-        def.Type = 0;
-        def.Scale = 1;
-        def.Minimum = 0;
-        def.Maximum = 60000;
-        def.StagedValue = kNotStaged;
-        received.emplace_back(index, static_cast<uint16_t>(1001 + received.size()));
-        emulator_->setRegister(def.Register, received.back().second);
-    }
+    for (const auto &[index, value] : received) ParameterTable[index].StagedValue = kNotStaged;
     ASSERT_EQ(received.size(), size_t(kReceived));
     CommSettings.NodeAddress = kStation;
     // A failed parameter is passed over where the window offers it (serial),

@@ -446,32 +446,9 @@ TEST_P(RequestLayer, LateAnswersLeaveEveryValueOfAWholeSetReceiveItsOwn)
 {
     // Five parameters of the built-in table, taking any value up to 60000 as
     // it comes and each holding its own in the drive; the others left out.
-    struct TableRestore {
-        std::unique_ptr<ParameterTableType> saved = std::make_unique<ParameterTableType>(ParameterTable);
-        ~TableRestore() { ParameterTable = *saved; }
-    } restore;
+    const ParameterTableRestore restore;
     constexpr int kReceived = 5;
-    SelectionCriteria criteria;
-    criteria.Letters = AllGroupLetters();
-    criteria.Digits = CharRange('0', '9');
-    const int count = SelectParameters(ParameterTable, TransferOperation::Receive, criteria);
-    std::vector<std::pair<int, uint16_t>> received;  // table index, value in the drive
-    for (int position = 1; position <= count; ++position) {
-        const int index = TransferState.SelectedIndexes[static_cast<size_t>(position)];
-        ParameterDef &def = ParameterTable[index];
-        const bool shared = std::any_of(received.begin(), received.end(),
-                                        [&](const auto &r) { return ParameterTable[r.first].Register == def.Register; });
-        if (received.size() == kReceived || shared) {
-            def.Enabled = false;
-            continue;
-        }
-        def.Type = 0;
-        def.Scale = 1;
-        def.Minimum = 0;
-        def.Maximum = 60000;
-        received.emplace_back(index, static_cast<uint16_t>(1001 + received.size()));
-        emulator_->setRegister(def.Register, received.back().second);
-    }
+    const std::vector<std::pair<int, uint16_t>> received = ReceiveOwnValues(*emulator_, kReceived);
     ASSERT_EQ(received.size(), size_t(kReceived));
     CommSettings.NodeAddress = kStation;
     const LateAnswers late(*emulator_, 2, LateAnswerMs(serial()));
