@@ -121,21 +121,24 @@ int RunDriveBenchmarksInApplication(int argc, char **argv)
     return 0;
 }
 
-void ReadRateShares::Add(double bareReadMs, double runMs)
+void ReadRateShares::Add(double bareReadMs, double runMs, double reads)
 {
+    const double loopReadMs = runMs / reads;
     bareMsSum_ += bareReadMs;
-    runMsSum_ += runMs;
-    shares_.push_back(100.0 * bareReadMs / (runMs / readsPerRun_));
+    loopReadMsSum_ += loopReadMs;
+    readsSum_ += reads;
+    shares_.push_back(100.0 * bareReadMs / loopReadMs);
 }
 
 void ReadRateShares::Report(benchmark::State &state)
 {
     const auto runs = static_cast<double>(std::max<size_t>(shares_.size(), 1));
-    state.SetItemsProcessed(static_cast<int64_t>(readsPerRun_ * runs));
+    state.SetItemsProcessed(static_cast<int64_t>(readsSum_));
     state.counters["bare_read_ms"] = bareMsSum_ / runs;
-    state.counters["loop_read_ms"] = runMsSum_ / runs / readsPerRun_;
+    state.counters["loop_read_ms"] = loopReadMsSum_ / runs;
     std::sort(shares_.begin(), shares_.end());
     state.counters["rate_percent"] = shares_.empty() ? 0 : shares_[shares_.size() / 2];
+    state.counters["rate_percent_low"] = shares_.empty() ? 0 : shares_.front();
 }
 
 } // namespace pemtra::bench

@@ -57,20 +57,22 @@ void CloseEmulatorLink();
 
 // A polling window's read rate next to the request layer's own: each run
 // adds the bare reads' time per read, timed right before it, and the run's
-// own time for its reads.
+// own time for its reads (as many as the window reads in a run, unless told).
 class ReadRateShares {
 public:
-    explicit ReadRateShares(double readsPerRun) : readsPerRun_(readsPerRun) {}
-    void Add(double bareReadMs, double runMs);
+    explicit ReadRateShares(double readsPerRun = 0) : readsPerRun_(readsPerRun) {}
+    void Add(double bareReadMs, double runMs) { Add(bareReadMs, runMs, readsPerRun_); }
+    void Add(double bareReadMs, double runMs, double reads);
     size_t Runs() const { return shares_.size(); }
-    // bare_read_ms, loop_read_ms, the reads processed and rate_percent, the
-    // median of the runs' shares.
+    // bare_read_ms, loop_read_ms, the reads processed, rate_percent, the
+    // median of the runs' shares, and rate_percent_low, the lowest.
     void Report(benchmark::State &state);
 
 private:
     double readsPerRun_;
     double bareMsSum_ = 0;
-    double runMsSum_ = 0;
+    double loopReadMsSum_ = 0;
+    double readsSum_ = 0;
     std::vector<double> shares_;
 };
 

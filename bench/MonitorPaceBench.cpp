@@ -17,6 +17,7 @@
 // most 2 ms a frame; "paints_per_frame" counts the widgets painted.
 
 #include "bench/BenchEmulator.h"
+#include "bench/MonitorBenchSupport.h"
 #include "comm/CommState.h"
 #include "comm/PollingState.h"
 #include "comm/RequestLayer.h"
@@ -39,12 +40,9 @@ using pemtra::bench::BenchMedium;
 using pemtra::bench::Emulator;
 
 constexpr int kRoundsPerStart = 20;
-constexpr int kRoundReads = 7;
 // The panel as it stands on a laptop screen.
 const QSize kPanelSize(1366, 740);
 
-const char *const kSignals[] = {"System Set-point", "Output Frequency", "Output Current", "Output Voltage"};
-const std::array<uint16_t, kRoundReads> kRoundRegisters = {0x0720, 0x0041, 0x0026, 0x0025, 56, 57, 58};
 
 // The panel, stopped once slot 1 has been shown `stopAfter` + 1 times; the
 // loop's own pace is timed from slot 1's first showing to its last, with the
@@ -120,35 +118,6 @@ public:
     int64_t paints = 0;
 };
 
-void SetDriveRegisters()
-{
-    const std::pair<uint16_t, uint16_t> words[] = {
-        {421, 1},    {422, 255},  {423, 50},   {425, 7},    {771, 600}, {1538, 11000}, {1537, 1},
-        {772, 4600}, {1288, 33},  {1488, 1234}, {385, 0},    {56, 100},  {57, 200},     {58, 300},
-        {0x0720, 1234}, {0x0041, 4523}, {0x0026, 120}, {0x0025, 2345}};
-    for (const auto &[reg, value] : words) Emulator().SetRegister(reg, value);
-}
-
-// The request layer's own time per read of one round's registers.
-double BareRoundReadMs(int rounds)
-{
-    uint16_t value = 0;
-    const auto station = static_cast<uint8_t>(pemtra::CommSettings.NodeAddress);
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < rounds; ++i)
-        for (uint16_t reg : kRoundRegisters) pemtra::ReadDriveRegisterQuietUncounted(station, reg, value);
-    return static_cast<double>(clock.nsecsElapsed()) / 1e6 / (rounds * kRoundReads);
-}
-
-void ChooseSignals(pemtra::TMoni &panel)
-{
-    for (int slot = 1; slot <= 4; ++slot) {
-        QComboBox *list = panel.Slots[static_cast<size_t>(slot)].MonSig;
-        list->setCurrentIndex(std::max(list->findText(QLatin1String(kSignals[slot - 1])), 0));
-    }
-}
-
 // Every slot on the meter of `kind`, as the meter selection leaves it.
 void ShowMeterKind(pemtra::TMoni &panel, int kind)
 {
@@ -165,24 +134,22 @@ void PacedPolling(benchmark::State &state, BenchMedium medium)
     const int paceMs = static_cast<int>(state.range(0));
     pemtra::PollingState = {};
     pemtra::MonitorPanelState = {};
-    SetDriveRegisters();
+    pemtra::bench::SetMonitorDriveRegisters();
     if (!pemtra::bench::OpenEmulatorLink(state, medium)) return;
     BenchMoni panel;
     panel.moving = true;
     panel.show();
     panel.resize(kPanelSize);
-    ChooseSignals(panel);
+    pemtra::bench::ChooseMonitorSignals(panel);
     ShowMeterKind(panel, pemtra::MeterAngularGauge);
     for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
     pemtra::test::EmulatorFaults paced;
     paced.lateByMs = paceMs;
     Emulator().SetFaults(paced);
     PaintCount paints;
-    std::vector<double> shares;
-    double bareSum = 0;
-    double loopSum = 0;
+    pemtra::bench::ReadRateShares rates;
     for (auto _ : state) {
-        const double bareMs = BareRoundReadMs(kRoundsPerStart);
+        const double bareMs = pemtra::bench::BareMonitorRoundReadMs(kRoundsPerStart);
         panel.slotOneShown = 0;
         panel.stopAfter = kRoundsPerStart;
         panel.StartBClick();
@@ -191,22 +158,15 @@ void PacedPolling(benchmark::State &state, BenchMedium medium)
             state.SkipWithError("the loop did not run its rounds");
             break;
         }
-        const double loopMs = static_cast<double>(panel.runNs) / 1e6 / reads;
-        bareSum += bareMs;
-        loopSum += loopMs;
-        shares.push_back(100.0 * bareMs / loopMs);
+        rates.Add(bareMs, static_cast<double>(panel.runNs) / 1e6, reads);
     }
     panel.stopAfter = 0;
     Emulator().SetFaults({});
     panel.close();
-    if (!shares.empty()) {
-        const auto runs = static_cast<double>(shares.size());
-        std::sort(shares.begin(), shares.end());
+    if (rates.Runs() > 0) {
+        const auto runs = static_cast<double>(rates.Runs());
+        rates.Report(state);
         state.counters["pace_ms"] = paceMs;
-        state.counters["bare_read_ms"] = bareSum / runs;
-        state.counters["loop_read_ms"] = loopSum / runs;
-        state.counters["rate_percent"] = shares[shares.size() / 2];
-        state.counters["rate_percent_low"] = shares.front();
         state.counters["paints"] = static_cast<double>(paints.paints) / runs;
         state.counters["paint_ms"] = static_cast<double>(panel.paintNs) / 1e6 / runs;
         state.counters["show_ms"] = static_cast<double>(panel.showNs) / 1e6 / runs;
@@ -228,7 +188,7 @@ void BM_MonitorMeterFrame(benchmark::State &state)
     BenchMoni panel;
     panel.show();
     panel.resize(kPanelSize);
-    ChooseSignals(panel);
+    pemtra::bench::ChooseMonitorSignals(panel);
     ShowMeterKind(panel, kind);
     // The loop's state while readings come in.
     pemtra::PollingState.MonitorPolling = true;

@@ -10,6 +10,7 @@
 // and the PI chart holding 3 x 50,000 points. Goal: under 4 ms an iteration.
 
 #include "bench/BenchEmulator.h"
+#include "bench/MonitorBenchSupport.h"
 #include "comm/CommState.h"
 #include "comm/PollingState.h"
 #include "comm/RequestLayer.h"
@@ -38,14 +39,10 @@ using pemtra::bench::BenchMedium;
 using pemtra::bench::Emulator;
 
 constexpr int kRoundsPerStart = 200;
-constexpr int kRoundReads = 7;
 constexpr int kStartReads = 10;  // PID mode and tuning, full scales
 const QSize kPanelSize(1280, 900);
 const QSize kPiChartSize(900, 600);
 
-// The signals of the four slots (by name) and their registers with the PID signals'.
-const char *const kSignals[] = {"System Set-point", "Output Frequency", "Output Current", "Output Voltage"};
-const std::array<uint16_t, kRoundReads> kRoundRegisters = {0x0720, 0x0041, 0x0026, 0x0025, 56, 57, 58};
 
 // The panel, stopped once slot 1 has been shown `rounds` + 1 times.
 class BenchMoni : public pemtra::TMoni {
@@ -64,46 +61,16 @@ public:
     qint64 showNs = 0;
 };
 
-void SetDriveRegisters()
-{
-    const std::pair<uint16_t, uint16_t> words[] = {
-        {421, 1},    {422, 255},  {423, 50},   {425, 7},    {771, 600}, {1538, 11000}, {1537, 1},
-        {772, 4600}, {1288, 33},  {1488, 1234}, {385, 0},    {56, 100},  {57, 200},     {58, 300},
-        {0x0720, 1234}, {0x0041, 4523}, {0x0026, 120}, {0x0025, 2345}};
-    for (const auto &[reg, value] : words) Emulator().SetRegister(reg, value);
-}
-
-// The request layer's own time per read of one round's registers.
-double BareRoundReadMs(int rounds)
-{
-    uint16_t value = 0;
-    const auto station = static_cast<uint8_t>(pemtra::CommSettings.NodeAddress);
-    for (uint16_t reg : kRoundRegisters) pemtra::ReadDriveRegisterQuietUncounted(station, reg, value);
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < rounds; ++i)
-        for (uint16_t reg : kRoundRegisters) pemtra::ReadDriveRegisterQuietUncounted(station, reg, value);
-    return static_cast<double>(clock.nsecsElapsed()) / 1e6 / (rounds * kRoundReads);
-}
-
-void ChooseSignals(pemtra::TMoni &panel)
-{
-    for (int slot = 1; slot <= 4; ++slot) {
-        QComboBox *list = panel.Slots[static_cast<size_t>(slot)].MonSig;
-        list->setCurrentIndex(std::max(list->findText(QLatin1String(kSignals[slot - 1])), 0));
-    }
-}
-
 void PollingRounds(benchmark::State &state, BenchMedium medium)
 {
     pemtra::PollingState = {};
     pemtra::MonitorPanelState = {};
-    SetDriveRegisters();
+    pemtra::bench::SetMonitorDriveRegisters();
     if (!pemtra::bench::OpenEmulatorLink(state, medium)) return;
     BenchMoni panel;
     panel.resize(kPanelSize);
     panel.show();
-    ChooseSignals(panel);
+    pemtra::bench::ChooseMonitorSignals(panel);
     // What one processing of window messages costs beside the shown panel:
     // the loop does it in every turn and again in every meter update.
     for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
@@ -115,10 +82,10 @@ void PollingRounds(benchmark::State &state, BenchMedium medium)
     // The bare reads are timed beside the shown panel right before each
     // Start, so both see the same load of the machine; the share is the
     // median of the iterations'.
-    const double readsPerStart = kStartReads + kRoundsPerStart * kRoundReads + 1;
+    const double readsPerStart = kStartReads + kRoundsPerStart * pemtra::bench::kMonitorRoundReads + 1;
     pemtra::bench::ReadRateShares rates(readsPerStart);
     for (auto _ : state) {
-        const double bareMs = BareRoundReadMs(kRoundsPerStart);
+        const double bareMs = pemtra::bench::BareMonitorRoundReadMs(kRoundsPerStart);
         panel.slotOneShown = 0;
         panel.stopAfter = kRoundsPerStart;
         QElapsedTimer clock;
