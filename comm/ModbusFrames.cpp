@@ -104,16 +104,6 @@ int ExpectedRtuReplyLength(uint8_t function, bool echoActive)
 
 int RtuReplyOffset(int expectedLength) { return expectedLength > RtuWriteReplyLength ? EchoLength : 0; }
 
-int TcpFrameLength(std::span<const uint8_t> bytes)
-{
-    constexpr int headerLength = 6;
-    if (bytes.size() < static_cast<size_t>(headerLength)) return 0;
-    if (bytes[2] != 0 || bytes[3] != 0) return -1;
-    const int length = bytes[4] * 256 + bytes[5];
-    if (length < 2 || length > 254) return -1;
-    return headerLength + length;
-}
-
 uint16_t RtuReadReplyValue(std::span<const uint8_t> received, int expectedLength)
 {
     const int at = RtuReplyOffset(expectedLength);

@@ -59,12 +59,6 @@ int ExpectedRtuReplyLength(uint8_t function, bool echoActive);
 // of 7, 8, 15 or 16: 8 when the expected length includes the echo, else 0.
 int RtuReplyOffset(int expectedLength);
 
-// The length of the Modbus/TCP frame that starts `bytes`, from its header: 0
-// while fewer than the 6 header bytes are there, -1 when they are no
-// Modbus/TCP header (protocol identifier not 0, or a length field outside
-// 2..254), so no frame boundary can be found in them.
-int TcpFrameLength(std::span<const uint8_t> bytes);
-
 // The value of an accepted read reply.
 uint16_t RtuReadReplyValue(std::span<const uint8_t> received, int expectedLength);
 uint16_t TcpReadReplyValue(std::span<const uint8_t> received);

@@ -10,6 +10,7 @@
 #include "comm/ReplyChecks.h"
 #include "comm/CommState.h"
 #include "comm/ReplyWatchdog.h"
+#include "comm/TcpReplyStream.h"
 #include "platform/Waits.h"
 
 #include <QElapsedTimer>
@@ -274,133 +275,6 @@ void SettleSerialLine()
     }
 }
 
-// Transaction identifiers this far behind the current one are those of
-// earlier requests; a reply with any other identifier is the request's own
-// to judge (and to fail when it is not its own).
-constexpr uint16_t kEarlierTransactions = 256;
-
-bool IsEarlierTransaction(uint16_t replyId, uint16_t requestId)
-{
-    const auto back = static_cast<uint16_t>(requestId - replyId);
-    return back >= 1 && back <= kEarlierTransactions;
-}
-
-// Every byte the Modbus/TCP station sends, from the first byte of a reply
-// on, until a request takes its reply out or the reply is recognised as an
-// earlier request's and dropped. Replies are told apart by their headers, so
-// the rest of a reply that came too late for its request is dropped when it
-// comes, instead of running into the next request's reply.
-class TcpReplyStream {
-public:
-    void reset()
-    {
-        m_pending.clear();
-        m_frontAbandoned = false;
-    }
-
-    void append(const QByteArray &bytes)
-    {
-        m_pending.append(bytes);
-        // Bytes nobody takes pile up only on a connection out of step; none
-        // of them could be matched to a request any more.
-        if (m_pending.size() > kMaxPending) reset();
-    }
-
-    // Before a request goes out, everything received answers earlier
-    // requests: complete replies go now, an incomplete one when its rest has come.
-    void abandonAll()
-    {
-        while (!m_pending.isEmpty()) {
-            m_frontAbandoned = true;
-            if (!dropFront()) return;
-        }
-    }
-
-    // Drops the abandoned reply and whole replies with an earlier
-    // transaction identifier from the front; true when a reply went.
-    bool dropEarlier(uint16_t id)
-    {
-        bool dropped = false;
-        while (!m_pending.isEmpty()) {
-            if (!m_frontAbandoned) {
-                if (m_pending.size() < 2 || !IsEarlierTransaction(wordAt(0), id)) break;
-                m_frontAbandoned = true;
-            }
-            if (!dropFront()) break;
-            dropped = true;
-        }
-        return dropped;
-    }
-
-    bool replyStarted() const { return !m_frontAbandoned && !m_pending.isEmpty(); }
-
-    // The reply has the expected length, or is a whole exception reply.
-    bool replyComplete(int expectedLength) const
-    {
-        if (!replyStarted()) return false;
-        if (m_pending.size() >= expectedLength) return true;
-        return m_pending.size() >= TcpExceptionReplyLength && (byteAt(7) & ExceptionFlag) != 0;
-    }
-
-    // Takes the reply at the front out for the checks. A complete one leaves
-    // what follows it; of an incomplete one the checks get what came, and the
-    // rest is dropped when it comes.
-    QByteArray takeReply(int expectedLength)
-    {
-        if (!replyStarted()) return {};
-        const int length = frontLength();
-        if (!replyComplete(expectedLength)) {
-            const QByteArray reply = m_pending;
-            if (length < 0)
-                m_pending.clear();
-            else
-                m_frontAbandoned = true;
-            return reply;
-        }
-        const qsizetype taken = length > 0 && length <= m_pending.size() ? length : m_pending.size();
-        const QByteArray reply = m_pending.left(taken);
-        m_pending.remove(0, taken);
-        return reply;
-    }
-
-private:
-    static constexpr qsizetype kMaxPending = 4096;
-
-    std::span<const uint8_t> bytes() const
-    {
-        return {reinterpret_cast<const uint8_t *>(m_pending.constData()), static_cast<size_t>(m_pending.size())};
-    }
-    uint8_t byteAt(int index) const { return static_cast<uint8_t>(m_pending.at(index)); }
-    uint16_t wordAt(int index) const { return static_cast<uint16_t>(byteAt(index) * 256 + byteAt(index + 1)); }
-
-    // The length of the reply at the front, as TcpFrameLength gives it. A
-    // header longer than any reply to a one-register request is taken for no
-    // header, so a garbled length never swallows the replies behind it.
-    int frontLength() const
-    {
-        const int length = TcpFrameLength(bytes());
-        return length > TcpWriteReplyLength ? -1 : length;
-    }
-
-    // Drops the abandoned reply at the front once all of it is there; false
-    // while its rest is still to come. Bytes with no Modbus/TCP header give no
-    // reply boundary, so they all go.
-    bool dropFront()
-    {
-        const int length = frontLength();
-        if (length == 0 || m_pending.size() < length) return false;
-        if (length < 0)
-            m_pending.clear();
-        else
-            m_pending.remove(0, length);
-        m_frontAbandoned = false;
-        return true;
-    }
-
-    QByteArray m_pending;
-    bool m_frontAbandoned = false;  // the reply at the front belongs to an earlier request
-};
-
 TcpReplyStream g_tcpReplies;
 
 void Apply(Count change, const Variant &variant, LinkMedium medium)
@@ -560,14 +434,13 @@ TryOutcome TcpTry(const Variant &variant, uint16_t wireRegister, uint16_t value)
     const QByteArray frame = variant.write ? BuildWriteRequestTcp(TransactionId, wireRegister, value)
                                            : BuildReadRequestTcp(TransactionId, wireRegister);
     ClearReceiveBuffer();
-    g_tcpReplies.abandonAll();
+    g_tcpReplies.awaitReply(TransactionId);
     if (!SendOn(LinkMedium::Tcp, frame)) return TryOutcome::SendFailed;
     const int expected = variant.write ? TcpWriteReplyLength : TcpReadReplyLength;
-    const uint16_t id = TransactionId;
     // A reply of an earlier request shows the station answering in turn: it
     // is dropped, and the wait goes on afresh for the request's own.
-    const auto dropEarlier = [id] {
-        if (g_tcpReplies.dropEarlier(id)) RestartResponseWatchdog();
+    const auto dropEarlier = [] {
+        if (g_tcpReplies.dropUnowned()) RestartResponseWatchdog();
     };
     RestartResponseWatchdog();
     WaitUntil([&] {
@@ -582,7 +455,7 @@ TryOutcome TcpTry(const Variant &variant, uint16_t wireRegister, uint16_t value)
         });
     }
     ClearReceiveBuffer();
-    AppendReceived(g_tcpReplies.takeReply(expected));
+    AppendReceived(g_tcpReplies.takeReply());
 
     const auto bytes = Received();
     const int count = ReceiveBuffer.Count;

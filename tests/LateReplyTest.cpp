@@ -10,6 +10,7 @@
 #include "comm/ParameterTransfer.h"
 #include "comm/ReplyChecks.h"
 #include "comm/RequestLayer.h"
+#include "comm/TcpReplyStream.h"
 #include "comm/TransferSelection.h"
 #include "comm/TransferState.h"
 #include "app/InitGlobals.h"
@@ -83,6 +84,13 @@ struct Step {
     uint16_t value = 0;  // written
 };
 
+// Requests that a master gets answered at least, in each test below.
+struct Answered {
+    int reads = 0;
+    int writes = 0;
+    int wholeSet = 0;
+};
+
 // How a drive and its line misbehave.
 struct Trouble {
     const char *name;
@@ -92,6 +100,7 @@ struct Trouble {
     bool noiseBetween = false; // a flood of bytes before every request
     bool noiseAhead = false;   // a flood of bytes in front of every other answer
     bool echo = false;         // serial: a converter sends every request back at once
+    Answered least;
 };
 
 std::string TroubleName(const ::testing::TestParamInfo<Trouble> &info) { return info.param.name; }
@@ -171,8 +180,8 @@ protected:
     // Runs the steps in turn; every read that succeeds must give what the
     // drive held in that register when it took the read up (the steps before
     // it have all reached the drive by then), and every confirmed write must
-    // be in the drive.
-    void RunSteps(const std::vector<Step> &steps)
+    // be in the drive. Gives the number of requests that succeeded.
+    int RunSteps(const std::vector<Step> &steps)
     {
         std::map<uint16_t, uint16_t> held;
         for (uint16_t reg : kRegisters) held[reg] = OwnValue(reg);
@@ -205,6 +214,7 @@ protected:
         }
         RecordProperty("answered", answered);
         RecordProperty("requests", static_cast<int>(steps.size()));
+        return answered;
     }
 
     std::unique_ptr<EmulatedLine> line_;
@@ -213,11 +223,12 @@ protected:
 
 TEST_P(LateReplies, ReadsInTurnGetTheirOwnValues)
 {
-    RunSteps({{Form::ReadQuiet, 0x010D},
-              {Form::ReadQuiet, 0x0100},
-              {Form::ReadWindow, 0x0101},
-              {Form::ReadWindow, 0x0107},
-              {Form::ReadQuiet, 0x0102}});
+    const int answered = RunSteps({{Form::ReadQuiet, 0x010D},
+                                   {Form::ReadQuiet, 0x0100},
+                                   {Form::ReadWindow, 0x0101},
+                                   {Form::ReadWindow, 0x0107},
+                                   {Form::ReadQuiet, 0x0102}});
+    EXPECT_GE(answered, trouble().least.reads);
     if (serial() && trouble().lateBy > 1) {
         // The drive was late for the reads: they needed resends.
         EXPECT_GT(emulator_->requests().size(), 5u);
@@ -226,11 +237,12 @@ TEST_P(LateReplies, ReadsInTurnGetTheirOwnValues)
 
 TEST_P(LateReplies, WritesInTurnAreConfirmedOnlyByTheirOwnAnswers)
 {
-    RunSteps({{Form::WriteQuiet, 0x0103, 0x2103},
-              {Form::WriteWindow, 0x0104, 0x2104},
-              {Form::WriteQuiet, 0x0104, 0x3104},
-              {Form::WriteWindow, 0x0103, 0x3103},
-              {Form::ReadQuiet, 0x0104}});
+    const int answered = RunSteps({{Form::WriteQuiet, 0x0103, 0x2103},
+                                   {Form::WriteWindow, 0x0104, 0x2104},
+                                   {Form::WriteQuiet, 0x0104, 0x3104},
+                                   {Form::WriteWindow, 0x0103, 0x3103},
+                                   {Form::ReadQuiet, 0x0104}});
+    EXPECT_GE(answered, trouble().least.writes);
 }
 
 TEST_P(LateReplies, WholeSetReceiveStagesEveryValueItsOwnOrNone)
@@ -261,29 +273,58 @@ TEST_P(LateReplies, WholeSetReceiveStagesEveryValueItsOwnOrNone)
         }
     }
     EXPECT_EQ(staged, result.Received);
+    EXPECT_GE(result.Received, trouble().least.wholeSet);
     RecordProperty("answered", result.Received);
     RecordProperty("requests", kReceived);
 }
 
+constexpr LinkMedium kRtu = LinkMedium::Serial;
+constexpr LinkMedium kTcp = LinkMedium::Tcp;
+
+// The answered counts on the serial line are those its master reaches now,
+// with room for a busy machine. Over Modbus/TCP a request waits 250 ms and
+// never resends by itself, and every window is answered with Abort: a drive
+// that takes 300 ms or more answers no request in time; of cut-short answers
+// only the whole ones (the 2nd and 4th of five) can be taken, and a whole-set
+// receive ends at its first, cut-short, parameter.
 const Trouble kTroubles[] = {
-    {"RtuLate2", LinkMedium::Serial, 2},
-    {"RtuLate3", LinkMedium::Serial, 3},
-    {"RtuLate7", LinkMedium::Serial, 7},
-    {"RtuLate3CutShort", LinkMedium::Serial, 3, true},
-    {"RtuCutShort", LinkMedium::Serial, 0, true},
-    {"RtuLate3Flooded", LinkMedium::Serial, 3, false, true, true},
-    {"RtuFlooded", LinkMedium::Serial, 0, false, true, true},
-    {"RtuLate3Echoed", LinkMedium::Serial, 3, false, false, false, true},
-    {"TcpLate2", LinkMedium::Tcp, 2},
-    {"TcpLate3", LinkMedium::Tcp, 3},
-    {"TcpLate7", LinkMedium::Tcp, 7},
-    {"TcpLate2CutShort", LinkMedium::Tcp, 2, true},
-    {"TcpCutShort", LinkMedium::Tcp, 0, true},
-    {"TcpLate2Flooded", LinkMedium::Tcp, 2, false, true, true},
-    {"TcpFlooded", LinkMedium::Tcp, 0, false, true, true},
+    {.name = "RtuLate2", .medium = kRtu, .lateBy = 2, .least = {4, 4, 2}},
+    {.name = "RtuLate3", .medium = kRtu, .lateBy = 3, .least = {4, 4, 2}},
+    {.name = "RtuLate7", .medium = kRtu, .lateBy = 7, .least = {0, 0, 0}},
+    {.name = "RtuLate3CutShort", .medium = kRtu, .lateBy = 3, .cutShort = true, .least = {1, 1, 0}},
+    {.name = "RtuCutShort", .medium = kRtu, .cutShort = true, .least = {4, 4, 2}},
+    {.name = "RtuLate3Flooded", .medium = kRtu, .lateBy = 3, .noiseBetween = true, .noiseAhead = true, .least = {1, 1, 0}},
+    {.name = "RtuFlooded", .medium = kRtu, .noiseBetween = true, .noiseAhead = true, .least = {4, 4, 2}},
+    {.name = "RtuLate3Echoed", .medium = kRtu, .lateBy = 3, .echo = true, .least = {3, 3, 2}},
+    {.name = "TcpLate2", .medium = kTcp, .lateBy = 2, .least = {5, 5, 3}},
+    {.name = "TcpLate3", .medium = kTcp, .lateBy = 3, .least = {0, 0, 0}},
+    {.name = "TcpLate7", .medium = kTcp, .lateBy = 7, .least = {0, 0, 0}},
+    {.name = "TcpLate2CutShort", .medium = kTcp, .lateBy = 2, .cutShort = true, .least = {2, 2, 0}},
+    {.name = "TcpCutShort", .medium = kTcp, .cutShort = true, .least = {2, 2, 0}},
+    {.name = "TcpLate2Flooded", .medium = kTcp, .lateBy = 2, .noiseBetween = true, .noiseAhead = true, .least = {5, 5, 3}},
+    {.name = "TcpFlooded", .medium = kTcp, .noiseBetween = true, .noiseAhead = true, .least = {5, 5, 3}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Drives, LateReplies, ::testing::ValuesIn(kTroubles), TroubleName);
+
+// A long run of reads from a drive that cuts every other answer short: each
+// cut answer costs its own request and no other.
+class LongRuns : public LateReplies {};
+
+TEST_P(LongRuns, EveryWholeAnswerIsTaken)
+{
+    constexpr int kReads = 30;
+    std::vector<Step> steps;
+    for (int i = 0; i < kReads; ++i) steps.push_back({Form::ReadQuiet, kRegisters[i % std::size(kRegisters)]});
+    EXPECT_GE(RunSteps(steps), trouble().least.reads);
+}
+
+const Trouble kLongRuns[] = {
+    {.name = "RtuCutShort", .medium = kRtu, .cutShort = true, .least = {.reads = 25}},
+    {.name = "TcpCutShort", .medium = kTcp, .cutShort = true, .least = {.reads = 15}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Drives, LongRuns, ::testing::ValuesIn(kLongRuns), TroubleName);
 
 // ------------------------------------------------------------------ answers that never come
 
@@ -403,6 +444,104 @@ TEST(SerialFrames, WholeFramesOfTheStationAreRecognisedByTheirCrc)
         const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t *>(c.bytes.constData()),
                                              static_cast<size_t>(c.bytes.size()));
         EXPECT_EQ(RtuFrameLength(bytes, kStation), c.length);
+    }
+}
+
+// ------------------------------------------------------------------ replies on a Modbus/TCP connection
+
+QByteArray Word(uint16_t word) { return QByteArray::fromHex(QByteArray::number(word, 16).rightJustified(4, '0')); }
+
+QByteArray TcpReadReply(uint16_t id, uint16_t value) { return Word(id) + QByteArray::fromHex("000000050003") + QByteArray(1, 2) + Word(value); }
+
+QByteArray TcpWriteReply(uint16_t id, uint16_t reg, uint16_t value)
+{
+    return Word(id) + QByteArray::fromHex("000000060106") + Word(reg) + Word(value);
+}
+
+QByteArray TcpExceptionReply(uint16_t id) { return Word(id) + QByteArray::fromHex("000000030083") + QByteArray(1, 2); }
+
+TEST(TcpReplies, TheWaitingRequestsReplyIsFoundBehindWhatCannotBeIt)
+{
+    constexpr uint16_t kId = 0x1234;
+    const QByteArray own = TcpReadReply(kId, 0x100D);
+    const QByteArray earlier = TcpReadReply(kId - 1, 0x1000);
+    const struct {
+        const char *name;
+        std::vector<QByteArray> arrivals;  // as the data events bring them
+        int expectedLength;
+        QByteArray taken;  // the reply handed to the checks once complete; empty: none complete
+        bool earlierWent = false;
+    } cases[] = {
+        {"own reply", {own}, TcpReadReplyLength, own},
+        {"own reply in pieces", {own.left(1), own.mid(1, 6), own.mid(7)}, TcpReadReplyLength, own},
+        {"earlier reply, then the own", {earlier, own}, TcpReadReplyLength, own, true},
+        {"earlier reply and the own in one piece", {earlier + own}, TcpReadReplyLength, own, true},
+        {"earlier reply cut short by 1", {earlier.chopped(1), own}, TcpReadReplyLength, own},
+        {"earlier reply cut short by 5", {earlier.chopped(5), own}, TcpReadReplyLength, own},
+        {"earlier reply cut short, the own's header comes in pieces",
+         {earlier.chopped(2), own.left(3), own.mid(3, 4), own.mid(7)}, TcpReadReplyLength, own},
+        {"earlier reply whose value is the own identifier", {TcpReadReply(kId - 1, kId), own}, TcpReadReplyLength, own, true},
+        {"two earlier replies, the first cut short",
+         {TcpReadReply(kId - 2, 1).chopped(3), earlier, own}, TcpReadReplyLength, own, true},
+        {"rest of a reply taken incomplete", {QByteArray::fromHex("0500030200") + own}, TcpReadReplyLength, own},
+        {"rest of a reply split after its first byte", {TcpReadReply(kId - 1, 7).mid(1), own}, TcpReadReplyLength, own},
+        {"bytes that answer nothing", {Noise(300), Noise(40) + own}, TcpReadReplyLength, own},
+        {"header of no read or write reply", {Word(kId) + QByteArray::fromHex("0000000500100200"), own},
+         TcpReadReplyLength, own},
+        {"own exception reply", {TcpExceptionReply(kId)}, TcpReadReplyLength, TcpExceptionReply(kId)},
+        {"own write reply behind an earlier one cut short",
+         {TcpWriteReply(kId - 1, 0x0103, 1).chopped(4), TcpWriteReply(kId, 0x0104, 2)}, TcpWriteReplyLength,
+         TcpWriteReply(kId, 0x0104, 2)},
+        {"another identifier, not an earlier one: the request judges it",
+         {TcpReadReply(kId + 1, 7)}, TcpReadReplyLength, TcpReadReply(kId + 1, 7)},
+        {"another identifier cut short, then the own", {TcpReadReply(kId + 1, 7).chopped(1), own}, TcpReadReplyLength, own},
+        {"another identifier whole, then the own", {TcpReadReply(kId + 9, 7) + own}, TcpReadReplyLength, own},
+        {"own reply cut short", {own.chopped(1)}, TcpReadReplyLength, {}},
+        {"earlier reply cut short, the own not yet there", {earlier.chopped(1)}, TcpReadReplyLength, {}},
+        {"earlier reply cut short, the own only begun", {earlier.chopped(1), own.left(2)}, TcpReadReplyLength, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TcpReplyStream stream;
+        // Whatever came before the request went out cannot answer it.
+        stream.append(own);
+        stream.awaitReply(kId);
+        bool earlierWent = false;
+        for (const QByteArray &bytes : c.arrivals) {
+            stream.append(bytes);
+            earlierWent = stream.dropUnowned() || earlierWent;
+        }
+        EXPECT_EQ(earlierWent, c.earlierWent);
+        const bool complete = stream.replyComplete(c.expectedLength);
+        EXPECT_EQ(complete, !c.taken.isEmpty());
+        if (complete) {
+            EXPECT_EQ(stream.takeReply().toHex(), c.taken.toHex());
+        }
+    }
+}
+
+TEST(TcpReplies, RestOfAnIncompleteReplyIsDroppedWhenItComes)
+{
+    TcpReplyStream stream;
+    const QByteArray first = TcpReadReply(0x00FF, 0x0000);
+    const QByteArray second = TcpReadReply(0x0100, 0x0005);
+    // Split anywhere, the first reply's rest comes while the next request waits.
+    for (int split = 1; split < first.size(); ++split) {
+        SCOPED_TRACE(split);
+        stream.awaitReply(0x00FF);
+        stream.append(first.left(split));
+        stream.dropUnowned();
+        EXPECT_FALSE(stream.replyComplete(TcpReadReplyLength));
+        EXPECT_EQ(stream.takeReply().toHex(), first.left(split).toHex());
+
+        stream.awaitReply(0x0100);
+        stream.append(first.mid(split));
+        stream.dropUnowned();
+        EXPECT_FALSE(stream.replyComplete(TcpReadReplyLength));
+        stream.append(second);
+        stream.dropUnowned();
+        ASSERT_TRUE(stream.replyComplete(TcpReadReplyLength));
+        EXPECT_EQ(stream.takeReply().toHex(), second.toHex());
     }
 }
 
