@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
@@ -104,6 +105,7 @@ struct Trouble {
 };
 
 std::string TroubleName(const ::testing::TestParamInfo<Trouble> &info) { return info.param.name; }
+void PrintTo(const Trouble &trouble, std::ostream *out) { *out << trouble.name; }
 
 // The program's drive link on an emulated drive with the registers above,
 // and a guard: a wait on the line that never ended would hang the test, so
