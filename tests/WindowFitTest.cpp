@@ -332,7 +332,10 @@ void CheckText(const QWidget *widget, const QString &where, Findings &found)
                               .arg(bar->width()));
         }
     } else if (const auto *items = qobject_cast<const QListWidget *>(widget)) {
-        if (items->horizontalScrollBar()->isVisible()) return;
+        // Scrolled sideways only when the window cannot be wider.
+        if (items->horizontalScrollBar()->isVisible() &&
+            Framed(items->window(), items->window()->size()).width() >= LaptopScreen.width())
+            return;
         const int room = items->viewport()->width();
         const QStyle *style = items->style();
         const int checkBox = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, items) +
@@ -573,16 +576,15 @@ void ShowAndWalk(QWidget *window, const QString &note = QString())
 }
 
 // Runs `open`, which shows a window modally; once the window named `name` is
-// up (and `ready` holds for it, where given) it is walked and closed. A test
-// failure when that window does not come or does not get ready.
+// up it is walked (after `first`, where given, has looked at it as it came up)
+// and closed. A test failure when that window does not come.
 void WalkModal(const QString &name, const std::function<void()> &open, const QString &note = QString(),
-               const std::function<bool(QWidget *)> &ready = {})
+               const std::function<void(QWidget *)> &first = {})
 {
     bool walked = false;
     {
         AnswerWindow walk(name, [&](QWidget *modal) {
-            if (ready && !WaitFor([&] { return ready(modal); }, std::chrono::seconds(10)))
-                ADD_FAILURE() << name.toStdString() << " " << note.toStdString() << " did not get ready";
+            if (first) first(modal);
             WalkShownWindow(modal, note);
             walked = true;
             CloseWindow(modal);
@@ -740,12 +742,15 @@ TEST_F(WindowFit, WindowsAsTheirUseFillsThem)
                   QStringLiteral("(every warning)"));
     }
 
-    // The simulator once its units are shown.
+    // The simulator with its unit labels filled as it comes up, so it is laid out with them.
     SetTable("P1-02", 1);
     WalkModal(QStringLiteral("TSimulator"), [] { SimulatorClick(); }, QStringLiteral("(units PSI)"),
               [](QWidget *simulator) {
-                  const auto *unit = simulator->findChild<QLabel *>(QStringLiteral("SP_UNIT"));
-                  return unit && unit->text() == QLatin1String("PSI");
+                  for (const char *name : {"SP_UNIT", "FB_UNIT", "FB_UNIT1", "FB_UNIT2", "FB_UNIT3"}) {
+                      const auto *unit = simulator->findChild<QLabel *>(QLatin1String(name));
+                      ASSERT_NE(unit, nullptr) << name;
+                      EXPECT_EQ(unit->text(), QStringLiteral("PSI")) << name;
+                  }
               });
 }
 
