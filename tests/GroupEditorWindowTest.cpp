@@ -225,12 +225,14 @@ TEST_F(GroupEditorWindowTest, ARefusedEditPasswordStoresNothingAndCancelDiscards
 TEST_F(GroupEditorWindowTest, GainAndBiasButtonOnlyInTheHEditor)
 {
     QWidget mainWindow;
-    mainWindow.resize(900, 640);
+    mainWindow.resize(700, 640);
     TGroupPRM window(EditorLayout::Group, &mainWindow);
     window.FillControls(Index("H3-02"), false);
     window.show();
     EXPECT_TRUE(window.GainBiasButton->isVisibleTo(&window));
-    EXPECT_EQ(window.size(), mainWindow.size());
+    // The main window's height; its width, or more where the group's tabs need it.
+    EXPECT_EQ(window.height(), mainWindow.height());
+    EXPECT_GE(window.width(), mainWindow.width());
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Pemtra Parameters"));
     window.hide();
 

@@ -241,6 +241,52 @@ TEST_F(QuickSetupWindowTest, AContactorWarningIsListedOnePageChangeLaterAndLeads
     window.hide();
 }
 
+// Two pumps want pump 2's contactor on one of the outputs, chosen in the
+// step's own lists: the warning leaves the page and the list when it is.
+TEST_F(QuickSetupWindowTest, TheTwoPumpOutputWarningFollowsTheChosenOutputs)
+{
+    TQuickSetup window(QuickSetup2);
+    window.show();
+    auto *twoPumps = window.findChild<QRadioButton *>(QStringLiteral("P1"));
+    ASSERT_NE(twoPumps, nullptr);
+    twoPumps->click();
+    GoToPage(window, 11);
+    ASSERT_EQ(window.WizardPages->currentIndex(), 11);
+    const auto choose = [&](const char *name, const QString &item) {
+        QComboBox *list = window.List(QString::fromLatin1(name));
+        ASSERT_NE(list, nullptr) << name;
+        const int index = list->findText(item);
+        ASSERT_GE(index, 0) << name << " has no " << item.toStdString();
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    };
+    const auto warningShown = [&] { return !window.Label(QStringLiteral("Multiplex_warning"))->isHidden(); };
+    const QString pump2 = QStringLiteral("40-Pump 2 Control");
+    const QString pump3 = QStringLiteral("41-Pump 3 Control");
+
+    choose("H201", pump2);
+    choose("H202", pump3);
+    EXPECT_FALSE(warningShown());
+    window.NextStep1->click();
+    window.PrevStep1->click();
+    EXPECT_FALSE(warningShown());
+    EXPECT_FALSE(WizardMessages.IsWarningListed(22));
+
+    choose("H201", pump3);
+    EXPECT_TRUE(warningShown());
+    window.NextStep1->click();
+    EXPECT_TRUE(WizardMessages.IsWarningListed(22));
+    window.PrevStep1->click();
+
+    choose("H201", pump2);
+    EXPECT_FALSE(warningShown());
+    window.NextStep1->click();
+    EXPECT_FALSE(WizardMessages.IsWarningListed(22));
+    window.PrevStep1->click();
+    EXPECT_FALSE(warningShown());
+    window.hide();
+}
+
 TEST_F(QuickSetupWindowTest, TheRestartChoicesFollowTheSoftwareAndTheirBoxes)
 {
     SetTable("P4-07", 5);

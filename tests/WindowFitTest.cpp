@@ -1,12 +1,15 @@
 // Every window the program shows, on the screen of a 1366 by 768 laptop less
 // its 40 pixel panel: the windows made at start with the main window, the ones
-// made for each use, the boxes of the message layer, each setup wizard and each
-// page of each. A window fails when it does not fit that screen, when one of
-// its controls is cut by its window or page, when a text is wider than the room
-// its control gives it, or when two controls lie over each other. One failure
-// per window names every finding with its page and control.
+// made for each use as that use fills them, the boxes of the message layer,
+// each setup wizard and each page of each. A window fails when it does not fit
+// that screen with the frame a desktop draws around it, when one of its
+// controls is cut by its window or page, when a text is wider than the room
+// its control gives it (a grid's column captions as they read once a row is
+// selected), or when two controls lie over each other. One failure per window
+// names every finding with its page and control.
 
 #include "app/AboutBox.h"
+#include "app/OverviewCommands.h"
 #include "app/LongLivedWindows.h"
 #include "app/MainForm.h"
 #include "app/DiagnosticsCommand.h"
@@ -15,8 +18,10 @@
 #include "comm/windows/CommWindowPresenters.h"
 #include "comm/windows/NetworkWindows.h"
 #include "comm/windows/UsbSetupWindow.h"
+#include "param_edit/ParameterOverview.h"
 #include "param_edit/windows/BackupQuestion.h"
 #include "platform/AppState.h"
+#include "platform/DialogResults.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageLayer.h"
 #include "platform/windows/ActionBoxes.h"
@@ -25,15 +30,21 @@
 #include "platform/windows/PasswordDialog.h"
 #include "platform/windows/WidgetFileDialogs.h"
 #include "platform/windows/WidgetMessagePresenter.h"
+#include "tests/ActiveValues.h"
 #include "tests/NamedWindows.h"
 #include "tests/RunningProgram.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
+#include "wizard/WizardRecords.h"
+#include "wizard/WizardWarnings.h"
 #include "wizard/windows/QuickSetupWindow.h"
+#include "wizard/windows/SimulatorWindow.h"
+#include "wizard/windows/WizardMessagesWindow.h"
 #include "wizard/windows/WizardEntryWindows.h"
 #include "wizard/windows/WizardResultsWindow.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -42,6 +53,8 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
@@ -60,6 +73,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
+#include <QStyleOptionHeader>
 #include <QStyleOptionTitleBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -96,6 +110,18 @@ namespace pemtra::test {
 namespace {
 
 const QSize LaptopScreen(1366, 728);
+
+// The offscreen platform draws no frame, so the window is judged with the one
+// a desktop's window manager would draw: borders of 4 px on the sides and
+// below and a title bar of 30 px above (common desktop themes draw 1 to 5 px
+// borders and title bars of 20 to 30 px). A window without a frame keeps its size.
+const QMargins DesktopFrame(4, 30, 4, 4);
+
+QSize Framed(const QWidget *window, QSize size)
+{
+    if (window->windowFlags().testFlag(Qt::FramelessWindowHint)) return size;
+    return size + QSize(DesktopFrame.left() + DesktopFrame.right(), DesktopFrame.top() + DesktopFrame.bottom());
+}
 
 QString Quoted(const QString &text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
 
@@ -297,18 +323,69 @@ void CheckText(const QWidget *widget, const QString &where, Findings &found)
             const QString text = bar->tabText(i);
             const QRect tab = bar->tabRect(i);
             tooNarrow(QStringLiteral("tab"), text, TextWidth(bar->font(), Mnemonicless(text)) + space, tab.width());
-            if (!bar->rect().contains(tab))
+            // Behind the bar's scroll arrows only when the window cannot be wider.
+            const bool windowSpansTheScreen =
+                Framed(bar->window(), bar->window()->size()).width() >= LaptopScreen.width();
+            if (!bar->rect().contains(tab) && !windowSpansTheScreen)
                 found.add(QStringLiteral("%1: tab %2 lies outside the tab bar (%3 px wide)")
                               .arg(where, Quoted(text))
                               .arg(bar->width()));
         }
     } else if (const auto *items = qobject_cast<const QListWidget *>(widget)) {
-        if (items->horizontalScrollBar()->isVisible()) return;
+        // Scrolled sideways only when the window cannot be wider.
+        if (items->horizontalScrollBar()->isVisible() &&
+            Framed(items->window(), items->window()->size()).width() >= LaptopScreen.width())
+            return;
         const int room = items->viewport()->width();
+        const QStyle *style = items->style();
+        const int checkBox = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, items) +
+                             2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, items) + 1);
         for (int i = 0; i < items->count(); ++i) {
             const QListWidgetItem *item = items->item(i);
             if (item->isHidden()) continue;
-            tooNarrow(QStringLiteral("item"), item->text(), TextWidth(items->font(), item->text()) + 4, room);
+            const bool checkable = item->flags().testFlag(Qt::ItemIsUserCheckable);
+            if (items->wordWrap()) {
+                // A wrapped item needs its longest word beside its check box, and its lines' height.
+                int word = 0;
+                for (const QString &part : item->text().split(QLatin1Char(' ')))
+                    word = std::max(word, TextWidth(items->font(), part));
+                tooNarrow(QStringLiteral("longest word of item"), item->text().left(60),
+                          word + 4 + (checkable ? checkBox : 0), room);
+                const QRect rect = items->visualItemRect(item);
+                const int lines = items->fontMetrics()
+                                      .boundingRect(QRect(0, 0, std::max(1, room - 4 - (checkable ? checkBox : 0)), 10000),
+                                                    Qt::TextWordWrap, item->text())
+                                      .height();
+                if (lines > rect.height())
+                    found.add(QStringLiteral("%1: wrapped item %2 needs %3 px high, has %4")
+                                  .arg(where, Quoted(item->text().left(60)))
+                                  .arg(lines)
+                                  .arg(rect.height()));
+                continue;
+            }
+            tooNarrow(QStringLiteral("item"), item->text().left(60),
+                      TextWidth(items->font(), item->text()) + 4 + (checkable ? checkBox : 0), room);
+        }
+    } else if (const auto *header = qobject_cast<const QHeaderView *>(widget)) {
+        if (header->orientation() != Qt::Horizontal || !header->model()) return;
+        // A selected row turns the captions of its columns bold; the sort
+        // mark may come to any column the user clicks.
+        QStyleOptionHeader option;
+        option.initFrom(header);
+        QFont bold = header->font();
+        bold.setBold(true);
+        option.fontMetrics = QFontMetrics(bold);
+        option.orientation = Qt::Horizontal;
+        option.sortIndicator =
+            header->isSortIndicatorShown() ? QStyleOptionHeader::SortDown : QStyleOptionHeader::None;
+        for (int section = 0; section < header->count(); ++section) {
+            if (header->isSectionHidden(section)) continue;
+            option.text = header->model()->headerData(section, Qt::Horizontal).toString();
+            if (option.text.isEmpty()) continue;
+            option.section = section;
+            const int need =
+                header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
+            tooNarrow(QStringLiteral("column caption"), option.text, need, header->sectionSize(section));
         }
     }
 }
@@ -338,10 +415,18 @@ void CheckNow(QWidget *window, Findings &found)
 {
     QSize minimum = window->minimumSize();
     if (const QLayout *layout = window->layout()) minimum = minimum.expandedTo(layout->totalMinimumSize());
-    if (minimum.width() > LaptopScreen.width() || minimum.height() > LaptopScreen.height())
-        found.add(QStringLiteral("minimum size %1x%2 is larger than the screen").arg(minimum.width()).arg(minimum.height()));
-    if (window->width() > LaptopScreen.width() || window->height() > LaptopScreen.height())
-        found.add(QStringLiteral("shown size %1x%2 is larger than the screen").arg(window->width()).arg(window->height()));
+    const auto overScreen = [&](const char *what, QSize size) {
+        const QSize framed = Framed(window, size);
+        if (framed.width() > LaptopScreen.width() || framed.height() > LaptopScreen.height())
+            found.add(QStringLiteral("%1 %2x%3 is %4x%5 with its frame, larger than the screen")
+                          .arg(QLatin1String(what))
+                          .arg(size.width())
+                          .arg(size.height())
+                          .arg(framed.width())
+                          .arg(framed.height()));
+    };
+    overScreen("minimum size", minimum);
+    overScreen("shown size", window->size());
     CheckTitle(window, found);
 
     const QList<QWidget *> all = window->findChildren<QWidget *>();
@@ -449,10 +534,23 @@ QString WindowName(const QWidget *window)
     return window->windowTitle().isEmpty() ? name : name + QStringLiteral(" (") + Quoted(window->windowTitle()) + QLatin1Char(')');
 }
 
+// A row selected in every grid that has rows, as the user's first click leaves it.
+void SelectARowInEachGrid(QWidget *window)
+{
+    for (QAbstractItemView *grid : window->findChildren<QAbstractItemView *>()) {
+        if (qobject_cast<QListWidget *>(grid) || grid->window() != window) continue;
+        const QAbstractItemModel *rows = grid->model();
+        QItemSelectionModel *selection = grid->selectionModel();
+        if (!rows || !selection || rows->rowCount() == 0 || selection->hasSelection()) continue;
+        selection->select(rows->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+}
+
 // Walks a window that is up: as shown and with every page current in turn.
 // One failure for the window holds every finding.
 void WalkShownWindow(QWidget *window, const QString &note = QString())
 {
+    SelectARowInEachGrid(window);
     Settle(window);
     Findings found;
     CheckNow(window, found);
@@ -478,12 +576,15 @@ void ShowAndWalk(QWidget *window, const QString &note = QString())
 }
 
 // Runs `open`, which shows a window modally; once the window named `name` is
-// up it is walked and closed. A test failure when that window does not come.
-void WalkModal(const QString &name, const std::function<void()> &open, const QString &note = QString())
+// up it is walked (after `first`, where given, has looked at it as it came up)
+// and closed. A test failure when that window does not come.
+void WalkModal(const QString &name, const std::function<void()> &open, const QString &note = QString(),
+               const std::function<void(QWidget *)> &first = {})
 {
     bool walked = false;
     {
         AnswerWindow walk(name, [&](QWidget *modal) {
+            if (first) first(modal);
             WalkShownWindow(modal, note);
             walked = true;
             CloseWindow(modal);
@@ -595,6 +696,62 @@ TEST_F(WindowFit, WindowsMadeForEachUse)
         }
         platform::setFileDialogPresenter(&files);
     }
+}
+
+// The windows whose content comes with their use, as that use fills them.
+TEST_F(WindowFit, WindowsAsTheirUseFillsThem)
+{
+    platform::ScriptedMessages boxes;
+    platform::ScriptedFileDialogs files;
+    RunningProgram program;
+    program.form.show();
+    WaitFor([&] { return program.form.isVisible(); });
+
+    // The parameter grid as the overview, the comparison with the drive and the search fill it.
+    WalkModal(QStringLiteral("PRMVIEW1"), [] { ParameterOverviewClick(); }, QStringLiteral("(program memory)"));
+    WalkModal(QStringLiteral("PRMVIEW1"), [] {
+        PRMVIEW1->Panel2_Comments(OverviewCaption::Differences);
+        FillParameterOverview(static_cast<int16_t>(DriveSelection.ControlMode), DriveSelection.CapacityCode, QString(),
+                              DriveSelection.SoftwareNumber, DriveSelection.CapacityCode, OverviewView::Differences,
+                              false);
+        PRMVIEW1->exec();
+    }, QStringLiteral("(comparison with the drive)"));
+    DialogResults.SearchText = QStringLiteral("Pump");
+    WalkModal(QStringLiteral("PRMVIEW1"), [] { SearchForIt(); }, QStringLiteral("(search results)"));
+
+    // The group editor on each group's parameters.
+    QStringList groups;
+    for (int32_t index = 1; index <= ParameterTable.Count; ++index) {
+        const QString letter = QString(ParameterTable[index].GroupLetter);
+        if (groups.contains(letter)) continue;
+        groups << letter;
+        WalkModal(QStringLiteral("TGroupPRM"), [&] {
+            GroupPRM->FillControls(index, false);
+            GroupPRM->exec();
+        }, QStringLiteral("(group ") + letter + QLatin1Char(')'));
+    }
+
+    // Active Warnings listing every warning the wizards know.
+    {
+        const ActiveWarningList kept = WizardMessages;
+        const auto restored = qScopeGuard([&] { WizardMessages = kept; });
+        WizardMessages.items.clear();
+        for (const WizardWarningRule &rule : WizardWarningRules())
+            WizardMessages.items.push_back({QString::fromLatin1(rule.caption), rule.code, false});
+        WalkModal(QStringLiteral("WizardMessages"), [] { WizardMessagesWindow->exec(); },
+                  QStringLiteral("(every warning)"));
+    }
+
+    // The simulator with its unit labels filled as it comes up, so it is laid out with them.
+    SetTable("P1-02", 1);
+    WalkModal(QStringLiteral("TSimulator"), [] { SimulatorClick(); }, QStringLiteral("(units PSI)"),
+              [](QWidget *simulator) {
+                  for (const char *name : {"SP_UNIT", "FB_UNIT", "FB_UNIT1", "FB_UNIT2", "FB_UNIT3"}) {
+                      const auto *unit = simulator->findChild<QLabel *>(QLatin1String(name));
+                      ASSERT_NE(unit, nullptr) << name;
+                      EXPECT_EQ(unit->text(), QStringLiteral("PSI")) << name;
+                  }
+              });
 }
 
 // The boxes of the message layer in the windows the program shows them in.

@@ -275,6 +275,8 @@ TEST_F(WizardRules, MultiplexWarningsFollowThePumpCountAndTheContactorOutputs)
     const Case cases[] = {
         {&ContactorWizardConfig(), 1, "00-Run", "01-Fault", true, false},
         {&ContactorWizardConfig(), 1, "01-Fault", "40-Pump 2 Control", false, false},
+        {&ContactorWizardConfig(), 1, "40-Pump 2 Control", "41-Pump 3 Control", false, false},
+        {&ContactorWizardConfig(), 1, "41-Pump 3 Control", "41-Pump 3 Control", true, false},
         {&ContactorWizardConfig(), 2, "40-Pump 2 Control", "01-Fault", false, true},
         {&ContactorWizardConfig(), 2, "41-Pump 3 Control", "40-Pump 2 Control", false, false},
         {&SinglePumpWizardConfig(), 0, "00-Run", "01-Fault", false, false},
@@ -283,7 +285,12 @@ TEST_F(WizardRules, MultiplexWarningsFollowThePumpCountAndTheContactorOutputs)
     for (const Case &c : cases) {
         form = MakeWizardForm(*c.config);
         form.choices.pumpCount = c.pumps;
-        Set({{"H201", c.m1m2}, {"H202", c.m3m4}});
+        // The outputs are lists: their codes come from the chosen items, as the window sets them.
+        for (const auto &[list, chosen] : {std::pair{"H201", c.m1m2}, std::pair{"H202", c.m3m4}}) {
+            WizardControl &control = form.Control(QString::fromLatin1(list));
+            control.items = {"00-Run", "01-Fault", "40-Pump 2 Control", "41-Pump 3 Control"};
+            control.index = static_cast<int>(control.items.indexOf(QString::fromLatin1(chosen)));
+        }
         SetMultiplexWarnings(form, indicators);
         EXPECT_EQ(Shown(22), c.warning22) << c.m1m2 << " " << c.m3m4;
         EXPECT_EQ(Shown(23), c.warning23) << c.m1m2 << " " << c.m3m4;

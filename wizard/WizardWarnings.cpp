@@ -27,8 +27,9 @@ Shown SleepWarning(In in, int mode, bool condition)
     return std::nullopt;
 }
 
-// The option code of a contactor output as its two characters.
-QString OutputCode(In in, const char *control) { return in.form.controls.value(QString::fromLatin1(control)).text.left(2); }
+// The option code of a contactor output: the first two characters of the
+// list's chosen item (a list keeps no text of its own).
+QString OutputCode(In in, const char *control) { return in.form.SelectedText(QString::fromLatin1(control)).left(2); }
 
 const std::vector<WizardLedRule> LedRules = {
     {WizardLed::StartLevel, 2, "SYSTEM_START_LED", "SYSTEM_START_LED_LABEL", "SYSTEM_START_LED_DIS_BTN",

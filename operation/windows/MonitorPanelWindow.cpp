@@ -33,6 +33,7 @@
 #include "platform/windows/SlidingScale.h"
 #include "platform/windows/StripChart.h"
 #include "platform/windows/Tank.h"
+#include "platform/windows/WindowFit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -609,13 +610,13 @@ void TMoni::setVisible(bool visible)
 void TMoni::FitToSignalLists()
 {
     // Each list as wide as its longest item; the panel grows to what they
-    // need (within the screen) and keeps a size the user gave it.
+    // need (within the screen, its frame included) and keeps a size the user gave it.
     for (QComboBox *list : {Slots[1].MonSig, Slots[2].MonSig, Slots[3].MonSig, Slots[4].MonSig, Slots[1].Node,
                             Slots[2].Node, Slots[3].Node, Slots[4].Node, NODE5})
         list->setMinimumWidth(list->sizeHint().width());
     if (QLayout *panel = layout()) panel->activate();
     QSize size = this->size().expandedTo(sizeHint());
-    if (const QScreen *shownOn = screen()) size = size.boundedTo(shownOn->availableGeometry().size());
+    size = size.boundedTo(platform::WindowRoom(this));
     resize(size.expandedTo(minimumSizeHint()));
 }
 

@@ -10,6 +10,7 @@
 #include "platform/windows/NumericEdit.h"
 #include "platform/windows/PasswordDialog.h"
 #include "platform/windows/Printers.h"
+#include "platform/windows/WindowFit.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -108,6 +110,10 @@ TGroupPRM::TGroupPRM(EditorLayout layout, QWidget *parent)
     for (QPushButton *button : {Help_Button, Print_Button, FirstPage, Prev_Page, Next_Page, LastPage})
         right->addWidget(button);
     right->addStretch();
+    // Every tab's title whole; the window widens to show its group's tabs
+    // side by side (see showEvent), and only tabs beyond the screen's width
+    // are left behind the scroll arrows.
+    ParameterTabs->setElideMode(Qt::ElideNone);
     auto *top = new QHBoxLayout;
     top->addWidget(ParameterTabs, 1);
     top->addLayout(right);
@@ -394,12 +400,25 @@ void TGroupPRM::ApplyGainBiasResult()
     }
 }
 
+int TGroupPRM::WidthForAllTabs()
+{
+    layout()->activate();
+    const QTabBar *bar = ParameterTabs->tabBar();
+    int tabs = 2 * ParameterTabs->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, ParameterTabs);
+    for (int i = 0; i < bar->count(); ++i)
+        if (bar->isTabVisible(i)) tabs += bar->tabRect(i).width();
+    // The tab widget takes what the window leaves it; the rest keeps its width.
+    return width() - ParameterTabs->width() + tabs;
+}
+
 void TGroupPRM::showEvent(QShowEvent *event)
 {
     setWindowTitle(QStringLiteral("Pemtra Parameters"));
     if (m_editor.Layout() == EditorLayout::Group) {
-        if (parentWidget()) resize(parentWidget()->size());
         GainBiasButton->setVisible(m_editor.HasAnalogInputEdits());
+        QSize size = parentWidget() ? parentWidget()->size() : this->size();
+        size.setWidth(std::max(size.width(), WidthForAllTabs()));
+        resize(size.boundedTo(platform::WindowRoom(this)).expandedTo(minimumSizeHint()));
     }
     QDialog::showEvent(event);
     raise();

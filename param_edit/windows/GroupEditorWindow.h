@@ -66,6 +66,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The window's width with its group's tabs side by side.
+    int WidthForAllTabs();
     struct RowControls {
         QLabel *Label = nullptr;
         QPushButton *Transmit = nullptr;

@@ -9,6 +9,7 @@
 #include "platform/windows/BusyIndicator.h"
 #include "platform/windows/ControlFactory.h"
 #include "platform/windows/HelpTopics.h"
+#include "platform/windows/WindowFit.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -243,6 +244,7 @@ TPRMVIEW1::TPRMVIEW1(QWidget *parent)
     columns->setSortIndicator(-1, Qt::AscendingOrder);
     m_grid->setSortingEnabled(true);
     m_grid->setColumnHidden(ParameterOverviewModel::PRMNUM, true);
+    platform::FitColumnsToBoldCaptions(columns);
 
     m_reportSelection = new QTabWidget(this);
     m_reportSelection->setObjectName(QStringLiteral("ReportSelection"));

@@ -1,9 +1,11 @@
 #include "platform/windows/WidgetFileDialogs.h"
 
 #include "platform/windows/FrontWindow.h"
+#include "platform/windows/WindowFit.h"
 
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 
 namespace pemtra::platform {
 
@@ -26,6 +28,8 @@ QString WidgetFileDialogs::PresentFileDialog(const FileDialogRequest &request)
         dialog.setDirectory(request.folder);
     if (!request.fileName.isEmpty() && !request.fileName.contains(QLatin1Char('*')))
         dialog.selectFile(request.fileName);
+    // The list of files in detail: each column's caption whole once a file is selected.
+    for (QHeaderView *header : dialog.findChildren<QHeaderView *>()) FitColumnsToBoldCaptions(header);
     FrontWindow front(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return QString();

@@ -17,6 +17,7 @@
 #include "platform/windows/NumericEdit.h"
 #include "platform/windows/PasswordDialog.h"
 #include "platform/windows/Printers.h"
+#include "platform/windows/WindowFit.h"
 #include "wizard/WizardFlow.h"
 #include "wizard/windows/WizardExampleWindows.h"
 #include "wizard/windows/WizardMessagesWindow.h"
@@ -866,14 +867,10 @@ void TQuickSetup::FitToTallestPage()
             const int scrollBar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
             missing = missing.expandedTo(content + QSize(scrollBar, 0) - scroll->sizeHint());
         }
-    QSize wanted = sizeHint() + missing.expandedTo(QSize(0, 0));
-    if (const QScreen *shownOn = screen() ? screen() : QGuiApplication::primaryScreen()) {
-        // Room for the window's frame and the title bar above it.
-        const QSize frame(2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth),
-                          style()->pixelMetric(QStyle::PM_TitleBarHeight));
-        wanted = wanted.boundedTo(shownOn->availableGeometry().size() - frame);
-    }
-    resize(size().expandedTo(wanted));
+    // The frame and its title bar stay on the screen, too.
+    const QSize room = platform::WindowRoom(this);
+    const QSize wanted = (sizeHint() + missing.expandedTo(QSize(0, 0))).boundedTo(room);
+    resize(size().expandedTo(wanted).boundedTo(room.expandedTo(minimumSize())));
 }
 
 void TQuickSetup::ShowRoutine()

@@ -495,9 +495,7 @@ void TSimulator::UpdateSimulatorView()
         pipe->setFlowing(pumpOn(pump));
     }
 
-    const QString unit = SystemUnitsText(static_cast<uint16_t>(SimWindowRound(s.Parameters.P102)));
-    for (const char *name : {"SP_UNIT", "FB_UNIT", "FB_UNIT1", "FB_UNIT2", "FB_UNIT3"})
-        Named<QLabel>(name)->setText(unit);
+    const QString unit = ShowUnits();
     if (const std::optional<StagingLabels> labels = SimulatorStagingLabels(unit)) {
         const auto set = [this](const char *name, const QString &text) { Named<QLabel>(name)->setText(text); };
         set("PUMP2_ON", labels->Pump2On);
@@ -598,6 +596,14 @@ void TSimulator::ApplyCurrentRange()
     Output_CurrentPositionChange();
 }
 
+QString TSimulator::ShowUnits()
+{
+    const QString unit = SystemUnitsText(static_cast<uint16_t>(SimWindowRound(SimulatorState.Parameters.P102)));
+    for (const char *name : {"SP_UNIT", "FB_UNIT", "FB_UNIT1", "FB_UNIT2", "FB_UNIT3"})
+        Named<QLabel>(name)->setText(unit);
+    return unit;
+}
+
 void TSimulator::RefreshInputLabels()
 {
     for (int i = 0; i < 5; ++i)
@@ -620,8 +626,8 @@ void TSimulator::showEvent(QShowEvent *event)
     DecodeFeedbackScaling();
     ApplyFeedbackScaling();
     ApplyCurrentRange();
-    findChild<QLabel *>(QStringLiteral("FB_UNIT"))
-        ->setText(SystemUnitsText(static_cast<uint16_t>(SimWindowRound(SimulatorState.Parameters.P102))));
+    // Every unit label before the window is measured, so each has its room.
+    ShowUnits();
     SetPoint_PCTClick();
     Feedback_PCTClick();
     InitializationTimer->start();

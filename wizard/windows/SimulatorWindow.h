@@ -128,6 +128,8 @@ private:
     void StartCaseTimer();
     void ResetModelAndSwitches();
     void RefreshInputLabels();
+    // The system unit (P1-02) in every unit label; gives the unit's text.
+    QString ShowUnits();
     void ApplyFeedbackScaling();
     void ApplyCurrentRange();
     void SliderPositionChange(QSlider *slider, platform::SevenSegmentDisplay *display, QLineEdit *edit,

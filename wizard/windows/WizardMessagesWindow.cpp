@@ -1,11 +1,13 @@
 #include "wizard/windows/WizardMessagesWindow.h"
 
 #include "platform/windows/ControlFactory.h"
+#include "platform/windows/WindowFit.h"
 #include "wizard/WizardRecords.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace pemtra {
@@ -52,7 +54,23 @@ void TWizardMessages::showEvent(QShowEvent *event)
         }
         WarningListBox1->setCurrentRow(WizardMessages.selected);
     }
+    FitToWarnings();
     QDialog::showEvent(event);
+}
+
+void TWizardMessages::FitToWarnings()
+{
+    // As wide as the longest warning, its check box and a scroll bar where
+    // the screen has the room; else as wide as the screen allows, the
+    // warnings wrapped.
+    WarningListBox1->setWordWrap(false);
+    const int longest = WarningListBox1->sizeHintForColumn(0) + 2 * WarningListBox1->frameWidth() +
+                        style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, WarningListBox1);
+    const QMargins margins = layout()->contentsMargins();
+    const int room = platform::WindowRoom(this).width() - margins.left() - margins.right();
+    WarningListBox1->setWordWrap(longest > room);
+    WarningListBox1->setMinimumWidth(std::min(longest, room));
+    platform::FitWindowToText(this);
 }
 
 // The focus gives the list a current row without selecting it: only a

@@ -30,6 +30,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void FitToWarnings();
     int SelectedRow() const;
     void GoToWarning();
     void ItemChecked(QListWidgetItem *item);
