@@ -10,6 +10,7 @@
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <cstdio>
 #include <functional>
@@ -63,6 +64,8 @@ TEST(SettingsStores, AStoreTheDiskCannotTakeLeavesTheFileAndSaysWhichSettingsWer
             ScriptedMessages messages;
             c.change();
             c.store();
+            // The warning is shown from the event loop; the child runs only the calls posted to it.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
             const QStringList shown = ShownTexts(messages);
             if (shown == QStringList{QString::fromLatin1(c.warning)}) return 0;
             std::fprintf(stderr, "shown: %s\n", qPrintable(shown.join('|')));
