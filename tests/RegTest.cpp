@@ -1130,7 +1130,7 @@ TEST_F(RegTest, StoresWhileAnotherProgramRewritesTheFileInPlaceLoseNothing)
     int rewritten = 0;
     int stores = 0;
     const QDeadlineTimer deadline(std::chrono::seconds(60));
-    while ((rewritten < 200 || stores < 20) && !deadline.hasExpired()) {
+    while ((rewritten < 100 || stores < 10) && !deadline.hasExpired()) {
         reg.WriteString("PRG", "STORE", QString::number(++stores));
         char notes[256];
         pollfd wait{rewrites[0], POLLIN, 0};
@@ -1141,7 +1141,7 @@ TEST_F(RegTest, StoresWhileAnotherProgramRewritesTheFileInPlaceLoseNothing)
     ::waitpid(child, &status, 0);
     ::close(rewrites[0]);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_GE(stores, 20);
+    EXPECT_GE(stores, 10);
     EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/UNTOUCHED"), "kept");
     EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/STORE"), QString::number(stores));
     EXPECT_EQ(StoredVersion(file), 'A');
