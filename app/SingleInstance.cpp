@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -24,13 +25,32 @@ namespace {
 const QString kLockFileName = QStringLiteral("Tolvane Pemtra Software.lock");
 const QString kBellFileName = QStringLiteral("Tolvane Pemtra Software.bell");
 
+// A folder of ours that nobody else can write to: nobody else can have put
+// a lock or a bell there for us to find.
+bool privateToUs(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat info {};
+    return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+           (info.st_mode & (S_IWGRP | S_IWOTH)) == 0 && ::access(path.constData(), W_OK) == 0;
+}
+
+// Where the lock may live: the per-user runtime folder, and the folder of the
+// user's settings, where there is no runtime folder of ours or it takes no
+// lock. Every start of the user finds the same one. Only where neither serves,
+// the usual private temporary folder: one made fresh for a single run
+// ("pemtra-<uid>-XXXXXX") would give every start a lock of its own.
 QStringList lockFolders()
 {
     QStringList folders;
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (!runtime.isEmpty()) folders << runtime;
-    const QString temp = PrivateTempFolder();
-    if (!temp.isEmpty() && !folders.contains(temp)) folders << temp;
+    const QString settings = SettingsFolder();
+    if (!settings.isEmpty() && privateToUs(settings) && !folders.contains(settings)) folders << settings;
+    if (folders.isEmpty()) {
+        const QString temp = PrivateTempFolder();
+        if (temp.endsWith(QStringLiteral("/pemtra-") + QString::number(::getuid()))) folders << temp;
+    }
     return folders;
 }
 

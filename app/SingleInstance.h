@@ -3,7 +3,8 @@
 // its whole life; a second start hands its arguments to it through the
 // "OpenFile" mailbox of the settings and ends.
 //
-// The lock is a file lock in the per-user runtime folder. The system drops it
+// The lock is a file lock in the per-user runtime folder, or beside the
+// user's settings where there is none of ours. The system drops it
 // with the process, so a crashed or killed program never leaves a lock behind
 // that would turn every later start into a second start.
 //
@@ -51,7 +52,8 @@ public:
     QString folder() const { return m_folder; }
 
     // The lock file: "Tolvane Pemtra Software.lock" in the per-user runtime
-    // folder ($XDG_RUNTIME_DIR), else in the private temporary folder.
+    // folder ($XDG_RUNTIME_DIR), else in the folder of the user's settings,
+    // else in the usual private temporary folder.
     static QString lockFilePath();
 
 private:

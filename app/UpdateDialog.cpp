@@ -358,15 +358,18 @@ void TUpdateAvailableDialog::LoadProxySettings()
 
 void TUpdateAvailableDialog::SaveProxySettings()
 {
-    SettingsBatch batch(QStringLiteral("proxy settings"));
-    REGIST.WriteBool(kUpdateProxySubKey, QStringLiteral("USE"), UseProxy->isChecked());
-    REGIST.WriteString(kUpdateProxySubKey, QStringLiteral("ADDR"), ProxyAddress->text());
-    REGIST.WriteInteger(kUpdateProxySubKey, QStringLiteral("PORT"), StrToIntDef(ProxyPortNumber->text(), 8080));
-    REGIST.WriteString(kUpdateProxySubKey, QStringLiteral("UN"), ProxyUsername->text());
     // The password never goes into the settings; one the keyring does not
-    // take serves this run only.
+    // take serves this run only. The keyring may keep the program waiting,
+    // so it is asked before the batch opens: nothing waits inside one.
     WriteSecret(kProxyPasswordSecret, ProxyPassword->text());
-    REGIST.DeleteValue(kUpdateProxySubKey, QStringLiteral("PW"));
+    {
+        SettingsBatch batch(QStringLiteral("proxy settings"));
+        REGIST.WriteBool(kUpdateProxySubKey, QStringLiteral("USE"), UseProxy->isChecked());
+        REGIST.WriteString(kUpdateProxySubKey, QStringLiteral("ADDR"), ProxyAddress->text());
+        REGIST.WriteInteger(kUpdateProxySubKey, QStringLiteral("PORT"), StrToIntDef(ProxyPortNumber->text(), 8080));
+        REGIST.WriteString(kUpdateProxySubKey, QStringLiteral("UN"), ProxyUsername->text());
+        REGIST.DeleteValue(kUpdateProxySubKey, QStringLiteral("PW"));
+    }
     TransferProxySettings();
 }
 

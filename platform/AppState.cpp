@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <cstdlib>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,8 +49,20 @@ bool UsablePrivateFolder(const QByteArray &path)
     return (info.st_mode & 0777) == 0700 || ::chmod(path.constData(), 0700) == 0;
 }
 
-// The folder made in place of the usual one, for the rest of the process.
-QString g_freshFolder;
+int removeEntry(const char *path, const struct stat *, int, struct FTW *) { return ::remove(path); }
+
+// The folder made in place of the usual one, for the rest of the process. No
+// later start finds it again, so it goes when the process that made it ends.
+struct FreshFolder {
+    QString path;
+    pid_t maker = 0;
+    ~FreshFolder()
+    {
+        if (path.isEmpty() || maker != ::getpid()) return;
+        ::nftw(QFile::encodeName(path).constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    }
+};
+FreshFolder g_fresh;
 
 } // namespace
 
@@ -69,12 +82,13 @@ QString PrivateTempFolder()
         // The name is taken by a link, a file or a folder of someone else: a
         // folder of our own with a name nobody can have foreseen, the same one
         // for the rest of the run.
-        if (g_freshFolder.startsWith(usual + QLatin1Char('-')) && UsablePrivateFolder(QFile::encodeName(g_freshFolder)))
-            return g_freshFolder;
+        if (g_fresh.path.startsWith(usual + QLatin1Char('-')) && UsablePrivateFolder(QFile::encodeName(g_fresh.path)))
+            return g_fresh.path;
         QByteArray fresh = QFile::encodeName(usual + QStringLiteral("-XXXXXX"));
         if (::mkdtemp(fresh.data()) != nullptr && UsablePrivateFolder(fresh)) {
-            g_freshFolder = QFile::decodeName(fresh);
-            return g_freshFolder;
+            g_fresh.path = QFile::decodeName(fresh);
+            g_fresh.maker = ::getpid();
+            return g_fresh.path;
         }
     }
     return {};

@@ -43,7 +43,7 @@ QString ProgramFolder();
 // The private per-user temporary folder below the system's, "pemtra-<uid>",
 // created with mode 0700. When that name is taken by anything but a folder of
 // ours that nobody else may write to, a fresh folder "pemtra-<uid>-XXXXXX" is
-// made instead and kept for the run. "/tmp" serves when the system's temporary
+// made instead and kept for the run; it is removed when the process ends. "/tmp" serves when the system's temporary
 // folder takes none; empty only when neither does.
 QString PrivateTempFolder();
 

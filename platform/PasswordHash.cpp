@@ -17,7 +17,11 @@ constexpr int kSaltBytes = 16;
 constexpr int kKeyBytes = 32;
 // A stored text cannot make a check run for minutes.
 constexpr int kMaxIterations = 5000000;
-int g_iterations = kPasswordHashIterations;
+#ifdef PEMTRA_FUZZ_BUILD
+constexpr int kNewHashIterations = 1;
+#else
+constexpr int kNewHashIterations = kPasswordHashIterations;
+#endif
 
 struct ParsedHash {
     int iterations = 0;
@@ -64,13 +68,11 @@ QString HashPassword(const QString &password, const QByteArray &salt, int iterat
            QString::fromLatin1(deriveKey(password, salt, iterations).toBase64());
 }
 
-void SetPasswordHashIterations(int iterations) { g_iterations = std::clamp(iterations, 1, kMaxIterations); }
-
 QString HashPassword(const QString &password)
 {
     QByteArray salt(kSaltBytes, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), kSaltBytes / 4);
-    return HashPassword(password, salt, g_iterations);
+    return HashPassword(password, salt, kNewHashIterations);
 }
 
 bool IsPasswordHash(const QString &stored)

@@ -11,13 +11,10 @@ class TReg;
 
 constexpr int kPasswordHashIterations = 100000;
 
-// The rounds of the hashes HashPassword(password) makes; kPasswordHashIterations
-// unless a process that stores passwords by the thousand to test what reads
-// them (the fuzz targets) lowered it. A stored hash names its own rounds, so
-// every hash checks the same whatever this is.
-void SetPasswordHashIterations(int iterations);
-
-// A fresh random salt each call, so equal passwords store differently.
+// A fresh random salt each call, so equal passwords store differently; of
+// kPasswordHashIterations rounds (one in the fuzz build, whose targets store
+// passwords by the thousand to test what reads them). A stored hash names its
+// own rounds, so every hash checks the same whatever the build.
 QString HashPassword(const QString &password);
 QString HashPassword(const QString &password, const QByteArray &salt, int iterations);
 

@@ -2,6 +2,7 @@
 
 #include "platform/MessageLayer.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <QTemporaryFile>
 #include <QThread>
+#include <QTimer>
 #include <QVariant>
 
 #include <algorithm>
@@ -126,8 +128,79 @@ struct StoredValue {
     Kind kind = Text;
 };
 
-// How many batches are open.
-int g_batchDepth = 0;
+// One value to store, or to remove (no value).
+struct SettingsChange {
+    TRoot root;
+    ValueAddress address;
+    std::optional<QString> value;
+};
+
+// A batch and the writes it holds back. `loopLevel` is the event loop its
+// code runs in: a write from a deeper loop comes from a handler that ran
+// during a wait inside the batch, and is not the batch's.
+struct OpenBatch {
+    int loopLevel;
+    QString what;
+    std::vector<SettingsChange> changes;
+};
+// The open batches, the innermost last.
+std::vector<OpenBatch> g_batches;
+
+int currentLoopLevel() { return QThread::currentThread()->loopLevel(); }
+
+// The batch a write made here belongs to, if any.
+OpenBatch *owningBatch()
+{
+    if (g_batches.empty() || g_batches.back().loopLevel != currentLoopLevel()) return nullptr;
+    return &g_batches.back();
+}
+
+QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// The settings file's text as read at one moment, and which file it was.
+struct SettingsText {
+    bool exists = false;
+    QByteArray bytes;
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+
+// Reads the open file whole from its start; the reason when it cannot.
+std::optional<QString> readText(int handle, SettingsText &text)
+{
+    struct stat info {};
+    if (::fstat(handle, &info) != 0) return systemError(errno);
+    text = {true, {}, info.st_dev, info.st_ino};
+    char buffer[16384];
+    for (off_t offset = 0;;) {
+        const ssize_t got = ::pread(handle, buffer, sizeof buffer, offset);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return systemError(errno);
+        if (got == 0) return std::nullopt;
+        text.bytes.append(buffer, got);
+        offset += got;
+    }
+}
+
+std::optional<SettingsText> readText(int handle)
+{
+    SettingsText text;
+    if (readText(handle, text)) return std::nullopt;
+    return text;
+}
+
+// Reads the file at `path`; one that is not there reads as no file.
+std::optional<QString> readText(const QString &path, SettingsText &text)
+{
+    const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (handle < 0) {
+        text = {};
+        return errno == ENOENT ? std::nullopt : std::optional<QString>(systemError(errno));
+    }
+    auto failed = readText(handle, text);
+    ::close(handle);
+    return failed;
+}
 
 bool sameFile(const struct stat &a, const struct stat &b)
 {
@@ -160,16 +233,46 @@ public:
     // was at the first of them: one look at the file serves them all.
     StoredSettings &Current()
     {
-        if (g_batchDepth > 0) {
+        if (!g_batches.empty()) {
             if (m_checkedInBatch) return *this;
             m_checkedInBatch = true;
         }
+        return Fresh();
+    }
+
+    // The file as it is now, whatever batch is open.
+    StoredSettings &Fresh()
+    {
         if (!Unchanged()) Read();
         return *this;
     }
 
-    // A batch begins: its first read looks at the file again.
-    void BatchOpened() { m_checkedInBatch = false; }
+    // A batch begins, or the file was stored: the next read looks at the file again.
+    void LookAgain() { m_checkedInBatch = false; }
+
+    // Whether `text`, read from the file now, is a whole version of it to
+    // build a store on. Another program that rewrites the file in place
+    // (truncates it, then writes) leaves it empty, short or ending inside a
+    // line for a while. A new file put in place by a rename is whole as it
+    // comes; the same file read shorter than it was is not.
+    bool Whole(const SettingsText &text) const
+    {
+        if (!text.exists) return true;
+        if (!text.bytes.isEmpty() && !text.bytes.endsWith('\n')) return false;
+        if (!m_whole) return true;
+        if (text.bytes.isEmpty()) return m_whole->bytes.isEmpty();
+        return !(text.dev == m_whole->dev && text.ino == m_whole->ino) || text.bytes.size() >= m_whole->bytes.size();
+    }
+    // The text of a whole version read or stored; a file that is gone has none.
+    void Saw(const SettingsText &text)
+    {
+        if (!text.exists)
+            m_whole.reset();
+        else if (Whole(text))
+            m_whole = text;
+    }
+    // The last whole version seen, if any.
+    const std::optional<SettingsText> &LastWhole() const { return m_whole; }
 
     const StoredValue *Find(const ValueAddress &address) const
     {
@@ -224,6 +327,11 @@ private:
         // Opened before it is read: a file replaced in between is read again at the next access.
         m_handle = ::open(m_name.constData(), O_RDONLY | O_CLOEXEC);
         m_existed = m_handle >= 0 ? ::fstat(m_handle, &m_seen) == 0 : ::stat(m_name.constData(), &m_seen) == 0;
+        if (m_handle >= 0) {
+            if (const auto text = readText(m_handle)) Saw(*text);
+        } else if (!m_existed) {
+            Saw(SettingsText{});
+        }
         m_groups.clear();
         // Qt keeps what it read of a file for the process and reads it again only
         // when the file's size or time of change differs; a store therefore gives
@@ -257,6 +365,7 @@ private:
     bool m_checkedInBatch = false;
     struct stat m_seen {};
     QHash<QString, QHash<QString, StoredValue>> m_groups;
+    std::optional<SettingsText> m_whole;
 };
 
 std::unique_ptr<StoredSettings> g_stored[2];
@@ -268,32 +377,19 @@ StoredSettings &storedSettings(TRoot root)
     return *stored;
 }
 
-// One value to store, or to remove (no value).
-struct SettingsChange {
-    TRoot root;
-    ValueAddress address;
-    std::optional<QString> value;
-};
-
-// The writes held back by the open batches.
-struct HeldWrites {
-    QString what;
-    std::vector<SettingsChange> changes;
-};
-HeldWrites g_held;
-
+// What an open batch holds back for the value, the innermost batch first.
 const SettingsChange *heldChange(TRoot root, const ValueAddress &address)
 {
-    for (auto it = g_held.changes.rbegin(); it != g_held.changes.rend(); ++it)
-        if (it->root == root && it->address.name == address.name && it->address.group == address.group) return &*it;
+    for (auto batch = g_batches.rbegin(); batch != g_batches.rend(); ++batch)
+        for (auto it = batch->changes.rbegin(); it != batch->changes.rend(); ++it)
+            if (it->root == root && it->address.name == address.name && it->address.group == address.group)
+                return &*it;
     return nullptr;
 }
 
-// Set only by the settings fuzz target.
-bool g_keepStores = false;
+#ifdef PEMTRA_FUZZ_BUILD
 int g_keptStores = 0;
-
-QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+#endif
 
 qint64 mtimeMs(const struct stat &info)
 {
@@ -313,6 +409,14 @@ std::optional<QString> writeWhole(int handle, const QByteArray &bytes)
     return std::nullopt;
 }
 
+// How long a store waits for the settings folder: it runs on the windows'
+// thread, and a store takes a few milliseconds, so a holder that keeps it
+// longer is stuck rather than busy.
+constexpr int kFolderLockWaitMs = 1000;
+// How long a store reads the file again while another program is still
+// writing it in place.
+constexpr int kSettleMs = 300;
+
 // The settings folder, held by one store at a time among this program's
 // processes. The kernel lets go of it when a process ends, however it ends,
 // so a store that was killed leaves no lock behind.
@@ -329,18 +433,21 @@ public:
     FolderLock(const FolderLock &) = delete;
     FolderLock &operator=(const FolderLock &) = delete;
 
-    // False when another process kept it far longer than a store takes. A
-    // folder that takes no lock (some network file systems) is written without.
+    // False when another process kept it beyond the wait. A folder that takes
+    // no lock (some network file systems) is written without.
     bool Take()
     {
-        const QDeadlineTimer deadline(10000);
+        const QDeadlineTimer deadline(kFolderLockWaitMs);
         while (m_handle >= 0 && ::flock(m_handle, LOCK_EX | LOCK_NB) != 0) {
             if (errno != EWOULDBLOCK && errno != EINTR) return true;
             if (deadline.hasExpired()) return false;
             QThread::msleep(5);
         }
+        m_held = m_handle >= 0;
         return true;
     }
+    // Whether no other store of this program can be under way.
+    bool Held() const { return m_held; }
     // Brings the folder's entries (a rename) to the disk.
     void Sync() const
     {
@@ -349,7 +456,52 @@ public:
 
 private:
     int m_handle;
+    bool m_held = false;
 };
+
+// Whether `name` is a work file a store of `fileName` makes: the new text
+// ("Pemtra.conf.XXXXXX") and the lock Qt's writer takes beside it
+// ("Pemtra.conf.XXXXXX.lock").
+bool isWorkFile(const QString &name, const QString &fileName)
+{
+    if (!name.startsWith(fileName + QLatin1Char('.'))) return false;
+    QStringView rest = QStringView(name).mid(fileName.size() + 1);
+    if (rest.endsWith(QLatin1String(".lock"))) rest.chop(5);
+    return rest.size() == 6 &&
+           std::all_of(rest.begin(), rest.end(), [](QChar c) { return c.unicode() < 128 && c.isLetterOrNumber(); });
+}
+
+// Work files are made only under the folder lock: those found while holding
+// it were left by a store that was killed.
+void removeStaleWorkFiles(const QString &folder, const QString &fileName)
+{
+    QDir dir(folder);
+    const QStringList names = dir.entryList({fileName + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names)
+        if (isWorkFile(name, fileName)) dir.remove(name);
+}
+
+// The text a store builds on: the file as it is, once it is whole. While
+// another program is rewriting it in place, it is read again for a moment;
+// a file that is still not whole then is not taken, but the last whole
+// version this process saw. The reason when the file cannot be read.
+std::optional<QString> readWholeText(const QString &target, StoredSettings &settings, QByteArray &base)
+{
+    SettingsText text;
+    if (auto failed = readText(target, text)) return failed;
+    const QDeadlineTimer settle(kSettleMs);
+    while (!settings.Whole(text) && !settle.hasExpired()) {
+        QThread::msleep(10);
+        if (auto failed = readText(target, text)) return failed;
+    }
+    if (settings.Whole(text)) {
+        settings.Saw(text);
+        base = text.bytes;
+    } else {
+        base = settings.LastWhole() ? settings.LastWhole()->bytes : text.bytes;
+    }
+    return std::nullopt;
+}
 
 // Stores `changes` (all of one root) as a new settings file: Qt's own writer
 // rewrites a private copy, so the keys, their order and the text are what it
@@ -362,18 +514,18 @@ std::optional<QString> storeChanges(TRoot root, const std::vector<SettingsChange
 {
     // A store that changes nothing (a poll that writes back what it read)
     // leaves the file alone: no write, and nothing to fail on a full disk.
-    StoredSettings &settings = storedSettings(root).Current();
+    StoredSettings &settings = storedSettings(root).Fresh();
     const auto unchanged = [&](const SettingsChange &change) {
         const StoredValue *stored = settings.Find(change.address);
         if (!change.value) return !stored || stored->kind == StoredValue::Invalid;
         return stored && stored->kind == StoredValue::Text && stored->text == *change.value;
     };
     if (std::all_of(changes.begin(), changes.end(), unchanged)) return std::nullopt;
-    if (g_keepStores) {
-        for (const SettingsChange &change : changes) settings.Keep(change.address, change.value);
-        ++g_keptStores;
-        return std::nullopt;
-    }
+#ifdef PEMTRA_FUZZ_BUILD
+    for (const SettingsChange &change : changes) settings.Keep(change.address, change.value);
+    ++g_keptStores;
+    return std::nullopt;
+#endif
     const QFileInfo named(settings.FileName());
     // A link to the settings file is kept and the file it points at replaced.
     const QString target =
@@ -385,14 +537,10 @@ std::optional<QString> storeChanges(TRoot root, const std::vector<SettingsChange
 
     FolderLock lock(folder);
     if (!lock.Take()) return QStringLiteral("the settings file is in use by another program");
+    if (lock.Held()) removeStaleWorkFiles(folder, info.fileName());
 
     QByteArray stored;
-    if (info.exists()) {
-        QFile file(target);
-        if (!file.open(QIODevice::ReadOnly)) return file.errorString();
-        stored = file.readAll();
-        if (file.error() != QFileDevice::NoError) return file.errorString();
-    }
+    if (auto failed = readWholeText(target, settings, stored)) return failed;
 
     const QString pattern = target + QStringLiteral(".XXXXXX");
     QTemporaryFile work(pattern);
@@ -448,18 +596,62 @@ std::optional<QString> storeChanges(TRoot root, const std::vector<SettingsChange
         const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(later / 1000), static_cast<long>(later % 1000) * 1000000}};
         if (::futimens(fresh.handle(), times) != 0) return systemError(errno);
     }
+    SettingsText storedText;
+    if (readText(fresh.handle(), storedText)) storedText = {};
     fresh.close();
     if (::rename(QFile::encodeName(fresh.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
         return systemError(errno);
     fresh.setAutoRemove(false);
     // The rename itself reaches the disk with the folder.
     lock.Sync();
+    if (storedText.exists) settings.Saw(storedText);
+    settings.LookAgain();
     return std::nullopt;
+}
+
+// Warnings of failed stores, shown from the event loop: a store ends where
+// its batch ends, in the middle of the code that wrote (a load at start-up, a
+// destructor), where no box may open its modal loop.
+QStringList g_warnings;
+bool g_warningsPosted = false;
+bool g_showingWarnings = false;
+
+void postWarnings(int delayMs);
+
+void showQueuedWarnings()
+{
+    g_warningsPosted = false;
+    if (g_showingWarnings) return;  // the box already open shows the rest after it
+    // A handler run during a wait inside a batch: the batch's code is not done.
+    if (!g_batches.empty()) {
+        postWarnings(50);
+        return;
+    }
+    g_showingWarnings = true;
+    while (!g_warnings.isEmpty()) platform::showWarning(g_warnings.takeFirst());
+    g_showingWarnings = false;
+}
+
+void postWarnings(int delayMs)
+{
+    if (g_warningsPosted) return;
+    g_warningsPosted = true;
+    if (delayMs == 0)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), showQueuedWarnings, Qt::QueuedConnection);
+    else
+        QTimer::singleShot(delayMs, QCoreApplication::instance(), showQueuedWarnings);
 }
 
 void warnNotSaved(const QString &what, const QString &reason)
 {
-    platform::showWarning(QStringLiteral("The %1 could not be saved: %2.").arg(what, reason));
+    const QString text = QStringLiteral("The %1 could not be saved: %2.").arg(what, reason);
+    // Without an application there is no event loop to show it from; no box can open either.
+    if (!QCoreApplication::instance()) {
+        platform::showWarning(text);
+        return;
+    }
+    if (!g_warnings.contains(text)) g_warnings << text;
+    postWarnings(0);
 }
 
 // The key as the program names it: "SOFTWARE\Tolvane\Pemtra\SETUP\PRG\L1B".
@@ -469,11 +661,11 @@ QString registryName(const QString &key)
     return name.replace(QLatin1Char('/'), QLatin1Char('\\'));
 }
 
-// A write of one value: held by an open batch, otherwise stored at once.
+// A write of one value: held by the batch its code opened, otherwise stored at once.
 void writeValue(TRoot root, ValueAddress address, std::optional<QString> value)
 {
-    if (g_batchDepth > 0) {
-        g_held.changes.push_back({root, std::move(address), std::move(value)});
+    if (OpenBatch *batch = owningBatch()) {
+        batch->changes.push_back({root, std::move(address), std::move(value)});
         return;
     }
     const QString key = address.Key();
@@ -488,9 +680,15 @@ void SettingsLocationChanged()
     for (auto &stored : g_stored) stored.reset();
 }
 
-void KeepSettingsStoresInProcess() { g_keepStores = true; }
-
+#ifdef PEMTRA_FUZZ_BUILD
 int SettingsStoresKeptInProcess() { return g_keptStores; }
+#endif
+
+QString SettingsFolder()
+{
+    const QString folder = QFileInfo(storedSettings(rHKEY_CURRENT_USER).FileName()).absolutePath();
+    return QDir().mkpath(folder) ? folder : QString();
+}
 
 std::optional<int32_t> TryStrToInt(const QString &text)
 {
@@ -547,8 +745,9 @@ bool TCustomRegistry::OpenKey()
         return group.isEmpty() || other == group ||
                (other.startsWith(group) && other.at(group.size()) == QLatin1Char('/'));
     };
-    for (const SettingsChange &change : g_held.changes)
-        if (change.root == FRoot && change.value && within(change.address.group)) return true;
+    for (const OpenBatch &batch : g_batches)
+        for (const SettingsChange &change : batch.changes)
+            if (change.root == FRoot && change.value && within(change.address.group)) return true;
     return storedSettings(FRoot).Current().HoldsGroup(group);
 }
 
@@ -606,30 +805,29 @@ void TCustomRegistry::DeleteValue(const QString &subKey, const QString &name)
 
 SettingsBatch::SettingsBatch(const QString &what) : m_exceptions(std::uncaught_exceptions())
 {
-    if (g_batchDepth++ == 0) {
-        g_held.what = what;
-        g_held.changes.clear();
-        for (auto &stored : g_stored)
-            if (stored) stored->BatchOpened();
-    }
+    if (owningBatch()) return;  // joins the batch its code opened before
+    g_batches.push_back({currentLoopLevel(), what, {}});
+    m_own = true;
+    for (auto &stored : g_stored)
+        if (stored) stored->LookAgain();
 }
 
 SettingsBatch::~SettingsBatch()
 {
-    if (--g_batchDepth > 0) return;
-    std::vector<SettingsChange> changes;
-    changes.swap(g_held.changes);
+    if (!m_own) return;
+    OpenBatch batch = std::move(g_batches.back());
+    g_batches.pop_back();
     // A store left by an exception is incomplete: none of it is kept.
     if (std::uncaught_exceptions() > m_exceptions) return;
     std::optional<QString> reason;
     for (const TRoot root : {rHKEY_CURRENT_USER, rHKEY_LOCAL_MACHINE}) {
         std::vector<SettingsChange> ofRoot;
-        for (const SettingsChange &change : changes)
+        for (const SettingsChange &change : batch.changes)
             if (change.root == root) ofRoot.push_back(change);
         if (ofRoot.empty()) continue;
         if (auto failed = storeChanges(root, ofRoot); failed && !reason) reason = std::move(failed);
     }
-    if (reason) warnNotSaved(g_held.what, *reason);
+    if (reason) warnNotSaved(batch.what, *reason);
 }
 
 } // namespace pemtra

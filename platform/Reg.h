@@ -29,22 +29,30 @@ int32_t StrToIntDef(const QString &text, int32_t fallback);
 // finds the file anew.
 void SettingsLocationChanged();
 
-// For the settings fuzz target alone, which stores hundreds of times a second:
-// Qt's writer and the checks of a whole-file store would take most of its
-// time. From this call on, a store that changes something is kept in this
-// process instead of written to the file, reads see it until the file is
-// replaced from outside. The program never calls this: its stores are the
-// whole-file ones.
-void KeepSettingsStoresInProcess();
-// How many stores that changed something were kept so far.
+#ifdef PEMTRA_FUZZ_BUILD
+// The fuzz build alone (a compile option of its own) keeps every store that
+// changes something in its process instead of writing the file: the settings
+// target stores hundreds of times a second, and Qt's writer with the checks
+// of a whole-file store would take most of its time. Reads see such a store
+// until the file is replaced from outside. How many were kept so far:
 int SettingsStoresKeptInProcess();
+#endif
+
+// The folder of the user's settings file, made when it is missing; empty
+// when it cannot be made.
+QString SettingsFolder();
 
 enum TRoot { rHKEY_CURRENT_USER = 0, rHKEY_LOCAL_MACHINE = 1 };
 
-// Holds back every write of this process while it lives and stores them all
+// Holds back the writes its own code makes while it lives and stores them all
 // as one new settings file when it ends; reads in the meantime see the held
-// values. A batch opened inside another joins it. `what` names the settings
-// in the warning of a failed store: "The <what> could not be saved: <reason>."
+// values. A batch opened inside another by the same code joins it. A write
+// made by a handler that runs in an event loop started inside the batch (a
+// timer during a wait) is not the batch's: it is stored on its own, and a
+// batch that handler opens is one of its own. Nothing waits inside a batch.
+// `what` names the settings in the warning of a failed store: "The <what>
+// could not be saved: <reason>." The warning is shown from the event loop
+// once no batch is open, never from the store itself.
 class SettingsBatch {
 public:
     explicit SettingsBatch(const QString &what);
@@ -55,6 +63,8 @@ public:
 
 private:
     int m_exceptions;
+    // Whether this one opened its own batch rather than joining an open one.
+    bool m_own = false;
 };
 
 class TCustomRegistry {

@@ -56,23 +56,18 @@ TEST(PasswordHash, StoresASaltedSelfDescribingHash)
     EXPECT_FALSE(VerifyPassword("", a));
 }
 
-// Lowered rounds make hashes that name their rounds and check as any other;
-// no count below one is taken.
-TEST(PasswordHash, NewHashesTakeTheRoundsInForce)
+// A hash of any rounds names them and checks as any other; the program's
+// own new hashes take its full rounds.
+TEST(PasswordHash, HashesNameTheirRoundsAndNewOnesTakeTheProgramsRounds)
 {
-    const struct {
-        int set;
-        int used;
-    } cases[] = {{1, 1}, {1000, 1000}, {0, 1}, {-5, 1}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.set);
-        SetPasswordHashIterations(c.set);
-        const QString hash = HashPassword("pw");
-        EXPECT_TRUE(hash.startsWith(QStringLiteral("pbkdf2-sha256$%1$").arg(c.used))) << hash.toStdString();
+    const QByteArray salt("0123456789abcdef");
+    for (const int rounds : {1, 1000}) {
+        SCOPED_TRACE(rounds);
+        const QString hash = HashPassword("pw", salt, rounds);
+        EXPECT_TRUE(hash.startsWith(QStringLiteral("pbkdf2-sha256$%1$").arg(rounds))) << hash.toStdString();
         EXPECT_TRUE(VerifyPassword("pw", hash));
         EXPECT_FALSE(VerifyPassword("Pw", hash));
     }
-    SetPasswordHashIterations(kPasswordHashIterations);
     EXPECT_TRUE(HashPassword("pw").startsWith(QStringLiteral("pbkdf2-sha256$%1$").arg(kPasswordHashIterations)));
 }
 

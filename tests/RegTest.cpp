@@ -3,13 +3,16 @@
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -23,6 +26,7 @@
 #include <random>
 #include <sched.h>
 #include <stdexcept>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -344,6 +348,9 @@ TEST_F(RegTest, AFailedWriteSaysWhichSettingWasNotStored)
     TReg machine(kPath);
     machine.setRoot(rHKEY_LOCAL_MACHINE);
     machine.WriteString("PRG", "A", "lost");
+    // The box opens from the event loop, not in the middle of the code that wrote.
+    EXPECT_TRUE(messages.shown().empty());
+    ASSERT_TRUE(test::WaitFor([&] { return !messages.shown().empty(); }));
     ASSERT_EQ(messages.shown().size(), 1u);
     EXPECT_EQ(messages.last().icon, platform::MessageIcon::Warning);
     EXPECT_TRUE(messages.last().text.startsWith(
@@ -358,6 +365,8 @@ TEST_F(RegTest, AFailedWriteSaysWhichSettingWasNotStored)
         machine.WriteString("PRG", "A", "lost");
         machine.WriteString("PRG", "B", "lost");
     }
+    EXPECT_TRUE(messages.shown().empty());
+    ASSERT_TRUE(test::WaitFor([&] { return !messages.shown().empty(); }));
     ASSERT_EQ(messages.shown().size(), 1u);
     EXPECT_TRUE(messages.last().text.startsWith(QStringLiteral("The machine settings could not be saved: ")))
         << messages.last().text.toStdString();
@@ -473,6 +482,9 @@ int StoreVersionBAndTell(const ChildReport &report)
     ScriptedMessages messages;
     TReg reg(kPath);
     WriteVersion(reg, 'B');
+    // The warning waits for the event loop; only the calls posted to it run
+    // here, as the child shares the parent's event sources.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     for (const auto &box : messages.shown()) report.Tell(QStringLiteral("box: ") + box.text);
     report.Tell(QStringLiteral("reads: ") + reg.ReadString("VERSION", "V7", "none"));
     return 0;
@@ -794,4 +806,343 @@ TEST_F(RegTest, AStoreKilledAtAnyMomentLeavesOneWholeVersion)
     }
     EXPECT_TRUE(torn.isEmpty()) << torn.size() << " of " << kKills << " kills left a file of no one version: "
                                 << torn.join(", ").toStdString();
+}
+
+// ---------------------------------------------------------------- batches, waits and other programs
+
+namespace {
+
+// Holds the settings folder's lock in a child process, as another store of
+// the program that hangs, until it goes out of scope.
+class FolderHeldElsewhere {
+public:
+    explicit FolderHeldElsewhere(const QString &folder)
+    {
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0) return;
+        std::fflush(nullptr);
+        m_child = ::fork();
+        if (m_child == 0) {
+            const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0) _exit(1);
+            if (::write(ready[1], "l", 1) != 1) _exit(1);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        pollfd wait{ready[0], POLLIN, 0};
+        char told = 0;
+        m_held = m_child > 0 && ::poll(&wait, 1, 10000) == 1 && ::read(ready[0], &told, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~FolderHeldElsewhere()
+    {
+        if (m_child <= 0) return;
+        ::kill(m_child, SIGKILL);
+        ::waitpid(m_child, nullptr, 0);
+    }
+    FolderHeldElsewhere(const FolderHeldElsewhere &) = delete;
+    FolderHeldElsewhere &operator=(const FolderHeldElsewhere &) = delete;
+
+    bool held() const { return m_held; }
+
+private:
+    pid_t m_child = -1;
+    bool m_held = false;
+};
+
+// Runs an event loop, as a wait of the program does, in which `handler` runs once.
+void WaitWhile(const std::function<void()> &handler)
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        handler();
+        loop.quit();
+    });
+    loop.exec();
+}
+
+QString Stored(const char *key)
+{
+    const auto values = ReadFresh(SettingsFile());
+    return values ? values->value(QString::fromLatin1(key), QStringLiteral("(missing)")).toString()
+                  : QStringLiteral("(no file)");
+}
+
+// Points the machine-wide settings at a folder that cannot be made: every store there fails.
+void BlockMachineSettings(const SettingsSandbox &sandbox)
+{
+    QFile blocker(sandbox.folder() + "/blocker");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, sandbox.folder() + "/blocker/system");
+    SettingsLocationChanged();
+}
+
+} // namespace
+
+// A handler that runs during a wait inside a batch (a poll on its timer
+// while the keyring or a dialog keeps the batch's code waiting) writes for
+// itself: its values are stored by themselves, a failure is named by what it
+// stored, and the batch's own values reach the file when the batch ends.
+TEST_F(RegTest, AWriteDuringAWaitInsideABatchBelongsToItsOwnCode)
+{
+    BlockMachineSettings(sandbox);
+    TReg machine(kPath);
+    machine.setRoot(rHKEY_LOCAL_MACHINE);
+    struct Case {
+        const char *what;
+        bool batchFails;
+        const char *warning;
+    } cases[] = {
+        {"the batch fails", true, "The proxy settings could not be saved: "},
+        {"the handler's store fails", false, "The file history could not be saved: "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedMessages messages;
+        TReg &batchReg = c.batchFails ? machine : reg;
+        TReg &handlerReg = c.batchFails ? reg : machine;
+        {
+            SettingsBatch batch(QStringLiteral("proxy settings"));
+            batchReg.WriteString("PROXY", "ADDR", "127.0.0.1");
+            WaitWhile([&] {
+                handlerReg.WriteString("OpenFile", "Active", "0");
+                SettingsBatch own(QStringLiteral("file history"));
+                handlerReg.WriteString("FILEHISTORY", "H1", "a.PTProj");
+            });
+            if (c.batchFails) {
+                // The handler's values are stored at once, not held back by the batch around the wait.
+                EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/OpenFile/Active"), "0");
+                EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/FILEHISTORY/H1"), "a.PTProj");
+            } else {
+                EXPECT_NE(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PROXY/ADDR"), "127.0.0.1");
+            }
+            // Nor is a warning shown while the batch's code runs.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+            EXPECT_TRUE(messages.shown().empty());
+        }
+        if (!c.batchFails) {
+            EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PROXY/ADDR"), "127.0.0.1");
+        }
+        ASSERT_TRUE(test::WaitFor([&] { return !messages.shown().empty(); }));
+        // A moment for a second box that must not come.
+        test::WaitFor([&] { return messages.shown().size() > 1; }, std::chrono::milliseconds(200));
+        const QStringList shown = test::ShownTexts(messages);
+        ASSERT_EQ(shown.size(), c.batchFails ? 1 : 2) << shown.join('|').toStdString();
+        EXPECT_TRUE(shown.last().startsWith(QLatin1String(c.warning))) << shown.join('|').toStdString();
+        if (!c.batchFails) {
+            EXPECT_TRUE(shown.first().startsWith(
+                QStringLiteral("The setting SOFTWARE\\Tolvane\\Pemtra\\SETUP\\OpenFile\\Active could not be saved: ")))
+                << shown.first().toStdString();
+        }
+    }
+}
+
+// A warning of a failed store waits until no batch is open and then opens
+// from the event loop, once however often the same store failed meanwhile.
+TEST_F(RegTest, AFailedStoresWarningWaitsForTheEventLoopAndComesOnce)
+{
+    BlockMachineSettings(sandbox);
+    TReg machine(kPath);
+    machine.setRoot(rHKEY_LOCAL_MACHINE);
+    ScriptedMessages messages;
+    for (int poll = 0; poll < 3; ++poll) machine.WriteString("OpenFile", "Active", "0");
+    {
+        // Events run inside a batch (a handler's wait): the box still waits for the batch's end.
+        SettingsBatch batch(QStringLiteral("program options"));
+        reg.WriteString("PRG", "L1B", "1");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(messages.shown().empty());
+    }
+    ASSERT_TRUE(test::WaitFor([&] { return !messages.shown().empty(); }));
+    test::WaitFor([&] { return messages.shown().size() > 1; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(test::ShownTexts(messages),
+              QStringList{QStringLiteral("The setting SOFTWARE\\Tolvane\\Pemtra\\SETUP\\OpenFile\\Active could not be "
+                                         "saved: the folder %1 cannot be made.")
+                              .arg(QDir::toNativeSeparators(sandbox.folder() + "/blocker/system/Tolvane"))});
+    EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/L1B"), "1");
+}
+
+// Another store of the program that keeps the settings folder (a hung
+// process) holds a store up for about a second, not longer: the store then
+// says which settings were not stored, and the file keeps what it held.
+TEST_F(RegTest, AStoreGivesUpOnAFolderHeldElsewhereAfterAboutASecond)
+{
+    reg.WriteString("PRG", "A", "before");
+    FolderHeldElsewhere holder(QFileInfo(SettingsFile()).absolutePath());
+    ASSERT_TRUE(holder.held());
+    ScriptedMessages messages;
+    const auto started = std::chrono::steady_clock::now();
+    {
+        SettingsBatch batch(QStringLiteral("program options"));
+        reg.WriteString("PRG", "A", "after");
+    }
+    // Ten seconds before; a busy machine may add to the second.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    ASSERT_TRUE(test::WaitFor([&] { return !messages.shown().empty(); }));
+    EXPECT_EQ(test::ShownTexts(messages),
+              QStringList{QStringLiteral("The program options could not be saved: the settings file is in use by "
+                                         "another program.")});
+    EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/A"), "before");
+}
+
+// Stores that were killed leave their work files beside the settings file;
+// the next store removes them, and only them.
+TEST_F(RegTest, AStoreRemovesWorkFilesThatKilledStoresLeft)
+{
+    WriteVersion(reg, 'A');
+    const QString file = SettingsFile();
+    const QString folder = QFileInfo(file).absolutePath();
+    // Stores killed at once after they started, again and again: some leave files.
+    for (int kill = 0; kill < 20; ++kill) {
+        int started[2];
+        ASSERT_EQ(::pipe2(started, O_CLOEXEC), 0);
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            TReg childReg(kPath);
+            for (int n = 0;; ++n) {
+                if (n == 1 && ::write(started[1], "s", 1) != 1) _exit(1);
+                WriteVersion(childReg, n % 2 == 0 ? 'B' : 'A');
+            }
+        }
+        ::close(started[1]);
+        pollfd wait{started[0], POLLIN, 0};
+        ASSERT_EQ(::poll(&wait, 1, 30000), 1);
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ::close(started[0]);
+    }
+    const QString name = QFileInfo(file).fileName();
+    const QStringList workFiles = {name + ".AbC123", name + ".x9Y8z7.lock"};
+    const QStringList others = {name + ".bak", name + ".lock", name + ".AbC12", name + ".AbC1234", "Other.conf.AbC123",
+                                name + ".new"};
+    for (const QString &other : workFiles + others) test::WriteFileBytes(folder + '/' + other, "left");
+    ASSERT_TRUE(QDir(folder).mkdir(name + ".Dir123"));
+
+    ScriptedMessages messages;
+    reg.WriteString("PRG", "AFTER", "the kills");
+    EXPECT_TRUE(messages.shown().empty());
+    EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/AFTER"), "the kills");
+    const char version = StoredVersion(file);
+    EXPECT_TRUE(version == 'A' || version == 'B') << version;
+    QStringList left = LeftBeside(file);
+    left.sort();
+    QStringList expected = others;
+    expected.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_TRUE(QFileInfo(folder + '/' + name + ".Dir123").isDir());
+}
+
+namespace {
+
+// The settings file as another program leaves it for a moment while it
+// rewrites it in place: cut to nothing, inside a line, or after a line.
+struct CutCase {
+    const char *what;
+    std::function<qsizetype(const QByteArray &text)> keep;
+};
+
+} // namespace
+
+// A store never builds on a file that another program is rewriting in place:
+// a value nobody touched stays.
+TEST_F(RegTest, AStoreNeverBuildsOnAFileCutShortByAnotherProgram)
+{
+    const CutCase cases[] = {
+        {"cut to nothing", [](const QByteArray &) { return qsizetype(0); }},
+        {"cut inside a line", [](const QByteArray &text) { return text.size() / 2; }},
+        {"cut after a line", [](const QByteArray &text) { return text.indexOf('\n', text.size() / 2) + 1; }},
+    };
+    for (const CutCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsSandbox fresh;
+        WriteVersion(reg, 'A');
+        reg.WriteString("PRG", "UNTOUCHED", "kept");
+        const QString file = SettingsFile();
+        const QByteArray whole = test::FileBytes(file);
+        // Another program truncates the file and has written only part of it yet.
+        {
+            QFile same(file);
+            ASSERT_TRUE(same.open(QIODevice::ReadWrite | QIODevice::Truncate));
+            const QByteArray part = whole.left(c.keep(whole));
+            ASSERT_EQ(same.write(part), part.size());
+        }
+        ScriptedMessages messages;
+        reg.WriteString("PRG", "CHANGED", "new");
+        EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/UNTOUCHED"), "kept");
+        EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/CHANGED"), "new");
+        EXPECT_EQ(StoredVersion(file), 'A');
+        EXPECT_TRUE(messages.shown().empty());
+    }
+
+    // A file another program replaced whole, shorter than before, is the one built on.
+    SettingsSandbox fresh;
+    WriteVersion(reg, 'B');
+    ASSERT_EQ(reg.ReadString("VERSION", "V1", "d"), VersionValue('B', 1));
+    ReplaceFile(SettingsFile(), FileWithValue("short"));
+    reg.WriteString("PRG", "CHANGED", "new");
+    EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/V"), "short");
+    EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/VERSION/V1"), "(missing)");
+    EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/CHANGED"), "new");
+}
+
+// Another program rewrites the file in place, over and over, as it reads it
+// (truncates, then writes it in two parts), while the program stores: the
+// value neither touches is there at the end, as is the last value stored.
+TEST_F(RegTest, StoresWhileAnotherProgramRewritesTheFileInPlaceLoseNothing)
+{
+    reg.WriteString("PRG", "UNTOUCHED", "kept");
+    WriteVersion(reg, 'A');
+    const QString file = SettingsFile();
+    int stop[2];
+    ASSERT_EQ(::pipe2(stop, O_CLOEXEC), 0);
+    int rewrites[2];
+    ASSERT_EQ(::pipe2(rewrites, O_CLOEXEC), 0);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(stop[1]);
+        const QByteArray name = QFile::encodeName(file);
+        for (;;) {
+            pollfd told{stop[0], POLLIN, 0};
+            if (::poll(&told, 1, 0) != 0) _exit(0);
+            const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+            if (fd < 0) _exit(1);
+            QByteArray text(1 << 16, '\0');
+            const ssize_t got = ::read(fd, text.data(), static_cast<size_t>(text.size()));
+            if (got <= 0) _exit(2);
+            text.truncate(got);
+            const ssize_t half = got / 2;
+            if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, text.constData(), static_cast<size_t>(half), 0) != half) _exit(3);
+            sched_yield();
+            if (::pwrite(fd, text.constData() + half, static_cast<size_t>(got - half), half) != got - half) _exit(4);
+            ::close(fd);
+            [[maybe_unused]] const ssize_t noted = ::write(rewrites[1], "r", 1);
+        }
+    }
+    ::close(stop[0]);
+    ::close(rewrites[1]);
+    // Stores go on until the other program has rewritten the file many times.
+    int rewritten = 0;
+    int stores = 0;
+    const QDeadlineTimer deadline(std::chrono::seconds(60));
+    while ((rewritten < 100 || stores < 10) && !deadline.hasExpired()) {
+        reg.WriteString("PRG", "STORE", QString::number(++stores));
+        char notes[256];
+        pollfd wait{rewrites[0], POLLIN, 0};
+        while (::poll(&wait, 1, 0) == 1 && ::read(rewrites[0], notes, sizeof notes) > 0) ++rewritten;
+    }
+    ::close(stop[1]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(rewrites[0]);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_GE(stores, 10);
+    EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/UNTOUCHED"), "kept");
+    EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/STORE"), QString::number(stores));
+    EXPECT_EQ(StoredVersion(file), 'A');
 }

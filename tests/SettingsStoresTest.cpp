@@ -10,10 +10,16 @@
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace pemtra::test {
 namespace {
@@ -63,6 +69,8 @@ TEST(SettingsStores, AStoreTheDiskCannotTakeLeavesTheFileAndSaysWhichSettingsWer
             ScriptedMessages messages;
             c.change();
             c.store();
+            // The warning is shown from the event loop; the child runs only the calls posted to it.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
             const QStringList shown = ShownTexts(messages);
             if (shown == QStringList{QString::fromLatin1(c.warning)}) return 0;
             std::fprintf(stderr, "shown: %s\n", qPrintable(shown.join('|')));
@@ -80,6 +88,34 @@ TEST(SettingsStores, AStoreTheDiskCannotTakeLeavesTheFileAndSaysWhichSettingsWer
     TReg reg(kCommSettingsRegistryPath);
     EXPECT_EQ(reg.ReadInteger(kCommSettingsSubKey, QStringLiteral("ADDRESS"), 0), 7);
     EXPECT_EQ(reg.ReadString(kCommSettingsSubKey, QStringLiteral("STATION3"), QString()), QStringLiteral("PUMP HOUSE"));
+}
+
+// The load of the program options at start repairs what it read; when that
+// store fails the load runs to its end, and the warning opens afterwards from
+// the event loop.
+TEST(SettingsStores, AStoreThatFailsDuringTheStartUpLoadWarnsOnceTheLoadIsDone)
+{
+    SettingsSandbox sandbox;
+    TReg reg(kSetupRegistryPath);
+    reg.WriteString(kProgramOptionsSubKey, QStringLiteral("NSC"), QStringLiteral("99"));
+    reg.WriteString(kProgramOptionsSubKey, QStringLiteral("L3"), QStringLiteral("1"));
+    // Another process of the program holds the settings folder.
+    const QString folder = QFileInfo(SettingsSandbox::stored().fileName()).absolutePath();
+    const int held = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    const auto release = qScopeGuard([held] { ::close(held); });
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    ScriptedMessages messages;
+    LoadProgramOptions(reg);
+    EXPECT_TRUE(messages.shown().empty()) << ShownTexts(messages).join('|').toStdString();
+    EXPECT_EQ(ProgramOptions.ScanNodeCount, 32);
+    EXPECT_TRUE(ProgramOptions.AutoScanOnConnect);
+    ASSERT_TRUE(WaitFor([&] { return !messages.shown().empty(); }));
+    EXPECT_EQ(ShownTexts(messages), QStringList{QStringLiteral(
+                                        "The program options could not be saved: the settings file is in use by "
+                                        "another program.")});
+    EXPECT_EQ(reg.ReadString(kProgramOptionsSubKey, QStringLiteral("NSC"), QString()), QStringLiteral("99"));
 }
 
 } // namespace

@@ -21,14 +21,18 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace pemtra;
@@ -54,6 +58,55 @@ public:
 private:
     QTemporaryDir m_dir;
     QByteArray m_previous;
+};
+
+// A system temporary folder in which the names the program would fall back
+// on are taken: "runtime-<user>", where Qt looks for the runtime folder when
+// XDG_RUNTIME_DIR is not set, and "pemtra-<uid>", the usual private folder.
+// Taken by a file, or by a folder of someone else where the test may give one away.
+class TakenTemporaryFolder {
+public:
+    explicit TakenTemporaryFolder(bool byOthersFolder)
+    {
+        const passwd *user = ::getpwuid(::geteuid());
+        const QString names[] = {QStringLiteral("runtime-") + QString::fromLocal8Bit(user ? user->pw_name : ""),
+                                 QStringLiteral("pemtra-%1").arg(::getuid())};
+        for (const QString &name : names) {
+            const QByteArray path = QFile::encodeName(m_dir.filePath(name));
+            if (byOthersFolder) {
+                m_taken = ::mkdir(path.constData(), 0700) == 0 && ::chown(path.constData(), 65534, 65534) == 0;
+            } else {
+                QFile file(m_dir.filePath(name));
+                m_taken = file.open(QIODevice::WriteOnly);
+            }
+            if (!m_taken) return;
+        }
+    }
+    bool taken() const { return m_taken; }
+    QString path() const { return m_dir.path(); }
+    // The folders made in place of the usual private one.
+    QStringList freshFolders() const
+    {
+        return QDir(m_dir.path()).entryList({QStringLiteral("pemtra-%1-*").arg(::getuid())}, QDir::Dirs | QDir::Hidden);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_taken = false;
+};
+
+// No runtime folder while it lives: XDG_RUNTIME_DIR unset and the system's
+// temporary folder one whose fall-back names are taken.
+class NoRuntimeFolder {
+public:
+    explicit NoRuntimeFolder(const TakenTemporaryFolder &temp)
+        : m_runtime("XDG_RUNTIME_DIR", std::nullopt), m_temp("TMPDIR", QFile::encodeName(temp.path()))
+    {
+    }
+
+private:
+    test::EnvironmentVariable m_runtime;
+    test::EnvironmentVariable m_temp;
 };
 
 } // namespace
@@ -84,6 +137,41 @@ TEST(InstanceLock, OnlyOneHolderAndReleasedWithItsHolder)
     EXPECT_FALSE(second.held());
     first.reset();
     EXPECT_TRUE(second.acquire());
+}
+
+// Without a runtime folder of ours every start finds the one lock beside
+// the user's settings, and makes no temporary folder for it.
+TEST(InstanceLock, WithoutARuntimeFolderEveryStartFindsTheLockBesideTheSettings)
+{
+    for (const bool byOthersFolder : {false, true}) {
+        SCOPED_TRACE(byOthersFolder ? "names taken by folders of someone else" : "names taken by files");
+        if (byOthersFolder && ::geteuid() != 0) {
+            std::printf("skipped: only root can give a folder away\n");
+            continue;
+        }
+        test::SettingsSandbox settings;
+        const TakenTemporaryFolder temp(byOthersFolder);
+        ASSERT_TRUE(temp.taken());
+        const NoRuntimeFolder none(temp);
+        ASSERT_TRUE(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).isEmpty());
+
+        EXPECT_EQ(InstanceLock::lockFilePath(), SettingsFolder() + QStringLiteral("/Tolvane Pemtra Software.lock"));
+        auto first = std::make_unique<InstanceLock>();
+        ASSERT_TRUE(first->acquire());
+        InstanceLock second;
+        EXPECT_FALSE(second.acquire());
+        int rings = 0;
+        {
+            const SecondStartBell bell(*first);
+            QObject::connect(&bell, &SecondStartBell::rung, [&rings] { ++rings; });
+            ASSERT_TRUE(bell.listening());
+            EXPECT_TRUE(RingRunningInstance());
+            EXPECT_TRUE(test::WaitFor([&] { return rings == 1; })) << rings;
+        }
+        first.reset();
+        EXPECT_TRUE(second.acquire());
+        EXPECT_TRUE(temp.freshFolders().isEmpty()) << temp.freshFolders().join(' ').toStdString();
+    }
 }
 
 TEST(SecondStartBell, EverySecondStartRingsTheRunningProgram)
@@ -344,7 +432,12 @@ protected:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("pemtra.startup.info=true"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        if (systemTemp.isEmpty()) {
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        } else {
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            env.insert(QStringLiteral("TMPDIR"), systemTemp);
+        }
         run->process.setProcessEnvironment(env);
         run->process.setProcessChannelMode(QProcess::SeparateChannels);
         Run *raw = run.get();
@@ -384,6 +477,8 @@ protected:
 
     QTemporaryDir config;
     QTemporaryDir runtime;
+    // When set, the programs run with no runtime folder and this system temporary folder.
+    QString systemTemp;
 };
 
 TEST_F(ProgramProcesses, SecondStartHandsItsArgumentsToTheRunningProgram)
@@ -435,4 +530,31 @@ TEST_F(ProgramProcesses, AKilledProgramLeavesNoLockBehind)
     auto next = start({});
     const auto endNext = qScopeGuard([&] { stop(*next); });
     EXPECT_TRUE(shown(*next)) << next->errors.constData();
+}
+
+// Without a runtime folder of ours, and with the usual private temporary
+// folder's name taken, a second start still finds the running program; the
+// folder the program made in its place goes when the program ends.
+TEST_F(ProgramProcesses, WithoutARuntimeFolderASecondStartHandsOverAndNoFreshFolderIsLeft)
+{
+    const TakenTemporaryFolder temp(false);
+    ASSERT_TRUE(temp.taken());
+    systemTemp = temp.path();
+
+    auto first = start({});
+    const auto endFirst = qScopeGuard([&] { stop(*first); });
+    ASSERT_TRUE(shown(*first)) << first->errors.constData();
+    for (int start = 1; start <= 2; ++start) {
+        auto second = this->start({});
+        ASSERT_TRUE(ended(*second));
+        EXPECT_EQ(second->process.exitCode(), 0);
+        EXPECT_FALSE(second->errors.contains("main window shown")) << second->errors.constData();
+        EXPECT_TRUE(test::WaitFor([&] { return first->errors.count("second start: main window brought to the front") == start; },
+                                  std::chrono::seconds(30)))
+            << first->errors.constData();
+    }
+    EXPECT_LE(temp.freshFolders().size(), 1) << temp.freshFolders().join(' ').toStdString();
+    stop(*first);
+    EXPECT_EQ(first->process.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(temp.freshFolders().isEmpty()) << temp.freshFolders().join(' ').toStdString();
 }

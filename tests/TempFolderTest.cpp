@@ -3,6 +3,7 @@
 // fresh folder of our own whenever that name is taken by anything else.
 
 #include "platform/AppState.h"
+#include "tests/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,23 +23,10 @@ namespace {
 // Points the system's temporary folder at `folder` while it lives.
 class TemporaryFolderAt {
 public:
-    explicit TemporaryFolderAt(const QString &folder) : m_before(qgetenv("TMPDIR")), m_had(qEnvironmentVariableIsSet("TMPDIR"))
-    {
-        qputenv("TMPDIR", QFile::encodeName(folder));
-    }
-    ~TemporaryFolderAt()
-    {
-        if (m_had)
-            qputenv("TMPDIR", m_before);
-        else
-            qunsetenv("TMPDIR");
-    }
-    TemporaryFolderAt(const TemporaryFolderAt &) = delete;
-    TemporaryFolderAt &operator=(const TemporaryFolderAt &) = delete;
+    explicit TemporaryFolderAt(const QString &folder) : m_variable("TMPDIR", QFile::encodeName(folder)) {}
 
 private:
-    QByteArray m_before;
-    bool m_had;
+    test::EnvironmentVariable m_variable;
 };
 
 struct stat Status(const QString &path)

@@ -9,6 +9,10 @@ namespace {
 // Every test starts from the program's start values, whatever the test before it changed.
 class ProgramRecordsReset : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo &) override { pemtra::ResetProgramRecords(pemtra::StateReset::BeforeTest); }
+    // Calls a test left posted (a warning of a store that failed on purpose)
+    // run now, before the next test's scripted boxes, when several tests run
+    // in one process.
+    void OnTestEnd(const ::testing::TestInfo &) override { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); }
 };
 
 } // namespace

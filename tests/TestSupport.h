@@ -4,11 +4,13 @@
 
 #include "platform/ProgramEvents.h"
 
+#include <QByteArray>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <chrono>
+#include <optional>
 #include <gtest/gtest.h>
 #include <functional>
 #include <ostream>
@@ -78,6 +80,34 @@ struct ProgramEventCount {
     ProgramEventCount &operator=(const ProgramEventCount &) = delete;
     int count = 0;
     QMetaObject::Connection connection;
+};
+
+// Sets an environment variable (or removes it, for no value) while it lives,
+// then puts back what was there.
+class EnvironmentVariable {
+public:
+    EnvironmentVariable(const char *name, const std::optional<QByteArray> &value)
+        : m_name(name), m_before(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+    {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+    ~EnvironmentVariable()
+    {
+        if (m_had)
+            qputenv(m_name, m_before);
+        else
+            qunsetenv(m_name);
+    }
+    EnvironmentVariable(const EnvironmentVariable &) = delete;
+    EnvironmentVariable &operator=(const EnvironmentVariable &) = delete;
+
+private:
+    const char *m_name;
+    QByteArray m_before;
+    bool m_had;
 };
 
 // Processes events until `condition` holds or the deadline passes; returns the condition.

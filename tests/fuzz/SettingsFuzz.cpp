@@ -5,8 +5,9 @@
 // and the program options key, as a user or another tool could leave it: the
 // target writes the settings file's text itself and puts it in place, and the
 // program reads it with Qt's reader. What the program stores in turn stays in
-// this process (the settings component's seam for this target): Qt's writer
-// and a whole-file store would cost many times all the rest of a run.
+// this process, as the fuzz build's settings component keeps it there: Qt's
+// writer and a whole-file store would cost many times all the rest of a run.
+// A clear password is hashed when it is read, with the fuzz build's one round.
 
 #include "platform/PasswordHash.h"
 #include "platform/ProgramOptionsStore.h"
@@ -303,10 +304,6 @@ void CheckProgramOptions(const Stored &stored, const QString &storedPassword)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     fuzz::StartCore(argc, argv);
-    // A clear password is hashed when it is read; at the program's rounds that
-    // hash alone took a third of a second of a run.
-    SetPasswordHashIterations(1);
-    KeepSettingsStoresInProcess();
     QDir().mkpath(QFileInfo(SettingsFile()).absolutePath());
     return 0;
 }
