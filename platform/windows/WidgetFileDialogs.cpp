@@ -1,6 +1,5 @@
 #include "platform/windows/WidgetFileDialogs.h"
 
-#include "platform/windows/FrontWindow.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -26,7 +25,6 @@ QString WidgetFileDialogs::PresentFileDialog(const FileDialogRequest &request)
         dialog.setDirectory(request.folder);
     if (!request.fileName.isEmpty() && !request.fileName.contains(QLatin1Char('*')))
         dialog.selectFile(request.fileName);
-    FrontWindow front(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     const QStringList chosen = dialog.selectedFiles();
