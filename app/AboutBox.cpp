@@ -5,7 +5,6 @@
 #include "app/RevisionHistoryWindow.h"
 #include "platform/windows/ControlFactory.h"
 #include "platform/windows/ExceptionHandler.h"
-#include "platform/windows/FrontWindow.h"
 #include "platform/windows/Link.h"
 #include "platform/windows/PumpPicture.h"
 
@@ -65,7 +64,6 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
 void TAboutBox::BitBtn1Click()
 {
     if (!REVHIS1) return;
-    const platform::FrontWindow front(REVHIS1);
     REVHIS1->exec();
 }
 

@@ -12,6 +12,7 @@
 #include "app/UnixSignals.h"
 #include "drive_model/DriveTableBuild.h"
 #include "platform/AppState.h"
+#include "platform/windows/FrontWindow.h"
 #include "platform/windows/WidgetFileDialogs.h"
 #include "platform/windows/WidgetMessagePresenter.h"
 
@@ -49,6 +50,7 @@ int PemtraMain(int argc, char *argv[])
     TPemtraApplication app(argc, argv);
     // The program ends only through the main window's shut-down (or a signal).
     app.setQuitOnLastWindowClosed(false);
+    platform::InstallFrontWindowRule();
     platform::installWidgetMessagePresenter();
     platform::installWidgetFileDialogPresenter();
     WireCommunication();

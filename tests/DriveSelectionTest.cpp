@@ -22,6 +22,7 @@
 #include "tests/EmulatorLink.h"
 #include "tests/NamedWindows.h"
 #include "tests/SettingsSandbox.h"
+#include "tests/ShownHelp.h"
 #include "tests/TestSupport.h"
 
 #include <QApplication>
@@ -678,7 +679,6 @@ protected:
     void TearDown() override
     {
         window.reset();
-        ResetHelpRouter();
         DriveScan::TearDown();
     }
 
@@ -776,11 +776,9 @@ TEST_F(DriveScan, TransmitCheckIdentifiesTheDriveWithNoWindowOfTheProgram)
 
 TEST_F(SelectionWindow, HelpShowsTheSelectionTopic)
 {
-    QString asked;
-    HelpRouter().HtmlHelpAvailable = [] { return true; };
-    HelpRouter().ShowTopic = [&](const QString &, HelpType, const QString &topic) { asked = topic; };
+    ShownHelp help;
     control<QPushButton>("Help")->click();
-    EXPECT_EQ(asked, QStringLiteral("Selecting_Model"));
+    EXPECT_EQ(help.Topic(), QStringLiteral("Selecting_Model"));
 }
 
 TEST_F(SelectionWindow, StandardSoftwareOnlyLocksTheVersionList)

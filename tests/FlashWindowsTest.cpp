@@ -19,6 +19,7 @@
 #include "tests/FlashTestSupport.h"
 #include "tests/NamedWindows.h"
 #include "tests/SettingsSandbox.h"
+#include "tests/ShownHelp.h"
 #include "tests/TestSupport.h"
 
 #include <QAction>
@@ -359,12 +360,9 @@ TEST_F(FlashToolWindowTest, PropertiesAndHelp)
     EXPECT_EQ(tool.PORTLABEL->text(), QStringLiteral("Com%1").arg(FlashComPort));
     EXPECT_TRUE(FlashLinkState.PortOpen);
 
-    QString topic;
-    HelpRouter().ShowTopic = [&topic](const QString &, HelpType, const QString &name) { topic = name; };
-    HelpRouter().HtmlHelpAvailable = [] { return true; };
+    ShownHelp help;
     tool.HelpLargeButton1->trigger();
-    ResetHelpRouter();
-    EXPECT_EQ(topic, QStringLiteral("Flash_Function"));
+    EXPECT_EQ(help.Topic(), QStringLiteral("Flash_Function"));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/windows/HelpTopics.h"
 #include "platform/windows/NumericEdit.h"
 #include "tests/NamedWindows.h"
+#include "tests/ShownHelp.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -289,11 +290,9 @@ TEST_F(GainBiasWindow, CloseAfterAnEarlierTransferLeavesBothFlagsClear)
 
 TEST_F(GainBiasWindow, HelpOpensItsTopic)
 {
-    QStringList topics;
-    HelpRouter().ShowTopic = [&topics](const QString &, HelpType, const QString &topic) { topics << topic; };
+    ShownHelp help;
     window.Help->click();
-    ResetHelpRouter();
-    EXPECT_EQ(topics, QStringList{QStringLiteral("Gain_Bias_Calculator")});
+    EXPECT_EQ(help.Topic(), QStringLiteral("Gain_Bias_Calculator"));
 }
 
 } // namespace

@@ -21,12 +21,22 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <mutex>
+#include <thread>
+
+#include <sys/stat.h>
 
 using namespace pemtra;
 
@@ -115,6 +125,75 @@ bool PositionVisible(const QTextBrowser &browser, int position)
     return browser.viewport()->rect().contains(browser.cursorRect(cursor));
 }
 
+
+// Clicks the link to `href` in the browser as a user does; false when the
+// page shows no such link.
+bool ClickLink(QTextBrowser &browser, const QString &href)
+{
+    const QTextDocument *document = browser.document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isAnchor() || fragment.charFormat().anchorHref() != href) continue;
+            QTextCursor cursor(browser.document());
+            cursor.setPosition(fragment.position() + fragment.length() / 2);
+            const QPoint middle = browser.cursorRect(cursor).center();
+            QTest::mouseClick(browser.viewport(), Qt::LeftButton, {}, middle);
+            return true;
+        }
+    return false;
+}
+
+// How many pixels of the browser as shown are of `colour`.
+int PixelsOf(QTextBrowser &browser, QColor colour)
+{
+    const QImage shown = browser.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) count += shown.pixel(x, y) == colour.rgb();
+    return count;
+}
+
+void WritePicture(const QString &path, QColor colour)
+{
+    QImage picture(24, 24, QImage::Format_RGB32);
+    picture.fill(colour);
+    ASSERT_TRUE(picture.save(path, "PNG"));
+}
+
+// Ends the test program, as a failure, should `work` not be done by the
+// deadline: reading a pipe or a device would otherwise hold it up for good.
+class HangWatch {
+public:
+    explicit HangWatch(const char *work)
+        : m_thread([this, work] {
+              std::unique_lock lock(m_mutex);
+              if (!m_ended.wait_for(lock, std::chrono::seconds(30), [this] { return m_done; })) {
+                  std::fprintf(stderr, "still %s after 30 s: it hangs\n", work);
+                  std::_Exit(EXIT_FAILURE);
+              }
+          })
+    {
+    }
+    ~HangWatch()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_ended.notify_all();
+        m_thread.join();
+    }
+    HangWatch(const HangWatch &) = delete;
+    HangWatch &operator=(const HangWatch &) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
 } // namespace
 
 class HelpAndManuals : public ::testing::Test {
@@ -135,7 +214,6 @@ protected:
     }
     void TearDown() override
     {
-        ResetHelpRouter();
         SetUrlOpener(previousOpener);
         SetViewerCheck(previousCheck);
         if (THelpWindow *shown = ShownHelpWindow()) shown->hide();
@@ -146,7 +224,7 @@ protected:
     {
         const QString shipped = QFileInfo(QStringLiteral(PEMTRA_EXECUTABLE)).absolutePath() + QStringLiteral("/Pemtra.html");
         ASSERT_TRUE(QFile::exists(shipped)) << "the build places no help file beside the program";
-        ASSERT_TRUE(QFile::copy(shipped, HelpFilePath(HelpType::HtmlHelp)));
+        ASSERT_TRUE(QFile::copy(shipped, HelpFilePath()));
     }
 
     void placeDocument(const char *name)
@@ -184,7 +262,7 @@ TEST_F(HelpAndManuals, EveryTopicTheProgramAsksForIsShownAtItsHeading)
         ASSERT_NE(help, nullptr);
         EXPECT_TRUE(boxes.shown().empty());
         EXPECT_EQ(help->Browser->source().fragment(), topic);
-        EXPECT_EQ(help->Browser->source().toLocalFile(), HelpFilePath(HelpType::HtmlHelp));
+        EXPECT_EQ(help->Browser->source().toLocalFile(), HelpFilePath());
         const int heading = help->TopicPosition(topic);
         ASSERT_GE(heading, 0) << "the help file has no section for it";
         EXPECT_TRUE(PositionVisible(*help->Browser, heading));
@@ -224,7 +302,7 @@ TEST_F(HelpAndManuals, OnlyAMissingHelpFileSaysSo)
         const char *what;
         std::function<void()> place;
     };
-    const QString file = HelpFilePath(HelpType::HtmlHelp);
+    const QString file = HelpFilePath();
     const Case cases[] = {
         {"no file", [] {}},
         {"a folder of that name", [&file] { ASSERT_TRUE(QDir().mkdir(file)); }},
@@ -370,5 +448,76 @@ TEST_F(HelpAndManuals, EachManualCommandOpensItsDocument)
         ASSERT_EQ(opened.size(), 1) << handler;
         EXPECT_EQ(opened[0].toLocalFile(), ProgramPaths.ProgramPath + QLatin1Char('/') + QString::fromLatin1(document));
     }
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+// The help window reads the help file's folder and nothing else: a link or a
+// picture outside it (by its path, by "..", by a symbolic link), of a device
+// or a pipe, or too large to be help, is not read; a link to it leads nowhere.
+// Pages and pictures beside the help file are shown.
+TEST_F(HelpAndManuals, TheHelpWindowReadsOnlyRegularFilesOfTheHelpFolder)
+{
+    const QDir help(ProgramPaths.ProgramPath);
+    const QDir other(folder.filePath(QStringLiteral("other")));
+    ASSERT_TRUE(QDir().mkpath(other.path()));
+    test::WriteFileBytes(other.filePath(QStringLiteral("secret.html")), "<p>Secret text</p>");
+    // Colours the window shows nowhere else (links are blue, for one).
+    const QColor outside(20, 200, 90), beside(230, 20, 140);
+    WritePicture(other.filePath(QStringLiteral("picture.png")), outside);
+    WritePicture(help.filePath(QStringLiteral("good.png")), beside);
+    test::WriteFileBytes(help.filePath(QStringLiteral("more.html")), "<p>More text</p>");
+    ASSERT_TRUE(QFile::link(other.filePath(QStringLiteral("secret.html")), help.filePath(QStringLiteral("out.html"))));
+    ASSERT_TRUE(QFile::link(other.filePath(QStringLiteral("picture.png")), help.filePath(QStringLiteral("out.png"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(help.filePath(QStringLiteral("pipe"))).constData(), 0600), 0);
+    {
+        QFile big(help.filePath(QStringLiteral("big.html")));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(HelpBrowser::MaxFileBytes + 1));
+    }
+    const QString hostname = QString::fromUtf8(test::FileBytes(QStringLiteral("/etc/hostname"))).trimmed();
+
+    const char *const refused[] = {"file:///etc/hostname", "file:///dev/zero", "pipe", "../other/secret.html",
+                                   "out.html", "big.html", "https://tolvane.example/"};
+    QByteArray page = "<html><body><p>Start text</p>"
+                      "<p><img src=\"good.png\"><img src=\"file:///dev/zero\"><img src=\"pipe\">"
+                      "<img src=\"../other/picture.png\"><img src=\"out.png\"></p><p>";
+    for (const char *link : refused) page += QByteArray("<a href=\"") + link + "\">" + link + "</a><br>";
+    page += "<a href=\"more.html\">more</a></p></body></html>";
+    test::WriteFileBytes(HelpFilePath(), page);
+
+    THelpWindow *window = nullptr;
+    {
+        const HangWatch watch("showing the help");
+        GetHelp(QString::fromLatin1(HelpTopic::Welcome));
+        window = WaitForHelpWindow();
+    }
+    ASSERT_NE(window, nullptr);
+    QTextBrowser &browser = *window->Browser;
+    const QUrl start = QUrl::fromLocalFile(HelpFilePath());
+    ASSERT_TRUE(browser.toPlainText().contains(QStringLiteral("Start text")));
+    // The picture beside the help file is shown, the one outside is not.
+    EXPECT_GT(PixelsOf(browser, beside), 0);
+    EXPECT_EQ(PixelsOf(browser, outside), 0);
+
+    for (const char *link : refused) {
+        SCOPED_TRACE(link);
+        const HangWatch watch("following a link of the help");
+        ASSERT_TRUE(ClickLink(browser, QString::fromLatin1(link)));
+        QApplication::processEvents();
+        EXPECT_EQ(browser.source().adjusted(QUrl::RemoveFragment), start);
+        EXPECT_TRUE(browser.toPlainText().contains(QStringLiteral("Start text")));
+        EXPECT_FALSE(browser.toPlainText().contains(QStringLiteral("Secret text")));
+        if (!hostname.isEmpty()) {
+            EXPECT_FALSE(browser.toPlainText().contains(hostname));
+        }
+    }
+    EXPECT_TRUE(opened.isEmpty());
+
+    // A page beside the help file is followed, and Back leads home.
+    ASSERT_TRUE(ClickLink(browser, QStringLiteral("more.html")));
+    EXPECT_TRUE(test::WaitFor([&browser] { return browser.toPlainText().contains(QStringLiteral("More text")); }));
+    EXPECT_EQ(browser.source(), QUrl::fromLocalFile(help.filePath(QStringLiteral("more.html"))));
+    window->BackButton->click();
+    EXPECT_TRUE(browser.toPlainText().contains(QStringLiteral("Start text")));
     EXPECT_TRUE(boxes.shown().empty());
 }

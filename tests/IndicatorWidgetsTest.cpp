@@ -727,11 +727,12 @@ TEST(GaugeNumbers, TheSlidingScalesNumbersInSightAreWholeAndApart)
 
 namespace {
 
-// The same gauge drawing its face straight onto itself at every paint.
+// The same gauge drawing its face straight onto itself at every paint: a
+// face that covers nothing on its own is kept in no picture.
 template <typename Gauge>
 class DirectlyDrawn : public Gauge {
-public:
-    DirectlyDrawn() { this->setFacePictureKept(false); }
+protected:
+    QRegion faceOpaqueArea() const override { return {}; }
 };
 
 int DifferingPixels(const QImage &a, const QImage &b)

@@ -19,6 +19,7 @@
 #include "tests/EmulatorLink.h"
 #include "tests/KeypadTestSupport.h"
 #include "tests/SettingsSandbox.h"
+#include "tests/ShownHelp.h"
 #include "tests/TestSupport.h"
 
 #include <QComboBox>
@@ -155,12 +156,11 @@ TEST_F(KeypadWindow, KeysActingOnTheWindowItself)
     EXPECT_TRUE(KeypadState.RequestPcOn);
     EXPECT_TRUE(KeypadState.RequestPcOff);
 
-    QString topic;
-    HelpRouter().ShowTopic = [&topic](const QString &, HelpType, const QString &t) { topic = t; };
-    HelpRouter().HtmlHelpAvailable = [] { return true; };
-    k.HelpButton->click();
-    EXPECT_EQ(topic, QStringLiteral("Digital_Operator"));
-    ResetHelpRouter();
+    {
+        ShownHelp help;
+        k.HelpButton->click();
+        EXPECT_EQ(help.Topic(), QStringLiteral("Digital_Operator"));
+    }
 
     k.Exit1->trigger();
     EXPECT_FALSE(k.isVisible());

@@ -31,6 +31,7 @@
 #include "platform/ProgramStop.h"
 #include "tests/NamedWindows.h"
 #include "tests/SettingsSandbox.h"
+#include "tests/ShownHelp.h"
 #include "tests/TestSupport.h"
 
 #include <QDialog>
@@ -561,12 +562,9 @@ TEST_F(MainWindow, LongLivedWindowsLoadTheOptionsAndReachTheHelp)
             if (window.ExceptionEnding) lastEnding = QString::fromLatin1(window.ExceptionEnding);
         EXPECT_EQ(InstalledExceptionEnding(), lastEnding);
 
-        QString asked;
-        HelpRouter().HtmlHelpAvailable = [] { return true; };
-        HelpRouter().ShowTopic = [&](const QString &, HelpType, const QString &topic) { asked = topic; };
+        test::ShownHelp help;
         PSetup->HelpClick();
-        ResetHelpRouter();
-        EXPECT_EQ(asked, QStringLiteral("Program_Setup"));
+        EXPECT_EQ(help.Topic(), QStringLiteral("Program_Setup"));
     }
     // Gone with the main window, and so out of reach.
     for (const void *window : {static_cast<const void *>(UserInformation), static_cast<const void *>(PSetup),

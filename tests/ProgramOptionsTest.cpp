@@ -10,6 +10,7 @@
 #include "platform/Reg.h"
 #include "tests/NamedWindows.h"
 #include "tests/SettingsSandbox.h"
+#include "tests/ShownHelp.h"
 #include "tests/TestSupport.h"
 
 #include <QAction>
@@ -498,14 +499,11 @@ TEST_F(ProgramOptionsWindowTest, HelpShowsItsTopicAndTheProxyLinkNeedsTheUpdateD
     emit link->linkActivated("proxy");  // no update dialog: nothing happens
     EXPECT_FALSE(control<QCheckBox>(window, "L50")->isChecked());
 
-    QString topic;
-    HelpRouter().HtmlHelpAvailable = [] { return true; };
-    HelpRouter().ShowTopic = [&](const QString &, HelpType, const QString &t) { topic = t; };
-    const auto resetHelp = qScopeGuard([] { ResetHelpRouter(); });
+    test::ShownHelp help;
     UpdateDialogStandIn updateDialog;
     updateDialog.notification = true;
     click(window, "HelpButton");
-    EXPECT_EQ(topic, "Program_Setup");
+    EXPECT_EQ(help.Topic(), "Program_Setup");
     EXPECT_FALSE(control<QCheckBox>(window, "L50")->isChecked());
     emit link->linkActivated("proxy");
     EXPECT_EQ(updateDialog.proxyShown, 1);

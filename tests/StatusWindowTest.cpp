@@ -25,6 +25,7 @@
 #include "tests/EmulatorLink.h"
 #include "tests/NamedWindows.h"
 #include "tests/SettingsSandbox.h"
+#include "tests/ShownHelp.h"
 #include "tests/TestSupport.h"
 
 #include <QAction>
@@ -572,12 +573,11 @@ TEST(StatusWindow, PagesResetButtonsExportPageAndHelp)
     w.ResetMax2->click();
     EXPECT_DOUBLE_EQ(w.L2->maximumIndicator(), 20);
 
-    QString topic;
-    HelpRouter().HtmlHelpAvailable = [] { return true; };
-    HelpRouter().ShowTopic = [&](const QString &, HelpType, const QString &asked) { topic = asked; };
-    w.HelpButton->click();
-    ResetHelpRouter();
-    EXPECT_EQ(topic, QStringLiteral("Status_and_Diagnostics_Panel"));
+    {
+        ShownHelp help;
+        w.HelpButton->click();
+        EXPECT_EQ(help.Topic(), QStringLiteral("Status_and_Diagnostics_Panel"));
+    }
 
     // The report's outputs are in service.
     EXPECT_TRUE(w.Preview->isEnabled());

@@ -1,4 +1,5 @@
 #include "app/InitGlobals.h"
+#include "platform/windows/FrontWindow.h"
 #include "tests/SettingsSandbox.h"
 
 #include <QApplication>
@@ -23,6 +24,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Tolvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Pemtra"));
+    // The program's windows come up in front as they do in the program.
+    pemtra::platform::InstallFrontWindowRule();
     // Settings of a test that sets up no sandbox of its own still never reach the user's configuration.
     pemtra::test::SettingsSandbox settings;
     ::testing::InitGoogleTest(&argc, argv);

@@ -6,7 +6,6 @@
 #include "comm/windows/ScanResultWindow.h"
 #include "platform/DialogResults.h"
 #include "platform/MessageLayer.h"
-#include "platform/windows/FrontWindow.h"
 
 #include <QLabel>
 #include <memory>
@@ -35,7 +34,6 @@ ModalResult PresentCommError(const MessageBoxRequest &request)
     form->setIgnoreEnabled((request.buttons & platform::ButtonIgnore) != 0);
     form->setMessage(request.text);
     CommErrorState.ErrorType = request.errorType;
-    platform::FrontWindow front(form);
     return static_cast<ModalResult>(form->exec());
 }
 
@@ -45,7 +43,6 @@ ModalResult PresentScanResults(const MessageBoxRequest &request)
     TWinV *form = WindowFor(WinV, temporary);
     form->FVLABEL->setText(request.text);
     form->DTLABEL->setText(request.title);
-    platform::FrontWindow front(form);
     form->exec();
     return ModalResult::Close;
 }
@@ -56,7 +53,6 @@ ModalResult PresentDriveConnected(const MessageBoxRequest &request)
     TConnectedWindow *form = WindowFor(ConnectedWindow, temporary);
     DialogResults.ConnectedQuestion = request.text;
     DialogResults.ConnectedNote = request.title;
-    platform::FrontWindow front(form);
     return static_cast<ModalResult>(form->exec());
 }
 

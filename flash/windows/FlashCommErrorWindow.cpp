@@ -3,7 +3,6 @@
 #include "platform/MessageLayer.h"
 #include "platform/ProgramEvents.h"
 #include "platform/windows/ControlFactory.h"
-#include "platform/windows/FrontWindow.h"
 #include "platform/windows/WindowFit.h"
 
 #include <QHBoxLayout>
@@ -47,7 +46,6 @@ int TERRFORMFLASH::ShowFlashCommError(const QString &message)
     IGNORE->setEnabled(false);
     ErrMes->setText(platform::displayText(message));
     Answer = FlashAbort;
-    platform::FrontWindow front(this);
     exec();
     return Answer;
 }

@@ -3,7 +3,6 @@
 #include "platform/DialogResults.h"
 #include "platform/windows/ControlFactory.h"
 #include "platform/windows/ExceptionHandler.h"
-#include "platform/windows/FrontWindow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -69,7 +68,6 @@ void TBackupView::CANCELClick() { reject(); }
 bool AskBackupFirst(QWidget *parent)
 {
     TBackupView question(parent);
-    platform::FrontWindow front(&question);
     question.exec();
     return DialogResults.BackupWanted;
 }

@@ -1,7 +1,6 @@
 #include "platform/windows/ActionBoxWindows.h"
 
 #include "platform/windows/ControlFactory.h"
-#include "platform/windows/FrontWindow.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -177,7 +176,6 @@ ModalResult presentActionBoxWindow(const platform::MessageBoxRequest &request)
     int code = 0;
     if (request.kind == platform::MessageKind::Notice) {
         TShowMessageVKWindow window(request.text);
-        platform::FrontWindow front(&window);
         // Centred on the screen, not on the window it belongs to.
         window.adjustSize();
         if (const QScreen *screen = window.screen())
@@ -185,7 +183,6 @@ ModalResult presentActionBoxWindow(const platform::MessageBoxRequest &request)
         code = window.exec();
     } else {
         TActionBoxWindow window(request);
-        platform::FrontWindow front(&window);
         code = window.exec();
     }
     switch (static_cast<ModalResult>(code)) {

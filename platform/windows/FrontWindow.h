@@ -2,11 +2,8 @@
 // Where a window that asks or tells something comes up: in front of every
 // other window of the program, with the keyboard. The windows that stay on
 // top (the transfer progress, the action boxes, the start-up picture) would
-// otherwise cover a box opened while they show: the window manager keeps a
-// normal window below them whatever it is asked to raise.
-
-#include <QObject>
-#include <QPointer>
+// otherwise cover a modal window opened while they show: the window manager
+// keeps a normal window below them whatever it is asked to raise.
 
 class QWidget;
 
@@ -22,29 +19,15 @@ QWidget *TopWindowOfProgram(const QWidget *except = nullptr);
 // included, stays on top of the others.
 bool StayOnTopWindowShown(const QWidget *except = nullptr);
 
-// While it lives, `box` (not yet shown) belongs to the top window of the
-// program: it is parented to it, stays on top while a window of ours does, and
-// is raised and activated when it shows. Its own parent and window flags come
-// back at the end, so a long-lived window can be shown this way again and
-// again. Should its new parent go away while the box is open, the box is taken
-// off it first and closes (as if cancelled) instead of going with it.
-class FrontWindow : public QObject {
-public:
-    explicit FrontWindow(QWidget *box);
-    ~FrontWindow() override;
-    FrontWindow(const FrontWindow &) = delete;
-    FrontWindow &operator=(const FrontWindow &) = delete;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    void RestoreParent();
-
-    QPointer<QWidget> m_box;
-    QPointer<QWidget> m_parent;
-    Qt::WindowFlags m_flags;
-    bool m_reparented = false;
-};
+// From now on every modal window the application shows, whoever shows it
+// (our own windows, message boxes, file, print, preview and colour dialogs),
+// belongs to the top window of the program while it is up: it is parented to
+// it, stays on top while a window of ours does, and is raised and activated.
+// Its own parent and window flags come back when it hides, so a long-lived
+// window is shown this way again and again. Should the window it belongs to
+// go away while it is up, it is taken off that window first and closes (a
+// dialog as if cancelled) instead of going with it. Installed once, after the
+// application object is made; a second call changes nothing.
+void InstallFrontWindowRule();
 
 } // namespace pemtra::platform

@@ -40,45 +40,19 @@ QWidget *HelpAsker()
     return QApplication::activeModalWidget();
 }
 
-// The program's own help window as the help system: it shows the HTML help,
-// so the older help type is never asked for.
-HelpRouterRecord ProgramHelpRouter()
-{
-    HelpRouterRecord router;
-    router.HtmlHelpAvailable = [] { return true; };
-    router.ShowTopic = [](const QString &helpFile, HelpType, const QString &topic) {
-        const QFileInfo file(helpFile);
-        if (!file.isFile() || !file.isReadable()) {
-            platform::showMessage(platform::MessageIcon::Error, QStringLiteral("Help File not found!"),
-                                  platform::ButtonOk);
-            return;
-        }
-        HelpWindow().ShowTopic(helpFile, topic, HelpAsker());
-    };
-    return router;
-}
-
 } // namespace
 
-HelpRouterRecord &HelpRouter()
-{
-    static HelpRouterRecord router = ProgramHelpRouter();
-    return router;
-}
-
-void ResetHelpRouter() { HelpRouter() = ProgramHelpRouter(); }
-
-QString HelpFilePath(HelpType type)
-{
-    return ProgramPaths.ProgramPath + QStringLiteral("/Pemtra") +
-           (type == HelpType::HtmlHelp ? QStringLiteral(".html") : QStringLiteral(".hlp"));
-}
+QString HelpFilePath() { return ProgramPaths.ProgramPath + QStringLiteral("/Pemtra.html"); }
 
 void GetHelp(const QString &topic)
 {
-    const HelpRouterRecord router = HelpRouter();
-    const HelpType type = router.HtmlHelpAvailable() ? HelpType::HtmlHelp : HelpType::WinHelp;
-    router.ShowTopic(HelpFilePath(type), type, topic);
+    const QString helpFile = HelpFilePath();
+    const QFileInfo file(helpFile);
+    if (!file.isFile() || !file.isReadable()) {
+        platform::showMessage(platform::MessageIcon::Error, QStringLiteral("Help File not found!"), platform::ButtonOk);
+        return;
+    }
+    HelpWindow().ShowTopic(helpFile, topic, HelpAsker());
 }
 
 void OpenPdfDocument(const QString &fileName)

@@ -3,7 +3,6 @@
 // in the program folder.
 
 #include <QString>
-#include <functional>
 
 namespace pemtra {
 
@@ -36,25 +35,8 @@ inline constexpr char ModbusTcpCardManual[] = "Pemtra_EX410_Installation_Manual.
 inline constexpr char EtherNetIpCardManual[] = "Pemtra_EX420_Installation_Manual.pdf";
 } // namespace PdfDocument
 
-enum class HelpType { HtmlHelp, WinHelp };
-
-// What shows a topic: whether the HTML form of the help can be shown here, and
-// showing one topic of a help file. The program's router shows the HTML help in
-// the program's own help window (HelpWindow.h), so it always says HTML; the
-// older type stays for a router that knows it.
-struct HelpRouterRecord {
-    std::function<bool()> HtmlHelpAvailable;
-    std::function<void(const QString &helpFile, HelpType type, const QString &topic)> ShowTopic;
-};
-
-// The router in use (the program's until replaced). Tests replace its members.
-HelpRouterRecord &HelpRouter();
-// Puts the program's router back.
-void ResetHelpRouter();
-
-// The help file of the program folder for a help type: Pemtra.html (shipped
-// beside the program) or the older Pemtra.hlp.
-QString HelpFilePath(HelpType type);
+// The help file of the program folder, Pemtra.html (shipped beside the program).
+QString HelpFilePath();
 
 // Shows the topic of that name in the help window, above the window that
 // asked; a topic the file lacks shows the file from its start, and a missing

@@ -1,6 +1,7 @@
 #include "platform/windows/HelpWindow.h"
 
 #include "platform/windows/ControlFactory.h"
+#include "platform/windows/HelpBrowser.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -9,7 +10,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
-#include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -28,10 +28,8 @@ THelpWindow::THelpWindow()
     resize(760, 600);
 
     auto *layout = new QVBoxLayout(this);
-    Browser = new QTextBrowser(this);
+    Browser = new HelpBrowser(this);
     Browser->setObjectName(QStringLiteral("HelpBrowser"));
-    // The help file links only to its own topics.
-    Browser->setOpenExternalLinks(false);
     layout->addWidget(Browser, 1);
 
     auto *buttons = new QHBoxLayout;
@@ -57,6 +55,7 @@ bool THelpWindow::Load(const QString &path)
     const QFileInfo info(path);
     if (path == m_path && info.lastModified() == m_modified && info.size() == m_size) return false;
     const QUrl url = QUrl::fromLocalFile(path);
+    Browser->setHelpFolderOf(path);
     if (path != m_path) {
         Browser->setSource(url);
     } else {

@@ -4,12 +4,13 @@
 // stays usable while a modal window is up, because it is shown as a window of
 // the window that asked for it.
 
+#include "platform/windows/HelpBrowser.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QWidget>
 
 class QPushButton;
-class QTextBrowser;
 
 namespace pemtra {
 
@@ -17,7 +18,7 @@ class THelpWindow : public QWidget {
 public:
     THelpWindow();
 
-    QTextBrowser *Browser = nullptr;
+    HelpBrowser *Browser = nullptr;
     QPushButton *BackButton = nullptr;
     QPushButton *ForwardButton = nullptr;
     QPushButton *CloseButton = nullptr;

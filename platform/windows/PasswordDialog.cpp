@@ -6,7 +6,6 @@
 #include "platform/ProgramOptions.h"
 #include "platform/MessageLayer.h"
 #include "platform/Reg.h"
-#include "platform/windows/FrontWindow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -118,7 +117,6 @@ void showPasswordDialog(int32_t mode)
     DialogResults.PasswordAccepted = false;
     // A new window each time, so no typed text survives between requests.
     TPasswordDlg dialog(mode);
-    platform::FrontWindow front(&dialog);
     dialog.exec();
 }
 } // namespace

@@ -220,13 +220,6 @@ void ScaleGauge::redraw(const QRegion &area)
     if (m_cover && !m_cover->isHidden()) m_cover->update(area);
 }
 
-void ScaleGauge::setFacePictureKept(bool kept)
-{
-    m_facePictureKept = kept;
-    m_face = QPixmap();
-    faceChanged();
-}
-
 // Text in the picture takes the picture's resolution: it stands in for the
 // widget only where both resolve a font to the same pixels.
 bool ScaleGauge::facePictureUsable(qreal ratio) const
@@ -237,7 +230,13 @@ bool ScaleGauge::facePictureUsable(qreal ratio) const
 
 void ScaleGauge::drawFace(QPainter &painter)
 {
-    if (!m_facePictureKept || width() <= 0 || height() <= 0) {
+    // Where the picture is see-through in part, putting it over what lies
+    // behind rounds other than drawing there directly: there, and wherever
+    // the gauge does not say its face is opaque, the face is drawn directly;
+    // a face opaque nowhere needs no picture.
+    const QRegion opaque = faceOpaqueArea() & rect();
+    if (opaque.isEmpty()) {
+        m_face = QPixmap();
         paintFace(painter);
         return;
     }
@@ -262,10 +261,6 @@ void ScaleGauge::drawFace(QPainter &painter)
         paintFace(face);
         m_faceCurrent = true;
     }
-    // Where the picture is see-through in part, putting it over what lies
-    // behind rounds other than drawing there directly: there, and wherever
-    // the gauge does not say its face is opaque, the face is drawn directly.
-    const QRegion opaque = faceOpaqueArea() & rect();
     const QRegion direct = m_paintArea.isEmpty() ? QRegion(rect()) - opaque : m_paintArea - opaque;
     // The usual paint, of a moving part within the face: no clip of our own to follow.
     if (direct.isEmpty()) {

@@ -121,9 +121,6 @@ protected:
     void drawFace(QPainter &painter);
     // What the face shows changed: the picture is made anew at the next paint.
     void faceChanged();
-    // Whether the face is drawn through a kept picture (the default) or
-    // straight onto the widget at every paint.
-    void setFacePictureKept(bool kept);
     // Where the part that follows the value or the one that follows the
     // maximum indicator stands now: when one moves, that much is drawn anew
     // before and after the move, and nothing else. The whole widget unless
@@ -135,8 +132,8 @@ protected:
     // costs its own drawing only. None unless the gauge knows better.
     virtual QRegion coveredArea() const;
     // The pixels the face covers fully on its own, whatever lies behind: the
-    // kept picture stands for the face only there. None unless the gauge
-    // knows better.
+    // kept picture stands for the face only there, and a gauge whose face
+    // covers nothing keeps no picture. None unless the gauge knows better.
     virtual QRegion faceOpaqueArea() const;
 
     void paintEvent(QPaintEvent *) override;
@@ -158,7 +155,6 @@ private:
     QList<GaugeSection> m_sections;
     QString m_caption;
     int m_labelDecimals = 0;
-    bool m_facePictureKept = true;
     bool m_faceCurrent = false;
     QPixmap m_face;
     // What the paint under way draws anew, in the gauge's coordinates.

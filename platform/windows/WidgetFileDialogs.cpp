@@ -1,6 +1,5 @@
 #include "platform/windows/WidgetFileDialogs.h"
 
-#include "platform/windows/FrontWindow.h"
 #include "platform/windows/WindowFit.h"
 
 #include <QDir>
@@ -30,7 +29,6 @@ QString WidgetFileDialogs::PresentFileDialog(const FileDialogRequest &request)
         dialog.selectFile(request.fileName);
     // The list of files in detail: each column's caption whole once a file is selected.
     for (QHeaderView *header : dialog.findChildren<QHeaderView *>()) FitColumnsToBoldCaptions(header);
-    FrontWindow front(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     const QStringList chosen = dialog.selectedFiles();

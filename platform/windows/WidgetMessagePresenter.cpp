@@ -1,6 +1,5 @@
 #include "platform/windows/WidgetMessagePresenter.h"
 
-#include "platform/windows/FrontWindow.h"
 
 #include <QDialogButtonBox>
 #include <QFontMetrics>
@@ -93,7 +92,6 @@ ModalResult presentWithWidgets(const MessageBoxRequest &request)
     if (!buttons) buttons = QMessageBox::Ok;
     box.setStandardButtons(buttons);
     WidenForCaption(box);
-    FrontWindow front(&box);
     const auto clicked = static_cast<QMessageBox::StandardButton>(box.exec());
     for (const auto &b : kButtons)
         if (b.qt == clicked) return b.result;

@@ -13,7 +13,7 @@ namespace pemtra::platform {
 inline constexpr char ApplicationTitle[] = "Tolvane Pemtra SCADA";
 
 // A standard box, named "MessageBox", in front of the program's other windows
-// (FrontWindow) and at least as wide as its caption needs (CaptionWidth).
+// (the front-window rule) and at least as wide as its caption needs (CaptionWidth).
 ModalResult presentWithWidgets(const MessageBoxRequest &request);
 
 // The width a box needs so the window manager shows all of `caption` in its

@@ -2,7 +2,6 @@
 
 #include "drive_model/TextFileMachinery.h"
 #include "platform/windows/ControlFactory.h"
-#include "platform/windows/FrontWindow.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -53,8 +52,6 @@ TOSCTRANSFER::TOSCTRANSFER(QWidget *parent)
 TrendSource TOSCTRANSFER::ChooseSource()
 {
     m_result = TrendSource::None;
-    // Asked from the trend window, which is modal itself: the choice belongs above it.
-    platform::FrontWindow front(this);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) CentreOn(this, screen->availableGeometry());
     exec();
     return m_result;

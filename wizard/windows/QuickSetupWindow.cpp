@@ -10,7 +10,6 @@
 #include "platform/ProgramOptions.h"
 #include "platform/windows/ColourNumbers.h"
 #include "platform/windows/ControlFactory.h"
-#include "platform/windows/FrontWindow.h"
 #include "platform/windows/HelpTopics.h"
 #include "platform/windows/Led.h"
 #include "platform/windows/Link.h"
@@ -47,15 +46,6 @@ std::array<TQuickSetup *, 3> QuickSetupWindows{};
 namespace {
 
 WizardMainCommands *RegisteredWizardCommands = nullptr;
-
-// The example and warning windows live with the main window, but are opened
-// from the modal wizard: shown as windows of the main window, a window manager
-// may keep them below the wizard.
-void ShowAboveWizard(QDialog &window)
-{
-    platform::FrontWindow front(&window);
-    window.exec();
-}
 
 constexpr int SummaryPage = 13;
 constexpr int FinalPage = 14;
@@ -561,7 +551,7 @@ void TQuickSetup::BuildPages()
             [this] {
                 if (!WExample4) return;
                 WExample4->OpenOnTab(m_unit.form.Position(QStringLiteral("P201")));
-                ShowAboveWizard(*WExample4);
+                WExample4->exec();
             });
     QWidget *protectionPage = m_pages[7];
     connect(AddPageButton(7, QStringLiteral("BitBtn7"), QStringLiteral("Example")), &QPushButton::clicked,
@@ -570,7 +560,7 @@ void TQuickSetup::BuildPages()
     for (const ExampleButton &example : ExampleButtons) {
         connect(AddPageButton(example.page, QString::fromLatin1(example.name), QStringLiteral("Example")), &QPushButton::clicked,
                 this, [window = example.window] {
-                    if (WizardExampleWindow *shown = window()) ShowAboveWizard(*shown);
+                    if (WizardExampleWindow *shown = window()) shown->exec();
                 });
     }
     QWidget *thrustPage = m_pages[9];
@@ -961,7 +951,7 @@ void TQuickSetup::H308Change(bool openExample)
     ShowForm();
     if (openExample && WExample7) {
         WExample7->OpenForSignalType(m_unit.form.Position(QStringLiteral("H308")));
-        ShowAboveWizard(*WExample7);
+        WExample7->exec();
     }
 }
 
@@ -1117,7 +1107,7 @@ void TQuickSetup::WarningMemoClick()
         return;
     }
     if (!WizardMessagesWindow) return;
-    ShowAboveWizard(*WizardMessagesWindow);
+    WizardMessagesWindow->exec();
     const int page = WarningPage(*m_unit.form.config, WizardMessagesWindow->SelectedWarningCode);
     if (page >= 0) SetActivePage(page);
     PageChange();
