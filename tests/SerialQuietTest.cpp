@@ -246,6 +246,14 @@ void ResumeLinkRecords()
     LinkState.Online = LinkState.PortOpen = LinkState.WritesAllowed = true;
 }
 
+// A read whose first try meets `fault` and whose resend is answered.
+void ReadResentOnce(DriveEmulator &drive, const EmulatorFaults &fault)
+{
+    drive.setFaults(fault, 1);
+    uint16_t value = 0;
+    EXPECT_TRUE(ReadDriveRegisterQuiet(kStation, kRegisters[0], value));
+}
+
 // A read the drive leaves unanswered: five answers owed.
 void UnansweredRead(DriveEmulator &drive)
 {
@@ -259,19 +267,9 @@ TEST_F(SerialLine, AFrameAfterADamagedReplyAClosedPortOrAResetIsOwedNothing)
     ASSERT_FALSE(HasFatalFailure());
     const OwedCase cases[] = {
         {"a try lost, its resend answered: the lost try's answer may still come",
-         [](DriveEmulator &drive) {
-             drive.setFaults(EmulatorFaults{.silent = true}, 1);
-             uint16_t value = 0;
-             EXPECT_TRUE(ReadDriveRegisterQuiet(kStation, kRegisters[0], value));
-         },
-         true},
+         [](DriveEmulator &drive) { ReadResentOnce(drive, {.silent = true}); }, true},
         {"a damaged reply, its resend answered: the damaged one was the first try's answer",
-         [](DriveEmulator &drive) {
-             drive.setFaults(EmulatorFaults{.badCrc = true}, 1);
-             uint16_t value = 0;
-             EXPECT_TRUE(ReadDriveRegisterQuiet(kStation, kRegisters[0], value));
-         },
-         false},
+         [](DriveEmulator &drive) { ReadResentOnce(drive, {.badCrc = true}); }, false},
         {"a port closed under the link and opened again",
          [](DriveEmulator &drive) {
              UnansweredRead(drive);
