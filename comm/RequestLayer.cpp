@@ -229,11 +229,13 @@ private:
 
     // A drive that has not answered yet may take as long as a whole request's
     // tries; one that has, the response delay and a reply frame's time on the
-    // line, or as long as it took for an answer when that was longer.
+    // line, and one seen answering later than the response delay twice that
+    // lateness on top: a drive that works through the resends one at a time
+    // answers each later than the one before, so the next may come later still.
     qint64 quietSpan(const LineTimes &times) const
     {
         if (!m_heard) return times.wholeRequest;
-        return std::max(times.responseDelay, m_lateness) + times.replyFrame;
+        return times.responseDelay + times.replyFrame + 2 * std::max<qint64>(m_lateness - times.responseDelay, 0);
     }
 
     // An echo comes before its frame's answer, so a frame that may be either

@@ -10,8 +10,8 @@
 // not go out while answers to earlier frames are still owed: it drops what
 // comes until they have come, or until the line has been quiet for as long as
 // an answer could still take: the response delay and a reply frame's time on
-// the line, as long as the drive took for an answer where it was later, and a
-// whole request's tries while the drive has not answered at all. A request
+// the line, longer by twice its lateness for a drive seen answering later, and
+// a whole request's tries while the drive has not answered at all. A request
 // whose reply came in time owes nothing and costs the next one nothing. A
 // frame that comes while nothing is owed is dropped, the line must then be
 // quiet before the next frame goes out, and the user is told once a link
