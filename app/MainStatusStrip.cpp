@@ -12,6 +12,7 @@
 #include "param_edit/ParamEditState.h"
 #include "platform/AppState.h"
 #include "platform/MessageLayer.h"
+#include "platform/ProgramEvents.h"
 #include "platform/ProgramOptions.h"
 #include "platform/ProgramStop.h"
 #include "platform/windows/LedBar.h"
@@ -107,6 +108,21 @@ void BuildStatusStrip(QStatusBar *bar, MainCommands &commands, StatusStripContro
     c.Communication_Errors->setStyleSheet(QStringLiteral("QLabel { color: red; font-weight: bold; }"));
     c.Communication_Errors->setVisible(false);
     bar->addWidget(c.Communication_Errors);
+
+    c.Extra_Answers = new QLabel(bar);
+    c.Extra_Answers->setObjectName(QStringLiteral("Extra_Answers"));
+    c.Extra_Answers->setStyleSheet(QStringLiteral("QLabel { color: red; }"));
+    // The strip keeps its width; what does not fit is in the hint.
+    c.Extra_Answers->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    c.Extra_Answers->setVisible(false);
+    bar->addWidget(c.Extra_Answers, 1);
+    QLabel *extra = c.Extra_Answers;
+    QObject::connect(&ProgramEvents::instance(), &ProgramEvents::driveAnsweredUnasked, extra, [extra](const QString &text) {
+        extra->setText(text);
+        extra->setToolTip(text);
+        extra->setVisible(true);
+    });
+    QObject::connect(&ProgramEvents::instance(), &ProgramEvents::linkWentOffline, extra, [extra] { extra->setVisible(false); });
 
     c.STATUSPANEL4 = panel(bar, commands, "STATUSPANEL4", MainCommand::CheckforUpdates);
     c.STATUSPANEL4->setToolTip(QStringLiteral("Click here to update software"));

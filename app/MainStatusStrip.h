@@ -25,6 +25,9 @@ struct StatusStripControls {
     QLabel *OPE_LABEL = nullptr;
     ClickLabel *StatusPanel2 = nullptr;  // drive model
     QLabel *Communication_Errors = nullptr;  // hidden at start
+    // The serial line brought answers nobody asked for: shown from the
+    // notice until the link goes offline; hidden at start.
+    QLabel *Extra_Answers = nullptr;
     ClickLabel *STATUSPANEL4 = nullptr;      // "Update Available"; hidden at start
     // The last refresh found setting faults; OPE_LABEL blinks while set.
     bool SettingFault = false;

@@ -52,12 +52,24 @@ std::vector<test::EmulatorRequest> EmulatorThread::Requests()
 
 void EmulatorThread::SetRegister(uint16_t reg, uint16_t value)
 {
-    Run([&] { emulator_->setRegister(reg, value); });
+    Run([&] {
+        emulator_->setRegister(reg, value);
+        if (twin_) twin_->setRegister(reg, value);
+    });
 }
 
-void EmulatorThread::SetFaults(const test::EmulatorFaults &faults)
+void EmulatorThread::SetFaults(const test::EmulatorFaults &faults, int requestCount)
 {
-    Run([&] { emulator_->setFaults(faults); });
+    Run([&] { emulator_->setFaults(faults, requestCount); });
+}
+
+void EmulatorThread::ShareSerialLine(int answerAfterMs)
+{
+    Run([&] {
+        delete twin_;
+        twin_ = answerAfterMs < 0 ? nullptr : new test::DriveEmulator(ParameterTable, emulator_);
+        emulator_->shareSerialLineWith(twin_, answerAfterMs);
+    });
 }
 
 EmulatorThread &Emulator() { return *g_emulator; }

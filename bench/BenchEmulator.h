@@ -28,7 +28,12 @@ public:
     void ClearRequests();
     std::vector<test::EmulatorRequest> Requests();
     void SetRegister(uint16_t reg, uint16_t value);
-    void SetFaults(const test::EmulatorFaults &faults);
+    // For the next `requestCount` requests, or all until changed when -1.
+    void SetFaults(const test::EmulatorFaults &faults, int requestCount = -1);
+    // A second device on the serial line that answers every request to the
+    // drive's station too, `answerAfterMs` after it arrives, holding the
+    // registers set from then on as well; below 0: none.
+    void ShareSerialLine(int answerAfterMs);
 
 private:
     template <typename F>
@@ -39,6 +44,7 @@ private:
 
     QThread thread_;
     test::DriveEmulator *emulator_ = nullptr;
+    test::DriveEmulator *twin_ = nullptr;  // a child of emulator_
     bool started_ = false;
     QString serialPath_;
     quint16 tcpPort_ = 0;

@@ -20,6 +20,8 @@ DriveLink::DriveLink()
     connect(&IPPORT1, &platform::TcpClientLayer::connected, this, [](bool succeeded, const QString &) {
         if (succeeded) ResetTcpReplyStream();
     });
+    // However the port closes, nothing sent on it is owed any more.
+    connect(&COMM1, &platform::SerialPortLayer::closed, this, [] { ForgetOwedSerialAnswers(); });
 }
 
 void ClearSerialInputBuffers()

@@ -11,6 +11,7 @@
 #include "comm/CommState.h"
 #include "comm/ReplyWatchdog.h"
 #include "comm/TcpReplyStream.h"
+#include "platform/ProgramEvents.h"
 #include "platform/Waits.h"
 
 #include <QElapsedTimer>
@@ -88,85 +89,105 @@ struct RequestResult {
 
 bool g_inRequest = false;
 
+// How long an answer on the serial line can still take, by the settings and
+// the line's speed.
+struct LineTimes {
+    qint64 responseDelay = 0;  // the configured wait for an answer
+    qint64 replyFrame = 0;     // the longest reply frame on the line
+    qint64 wholeRequest = 0;   // all tries of a request, each with its transmission delay
+};
+
 // The serial line's account of the answers still to come. A read reply names
 // no register, so an answer that arrives after its request gave up would pass
 // for the next request's value. Every frame sent is therefore owed its answer
 // (and its echo behind an echoing converter); the frames read back are
 // counted off in order, whichever request reads them, and a request does not
 // go out while anything is owed. What never comes is written off once the
-// line has been quiet for as long as an answer could still take.
+// line has been quiet for as long as this drive has shown an answer can take.
+// A frame that comes while nothing is owed answers nobody: the drive, another
+// device on its address or an echo answered more often than it was asked, and
+// the frames before it may have been taken by the wrong requests.
 class SerialLineLedger {
 public:
     SerialLineLedger() { m_clock.start(); }
 
-    bool owing() const { return !m_owed.empty(); }
+    bool owing() const { return !m_answersOwed.empty() || m_echoesOwed > 0; }
+    // An answer nobody was owed came, and more of its kind may follow until
+    // the line has been quiet.
+    bool extraSeen() const { return m_extraSeen; }
+    bool unsettled() const { return owing() || m_extraSeen; }
+
+    // True once a link, at the first answer nobody was owed.
+    bool takeExtraNotice()
+    {
+        if (!m_noticeDue) return false;
+        m_noticeDue = false;
+        m_noticed = true;
+        return true;
+    }
 
     // A frame went out: its answer is owed unless it was a broadcast, and its
-    // echo when the converter sends every frame back.
+    // echo when the converter sends every frame back (the echo comes first).
     void sent(uint8_t station, bool answered, bool echoed)
     {
         const qint64 now = m_clock.elapsed();
         m_lastActivity = now;
-        if (!answered && !echoed) return;
-        if (m_owed.empty()) m_firstSent = now;
-        if (answered) m_owed.push_back(station);
-        if (echoed) {
-            m_owed.push_back(station);
-            ++m_echoes;
-        }
+        m_lastSent = now;
+        m_station = station;
+        if (echoed) ++m_echoesOwed;
+        if (answered) m_answersOwed.push_back(now);
     }
 
     // Bytes read from the port (none: a look that found nothing). `waited`:
     // they ended a wait on the port, so they came about now; so did bytes
-    // found right after the last look. Of others (come during a message box,
-    // or while no request ran) it is not known when they came.
+    // found right after the last look. Others (come during a message box, or
+    // while no request ran) came after the last look, that is all we know.
     void received(std::span<const uint8_t> bytes, bool waited)
     {
         const qint64 now = m_clock.elapsed();
-        const bool watched = waited || now - m_lastLook <= kFreshLookMs;
+        const qint64 lookBefore = m_lastLook;
+        const bool watched = waited || now - lookBefore <= kFreshLookMs;
         m_lastLook = now;
         if (bytes.empty()) return;
         m_lastActivity = now;
-        if (m_owed.empty()) return;
+        const qint64 arrived = watched ? now : lookBefore;
         m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
         size_t at = 0;
-        while (!m_owed.empty() && at < m_pending.size()) {
-            const int length = RtuFrameLength(std::span<const uint8_t>(m_pending).subspan(at), m_owed.front());
+        while (at < m_pending.size()) {
+            const auto rest = std::span<const uint8_t>(m_pending).subspan(at);
+            const int length = RtuFrameLength(rest, m_station);
             if (length == 0) break;
             if (length < 0) {
                 ++at;  // line noise, or the rest of a damaged frame
                 continue;
             }
             at += static_cast<size_t>(length);
-            countOff(now, watched);
+            if (!owing())
+                extraAnswer(now);
+            else
+                countOff(arrived, KindOf(rest, length));
         }
-        if (m_owed.empty())
-            clear();
-        else
-            m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(at));
+        m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(at));
     }
 
-    // The reply a try just collected passed the checks: one whole frame, read
-    // as it came, and nothing read before it can still be part of one.
-    void acceptedReply()
+    // A try read one whole reply frame as it came, intact or damaged: the
+    // answer to a frame owed, and nothing read before it can still be part of one.
+    void replyFrame()
     {
         const qint64 now = m_clock.elapsed();
         m_lastLook = now;
         m_lastActivity = now;
         m_pending.clear();
-        if (m_owed.empty()) return;
-        countOff(now, true);
-        if (m_owed.empty()) clear();
+        if (owing()) countOff(now, Frame::Answer);
     }
 
-    // Until what is still owed is written off: the line must have been quiet
-    // for the window (and as long again as the drive took for an answer so
-    // far) since the last frame sent or byte read; a line that keeps
-    // chattering without a frame owed is given up on after several windows.
-    qint64 millisecondsLeft(qint64 window) const
+    // Until the line counts as quiet and what is still owed is written off:
+    // quiet for the span since the last frame sent or byte read; a line that
+    // keeps chattering without a frame owed is given up on after several spans.
+    qint64 millisecondsLeft(const LineTimes &times) const
     {
         const qint64 now = m_clock.elapsed();
-        const qint64 span = window + m_answerTime;
+        const qint64 span = quietSpan(times);
         const qint64 quietEnd = m_lastActivity + span;
         const qint64 chatterEnd = std::max(m_lastAnswer, m_watchStart) + kMaxSettleWindows * span;
         return std::min(quietEnd, chatterEnd) - now;
@@ -176,55 +197,117 @@ public:
 
     void writeOff()
     {
-        m_owed.clear();
-        clear();
+        m_answersOwed.clear();
+        m_echoesOwed = 0;
+        m_pending.clear();
+        m_extraSeen = false;
+    }
+
+    // A port closed: nothing sent on it can still be answered, and the drive
+    // on the next one has shown nothing yet.
+    void forget()
+    {
+        writeOff();
+        m_heard = false;
+        m_lateness = 0;
+        m_noticed = false;
+        m_noticeDue = false;
     }
 
 private:
+    // A read request sent back is told apart from a read reply by its
+    // length; a write request sent back looks just like its reply.
+    enum class Frame { Answer, Echo, EchoOrAnswer };
+
+    static Frame KindOf(std::span<const uint8_t> frame, int length)
+    {
+        if (frame[1] == ReadFunction) return length == EchoLength ? Frame::Echo : Frame::Answer;
+        return frame[1] == WriteFunction ? Frame::EchoOrAnswer : Frame::Answer;
+    }
+
     static constexpr qint64 kMaxSettleWindows = 5;
     static constexpr qint64 kFreshLookMs = 20;
 
-    void countOff(qint64 now, bool watched)
+    // A drive that has not answered yet may take as long as a whole request's
+    // tries; one that has, the response delay and a reply frame's time on the
+    // line, and one seen answering later than the response delay twice that
+    // lateness on top: a drive that works through the resends one at a time
+    // answers each later than the one before, so the next may come later still.
+    qint64 quietSpan(const LineTimes &times) const
     {
-        m_owed.pop_front();
-        ++m_answered;
-        m_lastAnswer = now;
-        // A drive that answers in turn takes about the same time for each
-        // answer; echoes come at once and take no part in it.
-        if (watched) m_answerTime = std::max(m_answerTime, (now - m_firstSent) / std::max(m_answered - m_echoes, 1));
+        if (!m_heard) return times.wholeRequest;
+        return times.responseDelay + times.replyFrame + 2 * std::max<qint64>(m_lateness - times.responseDelay, 0);
     }
 
-    void clear()
+    // An echo comes before its frame's answer, so a frame that may be either
+    // pays an echo first: the answers owed then stay the older ones, and the
+    // drive is never taken for quicker than it was.
+    void countOff(qint64 arrived, Frame kind)
     {
-        m_pending.clear();
-        m_answered = 0;
-        m_echoes = 0;
-        m_answerTime = 0;
-        m_lastAnswer = 0;
+        m_lastAnswer = m_clock.elapsed();
+        if (kind != Frame::Answer && m_echoesOwed > 0) {
+            --m_echoesOwed;
+            return;
+        }
+        if (m_answersOwed.empty()) {
+            --m_echoesOwed;
+            return;
+        }
+        // Answers come in turn: this one belongs to the oldest frame whose
+        // answer is owed or to a later one.
+        if (kind != Frame::Echo) {
+            m_lateness = std::max(m_lateness, arrived - m_answersOwed.front());
+            m_heard = true;
+        }
+        m_answersOwed.pop_front();
+    }
+
+    void extraAnswer(qint64 now)
+    {
+        m_extraSeen = true;
+        if (!m_noticed) m_noticeDue = true;
+        // It answered a frame sent before the last one at the latest.
+        m_lateness = std::max(m_lateness, now - m_lastSent);
     }
 
     QElapsedTimer m_clock;
-    std::deque<uint8_t> m_owed;     // the station of each answer owed, oldest first
-    std::vector<uint8_t> m_pending;  // bytes read that may still begin a frame owed
-    qint64 m_firstSent = 0;     // the first frame owed since nothing was owed
-    int m_answered = 0;         // answers counted off since then
-    int m_echoes = 0;           // echoes owed since then
-    qint64 m_answerTime = 0;    // the longest time per answer the drive took since then
+    std::deque<qint64> m_answersOwed;  // when each frame owed an answer went out, oldest first
+    int m_echoesOwed = 0;
+    std::vector<uint8_t> m_pending;  // bytes read that may still begin a frame
+    uint8_t m_station = 0;           // of the last frame sent
+    qint64 m_lastSent = 0;
     qint64 m_lastAnswer = 0;
     qint64 m_lastActivity = 0;  // the last frame sent or byte read
     qint64 m_lastLook = 0;      // the last read of the port
     qint64 m_watchStart = 0;
+    bool m_heard = false;       // an answer of the drive came since the port opened
+    qint64 m_lateness = 0;      // the longest an answer took since then, as far as seen
+    bool m_extraSeen = false;
+    bool m_noticed = false;
+    bool m_noticeDue = false;
 };
 
 SerialLineLedger g_serialLine;
 
-// A whole request's tries, each with its transmission delay: an answer to the
-// last frame sent may still come this long after it.
-qint64 StaleReplyWindowMs()
+LineTimes CurrentLineTimes()
 {
+    // 8 data bits between a start and a stop bit.
+    constexpr qint64 kBitsPerByte = 10;
     const qint64 delayMs =
         static_cast<qint64>(std::max(CommSettings.TransmitDelay, 0)) * TickTimers::instance().Delay.interval();
-    return kSerialTries * (std::max<qint64>(CommSettings.ResponseDelay, 0) + delayMs);
+    const qint64 bitsPerSecond = std::max(DriveLink::instance().COMM1.baudRate(), 1);
+    LineTimes times;
+    times.responseDelay = std::max<qint64>(CommSettings.ResponseDelay, 0);
+    times.replyFrame = (RtuWriteReplyLength * kBitsPerByte * 1000 + bitsPerSecond - 1) / bitsPerSecond;
+    times.wholeRequest = kSerialTries * (times.responseDelay + delayMs);
+    return times;
+}
+
+// Once a link, in the event log and the status strip.
+void TellExtraAnswers()
+{
+    LogCommEvent(QStringLiteral("Communication Error: ") + ExtraAnswersText());
+    emit ProgramEvents::instance().driveAnsweredUnasked(ExtraAnswersText());
 }
 
 // Reads what the port holds now into the ledger; `waited` as there.
@@ -235,6 +318,7 @@ void ReadSerialLine(bool waited)
     const QByteArray bytes = waiting > 0 ? port.read(waiting) : QByteArray();
     g_serialLine.received({reinterpret_cast<const uint8_t *>(bytes.constData()), static_cast<size_t>(bytes.size())},
                           waited);
+    if (g_serialLine.takeExtraNotice()) TellExtraAnswers();
 }
 
 // Waits until bytes are waiting, the port closed or `timeoutMs` passed; false
@@ -254,18 +338,18 @@ bool WaitForSerialBytes(qint64 timeoutMs)
     return WaitUntil([&] { return expired || !port.isOpen() || port.bytesWaiting() > 0; });
 }
 
-// Before the first try of a request: while answers to earlier frames are
-// owed, drops what comes and counts it off, until nothing is owed or the rest
-// is written off.
+// Before a frame goes out: while answers to earlier frames are owed, or after
+// an answer nobody was owed, drops what comes (counting it off) until nothing
+// is owed and the line is quiet, or the rest is written off.
 void SettleSerialLine()
 {
-    if (!g_serialLine.owing()) return;
+    ReadSerialLine(false);
+    if (!g_serialLine.unsettled()) return;
     platform::SerialPortLayer &port = DriveLink::instance().COMM1;
     g_serialLine.startWatching();
-    ReadSerialLine(false);
-    const qint64 window = StaleReplyWindowMs();
-    while (g_serialLine.owing() && port.isOpen()) {
-        const qint64 left = g_serialLine.millisecondsLeft(window);
+    const LineTimes times = CurrentLineTimes();
+    while (g_serialLine.unsettled() && port.isOpen()) {
+        const qint64 left = g_serialLine.millisecondsLeft(times);
         if (left <= 0) {
             g_serialLine.writeOff();
             break;
@@ -316,8 +400,10 @@ bool SendOn(LinkMedium medium, const QByteArray &frame)
     if (medium == LinkMedium::Serial) {
         RestartResponseWatchdog();
         if (CommSettings.TransmitDelay > 0) WaitDelay(static_cast<uint16_t>(std::min(CommSettings.TransmitDelay, 65535)));
-        // What came before the frame goes out cannot be its answer.
+        // What came before the frame goes out cannot be its answer; after an
+        // answer nobody was owed, the line must be quiet first.
         ReadSerialLine(false);
+        if (g_serialLine.extraSeen()) SettleSerialLine();
         if (!link.COMM1.send(frame)) {
             NoteLinkLost();
             return false;
@@ -398,6 +484,15 @@ ReplyCheckResult QuietFinding(bool accepted, FindingKind kind)
     return finding;
 }
 
+// A reply of the station's with the function asked, as long as its kind is:
+// one whole frame, whether or not its checks passed.
+bool IsWholeReplyFrame(std::span<const uint8_t> reply, uint8_t station, uint8_t function, int replyLength)
+{
+    if (reply.size() < 2 || reply[0] != station || (reply[1] & ~ExceptionFlag & 0xFF) != function) return false;
+    const int whole = (reply[1] & ExceptionFlag) != 0 ? RtuExceptionReplyLength : replyLength;
+    return reply.size() >= static_cast<size_t>(whole);
+}
+
 TryOutcome SerialTry(const Variant &variant, uint8_t station, uint16_t wireRegister, uint16_t value)
 {
     const QByteArray frame =
@@ -421,10 +516,15 @@ TryOutcome SerialTry(const Variant &variant, uint8_t station, uint16_t wireRegis
         finding = QuietFinding(ok, FindingKind::Resendable);
     }
     // Behind an echo two frames came; the checks looked at the reply alone.
-    if (!finding && RtuReplyOffset(expected) == 0)
-        g_serialLine.acceptedReply();
+    const auto got = bytes.first(static_cast<size_t>(count));
+    const size_t offset = std::min(static_cast<size_t>(RtuReplyOffset(expected)), got.size());
+    if (offset > 0) g_serialLine.received(got.first(offset), true);
+    const auto reply = got.subspan(offset);
+    const uint8_t function = variant.write ? WriteFunction : ReadFunction;
+    if (!finding || IsWholeReplyFrame(reply, station, function, expected - static_cast<int>(offset)))
+        g_serialLine.replyFrame();
     else
-        g_serialLine.received(bytes.first(static_cast<size_t>(count)), true);
+        g_serialLine.received(reply, true);
     return Judge(variant, finding, variant.serialTries);
 }
 
@@ -656,7 +756,13 @@ void IPPORT1DataIn(const QByteArray &bytes)
 
 void ResetTcpReplyStream() { g_tcpReplies.reset(); }
 
-void ForgetOwedSerialAnswers() { g_serialLine.writeOff(); }
+void ForgetOwedSerialAnswers() { g_serialLine.forget(); }
+
+QString ExtraAnswersText()
+{
+    // Short enough for the status strip of a window at its first size.
+    return QStringLiteral("answers not asked for (other device or echo): readings may be wrong");
+}
 
 bool IsDriveRunning(bool &running)
 {

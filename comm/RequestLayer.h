@@ -6,13 +6,17 @@
 //
 // A reply counts only for its own request. On the serial link, where a read
 // reply names no register, every frame sent is owed its answer, and the frames
-// that come back are counted off in order. A request does not go out while
-// answers to earlier frames are still owed: it drops what comes until they
-// have come, or until the line has been quiet for as long as an answer could
-// still take (a whole request's tries, and longer for a drive that showed it
-// takes longer). A request whose reply came in time owes nothing and costs
-// the next one nothing. Over Modbus/TCP a reply is matched by its transaction
-// identifier.
+// that come back are counted off in order (a damaged one too). A request does
+// not go out while answers to earlier frames are still owed: it drops what
+// comes until they have come, or until the line has been quiet for as long as
+// an answer could still take: the response delay and a reply frame's time on
+// the line, longer by twice its lateness for a drive seen answering later, and
+// a whole request's tries while the drive has not answered at all. A request
+// whose reply came in time owes nothing and costs the next one nothing. A
+// frame that comes while nothing is owed is dropped, the line must then be
+// quiet before the next frame goes out, and the user is told once a link
+// (ExtraAnswersText): requests just before it may have taken answers meant
+// for others. Over Modbus/TCP a reply is matched by its transaction identifier.
 
 #include <QByteArray>
 #include <QString>
@@ -85,8 +89,12 @@ bool SendFrame(const QByteArray &frame);
 void IPPORT1DataIn(const QByteArray &bytes);
 // A new Modbus/TCP connection: nothing of an earlier one is still to come.
 void ResetTcpReplyStream();
-// A serial port closed: no answer to a frame sent on it can still come.
+// A serial port closed: no answer to a frame sent on it can still come, and
+// what its drive showed of its answer times and extra answers is forgotten.
 void ForgetOwedSerialAnswers();
+// What the event log (after "Communication Error: ") and the status strip say
+// when the serial line brought an answer nobody was owed.
+QString ExtraAnswersText();
 
 // Drive state reads at CommSettings.NodeAddress.
 // True when the run state (register 0x0010) could be read; `running` is its bit 0.

@@ -30,6 +30,10 @@ signals:
     // failed): every window that shows the link's state shows OFFLINE, and
     // what it showed of the drive is no reading any more.
     void linkWentOffline();
+    // The drive link brought an answer nobody asked for (another device on
+    // the drive's address, or an echo): readings just before may belong to
+    // other requests. Once per link; `text` says it for the status strip.
+    void driveAnsweredUnasked(const QString &text);
 
 private:
     ProgramEvents() = default;

@@ -37,6 +37,8 @@ public:
     void close();
     bool isOpen() const;
     int portNumber() const { return PortNumber; }
+    // The line's speed of the last open, in bits per second.
+    int baudRate() const { return BaudRate; }
     QString devicePath() const;  // of the last open
     QString errorText() const;
 
@@ -65,6 +67,7 @@ private:
 
     QSerialPort Port;
     int PortNumber = 0;
+    int BaudRate = SerialLineSettings{}.BaudRate;
     QString DevicePath;
     bool ProbeRunning = false;
     bool Opening = false;

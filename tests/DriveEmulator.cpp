@@ -243,6 +243,12 @@ void DriveEmulator::parseSerial()
         request.function = static_cast<uint8_t>(frame.at(1));
         request.reg = WordAt(frame, 2);
         request.value = WordAt(frame, 4);
+        if (SerialTwin && request.station == SerialTwin->Station) {
+            DriveEmulator &twin = *SerialTwin;
+            twin.Requests.push_back(request);
+            const EmulatorFaults faults = twin.takeFaults();
+            if (!faults.silent) answerSerial(twin, request, faults, SerialTwinAfterMs + faults.lateByMs);
+        }
         DriveEmulator &drive = SerialDrive ? *SerialDrive : *this;
         drive.Requests.push_back(request);
         emit drive.requestReceived(request);
@@ -279,6 +285,7 @@ void DriveEmulator::answerSerial(DriveEmulator &drive, const EmulatorRequest &re
     if (faults.shortBy > 0) reply.chop(std::min<qsizetype>(faults.shortBy, reply.size() - 1));
     const int fd = MasterFd;
     sendLater(answerDelayMs, [fd, reply] { WriteAll(fd, reply); });
+    if (faults.repeatAfterMs > 0) sendLater(answerDelayMs + faults.repeatAfterMs, [fd, reply] { WriteAll(fd, reply); });
 }
 
 void DriveEmulator::onNewTcpConnection()

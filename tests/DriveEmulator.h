@@ -49,11 +49,13 @@ struct EmulatorFaults {
     // Modbus/TCP: send the first `splitAfter` bytes of the answer, the rest `splitGapMs` later.
     int splitAfter = 0;
     int splitGapMs = 0;
+    // Serial: the same answer once more, this much after the first.
+    int repeatAfterMs = 0;
 
     bool any() const
     {
         return silent || lateByMs > 0 || badCrc || exceptionCode != 0 || shortBy > 0 || dropConnection ||
-               wrongTransactionId || wrongUnitId || splitAfter > 0;
+               wrongTransactionId || wrongUnitId || splitAfter > 0 || repeatAfterMs > 0;
     }
 };
 
@@ -119,6 +121,14 @@ public:
     // station, faults and request log) from now on; nullptr: to this one.
     // Several drives on one serial line, of which one is plugged in at a time.
     void answerSerialWith(DriveEmulator *drive) { SerialDrive = drive; }
+    // A second device on this pseudo-terminal that answers requests to its
+    // station as well, from its own registers, `answerAfterMs` after they
+    // arrive (its faults and behaviours apply); nullptr: none.
+    void shareSerialLineWith(DriveEmulator *device, int answerAfterMs)
+    {
+        SerialTwin = device;
+        SerialTwinAfterMs = answerAfterMs;
+    }
 
     // Answers only requests to this station on the serial link.
     void setStation(uint8_t station) { Station = station; }
@@ -182,6 +192,8 @@ private:
     int FaultRequestsLeft = -1;
     std::vector<EmulatorRequest> Requests;
     DriveEmulator *SerialDrive = nullptr;
+    DriveEmulator *SerialTwin = nullptr;
+    int SerialTwinAfterMs = 0;
 
     int MasterFd = -1;
     int SlaveFd = -1;

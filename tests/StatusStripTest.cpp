@@ -6,7 +6,10 @@
 #include "comm/CommSettingsView.h"
 #include "comm/CommState.h"
 #include "comm/LinkOpening.h"
+#include "comm/DriveLink.h"
+#include "comm/ModbusFrames.h"
 #include "comm/PollingState.h"
+#include "comm/RequestLayer.h"
 #include "comm/TransferState.h"
 #include "drive_model/DriveState.h"
 #include "drive_model/DriveTableBuild.h"
@@ -18,6 +21,7 @@
 #include "platform/MessageLayer.h"
 #include "platform/ProgramOptions.h"
 #include "platform/ProgramStop.h"
+#include "platform/TimedWait.h"
 #include "platform/windows/LedBar.h"
 #include "tests/DriveEmulator.h"
 #include "tests/EmulatorLink.h"
@@ -246,6 +250,30 @@ TEST_F(StatusStrip, TwentyFailuresCloseTheLinkAndTheNextTickShowsOffline)
     form->Timer2Timer();
     EXPECT_EQ(strip().StatusPanel1->text(), QStringLiteral(" OFFLINE: the drive stopped answering "));
     EXPECT_EQ(qualityHint(), QStringLiteral("Offline"));
+}
+
+TEST_F(StatusStrip, AnswerNobodyAskedForShowsUntilTheLinkGoesOffline)
+{
+    goOnline(LinkMedium::Serial);
+    ASSERT_FALSE(HasFatalFailure());
+    uint16_t value = 0;
+    EXPECT_TRUE(ReadDriveRegisterQuiet(31, DriveEmulator::SoftwareNumberRegister, value));
+    EXPECT_TRUE(strip().Extra_Answers->isHidden());
+    // A read reply of the drive's station that no request is owed, on the line before the next read.
+    QByteArray frame = QByteArray::fromHex("1f03021234");
+    const uint16_t crc = CalcModbusCrc(frame);
+    frame.append(static_cast<char>(crc & 0xFF));
+    frame.append(static_cast<char>(crc >> 8));
+    emulator->sendNoise(frame);
+    ASSERT_TRUE(platform::WaitUntilOrTimeout([] { return DriveLink::instance().COMM1.bytesWaiting() >= 7; }, 5000));
+    EXPECT_TRUE(ReadDriveRegisterQuiet(31, DriveEmulator::SoftwareNumberRegister, value));
+    EXPECT_EQ(value, DriveEmulator::DefaultSoftwareNumber);
+
+    EXPECT_FALSE(strip().Extra_Answers->isHidden());
+    EXPECT_EQ(strip().Extra_Answers->text(), ExtraAnswersText());
+    EXPECT_EQ(strip().Extra_Answers->toolTip(), ExtraAnswersText());
+    CloseCommChannel();
+    EXPECT_TRUE(strip().Extra_Answers->isHidden());
 }
 
 TEST_F(StatusStrip, TicksDoNothingWhileTheProgramIsNotRunning)

@@ -1,0 +1,340 @@
+// The serial line's answers that come once too often, and the answers a
+// request still owes after a damaged reply, a closed port or a reset, on the
+// real serial port (a pseudo-terminal) against the drive emulator.
+
+#include "comm/CommState.h"
+#include "comm/DriveLink.h"
+#include "comm/LinkOpening.h"
+#include "comm/ModbusFrames.h"
+#include "comm/RequestLayer.h"
+#include "app/InitGlobals.h"
+#include "drive_model/DriveTableBuild.h"
+#include "drive_model/DriveTables.h"
+#include "platform/ProgramEvents.h"
+#include "platform/ProgramStop.h"
+#include "platform/TimedWait.h"
+#include "platform/Waits.h"
+#include "tests/DriveBehaviours.h"
+#include "tests/DriveEmulator.h"
+#include "tests/EmulatorLink.h"
+#include "tests/SettingsSandbox.h"
+
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace pemtra::test {
+namespace {
+
+constexpr int kComPort = 7;
+constexpr uint8_t kStation = DriveEmulator::DefaultStation;
+constexpr int kResponseDelayMs = 100;
+constexpr int kWatchdogMs = 25;
+// The drive takes this long for each answer, one request after the other, as
+// on a real line: a request sent meanwhile finds the line busy.
+constexpr int kAnswerMs = 5;
+
+constexpr std::array<uint16_t, 8> kRegisters{0x0100, 0x0101, 0x0102, 0x0103, 0x0104, 0x0105, 0x0106, 0x0107};
+
+uint16_t OwnValue(uint16_t reg) { return static_cast<uint16_t>(0x1000 + (reg & 0xFF)); }
+// What a second device on the same address holds in the same registers.
+uint16_t OtherDevicesValue(uint16_t reg) { return static_cast<uint16_t>(0x2000 + (reg & 0xFF)); }
+
+// A read reply of the drive's station, as the drive would send it.
+QByteArray ReadReplyFrame(uint16_t value)
+{
+    QByteArray frame;
+    frame.append(static_cast<char>(kStation));
+    frame.append(static_cast<char>(ReadFunction));
+    frame.append(char(2));
+    frame.append(static_cast<char>(value >> 8));
+    frame.append(static_cast<char>(value & 0xFF));
+    const uint16_t crc = CalcModbusCrc(frame);
+    frame.append(static_cast<char>(crc & 0xFF));
+    frame.append(static_cast<char>(crc >> 8));
+    return frame;
+}
+
+struct Read {
+    uint16_t reg = 0;
+    bool ok = false;
+    uint16_t value = 0;
+    bool own() const { return ok && value == OwnValue(reg); }
+};
+
+// The serial link open to an emulated drive holding the registers above; the
+// event log's lines and the notices of extra answers are kept. A wait on the
+// line that never ended would hang the test, so past its time the port is
+// closed, which ends every wait.
+class SerialLine : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        platform::ThrowOnProgramStop stop;
+        BuildDriveTablesAtStartup();
+    }
+
+    void SetUp() override
+    {
+        ResetProgramRecords(StateReset::BeforeTest);
+        emulator_ = std::make_unique<DriveEmulator>(ParameterTable);
+        for (uint16_t reg : kRegisters) emulator_->setRegister(reg, OwnValue(reg));
+        connections_ << QObject::connect(&ProgramEvents::instance(), &ProgramEvents::eventLogEntry,
+                                         [this](const QString &text) { log_ << text; });
+        connections_ << QObject::connect(&ProgramEvents::instance(), &ProgramEvents::driveAnsweredUnasked,
+                                         [this](const QString &text) {
+                                             notices_ << text;
+                                             if (noticeAtRead_ < 0) noticeAtRead_ = static_cast<int>(reads_.size());
+                                         });
+        guard_.setSingleShot(true);
+        QObject::connect(&guard_, &QTimer::timeout, [this] {
+            guardFired_ = true;
+            DriveLink::instance().COMM1.close();
+            WakeWaits();
+        });
+        guard_.start(60000);
+        ConnectDriveLink(*emulator_, LinkMedium::Serial, kComPort, kResponseDelayMs, kWatchdogMs);
+    }
+
+    void TearDown() override
+    {
+        guard_.stop();
+        EXPECT_FALSE(guardFired_) << "a request waited on the line for ever";
+        for (const auto &connection : connections_) QObject::disconnect(connection);
+        DisconnectDriveLink();
+        ResetProgramRecords(StateReset::BeforeTest);
+    }
+
+    // Quiet reads of the registers in turn, kept in reads_.
+    void ReadInTurn(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            Read read;
+            read.reg = kRegisters[reads_.size() % kRegisters.size()];
+            read.ok = ReadDriveRegisterQuiet(kStation, read.reg, read.value);
+            reads_.push_back(read);
+        }
+    }
+
+    // Until the drive's answer to the last read is on the line, or 5 s:
+    // a pause between reads, which a polling window's timer would make.
+    static bool WaitForAnswerOnTheLine()
+    {
+        return platform::WaitUntilOrTimeout([] { return DriveLink::instance().COMM1.bytesWaiting() >= RtuReadReplyLength; },
+                                  5000);
+    }
+
+    // A frame from the drive's side, once the program's port has it: one
+    // that came while a request waited would be taken for its answer.
+    void PutOnTheLine(const QByteArray &frame)
+    {
+        emulator_->sendNoise(frame);
+        ASSERT_TRUE(WaitForAnswerOnTheLine());
+    }
+
+    static void ExpectOwnRead(uint16_t reg)
+    {
+        uint16_t value = 0;
+        EXPECT_TRUE(ReadDriveRegisterQuiet(kStation, reg, value));
+        EXPECT_EQ(value, OwnValue(reg));
+    }
+
+    int otherRegisterReads(size_t from, size_t to) const
+    {
+        int other = 0;
+        for (size_t i = from; i < to && i < reads_.size(); ++i)
+            if (reads_[i].ok && !reads_[i].own()) ++other;
+        return other;
+    }
+
+    // In the event log and to the status strip.
+    void ExpectToldOnce()
+    {
+        EXPECT_EQ(notices_, QStringList{ExtraAnswersText()});
+        EXPECT_EQ(log_.count(QStringLiteral("Communication Error: ") + ExtraAnswersText()), 1) << log_.join('\n').toStdString();
+    }
+
+    SettingsSandbox settings_;
+    std::unique_ptr<DriveEmulator> emulator_;
+    std::vector<Read> reads_;
+    QStringList log_;
+    QStringList notices_;
+    int noticeAtRead_ = -1;  // the read that was running when the notice came
+
+private:
+    QList<QMetaObject::Connection> connections_;
+    QTimer guard_;
+    bool guardFired_ = false;
+};
+
+// One read answered twice, the copy 150 ms later while the reads go on: the
+// copy is taken by a later read, and every read after it takes the answer of
+// the read before, until a pause lets the answer nobody is owed be seen. It is
+// dropped, the user is told, and from there every read has its own value.
+TEST_F(SerialLine, DriveThatAnswersTwiceShiftsTheReadsUntilTheAnswerNobodyIsOwed)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    emulator_->addBehaviour<QueuedAnswers>(kAnswerMs);
+    emulator_->setFaults(EmulatorFaults{.repeatAfterMs = 150}, 1);
+    // Back to back for well over the 150 ms.
+    ReadInTurn(80);
+    const size_t beforePause = reads_.size();
+    if (noticeAtRead_ < 0) {
+        ASSERT_TRUE(WaitForAnswerOnTheLine()) << "no read was left with an answer to come";
+    }
+    ReadInTurn(20);
+
+    ASSERT_GE(noticeAtRead_, 0) << "no notice of the answer nobody was owed";
+    ExpectToldOnce();
+    EXPECT_EQ(otherRegisterReads(static_cast<size_t>(noticeAtRead_), reads_.size()), 0);
+    for (size_t i = static_cast<size_t>(noticeAtRead_); i < reads_.size(); ++i) EXPECT_TRUE(reads_[i].own()) << i;
+    RecordProperty("other_register_reads_before", otherRegisterReads(0, beforePause));
+}
+
+// A second device on the drive's address answers every read as well, 20 ms
+// after it: its answers keep landing in later reads. Each time one comes that
+// nobody is owed, the shift ends there; the user is told once.
+TEST_F(SerialLine, TwoDevicesOnOneAddressAreToldOnceAndEachShiftEndsAtTheAnswerNobodyIsOwed)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    DriveEmulator other(ParameterTable);
+    for (uint16_t reg : kRegisters) other.setRegister(reg, OtherDevicesValue(reg));
+    emulator_->addBehaviour<QueuedAnswers>(kAnswerMs);
+    emulator_->shareSerialLineWith(&other, kAnswerMs + 20);
+
+    ReadInTurn(40);
+    if (noticeAtRead_ < 0) {
+        ASSERT_TRUE(WaitForAnswerOnTheLine()) << "no read was left with an answer to come";
+    }
+    ReadInTurn(40);
+    emulator_->shareSerialLineWith(nullptr, 0);
+
+    ASSERT_GE(noticeAtRead_, 0) << "no notice of the answers nobody was owed";
+    ExpectToldOnce();
+    // The read that met the answer nobody was owed waited for a quiet line
+    // and took its own answer.
+    EXPECT_TRUE(reads_.at(static_cast<size_t>(noticeAtRead_)).own());
+    RecordProperty("other_register_reads", otherRegisterReads(0, reads_.size()));
+}
+
+// After these, is a frame that comes on the line still owed an answer (taken
+// for it, quietly), or one too many (dropped, and the user told)?
+struct OwedCase {
+    const char *name;
+    std::function<void(DriveEmulator &)> before;
+    bool stillOwed;
+};
+
+// The port opened again, or the link's records back to their start, with the
+// link as a test sets it up.
+void ReopenPort()
+{
+    ASSERT_TRUE(DriveLink::instance().COMM1.open(kComPort, {}));
+    DriveLink::instance().COMM1.clearBuffers();
+}
+
+void ResumeLinkRecords()
+{
+    CommSettings.TransmitDelay = 0;
+    CommSettings.ResponseDelay = kResponseDelayMs;
+    CommSettings.Medium = 0;
+    CommSettings.RegisterBase = 0;
+    LinkState.Online = LinkState.PortOpen = LinkState.WritesAllowed = true;
+}
+
+// A read whose first try meets `fault` and whose resend is answered.
+void ReadResentOnce(DriveEmulator &drive, const EmulatorFaults &fault)
+{
+    drive.setFaults(fault, 1);
+    uint16_t value = 0;
+    EXPECT_TRUE(ReadDriveRegisterQuiet(kStation, kRegisters[0], value));
+}
+
+// A read the drive leaves unanswered: five answers owed.
+void UnansweredRead(DriveEmulator &drive)
+{
+    drive.setFaults(EmulatorFaults{.silent = true}, 5);
+    uint16_t value = 1;
+    EXPECT_FALSE(ReadDriveRegisterQuiet(kStation, kRegisters[0], value));
+}
+
+TEST_F(SerialLine, AFrameAfterADamagedReplyAClosedPortOrAResetIsOwedNothing)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    const OwedCase cases[] = {
+        {"a try lost, its resend answered: the lost try's answer may still come",
+         [](DriveEmulator &drive) { ReadResentOnce(drive, {.silent = true}); }, true},
+        {"a damaged reply, its resend answered: the damaged one was the first try's answer",
+         [](DriveEmulator &drive) { ReadResentOnce(drive, {.badCrc = true}); }, false},
+        {"a port closed under the link and opened again",
+         [](DriveEmulator &drive) {
+             UnansweredRead(drive);
+             DriveLink::instance().COMM1.close();
+             ReopenPort();
+         },
+         false},
+        {"the link closed and opened again",
+         [](DriveEmulator &drive) {
+             UnansweredRead(drive);
+             CloseCommChannel();
+             ReopenPort();
+             ResumeLinkRecords();
+         },
+         false},
+        {"the link's records reset, the port left open",
+         [](DriveEmulator &drive) {
+             UnansweredRead(drive);
+             ResetCommState(StateReset::BeforeTest);
+             ResumeLinkRecords();
+         },
+         false},
+    };
+    for (const OwedCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        notices_.clear();
+        log_.clear();
+        // Each case on a port of its own, so none is told of extra answers before.
+        DriveLink::instance().COMM1.close();
+        ReopenPort();
+        ResumeLinkRecords();
+        ExpectOwnRead(kRegisters[2]);
+        c.before(*emulator_);
+        emulator_->clearFaults();
+
+        PutOnTheLine(ReadReplyFrame(OwnValue(kRegisters[0])));
+        uint16_t value = 0;
+        EXPECT_TRUE(ReadDriveRegisterQuiet(kStation, kRegisters[1], value));
+        EXPECT_EQ(value, OwnValue(kRegisters[1]));
+        if (c.stillOwed) {
+            EXPECT_TRUE(notices_.isEmpty());
+        } else {
+            ExpectToldOnce();
+        }
+    }
+}
+
+// Told once a link, however many answers nobody is owed; a link opened again
+// is told again.
+TEST_F(SerialLine, TheNoticeComesOnceALink)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    for (int link = 0; link < 2; ++link) {
+        SCOPED_TRACE(link);
+        notices_.clear();
+        ExpectOwnRead(kRegisters[2]);
+        for (int extra = 0; extra < 3; ++extra) {
+            PutOnTheLine(ReadReplyFrame(0x4711));
+            ExpectOwnRead(kRegisters[2]);
+        }
+        EXPECT_EQ(notices_.size(), 1);
+        DriveLink::instance().COMM1.close();
+        ReopenPort();
+    }
+}
+
+} // namespace
+} // namespace pemtra::test
