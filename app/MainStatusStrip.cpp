@@ -7,6 +7,7 @@
 #include "comm/Heartbeat.h"
 #include "comm/LinkOpening.h"
 #include "comm/PollingState.h"
+#include "comm/RequestLayer.h"
 #include "comm/TransferState.h"
 #include "param_edit/DriveSettingChecks.h"
 #include "param_edit/ParamEditState.h"
@@ -118,7 +119,8 @@ void BuildStatusStrip(QStatusBar *bar, MainCommands &commands, StatusStripContro
     bar->addWidget(c.Extra_Answers, 1);
     QLabel *extra = c.Extra_Answers;
     QObject::connect(&ProgramEvents::instance(), &ProgramEvents::driveAnsweredUnasked, extra, [extra](const QString &text) {
-        extra->setText(text);
+        // The whole notice is in the hint; the strip's room at the window's first size takes the gist.
+        extra->setText(ExtraAnswersCaption());
         extra->setToolTip(text);
         extra->setVisible(true);
     });

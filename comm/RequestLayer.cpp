@@ -760,6 +760,12 @@ void ForgetOwedSerialAnswers() { g_serialLine.forget(); }
 
 QString ExtraAnswersText()
 {
+    return QStringLiteral("The drive answered more often than it was asked (another device on the same address "
+                          "or an echo): readings just before may belong to other requests.");
+}
+
+QString ExtraAnswersCaption()
+{
     // Short enough for the status strip of a window at its first size.
     return QStringLiteral("answers not asked for (other device or echo): readings may be wrong");
 }

@@ -92,9 +92,11 @@ void ResetTcpReplyStream();
 // A serial port closed: no answer to a frame sent on it can still come, and
 // what its drive showed of its answer times and extra answers is forgotten.
 void ForgetOwedSerialAnswers();
-// What the event log (after "Communication Error: ") and the status strip say
-// when the serial line brought an answer nobody was owed.
+// What the event log (after "Communication Error: ") and the status strip's
+// hint say when the serial line brought an answer nobody was owed; the strip
+// itself shows the caption.
 QString ExtraAnswersText();
+QString ExtraAnswersCaption();
 
 // Drive state reads at CommSettings.NodeAddress.
 // True when the run state (register 0x0010) could be read; `running` is its bit 0.

@@ -270,7 +270,7 @@ TEST_F(StatusStrip, AnswerNobodyAskedForShowsUntilTheLinkGoesOffline)
     EXPECT_EQ(value, DriveEmulator::DefaultSoftwareNumber);
 
     EXPECT_FALSE(strip().Extra_Answers->isHidden());
-    EXPECT_EQ(strip().Extra_Answers->text(), ExtraAnswersText());
+    EXPECT_EQ(strip().Extra_Answers->text(), ExtraAnswersCaption());
     EXPECT_EQ(strip().Extra_Answers->toolTip(), ExtraAnswersText());
     CloseCommChannel();
     EXPECT_TRUE(strip().Extra_Answers->isHidden());
