@@ -118,6 +118,11 @@ QString LinkLossText(LinkLoss loss);
 // The one way the link goes offline: Online, PortOpen and WritesAllowed
 // cleared; when it was online, ProgramEvents' linkWentOffline goes out, after
 // the flags are down, so the windows that answer it see the link offline.
+// Within a request it goes out once the request has ended (the request layer
+// calls TellLinkOfflineAfterRequest): a window answering it may ask the
+// drive, which it cannot while a request is in progress. A link opened again
+// before then (the user's Retry) was never offline for those windows.
 void SetLinkOffline();
+void TellLinkOfflineAfterRequest();
 
 } // namespace pemtra
