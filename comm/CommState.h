@@ -31,8 +31,9 @@ struct LinkStateRecord {
     // Set only once the device on the link is known to be the drive (identity
     // read or the user's word); the write requests send nothing while it is clear.
     bool WritesAllowed = false;
-    // The link opened but nothing answered its identity read: the port is
-    // open, no drive is known to be there. The first answer clears it.
+    // The link is open but nothing has answered on it: set when it is opened,
+    // cleared by the first answer (its identity read's or a later one), so
+    // that no drive is claimed before one answers.
     bool NoDriveAnswer = false;
     LinkLoss Loss = LinkLoss::None;
 };
