@@ -9,6 +9,8 @@
 #include "comm/TransferState.h"
 #include "platform/ProgramEvents.h"
 
+#include <utility>
+
 namespace pemtra {
 
 LinkStateRecord LinkState;
@@ -20,6 +22,13 @@ bool TransferAborted = false;
 PollingStateRecord PollingState;
 uint16_t TrendSampleRate = 10;
 
+namespace {
+
+// The link went offline during the request in progress.
+bool g_offlineOwed = false;
+
+} // namespace
+
 void ResetCommState(StateReset kind)
 {
     CommSettings = {};
@@ -27,6 +36,7 @@ void ResetCommState(StateReset kind)
     PollingState = {};
     ResetDriveLine();
     ForgetOwedSerialAnswers();
+    g_offlineOwed = false;
     TrendSampleRate = 10;
     TransferAborted = false;
     if (kind == StateReset::ProgramStart) {
@@ -65,7 +75,18 @@ void SetLinkOffline()
     LinkState.Online = false;
     LinkState.PortOpen = false;
     LinkState.WritesAllowed = false;
-    if (wasOnline) emit ProgramEvents::instance().linkWentOffline();
+    if (!wasOnline) return;
+    if (RequestInProgress()) {
+        g_offlineOwed = true;
+        return;
+    }
+    emit ProgramEvents::instance().linkWentOffline();
+}
+
+void TellLinkOfflineAfterRequest()
+{
+    if (!std::exchange(g_offlineOwed, false) || LinkState.Online) return;
+    emit ProgramEvents::instance().linkWentOffline();
 }
 
 } // namespace pemtra

@@ -31,8 +31,9 @@ struct LinkStateRecord {
     // Set only once the device on the link is known to be the drive (identity
     // read or the user's word); the write requests send nothing while it is clear.
     bool WritesAllowed = false;
-    // The link opened but nothing answered its identity read: the port is
-    // open, no drive is known to be there. The first answer clears it.
+    // The link is open but nothing has answered on it: set when it is opened,
+    // cleared by the first answer (its identity read's or a later one), so
+    // that no drive is claimed before one answers.
     bool NoDriveAnswer = false;
     LinkLoss Loss = LinkLoss::None;
 };
@@ -118,6 +119,11 @@ QString LinkLossText(LinkLoss loss);
 // The one way the link goes offline: Online, PortOpen and WritesAllowed
 // cleared; when it was online, ProgramEvents' linkWentOffline goes out, after
 // the flags are down, so the windows that answer it see the link offline.
+// Within a request it goes out once the request has ended (the request layer
+// calls TellLinkOfflineAfterRequest): a window answering it may ask the
+// drive, which it cannot while a request is in progress. A link opened again
+// before then (the user's Retry) was never offline for those windows.
 void SetLinkOffline();
+void TellLinkOfflineAfterRequest();
 
 } // namespace pemtra

@@ -74,7 +74,8 @@ void ScanConnectedDrive(int32_t &softwareNumber, int32_t &capacityCode)
     };
 
     int32_t number = ReadSoftwareNumber();
-    if (!ConfirmDriveIdentity(number)) {
+    // A read that failed (-1) is no answer: it must not pass for a drive there.
+    if (number >= 0 && !ConfirmDriveIdentity(number)) {
         if (number > 0)
             platform::showMessage(platform::MessageIcon::Warning,
                                   QStringLiteral("The drive connected is not an Pemtra!\r\rThis software can only be "

@@ -77,10 +77,25 @@ uint8_t StationOfAddressField(const QString &text)
     return static_cast<uint8_t>(station);
 }
 
+int SerialPortOfForm(const CommSettingsForm &form) { return std::clamp(form.PortIndex, 0, kSerialPortCount - 1) + 1; }
+
+// The window's parity, stop-bit and data-format choices are kept but not
+// used: the drive's line is always 8 data bits, no parity, one stop bit.
+platform::SerialLineSettings SerialLineOfForm(const CommSettingsForm &form)
+{
+    platform::SerialLineSettings line;
+    line.Rs485 = form.RtsControl;
+    line.BaudRate = kBaudRates[static_cast<size_t>(std::clamp(form.BaudRateIndex, 0, int(kBaudRates.size()) - 1))];
+    line.Parity = platform::SerialParity::None;
+    line.StopBits = 1;
+    line.DataBits = 8;
+    return line;
+}
+
 bool OpenSerial(const CommSettingsForm &form)
 {
     DriveLink &link = DriveLink::instance();
-    const int portNumber = std::clamp(form.PortIndex, 0, kSerialPortCount - 1) + 1;
+    const int portNumber = SerialPortOfForm(form);
     const QString com = QStringLiteral("COM") + QString::number(portNumber);
 
     LinkState.PortOpen = false;
@@ -91,17 +106,8 @@ bool OpenSerial(const CommSettingsForm &form)
     if (link.IPPORT1.isConnected()) link.IPPORT1.disconnectFromHost();
     link.COMM1.close();
 
-    // The window's parity, stop-bit and data-format choices are kept but not
-    // used: the drive's line is always 8 data bits, no parity, one stop bit.
-    platform::SerialLineSettings line;
-    line.Rs485 = form.RtsControl;
-    line.BaudRate = kBaudRates[static_cast<size_t>(std::clamp(form.BaudRateIndex, 0, int(kBaudRates.size()) - 1))];
-    line.Parity = platform::SerialParity::None;
-    line.StopBits = 1;
-    line.DataBits = 8;
-
     WaitDelay(kPortSettleTicks);
-    if (!link.COMM1.open(portNumber, line)) {
+    if (!link.COMM1.open(portNumber, SerialLineOfForm(form))) {
         SetLinkOffline();
         AddStatusLine(StatusList::Serial, QStringLiteral("Unable to open ") + com);
         platform::showWarning(QStringLiteral("Unable to open the selected Communication port!"));
@@ -203,7 +209,9 @@ bool OpenCommChannel()
     ConnectPortStatusEvents();
     // Whatever is found now, nothing is written to it before it is known.
     LinkState.WritesAllowed = false;
-    LinkState.NoDriveAnswer = false;
+    // Nothing has answered on the new link yet: the strip claims no drive
+    // while the identity read waits, and only its answer clears this.
+    LinkState.NoDriveAnswer = true;
     LinkState.Loss = LinkLoss::None;
     const CommSettingsForm form = CurrentCommForm();
     bool opened = false;
@@ -256,6 +264,36 @@ void NoteLinkLost()
     LinkState.Loss = loss;
     SetLinkOffline();
     LogLinkLoss(loss);
+}
+
+bool ReopenLostLink(bool writesAllowed)
+{
+    if (LinkState.PortOpen || LinkState.Loss == LinkLoss::None) return LinkState.PortOpen;
+    DriveLink &link = DriveLink::instance();
+    bool opened = false;
+    switch (ActiveMedium()) {
+    case LinkMedium::Serial: {
+        const CommSettingsForm form = CurrentCommForm();
+        link.COMM1.close();
+        ForgetOwedSerialAnswers();
+        opened = link.COMM1.open(SerialPortOfForm(form), SerialLineOfForm(form));
+        if (opened) link.COMM1.clearBuffers();
+        break;
+    }
+    case LinkMedium::Tcp:
+        opened = link.IPPORT1.connectAndWait(link.IPPORT1.host(), link.IPPORT1.port(), kConnectWaitMs);
+        // A connection half made must not linger into the next attempt.
+        if (!opened) link.IPPORT1.disconnectFromHost();
+        break;
+    case LinkMedium::None: break;
+    }
+    if (!opened) return false;
+    LinkState.PortOpen = true;
+    LinkState.Online = true;
+    LinkState.WritesAllowed = writesAllowed;
+    LinkState.Loss = LinkLoss::None;
+    LogCommOnline();
+    return true;
 }
 
 void LogCommOnline() { LogCommEvent(QStringLiteral("Communication ONLINE")); }

@@ -46,6 +46,16 @@ bool CloseLostLink();
 // CloseLostLink gives them. Nothing when the link was not open.
 void NoteLinkLost();
 
+// A link lost under the program (NoteLinkLost, CloseLostLink) made again for
+// the user's Retry of the request it was lost under: the Modbus/TCP
+// connection to the same station, or the serial port with the settings in
+// force. Nothing is read to identify the device: it is the one the request
+// began on, so writes are allowed as `writesAllowed` says (as they were then).
+// True when the link is online again (the loss forgotten, "Communication
+// ONLINE" logged); false, and the link left as it was, when it cannot be
+// made or was closed on purpose.
+bool ReopenLostLink(bool writesAllowed);
+
 // "Communication ONLINE" / "Communication OFFLINE" into the event log.
 void LogCommOnline();
 void LogCommOffline();

@@ -201,9 +201,21 @@ QString PartlyWrittenText(const TransferResult &result)
         .arg(result.ToWrite);
 }
 
+QString LinkLostText(const TransferResult &result)
+{
+    if (result.Succeeded || LinkState.Online || LinkState.Loss == LinkLoss::None) return {};
+    const QString lost = QStringLiteral("Communication OFFLINE: ") + LinkLossText(LinkState.Loss) + QStringLiteral(".\r");
+    const QString partly = PartlyWrittenText(result);
+    if (!partly.isEmpty()) return lost + partly;
+    if (result.Written <= 0) return lost + QStringLiteral("No parameter value was written.");
+    return lost + QStringLiteral("All %1 values were written, but the command to store them did not reach the Pemtra.")
+                      .arg(result.Written);
+}
+
 void TellIfPartlyWritten(const TransferResult &result)
 {
-    const QString text = PartlyWrittenText(result);
+    QString text = LinkLostText(result);
+    if (text.isEmpty()) text = PartlyWrittenText(result);
     if (!text.isEmpty()) platform::showMessage(MessageIcon::Warning, text, platform::ButtonOk);
 }
 

@@ -55,8 +55,15 @@ struct TransferResult {
 // the drive holds a mixed set. Empty for any other transmit, also one that
 // stopped before its first write.
 QString PartlyWrittenText(const TransferResult &result);
-// Shows that text (a warning with OK) when there is one. The commands call it
-// once their transmit has ended.
+// What the user is told after a transmit that did not succeed because the
+// link was lost under it (it is offline with LinkState.Loss set): the loss as
+// the event log says it, and how much was written (the partly-written text,
+// that no value was written, or that all were but not stored). Empty for a
+// transmit that succeeded or ended on a link that is not lost.
+QString LinkLostText(const TransferResult &result);
+// Shows the lost-link text, else the partly-written text (a warning with OK)
+// when there is one: one message however the transmit ended. The commands
+// call it once their transmit has ended.
 void TellIfPartlyWritten(const TransferResult &result);
 
 // The parameters of `letters` x `digits` numbered minNumber..maxNumber.

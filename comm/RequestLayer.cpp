@@ -88,6 +88,8 @@ struct RequestResult {
 };
 
 bool g_inRequest = false;
+// What the last report of the request in progress said.
+ReplyFinding g_reported;
 
 // How long an answer on the serial line can still take, by the settings and
 // the line's speed.
@@ -467,6 +469,7 @@ TryOutcome Judge(const Variant &variant, const ReplyCheckResult &finding, int tr
         if (LinkState.RetryCount < tries) return TryOutcome::Resend;
     }
     if (!variant.window) return TryOutcome::Failed;
+    g_reported = *finding;
     switch (ReportCommError(finding->Text, finding->ReportMode, finding->ErrorType)) {
     case AnswerAccepted:
     case AnswerIgnored: return TryOutcome::Ignored;
@@ -595,6 +598,7 @@ RequestResult RunRequest(const Variant &variant, uint8_t station, uint16_t reg, 
     g_inRequest = true;
     LinkState.RequestBusy = true;
     LinkState.RetryCount = 0;
+    const bool writesAllowed = LinkState.WritesAllowed;
     const uint16_t wireRegister = WireRegister(reg, CommSettings.RegisterBase);
     if (ActiveMedium() == LinkMedium::Serial) SettleSerialLine();
 
@@ -609,8 +613,18 @@ RequestResult RunRequest(const Variant &variant, uint8_t station, uint16_t reg, 
         // Neither medium selected: nothing can be sent, so the request ends
         // rather than trying for ever.
 
-        // Any answer shows that a drive is there, whichever loop asked.
-        if (outcome == TryOutcome::Accepted || outcome == TryOutcome::Ignored) LinkState.NoDriveAnswer = false;
+        // The user's Retry on a link that went down meanwhile (the station
+        // closed the connection, the failures closed the link) makes it again
+        // first; while it cannot be made, the report comes again.
+        while (outcome == TryOutcome::Retry && !LinkState.PortOpen && LinkState.Loss != LinkLoss::None &&
+               !ReopenLostLink(writesAllowed)) {
+            Apply(variant.counting.retry, variant, medium);
+            outcome = Judge(variant, g_reported, 0);
+        }
+
+        // Any answer shows that a drive is there, whichever loop asked; an
+        // error passed on with Ignore is none.
+        if (outcome == TryOutcome::Accepted) LinkState.NoDriveAnswer = false;
         switch (outcome) {
         case TryOutcome::Resend: Apply(variant.counting.resend, variant, medium); continue;
         case TryOutcome::Retry: Apply(variant.counting.retry, variant, medium); continue;
@@ -641,6 +655,7 @@ RequestResult RunRequest(const Variant &variant, uint8_t station, uint16_t reg, 
     }
     LinkState.RequestBusy = false;
     g_inRequest = false;
+    TellLinkOfflineAfterRequest();
     DriveLineRequestEnded();
     return result;
 }

@@ -103,13 +103,25 @@ bool DriveEmulator::startSerial()
 
 bool DriveEmulator::startTcp()
 {
-    if (Server) return Server->isListening();
-    Server = new QTcpServer(this);
-    connect(Server, &QTcpServer::newConnection, this, &DriveEmulator::onNewTcpConnection);
-    return Server->listen(QHostAddress::LocalHost, 0);
+    if (Server && Server->isListening()) return true;
+    if (!Server) {
+        Server = new QTcpServer(this);
+        connect(Server, &QTcpServer::newConnection, this, &DriveEmulator::onNewTcpConnection);
+    }
+    if (!Server->listen(QHostAddress::LocalHost, TcpPort)) return false;
+    TcpPort = Server->serverPort();
+    return true;
 }
 
-quint16 DriveEmulator::tcpPort() const { return Server ? Server->serverPort() : 0; }
+quint16 DriveEmulator::tcpPort() const { return TcpPort; }
+
+void DriveEmulator::stopTcp()
+{
+    if (Server) Server->close();
+    std::vector<QTcpSocket *> sockets;
+    for (const auto &[socket, connection] : TcpConnections) sockets.push_back(socket);
+    for (QTcpSocket *socket : sockets) socket->disconnectFromHost();
+}
 
 std::optional<uint16_t> DriveEmulator::registerValue(uint16_t reg) const
 {

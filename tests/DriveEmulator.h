@@ -113,9 +113,13 @@ public:
     // Modbus RTU on a new pseudo-terminal; false when none could be made.
     bool startSerial();
     QString serialDevicePath() const { return SlavePath; }
-    // Modbus/TCP on 127.0.0.1, on a port the system picks.
+    // Modbus/TCP on 127.0.0.1, on a port the system picks; after stopTcp, on
+    // the port it had before.
     bool startTcp();
     quint16 tcpPort() const;
+    // The station goes away as a stopped process does: it closes every
+    // connection and takes no new one until startTcp.
+    void stopTcp();
 
     // Requests on this emulator's pseudo-terminal go to `drive` (its registers,
     // station, faults and request log) from now on; nullptr: to this one.
@@ -215,6 +219,7 @@ private:
     };
 
     QTcpServer *Server = nullptr;
+    quint16 TcpPort = 0;
     std::map<QTcpSocket *, TcpConnection> TcpConnections;
     QElapsedTimer Clock;
 };

@@ -13,6 +13,7 @@
 #include "comm/DriveLine.h"
 #include "comm/LinkOpening.h"
 #include "comm/PollingState.h"
+#include "comm/RequestLayer.h"
 #include "drive_model/DriveState.h"
 #include "operation/OperationState.h"
 #include "operation/windows/KeypadWindow.h"
@@ -54,6 +55,10 @@ const QString kLoopback = QStringLiteral("127.0.0.1");
 const QString kLostLine = QStringLiteral("Communication OFFLINE: the drive stopped answering");
 const QString kLostPanel = QStringLiteral(" OFFLINE: the drive stopped answering ");
 const QString kLostHint = QStringLiteral("Communication OFFLINE: the drive stopped answering, click here to go ONLINE");
+
+// The link is offline and the request it went down under has ended: the
+// windows have been told.
+bool LinkOfflineTold() { return !LinkState.Online && !RequestInProgress(); }
 
 // How the drive stops answering.
 enum class Stop {
@@ -147,7 +152,7 @@ TEST_P(DriveStopsAnswering, TheStatusWindowPollingSaysOfflineAndShowsNoReading)
                   EXPECT_EQ(w.windowTitle(), QStringLiteral("Pemtra Status : ONLINE"));
                   StopTheDrive();
               })
-        .when("the link offline", [&] { return !LinkState.Online; },
+        .when("the link offline", [&] { return LinkOfflineTold(); },
               [&] {
                   // Told at once, not at the next tick of a window's timer.
                   EXPECT_EQ(w.windowTitle(), QStringLiteral("Pemtra Status : OFFLINE"));
@@ -183,7 +188,7 @@ TEST_P(DriveStopsAnswering, TheMonitorPanelRunningSaysOfflineAndItsMetersShowNoR
                   EXPECT_EQ(w.windowTitle(), QStringLiteral("Pemtra Monitor Panel : ONLINE"));
                   StopTheDrive();
               })
-        .when("the link offline", [&] { return !LinkState.Online; },
+        .when("the link offline", [&] { return LinkOfflineTold(); },
               [&] {
                   EXPECT_EQ(w.windowTitle(), QStringLiteral("Pemtra Monitor Panel : OFFLINE"));
                   EXPECT_EQ(w.StatusPanel1->text(), QStringLiteral("OFFLINE"));

@@ -3,6 +3,8 @@
 
 #include "comm/CommErrorReport.h"
 #include "comm/CommSettingsView.h"
+#include "comm/LinkOpening.h"
+#include "comm/CommStatusLists.h"
 #include "comm/DriveLink.h"
 #include "comm/ModbusFrames.h"
 #include "comm/ParameterTransfer.h"
@@ -13,6 +15,7 @@
 #include "drive_model/DriveTables.h"
 #include "comm/CommState.h"
 #include "comm/TransferState.h"
+#include "platform/ProgramEvents.h"
 #include "platform/ProgramOptions.h"
 #include "platform/Waits.h"
 #include "platform/MessageLayer.h"
@@ -777,6 +780,135 @@ TEST_P(RequestLayer, RequestStartedDuringAnotherFailsAtOnceAndLeavesItAlone)
     EXPECT_TRUE(messages.shown().empty());
     EXPECT_FALSE(RequestInProgress());
     EXPECT_FALSE(LinkState.RequestBusy);
+}
+
+// The link lost while a request waits (the station ends the connection, or
+// the main window's rule closes it from its timer) is told once the request
+// has ended: a window answering the notice can open the link and ask the
+// drive at once.
+TEST_P(RequestLayer, LinkLostDuringARequestIsToldOnceItHasEnded)
+{
+    ConnectPortStatusEvents();
+    emulator_->setRegister(DriveEmulator::SoftwareNumberRegister, 30031);
+    const struct Case {
+        const char *name;
+        bool tcpOnly;
+        std::function<void()> lose;
+    } cases[] = {
+        {"the station ends the connection", true,
+         [this] { emulator_->setFaults(EmulatorFaults{.dropConnection = true}, 1); }},
+        {"the failures close the link", false,
+         [this] {
+             silence();
+             QTimer::singleShot(kResponseDelayMs / 3, [] { CloseLostLink(); });
+         }},
+    };
+    for (const Case &c : cases) {
+        if (c.tcpOnly && serial()) continue;
+        SCOPED_TRACE(c.name);
+        struct Told {
+            int times = 0;
+            bool inRequest = true;
+            bool readOk = false;
+            uint16_t value = 0;
+        } told;
+        const QMetaObject::Connection notice =
+            QObject::connect(&ProgramEvents::instance(), &ProgramEvents::linkWentOffline, [&] {
+                ++told.times;
+                told.inRequest = RequestInProgress() || LinkState.RequestBusy;
+                emulator_->clearFaults();
+                DisconnectDriveLink();
+                ConnectDriveLink(*emulator_, GetParam(), kComPort, kResponseDelayMs, kWatchdogMs);
+                told.readOk = ReadDriveRegisterQuiet(kStation, DriveEmulator::SoftwareNumberRegister, told.value);
+            });
+        LinkState.Online = true;
+        c.lose();
+        uint16_t value = 0;
+
+        EXPECT_FALSE(ReadDriveRegisterQuiet(kStation, kParameterRegister, value));
+
+        QObject::disconnect(notice);
+        EXPECT_EQ(told.times, 1);
+        EXPECT_FALSE(told.inRequest);
+        EXPECT_TRUE(told.readOk);
+        EXPECT_EQ(told.value, 30031);
+        EXPECT_TRUE(LinkState.Online);
+    }
+}
+
+// The user's Retry of a request whose link went down while its report was up
+// (the station went away, or the failures closed the link) connects it again
+// first and sends the request again; while it cannot be connected the report
+// comes again, and Abort ends the request.
+TEST_P(RequestLayer, RetryOnALostLinkConnectsAgainAndSendsTheRequestAgain)
+{
+    ConnectPortStatusEvents();
+    CommSettings.PortIndex = kComPort - 1;
+    const struct Case {
+        const char *name;
+        bool driveBack;  // the drive is back before the second Retry
+    } cases[] = {{"the drive comes back", true}, {"the drive stays away", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        emulator_->clearRequests();
+        emulator_->setRegister(kParameterRegister, 0);
+        silence();
+        EventLogLines log;
+        ProgramEventCount offline(&ProgramEvents::linkWentOffline);
+        platform::ScriptedMessages messages;
+        messages.answerWith([this](const platform::MessageBoxRequest &) {
+            if (serial()) {
+                CloseLostLink();
+            } else {
+                emulator_->stopTcp();
+                EXPECT_TRUE(WaitFor([] { return !LinkState.PortOpen; }));
+            }
+            return ModalResult::Retry;
+        });
+        messages.answerWith([&](const platform::MessageBoxRequest &) {
+            if (c.driveBack) {
+                emulator_->clearFaults();
+                EXPECT_TRUE(serial() || emulator_->startTcp());
+                emulator_->clearRequests();
+            }
+            return ModalResult::Retry;
+        });
+        messages.answer(ModalResult::Abort);
+        WriteResult result = WriteResult::Failed;
+
+        const bool ok = WriteDriveRegister(kStation, kParameterRegister, 7, result);
+
+        EXPECT_EQ(ok, c.driveBack);
+        EXPECT_EQ(messages.shown().size(), c.driveBack ? 2u : 3u);
+        EXPECT_EQ(log.lines.count(QStringLiteral("Communication OFFLINE: the drive stopped answering")), 1);
+        // Over Modbus/TCP the second report came without a send: the station refused the connection.
+        const bool reopened = c.driveBack || serial();
+        EXPECT_EQ(LinkState.Online, reopened);
+        EXPECT_EQ(offline.count, reopened ? 0 : 1);
+        if (reopened) {
+            EXPECT_TRUE(LinkState.PortOpen);
+            EXPECT_EQ(LinkState.Loss, LinkLoss::None);
+            // The drive the request began on: it may be written to as before.
+            EXPECT_TRUE(LinkState.WritesAllowed);
+            EXPECT_EQ(log.lines.count(QStringLiteral("Communication ONLINE")), 1) << log.lines.join('|').toStdString();
+        } else {
+            EXPECT_EQ(LinkState.Loss, LinkLoss::DriveStoppedAnswering);
+        }
+        if (c.driveBack) {
+            // The same write once more, taken by the drive.
+            EXPECT_EQ(result, WriteResult::Written);
+            const auto writes = RegisterWrites(emulator_->requests());
+            ASSERT_FALSE(writes.empty());
+            EXPECT_EQ(writes.front(), std::make_pair(kParameterRegister, uint16_t(7)));
+            EXPECT_EQ(emulator_->registerValue(kParameterRegister), 7);
+        } else {
+            EXPECT_EQ(emulator_->registerValue(kParameterRegister), 0);
+            emulator_->clearFaults();
+            ASSERT_TRUE(emulator_->startTcp() || serial());
+            DisconnectDriveLink();
+            ConnectDriveLink(*emulator_, GetParam(), kComPort, kResponseDelayMs, kWatchdogMs);
+        }
+    }
 }
 
 // A wait that ended on a tick instead of the data would take ten watchdog
