@@ -23,6 +23,7 @@
 #include "tests/DriveTableSandbox.h"
 #include "tests/EmulatorLink.h"
 #include "tests/NamedWindows.h"
+#include "tests/RealBoxes.h"
 #include "tests/RunningProgram.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
@@ -71,11 +72,7 @@ class LinkLostUnderWrite : public ::testing::TestWithParam<LinkMedium> {
 protected:
     void SetUp() override
     {
-        AppState.AppRunning = true;
-        NoResultsWindowAfterReadOrOpen();
-        platform::installWidgetMessagePresenter();
-        installCommWindowPresenters();
-        installActionBoxPresenter();
+        ShowRealBoxesOfARunningProgram();
         ConnectPortStatusEvents();
         DriveSelection.SoftwareNumber = DriveEmulator::DefaultSoftwareNumber;
         DriveSelection.CapacityCode = DriveEmulator::DefaultCapacityCode;

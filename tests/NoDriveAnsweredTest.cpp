@@ -25,6 +25,7 @@
 #include "tests/DriveTableSandbox.h"
 #include "tests/EmulatorLink.h"
 #include "tests/NamedWindows.h"
+#include "tests/RealBoxes.h"
 #include "tests/RunningProgram.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
@@ -51,11 +52,7 @@ class NoDriveAnswered : public ::testing::TestWithParam<LinkMedium> {
 protected:
     void SetUp() override
     {
-        AppState.AppRunning = true;
-        NoResultsWindowAfterReadOrOpen();
-        platform::installWidgetMessagePresenter();
-        installCommWindowPresenters();
-        installActionBoxPresenter();
+        ShowRealBoxesOfARunningProgram();
         ProgramOptions.AutoScanOnConnect = false;
         ProgramOptions.BackupOnConnect = false;
         // The heartbeat of an idle link at a test's pace.
