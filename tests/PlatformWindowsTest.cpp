@@ -7,6 +7,7 @@
 #include "platform/MessageLayer.h"
 #include "platform/windows/WidgetMessagePresenter.h"
 #include "platform/windows/WidgetFileDialogs.h"
+#include "platform/windows/WindowFit.h"
 #include "tests/NamedWindows.h"
 
 #include <QAbstractButton>
@@ -16,12 +17,16 @@
 #include <QStatusBar>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QProxyStyle>
 #include <QStyle>
 #include <QFocusEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -168,4 +173,32 @@ TEST(FileDialogs, SaveDialogsAddNoSuffixAndLeaveTheReplaceQuestionToTheCommand)
     EXPECT_EQ(seenFilter, QStringLiteral("Pemtra SCADA Project (*.PTProj *.ptproj)"));
     EXPECT_FALSE(confirmsOverwrite);
     EXPECT_EQ(chosen, QDir(folder.path()).filePath(QStringLiteral("plant")));
+}
+
+TEST(WindowFit, MeasuresAPanelByTheTextsItWasJustGiven)
+{
+    // A dialog shown again with longer texts in a panel of its own measures
+    // itself in its show, before any event has run: under a window manager a
+    // later grow of the window does not always take.
+    QDialog window;
+    auto *panel = new QFrame(&window);
+    auto *label = new QLabel(QStringLiteral("One line"), panel);
+    label->setWordWrap(true);
+    auto *grid = new QGridLayout(panel);
+    grid->addWidget(new QLabel(QStringLiteral("Causes:"), panel), 0, 0, Qt::AlignTop);
+    grid->addWidget(label, 0, 1);
+    (new QVBoxLayout(&window))->addWidget(panel);
+    window.setMinimumWidth(300);
+    window.show();
+    FitWindowToText(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QStringList lines;
+    for (int i = 1; i <= 8; ++i) lines << QStringLiteral("Possible cause number %1 of a longer list").arg(i);
+    label->setText(lines.join(QLatin1Char('\n')));
+    FitWindowToText(&window);
+    window.layout()->activate();
+    panel->layout()->activate();
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+        << "the window is " << window.height() << " high";
 }

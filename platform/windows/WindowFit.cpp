@@ -51,6 +51,9 @@ void FitWindowToText(QWidget *window)
     QLayout *layout = window ? window->layout() : nullptr;
     if (!layout) return;
     window->ensurePolished();
+    // Inner layouts learn of new texts through posted requests; measured before
+    // those run, a panel would still give the size of its last texts.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     layout->invalidate();
     layout->activate();
     const bool fixed = window->minimumSize() == window->maximumSize();
