@@ -55,7 +55,7 @@ QString HelpBrowser::HelpFileOf(const QUrl &name) const
     // Symbolic links and ".." resolved: the file itself must lie in the folder.
     const QFileInfo file(QFileInfo(url.toLocalFile()).canonicalFilePath());
     if (file.filePath().isEmpty() || file.absolutePath() != m_folder) return {};
-    if (!file.isFile() || file.isSymLink() || file.size() > MaxFileBytes) return {};
+    if (!file.isFile() || file.size() > MaxFileBytes) return {};
     return file.filePath();
 }
 
