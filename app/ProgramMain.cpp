@@ -39,8 +39,10 @@ int PemtraMain(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral("2.9.1.0"));
 
     // Held until the process ends; the system drops it even after a crash.
+    // Where no lock can be made the program starts all the same: ending here
+    // would leave the user without a window and without a running program.
     InstanceLock instance;
-    if (!instance.acquire()) {
+    if (instance.acquire() == InstanceLock::HeldElsewhere) {
         // A second start: no window; the running program opens the file and
         // comes to the front.
         WriteHandOver(JoinArguments(ProgramArguments(argc, argv)));

@@ -36,10 +36,10 @@ QString ProgramFolder()
 
 namespace {
 
-// A folder the program may keep its temporary files in: a real folder (no
-// link to one), ours, and writable by nobody else, so that nobody can have
-// placed a link there for a file we are about to write. A folder that others
-// may only read is ours to close.
+// A folder the program may keep its files in: a real folder (no link to one),
+// ours, and writable by nobody else, so that nobody can have placed a link
+// there for a file we are about to write. A folder that others may only read
+// is ours to close.
 bool UsablePrivateFolder(const QByteArray &path)
 {
     struct stat info {};
@@ -66,6 +66,14 @@ FreshFolder g_fresh;
 
 } // namespace
 
+bool MakePrivateFolder(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    // mkdir with 0700 fails on an existing path; then it must be ours, a real folder and private.
+    ::mkdir(path.constData(), 0700);
+    return UsablePrivateFolder(path);
+}
+
 QString PrivateTempFolder()
 {
     // The system's temporary folder is empty when the one the environment
@@ -76,9 +84,7 @@ QString PrivateTempFolder()
     if (!systemFolders.contains(QStringLiteral("/tmp"))) systemFolders << QStringLiteral("/tmp");
     for (const QString &system : systemFolders) {
         const QString usual = system + QStringLiteral("/pemtra-") + QString::number(::getuid());
-        // mkdir with 0700 fails on an existing path; then it must be ours, a real folder and private.
-        ::mkdir(QFile::encodeName(usual).constData(), 0700);
-        if (UsablePrivateFolder(QFile::encodeName(usual))) return usual;
+        if (MakePrivateFolder(usual)) return usual;
         // The name is taken by a link, a file or a folder of someone else: a
         // folder of our own with a name nobody can have foreseen, the same one
         // for the rest of the run.

@@ -40,6 +40,11 @@ void ResetPlatformState(StateReset kind);
 // The folder of the program file, never cut short.
 QString ProgramFolder();
 
+// Makes `folder` with mode 0700 when it is missing. True when it is then a
+// real folder of the user's (no link to one) that nobody else may write to;
+// one that others may only read is closed to them.
+bool MakePrivateFolder(const QString &folder);
+
 // The private per-user temporary folder below the system's, "pemtra-<uid>",
 // created with mode 0700. When that name is taken by anything but a folder of
 // ours that nobody else may write to, a fresh folder "pemtra-<uid>-XXXXXX" is
