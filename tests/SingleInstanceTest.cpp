@@ -772,3 +772,27 @@ TEST_F(ProgramProcesses, WhereNoLockCanBeMadeEveryStartShowsItsWindowAndSaysSo)
             << run->errors.constData();
     }
 }
+
+// A run that was killed could not remove the folder it made in place of the
+// usual private temporary folder: the next start removes it.
+TEST_F(ProgramProcesses, ATemporaryFolderAKilledRunLeftGoesAtTheNextStart)
+{
+    const TakenTemporaryFolder temp(false);
+    ASSERT_TRUE(temp.taken());
+    auto killed = start({}, temp.path());
+    ASSERT_TRUE(shown(*killed)) << killed->errors.constData();
+    const QStringList left = temp.freshFolders();
+    ASSERT_EQ(left.size(), 1);
+    killed->process.kill();
+    ASSERT_TRUE(ended(*killed));
+    ASSERT_EQ(temp.freshFolders(), left);
+
+    auto next = start({}, temp.path());
+    const auto endNext = qScopeGuard([&] { stop(*next); });
+    ASSERT_TRUE(shown(*next)) << next->errors.constData();
+    const QStringList now = temp.freshFolders();
+    ASSERT_EQ(now.size(), 1) << now.join(' ').toStdString();
+    EXPECT_NE(now, left);
+    stop(*next);
+    EXPECT_TRUE(temp.freshFolders().isEmpty()) << temp.freshFolders().join(' ').toStdString();
+}
