@@ -279,7 +279,7 @@ public:
         return !(text.info.st_dev == m_whole->info.st_dev && text.info.st_ino == m_whole->info.st_ino) ||
                text.bytes.size() >= m_whole->bytes.size();
     }
-    // The text of a whole version read or stored; a file that is gone has none.
+    // The text of a whole version read; a file that is gone has none.
     void Saw(const SettingsText &text)
     {
         if (!text.exists)
@@ -287,6 +287,11 @@ public:
         else if (Whole(text))
             m_whole = text;
     }
+    // The text a store of this process put in place: whole, however much
+    // shorter than the last (a store that removed the last value leaves an
+    // empty file).
+    void Stored(const SettingsText &text) { m_whole = text; }
+
     const StoredValue *Find(const ValueAddress &address) const
     {
         const auto group = m_groups.constFind(address.group);
@@ -626,7 +631,7 @@ std::optional<QString> storeChanges(TRoot root, const std::vector<SettingsChange
     fresh.setAutoRemove(false);
     // The rename itself reaches the disk with the folder.
     lock.Sync();
-    if (storedText.exists) settings.Saw(storedText);
+    if (storedText.exists) settings.Stored(storedText);
     settings.LookAgain();
     return std::nullopt;
 }

@@ -566,6 +566,23 @@ TEST_F(RegTest, AStoreThatChangesNothingLeavesTheFileAlone)
     EXPECT_TRUE(messages.shown().empty());
 }
 
+// A store that removes the last value leaves an empty file; the next store
+// builds on that, at once, and what was removed stays removed.
+TEST_F(RegTest, AStoreAfterOneThatEmptiedTheFileBuildsOnIt)
+{
+    reg.WriteString("PRG", "ONLY", "removed");
+    reg.DeleteValue("PRG", "ONLY");
+    ASSERT_EQ(test::FileBytes(SettingsFile()), QByteArray());
+    ScriptedMessages messages;
+    reg.WriteString("PRG", "NEXT", "stored");
+    const auto stored = ReadFresh(SettingsFile());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, (QSettings::SettingsMap{{QStringLiteral("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/NEXT"),
+                                                 QStringLiteral("stored")}}));
+    test::WaitFor([&] { return !messages.shown().empty(); }, std::chrono::milliseconds(200));
+    EXPECT_TRUE(messages.shown().empty()) << test::ShownTexts(messages).join('|').toStdString();
+}
+
 TEST_F(RegTest, AStoreLeftByAnExceptionKeepsNothing)
 {
     reg.WriteString("PRG", "A", "before");
