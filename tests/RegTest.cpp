@@ -1055,7 +1055,8 @@ TEST_F(RegTest, AStoreRemovesWorkFilesThatKilledStoresLeftAndKeepsTheUsersFiles)
     const QString name = QFileInfo(file).fileName();
     const QStringList userFiles = {
         name + ".backup", name + ".old123", name + ".AbC123", name + ".x9Y8z7.lock", name + ".AbCdEf.GhIjKl",
-        name + ".bak", name + ".lock", name + ".new", name + "~", "Other.conf.pemtra-store-AbC123",
+        name + ".bak", name + ".lock", name + ".new", name + ".AbC12", name + ".AbC1234", name + "~",
+        "Other.conf.pemtra-store-AbC123",
         "." + name + ".pemtra-store-AbC123", name + ".PEMTRA-STORE-AbC123", name + ".pemtra-store-",
         name + ".pemtra-store-AbC12", name + ".pemtra-store-AbC1234", name + ".pemtra-store-AbC-23",
         name + ".pemtra-store-AbC123.bak", name + ".pemtra-store-AbC123.lock.old", name + ".pemtra-store-AbC123.AbC12",
@@ -1091,9 +1092,12 @@ TEST_F(RegTest, AStoreRemovesWorkFilesThatKilledStoresLeftAndKeepsTheUsersFiles)
     ASSERT_GE(child, 0);
     if (child == 0) {
         SettingsLocationChanged();
+        ScriptedMessages messages;
         TReg childReg(kPath);
         childReg.WriteString("PRG", "AFTER", "the kills");
-        _exit(0);
+        // A warning would wait for the event loop; the child runs only the calls posted to it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        _exit(messages.shown().empty() ? 0 : 1);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
