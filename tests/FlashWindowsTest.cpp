@@ -21,6 +21,8 @@
 #include "tests/SettingsSandbox.h"
 #include "tests/ShownHelp.h"
 #include "tests/TestSupport.h"
+#include "tests/ScriptedFileDialogs.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -29,6 +29,7 @@
 #include "tests/KeypadTestSupport.h"
 #include "tests/NamedWindows.h"
 #include "tests/TestSupport.h"
+#include "tests/ScriptedFileDialogs.h"
 
 #include <QAction>
 #include <QColorDialog>

@@ -14,6 +14,7 @@
 #include "tests/NamedWindows.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QApplication>
 #include <QClipboard>

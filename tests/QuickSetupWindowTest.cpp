@@ -22,6 +22,7 @@
 #include "wizard/WizardRecords.h"
 #include "wizard/windows/QuickSetupWindow.h"
 #include "wizard/windows/WizardMessagesWindow.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QCheckBox>
 #include <QComboBox>

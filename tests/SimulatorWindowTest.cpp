@@ -18,6 +18,7 @@
 #include "wizard/PumpSimulator.h"
 #include "wizard/windows/SimulatorPictures.h"
 #include "wizard/windows/SimulatorWindow.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QCheckBox>
 #include <QDial>

@@ -13,6 +13,8 @@
 #include "tests/NamedWindows.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
+#include "tests/MainWindowServicesStandIn.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -25,6 +25,8 @@
 #include "platform/windows/LedBar.h"
 #include "tests/DriveEmulator.h"
 #include "tests/EmulatorLink.h"
+#include "tests/ScriptedMessages.h"
+#include "tests/ThrowOnProgramStop.h"
 
 #include <QImage>
 #include <QPixmap>

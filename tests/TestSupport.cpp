@@ -2,6 +2,8 @@
 
 #include "platform/MessageLayer.h"
 #include "platform/ProgramStop.h"
+#include "tests/ScriptedMessages.h"
+#include "tests/ThrowOnProgramStop.h"
 
 #include <QApplication>
 #include <QCoreApplication>

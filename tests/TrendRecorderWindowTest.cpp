@@ -27,6 +27,7 @@
 #include "tests/TestSupport.h"
 #include "trend/TrendSettings.h"
 #include "trend/TrendState.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QAction>
 #include <QCheckBox>

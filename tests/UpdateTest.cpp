@@ -14,6 +14,8 @@
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
 #include "tests/UpdateServer.h"
+#include "tests/MainWindowServicesStandIn.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QCheckBox>
 #include <QDir>
