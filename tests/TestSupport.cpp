@@ -92,6 +92,12 @@ void WriteFileBytes(const QString &path, const QByteArray &bytes)
     ASSERT_EQ(file.write(bytes), bytes.size()) << path.toStdString();
 }
 
+void FireTimer(QTimer &timer)
+{
+    // The timeout signal is the timer's own; its meta-object can still emit it.
+    ASSERT_TRUE(QMetaObject::invokeMethod(&timer, "timeout", Qt::DirectConnection)) << "the timer has no timeout";
+}
+
 QStringList ShownTexts(const platform::ScriptedMessages &messages)
 {
     QStringList texts;
