@@ -3,8 +3,8 @@
 // each use, and Qt's own print, print preview and colour dialogs as the
 // program opens them. Each comes up in front of "Data Transfer", with one
 // showing, as the active modal window with the keyboard, staying on top as
-// that one does; and a long-lived window is back with the main window
-// afterwards.
+// that one does; Qt draws each itself; and a long-lived window is back with
+// the main window afterwards.
 
 #include "app/AboutBox.h"
 #include "app/DiagnosticsCommand.h"
@@ -30,8 +30,10 @@
 #include "wizard/windows/WizardResultsWindow.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -41,6 +43,17 @@
 
 namespace pemtra::test {
 namespace {
+
+// Whether Qt draws `window` itself, whatever dialogs the desktop's theme offers:
+// the platform's own file and colour dialogs would be out of the rule's reach.
+bool DrawnByQt(QWidget *window)
+{
+    if (window->testAttribute(Qt::WA_DontShowOnScreen)) return false;
+    if (auto *files = qobject_cast<QFileDialog *>(window)) return files->testOption(QFileDialog::DontUseNativeDialog);
+    if (auto *colours = qobject_cast<QColorDialog *>(window))
+        return colours->testOption(QColorDialog::DontUseNativeDialog);
+    return true;
+}
 
 struct ModalCase {
     QString name;  // the window's objectName, or its class name
@@ -73,11 +86,13 @@ protected:
         bool seen = false;
         ShowingsCount showings;
         int shown = 0, hidden = 0;
+        bool qtsOwn = false;
         {
             AnswerWindow answer(c.name, [&](QWidget *window) {
                 look = LookAt(window);
                 shown = showings.shown(window);
                 hidden = showings.hidden(window);
+                qtsOwn = DrawnByQt(window);
                 seen = true;
                 CloseWindow(window);
                 // A window whose Cancel only stops its work closes by its close box.
@@ -98,6 +113,7 @@ protected:
         // manager mapped it once, in front.
         EXPECT_EQ(shown, 1);
         EXPECT_EQ(hidden, 0);
+        EXPECT_TRUE(qtsOwn);
         StatusWin->HideStatusWindow();
     }
 
