@@ -71,7 +71,7 @@ TEST_F(ProgramFront, ABoxOverTheStartUpPictureStaysInFrontAndOutlivesIt)
     EXPECT_TRUE(look.keyboard);
     EXPECT_TRUE(look.staysOnTop);
     EXPECT_NE(look.owner, picture);  // the picture is never the box's owner...
-    EXPECT_TRUE(upAfterThePicture);   // ...so the box stays when it goes
+    EXPECT_TRUE(upAfterThePicture);  // ...so the box stays when it goes
 }
 
 TEST_F(ProgramFront, FlashErrorWindowComesUpInFrontOfTheFlashTool)

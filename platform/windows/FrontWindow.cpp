@@ -66,7 +66,7 @@ protected:
             if (!event->spontaneous() && ModalWindow(window)) Place(window);
             break;
         case QEvent::ShowToParent:
-            // Mapped now: what asks the window manager to raise it counts.
+            // Mapped now, so raising and activating it reach the window manager.
             if (m_placed.contains(window) && window->isVisible()) {
                 window->raise();
                 window->activateWindow();
@@ -107,7 +107,7 @@ private:
         handle->setTransientParent(owner ? owner->windowHandle() : placed.transientParent.data());
         handle->setFlags(flags);
         disconnect(placed.ownerGone);
-        // Only what owns the window may take it along; it belongs to its owner in name alone.
+        // An owner that is not among its parents does not free the window when it goes.
         if (owner && !owner->isAncestorOf(window))
             placed.ownerGone = connect(owner, &QObject::destroyed, this, [this, window] { OwnerGone(window); });
     }

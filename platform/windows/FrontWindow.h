@@ -23,8 +23,8 @@ bool StayOnTopWindowShown(const QWidget *except = nullptr);
 // (our own windows, message boxes, Qt's file, print, preview and colour
 // dialogs), belongs to the top window of the program while it is up: the
 // window system is told so (and that it stays on top while a window of ours
-// does) before the window is first mapped, so it comes up once, in front,
-// and is then raised and activated. Its parent and everything that owns it
+// does) before the window is mapped, so it comes up once, in front, and is
+// then raised and activated. Its parent and everything that owns it
 // stay as they were; what the window system was told comes back when it
 // hides, so a long-lived window is shown this way again and again. Should the
 // window it belongs to go away while it is up, it closes (a dialog as if
