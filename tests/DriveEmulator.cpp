@@ -38,6 +38,15 @@ void AppendWord(QByteArray &bytes, uint16_t word)
     bytes.append(static_cast<char>(word & 0xFF));
 }
 
+// A Modbus/TCP frame with the transaction identifier `shift` further on.
+QByteArray WithIdentifierShifted(QByteArray frame, int shift)
+{
+    const auto id = static_cast<uint16_t>(WordAt(frame, 0) + shift);
+    frame[0] = static_cast<char>(id >> 8);
+    frame[1] = static_cast<char>(id & 0xFF);
+    return frame;
+}
+
 bool CrcIntact(const QByteArray &frame)
 {
     const uint16_t crc = CalcModbusCrc(frame.left(frame.size() - 2));
@@ -406,8 +415,20 @@ void DriveEmulator::answerTcp(QTcpSocket *socket, const EmulatorRequest &request
     AppendWord(reply, static_cast<uint16_t>(pdu.size() + 1));
     reply.append(static_cast<char>(faults.wrongUnitId ? request.station + 1 : request.station));
     reply.append(pdu);
+    QByteArray &lastAnswer = TcpConnections[socket].lastAnswer;
+    QByteArray behind;
+    switch (faults.frameBehind) {
+    case FrameBehind::None: break;
+    case FrameBehind::SameAnswer: behind = reply; break;
+    case FrameBehind::EarlierAnswer:
+        // The first answer on the connection: as one to the request before would be.
+        behind = lastAnswer.isEmpty() ? WithIdentifierShifted(reply, -1) : lastAnswer;
+        break;
+    case FrameBehind::OtherIdentifier: behind = WithIdentifierShifted(reply, 0x8000); break;
+    }
+    lastAnswer = reply;
     if (faults.shortBy > 0) reply.chop(std::min<qsizetype>(faults.shortBy, reply.size() - 1));
-    sendTcpAnswer(socket, reply, faults);
+    sendTcpAnswer(socket, reply + behind, faults);
 }
 
 DriveNetwork::DriveNetwork(const ParameterTableType &table, int driveCount)

@@ -547,9 +547,11 @@ TEST_P(RequestLayer, GarbledReplyIsResentThenReported)
 
     EXPECT_EQ(sends(), tries(5));
     ASSERT_EQ(messages.shown().size(), 1u);
+    // Over Modbus/TCP a reply with another transaction identifier answers
+    // nothing: the request waits for its own until the time-out.
     EXPECT_EQ(messages.last().text, serial() ? QStringLiteral("Received CRC does not match!")
-                                             : QStringLiteral("MODBUS/TCP transaction ID incorrect!"));
-    EXPECT_EQ(messages.last().errorType, serial() ? 2 : 4);
+                                             : QStringLiteral("Timeout: No message received from the Pemtra!"));
+    EXPECT_EQ(messages.last().errorType, serial() ? 2 : 5);
 }
 
 TEST_P(RequestLayer, RefusedWriteIsReportedAtOnceWithTheRegisterAndItsText)
