@@ -110,6 +110,19 @@ bool DriveEmulator::startSerial()
     return true;
 }
 
+int DriveEmulator::serialLineSpeed() const
+{
+    termios tio{};
+    if (SlaveFd < 0 || ::tcgetattr(SlaveFd, &tio) != 0) return 0;
+    switch (::cfgetospeed(&tio)) {
+    case B2400: return 2400;
+    case B4800: return 4800;
+    case B9600: return 9600;
+    case B19200: return 19200;
+    default: return 0;
+    }
+}
+
 bool DriveEmulator::startTcp()
 {
     if (Server && Server->isListening()) return true;

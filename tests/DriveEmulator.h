@@ -122,6 +122,9 @@ public:
     // Modbus RTU on a new pseudo-terminal; false when none could be made.
     bool startSerial();
     QString serialDevicePath() const { return SlavePath; }
+    // The speed the program's port set on that line, in bits per second; 0
+    // for one of no drive's.
+    int serialLineSpeed() const;
     // Modbus/TCP on 127.0.0.1, on a port the system picks; after stopTcp, on
     // the port it had before.
     bool startTcp();
