@@ -169,7 +169,9 @@ protected:
         if (trouble().cutShort || trouble().noiseAhead) {
             QObject::connect(emulator_, &DriveEmulator::requestReceived, emulator_, [this, count = 0]() mutable {
                 if (count++ % 2 != 0) return;
-                if (trouble().cutShort) emulator_->setFaults(EmulatorFaults{.shortBy = 1 + (count / 2) % 5, .frameBehind = trouble().behind}, 1);
+                if (trouble().cutShort)
+                    emulator_->setFaults(
+                        EmulatorFaults{.shortBy = 1 + (count / 2) % 5, .frameBehind = trouble().behind}, 1);
                 if (trouble().noiseAhead) emulator_->sendNoise(Noise(40));
             });
         }
@@ -304,6 +306,8 @@ const Trouble kTroubles[] = {
     {.name = "TcpLate7", .medium = kTcp, .lateBy = 7, .least = {0, 0, 0}},
     {.name = "TcpLate2CutShort", .medium = kTcp, .lateBy = 2, .cutShort = true, .least = {2, 2, 0}},
     {.name = "TcpCutShort", .medium = kTcp, .cutShort = true, .least = {2, 2, 0}},
+    {.name = "TcpCutShortSameAnswerBehind", .medium = kTcp, .cutShort = true, .behind = FrameBehind::SameAnswer,
+     .least = {2, 2, 0}},
     {.name = "TcpLate2Flooded", .medium = kTcp, .lateBy = 2, .noiseBetween = true, .noiseAhead = true, .least = {5, 5, 3}},
     {.name = "TcpFlooded", .medium = kTcp, .noiseBetween = true, .noiseAhead = true, .least = {5, 5, 3}},
 };
@@ -477,6 +481,7 @@ TEST(TcpReplies, TheWaitingRequestsReplyIsFoundBehindWhatCannotBeIt)
     const QByteArray own = TcpReadReply(kId, 0x100D);
     const QByteArray earlier = TcpReadReply(kId - 1, 0x1000);
     const QByteArray other = TcpReadReply(kId + 0x8000, 0x1012);
+    const QByteArray ownWrite = TcpWriteReply(kId, 0x0104, 2);
     struct Case {
         std::string name;
         std::vector<QByteArray> arrivals;  // as the data events bring them
@@ -520,8 +525,8 @@ TEST(TcpReplies, TheWaitingRequestsReplyIsFoundBehindWhatCannotBeIt)
         {"own reply, the next frame only begun behind it", {own + own.left(2)}, TcpReadReplyLength, own},
         {"own reply cut short by 1, its copy behind in pieces", {own.chopped(1) + own.left(3), own.mid(3)},
          TcpReadReplyLength, own.chopped(1), false, own},
-        {"own write reply cut short by 1, its copy behind", {TcpWriteReply(kId, 0x0104, 2).chopped(1) + TcpWriteReply(kId, 0x0104, 2)},
-         TcpWriteReplyLength, TcpWriteReply(kId, 0x0104, 2).chopped(1), false, TcpWriteReply(kId, 0x0104, 2)},
+        {"own write reply cut short by 1, its copy behind", {ownWrite.chopped(1) + ownWrite}, TcpWriteReplyLength,
+         ownWrite.chopped(1), false, ownWrite},
     };
     // The own reply cut short, a whole frame right behind it in the same piece:
     // the cut reply as far as it came, and the frame behind judged on its own.
