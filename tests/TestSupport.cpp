@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QWidget>
+#include <QWindow>
 #include <QThread>
 #include <cerrno>
 #include <csignal>
@@ -128,10 +129,46 @@ WindowLook LookAt(QWidget *window)
     look.active = WaitFor([window] { return window->isActiveWindow(); });
     const QWidget *focus = QApplication::focusWidget();
     look.keyboard = focus && (focus == window || window->isAncestorOf(focus));
-    look.staysOnTop = window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-    look.parent = window->parentWidget();
+    look.staysOnTop = StaysOnTop(window);
+    look.owner = OwnerOf(window);
     look.geometry = window->frameGeometry();
     return look;
+}
+
+QWidget *OwnerOf(const QWidget *window)
+{
+    const QWindow *handle = window->windowHandle();
+    const QWindow *owner = handle ? handle->transientParent() : nullptr;
+    if (!owner) return nullptr;
+    for (QWidget *candidate : QApplication::topLevelWidgets())
+        if (candidate->windowHandle() == owner) return candidate;
+    return nullptr;
+}
+
+bool StaysOnTop(const QWidget *window)
+{
+    const QWindow *handle = window->windowHandle();
+    return (handle ? handle->flags() : window->windowFlags()).testFlag(Qt::WindowStaysOnTopHint);
+}
+
+ShowingsCount::ShowingsCount() { qApp->installEventFilter(this); }
+
+ShowingsCount::Counts ShowingsCount::Of(const QWidget *window) const
+{
+    const Counts counts = m_counts.value(window);
+    return counts.window == window ? counts : Counts{};
+}
+
+bool ShowingsCount::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool shown = event->type() == QEvent::Show;
+    if ((!shown && event->type() != QEvent::Hide) || event->spontaneous() || !watched->isWidgetType() ||
+        !static_cast<QWidget *>(watched)->isWindow())
+        return false;
+    Counts &counts = m_counts[watched];
+    if (counts.window != watched) counts = {watched, 0, 0};
+    ++(shown ? counts.shown : counts.hidden);
+    return false;
 }
 
 } // namespace pemtra::test

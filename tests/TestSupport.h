@@ -5,6 +5,8 @@
 #include "platform/ProgramEvents.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -145,17 +147,47 @@ void WriteFileBytes(const QString &path, const QByteArray &bytes);
 QStringList ShownTexts(const platform::ScriptedMessages &messages);
 
 // What a test sees of a window that should be in front: the active modal
-// window, active, with the keyboard, staying on top, and whose window it is.
+// window, active, with the keyboard, and what the window system is told of
+// it: that it stays on top, and the window it belongs to (its owner, which
+// the window manager keeps it above).
 struct WindowLook {
     bool activeModal = false;
     bool active = false;
     bool keyboard = false;
     bool staysOnTop = false;
-    QWidget *parent = nullptr;
+    QWidget *owner = nullptr;
     QRect geometry;
 };
 // Waits (up to the deadline) for `window` to become active, then looks.
 WindowLook LookAt(QWidget *window);
+// The window `window` belongs to for the window system; nullptr for none.
+QWidget *OwnerOf(const QWidget *window);
+// Whether the window system is told that `window` stays on top.
+bool StaysOnTop(const QWidget *window);
+
+// How often the program showed and hid each window while this lives (not
+// the window system's own showings, such as a window restored from its
+// icon): a window that comes up once is shown once and not hidden on the way,
+// and its show handler runs once.
+class ShowingsCount : public QObject {
+public:
+    ShowingsCount();
+    int shown(const QWidget *window) const { return Of(window).shown; }
+    int hidden(const QWidget *window) const { return Of(window).hidden; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Counts {
+        QPointer<QObject> window;  // a window made where a freed one was starts anew
+        int shown = 0;
+        int hidden = 0;
+    };
+    Counts Of(const QWidget *window) const;
+
+    QHash<const QObject *, Counts> m_counts;
+};
 
 } // namespace pemtra::test
 

@@ -21,6 +21,7 @@
 #include "platform/StripChartData.h"
 #include "platform/windows/AnalogDisplay.h"
 #include "platform/windows/AngularGauge.h"
+#include "platform/windows/ColourDialog.h"
 #include "platform/windows/ColourNumbers.h"
 #include "platform/windows/ControlFactory.h"
 #include "platform/windows/EventLog.h"
@@ -38,7 +39,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDial>
@@ -1100,7 +1100,7 @@ void TMoni::CopyGraphClick() { PIDCHART->copyToClipboard(); }
 void TMoni::SigColorMouseDown(int channel)
 {
     if (PollingState.MonitorPolling) return;
-    const QColor colour = QColorDialog::getColor(PIDCHART->channelColour(channel), this);
+    const QColor colour = platform::AskColour(PIDCHART->channelColour(channel), this);
     if (!colour.isValid()) return;
     PIDCHART->setChannelColour(channel, colour);
     PaintSwatch(SigColor[static_cast<size_t>(channel)], colour);

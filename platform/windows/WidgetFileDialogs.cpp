@@ -12,6 +12,9 @@ QString WidgetFileDialogs::PresentFileDialog(const FileDialogRequest &request)
 {
     QFileDialog dialog(nullptr, request.title);
     dialog.setObjectName(QStringLiteral("FileDialog"));
+    // Qt's own dialog: the one some desktop themes offer instead is shown by
+    // the window system, out of the front-window rule's reach.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     const bool saving = request.mode == FileDialogMode::Save;
     dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

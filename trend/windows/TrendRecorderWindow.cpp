@@ -18,6 +18,7 @@
 #include "platform/windows/HelpTopics.h"
 #include "platform/windows/PasswordDialog.h"
 #include "trend/TrendSignals.h"
+#include "platform/windows/ColourDialog.h"
 #include "platform/windows/ColourNumbers.h"
 #include "platform/windows/ControlFactory.h"
 #include "platform/windows/ExceptionHandler.h"
@@ -31,7 +32,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QColorDialog>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -1069,7 +1069,7 @@ void TTrender::WChange(int channel)
 void TTrender::SIGCOLORMouseDown(int channel)
 {
     QFrame *swatch = SIGCOLOR[static_cast<size_t>(channel)];
-    const QColor colour = QColorDialog::getColor(SwatchColour(swatch), this);
+    const QColor colour = platform::AskColour(SwatchColour(swatch), this);
     if (!colour.isValid()) return;
     OSC1->setChannelColour(channel - 1, colour);
     PaintSwatch(swatch, colour);
@@ -1078,7 +1078,7 @@ void TTrender::SIGCOLORMouseDown(int channel)
 
 void TTrender::CSRCLRMouseDown()
 {
-    const QColor colour = QColorDialog::getColor(SwatchColour(CSRCLR), this);
+    const QColor colour = platform::AskColour(SwatchColour(CSRCLR), this);
     if (!colour.isValid()) return;
     OSC1->setCursorColour(colour);
     PaintSwatch(CSRCLR, colour);
