@@ -13,6 +13,7 @@
 #include "platform/TimedWait.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
+#include "tests/ThrowOnProgramStop.h"
 
 #include <QElapsedTimer>
 #include <QSettings>

@@ -10,6 +10,8 @@
 #include "tests/NamedWindows.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
+#include "tests/DesktopStandIn.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QDialog>
 #include <QDir>

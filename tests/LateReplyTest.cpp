@@ -23,6 +23,8 @@
 #include "tests/DriveEmulator.h"
 #include "tests/EmulatorLink.h"
 #include "tests/SettingsSandbox.h"
+#include "tests/ScriptedMessages.h"
+#include "tests/ThrowOnProgramStop.h"
 
 #include <QRandomGenerator>
 #include <QTimer>

@@ -28,6 +28,8 @@
 #include "wizard/windows/QuickSetupWindow.h"
 #include "wizard/windows/WizardEntryWindows.h"
 #include "wizard/windows/WizardResultsWindow.h"
+#include "tests/ScriptedFileDialogs.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QApplication>
 #include <QColorDialog>

@@ -29,6 +29,7 @@
 #include "tests/KeypadTestSupport.h"
 #include "tests/NamedWindows.h"
 #include "tests/TestSupport.h"
+#include "tests/ScriptedFileDialogs.h"
 
 #include <QAction>
 #include <QColorDialog>
@@ -377,7 +378,7 @@ TEST_F(MonitorPanelWindow, OfflineTheDemoFillsTheSlotsInTurnAndStartOnlyExplains
     w.show();
     EXPECT_TRUE(w.DemoMode->isEnabled());
     EXPECT_TRUE(MonitorPanelState.PidOn);
-    w.Timer1Timer();
+    FireTimer(*w.Timer1);
     EXPECT_EQ(w.StatusPanel1->text(), QStringLiteral("OFFLINE"));
     EXPECT_EQ(w.StatusPanel2->text(), QStringLiteral(" STATUS: OFF"));
 
@@ -385,7 +386,7 @@ TEST_F(MonitorPanelWindow, OfflineTheDemoFillsTheSlotsInTurnAndStartOnlyExplains
     EXPECT_EQ(Slot(w, 1).MonSig->currentText(), QStringLiteral("System Set-point"));
     EXPECT_EQ(Slot(w, 4).MonSig->currentText(), QStringLiteral("Output Voltage"));
     ASSERT_TRUE(WaitFor([&] { return w.PIDCHART->data().pointCount() >= 5; }));
-    w.Timer1Timer();
+    FireTimer(*w.Timer1);
     EXPECT_EQ(w.StatusPanel2->text(), QStringLiteral(" STATUS: DEMO RUNNING"));
     struct Shown {
         const char *unit;
@@ -469,7 +470,7 @@ TEST_P(MonitorPanelWindowLink, StartShowsTheStepsOnTheMetersUntilStopAndCloseSto
     QString activeText;
     script.then([&] {
               EXPECT_EQ(w.windowTitle(), QStringLiteral("Pemtra Monitor Panel : ONLINE"));
-              w.Timer1Timer();
+              FireTimer(*w.Timer1);
               EXPECT_EQ(w.StatusPanel2->text(),
                         QStringLiteral(" STATUS: OFF (Click start button to activate monitor real-time)"));
               Select(w, "System Set-point", "Output Frequency", "No Signal Selected", "Output Voltage");
@@ -483,7 +484,7 @@ TEST_P(MonitorPanelWindowLink, StartShowsTheStepsOnTheMetersUntilStopAndCloseSto
                   return emulator_->requests().size() > 20 && Slot(w, 4).V->text() == QStringLiteral("234.5");
               },
               [&] {
-                  w.Timer1Timer();
+                  FireTimer(*w.Timer1);
                   activeText = w.StatusPanel2->text();
                   EXPECT_FALSE(Slot(w, 1).MonSig->isEnabled());
                   EXPECT_EQ(w.PIDCHART->toolTip(), QStringLiteral("PID Chart"));

@@ -55,7 +55,7 @@ TEST_F(ProgramFront, ABoxOverTheStartUpPictureStaysInFrontAndOutlivesIt)
     bool upAfterThePicture = false;
     NamedWindows windows({{QStringLiteral("MessageBox"), [&](QWidget *window) {
                                look = LookAt(window);
-                               program.form.SplashTimerTimer();
+                               FireTimer(program.form.SplashTimer);
                                QApplication::processEvents();
                                upAfterThePicture = window->isVisible();
                                auto *box = qobject_cast<QMessageBox *>(window);

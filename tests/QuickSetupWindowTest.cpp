@@ -22,6 +22,8 @@
 #include "wizard/WizardRecords.h"
 #include "wizard/windows/QuickSetupWindow.h"
 #include "wizard/windows/WizardMessagesWindow.h"
+#include "tests/ScriptedMessages.h"
+#include "tests/TestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -140,9 +142,9 @@ TEST_F(QuickSetupWindowTest, PageJumpsAndTheContactorPumpChoiceReachTheSummary)
     // The chosen pump count's marker blinks and its frame is filled.
     QLabel *arrow = window.Label(QStringLiteral("ArrowStep1B"));
     const bool arrowShown = !arrow->isHidden();
-    window.Timer1Timer();
+    FireTimer(*window.Timer1);
     EXPECT_NE(!arrow->isHidden(), arrowShown);
-    window.Timer1Timer();
+    FireTimer(*window.Timer1);
     EXPECT_EQ(!arrow->isHidden(), arrowShown);
     EXPECT_TRUE(window.Label(QStringLiteral("ArrowStep1C"))->isHidden());
     const auto frame = [&](const char *name) {

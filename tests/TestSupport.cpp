@@ -2,6 +2,8 @@
 
 #include "platform/MessageLayer.h"
 #include "platform/ProgramStop.h"
+#include "tests/ScriptedMessages.h"
+#include "tests/ThrowOnProgramStop.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -89,6 +91,12 @@ void WriteFileBytes(const QString &path, const QByteArray &bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     ASSERT_EQ(file.write(bytes), bytes.size()) << path.toStdString();
+}
+
+void FireTimer(QTimer &timer)
+{
+    // The timeout signal is the timer's own; its meta-object can still emit it.
+    ASSERT_TRUE(QMetaObject::invokeMethod(&timer, "timeout", Qt::DirectConnection)) << "the timer has no timeout";
 }
 
 QStringList ShownTexts(const platform::ScriptedMessages &messages)

@@ -37,6 +37,10 @@ struct TickCount {
     QMetaObject::Connection connection;
 };
 
+// One tick of `timer`: its timeout, delivered at once to everything connected
+// to it, whether the timer runs or not.
+void FireTimer(QTimer &timer);
+
 // Ends a loop that a test started when it runs past its time (10 s unless
 // told), so that a test that goes wrong still ends; `hit` tells that it had to.
 // `Loop` is any loop with a Stop().

@@ -27,6 +27,7 @@
 #include "tests/TestSupport.h"
 #include "trend/TrendSettings.h"
 #include "trend/TrendState.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -452,7 +453,7 @@ TEST_F(TrendWindow, TheHeartBeatMarksAKeepAliveDueAfterASecondThenEveryFiveSecon
     w.StartHeartBeat(1000);
     EXPECT_EQ(w.PanelHeartBeat->interval(), 1000);
     TrendViewState.HeartbeatDue = false;
-    w.PanelHeartBeatTimer();
+    FireTimer(*w.PanelHeartBeat);
     EXPECT_TRUE(TrendViewState.HeartbeatDue);
     EXPECT_TRUE(w.PanelHeartBeat->isActive());
     EXPECT_EQ(w.PanelHeartBeat->interval(), 5000);
@@ -536,7 +537,7 @@ TEST_F(TrendWindow, OfflineTheDemoDrawsTwoSignalsUntilClickedAgain)
     EXPECT_EQ(MonitorFullScale.SlotUnitText[1], QStringLiteral("PSI"));
 
     // Ticks by hand; the timer may add its own between them.
-    for (int tick = 0; tick < 5; ++tick) w.DemoTimerTimer();
+    for (int tick = 0; tick < 5; ++tick) FireTimer(*w.DemoTimer);
     EXPECT_TRUE(PollingState.TrendRecording);
     ASSERT_GE(w.OSC1->data().pointCount(), 5);
     for (int row = 0; row < w.OSC1->data().pointCount(); ++row) {

@@ -42,6 +42,8 @@
 #include "wizard/windows/WizardMessagesWindow.h"
 #include "wizard/windows/WizardEntryWindows.h"
 #include "wizard/windows/WizardResultsWindow.h"
+#include "tests/ScriptedFileDialogs.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

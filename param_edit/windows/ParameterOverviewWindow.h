@@ -69,8 +69,6 @@ public:
     void ParameterCellDblClick(const QModelIndex &index);
     // "&Edit Parameter": the group editor of the selected parameter.
     void Edit_ParameterClick();
-    // Runs once, 10 ms after an editor closed.
-    void Timer1Timer();
 
     // The parameter report of the last fill, by ParameterViewState.OverviewMode
     // as it stands now. Printing needs no showing: the launchers fill the
@@ -108,6 +106,8 @@ protected:
 private:
     void FormShow();
     void FormClose();
+    // Runs once, 10 ms after an editor closed.
+    void Timer1Timer();
     // The labels and columns of the last fill.
     void ShowFillLabels();
     void SpanGroupHeaders();
