@@ -26,12 +26,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
+#include <QStyle>
 #include <QSortFilterProxyModel>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <set>
 
@@ -120,6 +122,10 @@ private:
 
 namespace {
 
+// The columns' widths at the start, by ParameterOverviewModel::Column: fixed,
+// as measuring every row's text would make each fill slow.
+constexpr std::array<int, ParameterOverviewModel::ColumnCount> ColumnWidths = {360, 110, 110, 60, 220, 220, 40};
+
 const char *OverviewCaptionText(int code)
 {
     switch (code) {
@@ -199,7 +205,8 @@ void OverviewTableView::keyPressEvent(QKeyEvent *event)
 // ---------------------------------------------------------------- the window
 
 TPRMVIEW1::TPRMVIEW1(QWidget *parent)
-    : QDialog(parent), ReportSource(ParameterReportTemplateName, ParameterReportSubject), REGIST(kSetupRegistryPath)
+    : QDialog(parent), ReportSource(ParameterReportTemplateName, ParameterReportSubject), REGIST(kSetupRegistryPath),
+      m_mainWindow(parent)
 {
     setObjectName(QStringLiteral("PRMVIEW1"));
     setWindowTitle(QStringLiteral("Parameter Overview"));
@@ -230,15 +237,13 @@ TPRMVIEW1::TPRMVIEW1(QWidget *parent)
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_grid->setWordWrap(false);
     m_grid->verticalHeader()->hide();
-    // Fixed row heights and column widths: measuring every row's text would
-    // make each fill slow.
+    // Fixed row heights: measuring every row's text would make each fill slow.
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     QHeaderView *columns = m_grid->horizontalHeader();
     columns->setSectionResizeMode(QHeaderView::Interactive);
     columns->setStretchLastSection(true);
-    const int widths[ParameterOverviewModel::ColumnCount] = {360, 110, 110, 60, 220, 220, 40};
     for (int column = 0; column < ParameterOverviewModel::ColumnCount; ++column)
-        columns->resizeSection(column, widths[column]);
+        columns->resizeSection(column, ColumnWidths[static_cast<size_t>(column)]);
     // The fill's order until a column header is clicked; a third click returns to it.
     columns->setSortIndicatorClearable(true);
     columns->setSortIndicator(-1, Qt::AscendingOrder);
@@ -468,10 +473,35 @@ void TPRMVIEW1::FormShow()
 {
     m_projectName->setText(ProjectInfo.ProjectName);
     m_reportSelection->setCurrentIndex(0);
-    if (QWidget *owner = parentWidget()) resize(owner->width(), owner->height());
+    FitToMainWindow();
     const bool single = REGIST.ReadBool(QStringLiteral("PRG"), QStringLiteral("OVERVIEW"), true);
     m_single->setChecked(single);
     m_group->setChecked(!single);
+}
+
+void TPRMVIEW1::FitToMainWindow()
+{
+    QSize size = m_mainWindow ? m_mainWindow->size() : this->size();
+    size.setWidth(std::max(size.width(), WidthForAllColumns()));
+    resize(size.boundedTo(platform::WindowRoom(this)).expandedTo(minimumSizeHint()));
+}
+
+int TPRMVIEW1::WidthForAllColumns()
+{
+    layout()->activate();
+    const QHeaderView *columns = m_grid->horizontalHeader();
+    int last = -1;
+    for (int column = 0; column < columns->count(); ++column)
+        if (!columns->isSectionHidden(column)) last = column;
+    // The grid takes what the window leaves it, and scrolls its rows; the
+    // last column shown is stretched to the grid's edge, so it counts at its
+    // own width.
+    int need = width() - m_grid->width() + 2 * m_grid->frameWidth() +
+               m_grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_grid);
+    for (int column = 0; column <= last; ++column)
+        if (!columns->isSectionHidden(column))
+            need += column == last ? ColumnWidths[static_cast<size_t>(column)] : columns->sectionSize(column);
+    return need;
 }
 
 void TPRMVIEW1::done(int result)

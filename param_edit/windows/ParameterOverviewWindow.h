@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTableView>
 
 class QAction;
@@ -108,6 +109,10 @@ protected:
 private:
     void FormShow();
     void FormClose();
+    // The main window's size, and wide enough for every column shown where
+    // the screen has the room (the comparison's two drive columns).
+    void FitToMainWindow();
+    int WidthForAllColumns();
     // The labels and columns of the last fill.
     void ShowFillLabels();
     void SpanGroupHeaders();
@@ -123,6 +128,10 @@ private:
     void BuildMenus();
 
     TReg REGIST;
+    // The window the overview was made for. While the overview is up, the
+    // window that opened it (the setup wizard's Results window, say) is its
+    // parent instead.
+    QPointer<QWidget> m_mainWindow;
     OverviewGroupProxy *m_proxy;
     OverviewTableView *m_grid;
     QLabel *m_projectName;
