@@ -74,6 +74,16 @@ protected:
         emit numeric->left();
     }
     static void GoToPage(TQuickSetup &window, int page) { window.WizardPages->setCurrentIndex(page); }
+    // Chooses an item of a bound list, as the user does.
+    static void Choose(TQuickSetup &window, const char *name, const QString &item)
+    {
+        QComboBox *list = window.List(QString::fromLatin1(name));
+        ASSERT_NE(list, nullptr) << name;
+        const int index = list->findText(item);
+        ASSERT_GE(index, 0) << name << " has no " << item.toStdString();
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    }
 
     bool m_running = AppState.AppRunning;
     DriveTableSandbox sandbox;
@@ -251,14 +261,7 @@ TEST_F(QuickSetupWindowTest, TheTwoPumpOutputWarningFollowsTheChosenOutputs)
     twoPumps->click();
     GoToPage(window, 11);
     ASSERT_EQ(window.WizardPages->currentIndex(), 11);
-    const auto choose = [&](const char *name, const QString &item) {
-        QComboBox *list = window.List(QString::fromLatin1(name));
-        ASSERT_NE(list, nullptr) << name;
-        const int index = list->findText(item);
-        ASSERT_GE(index, 0) << name << " has no " << item.toStdString();
-        list->setCurrentIndex(index);
-        emit list->activated(index);
-    };
+    const auto choose = [&](const char *name, const QString &item) { Choose(window, name, item); };
     const auto warningShown = [&] { return !window.Label(QStringLiteral("Multiplex_warning"))->isHidden(); };
     const QString pump2 = QStringLiteral("40-Pump 2 Control");
     const QString pump3 = QStringLiteral("41-Pump 3 Control");
@@ -301,22 +304,14 @@ TEST_F(QuickSetupWindowTest, TheWarningCountFollowsAWarningAsItComesAndGoes)
         int code;
         std::function<void(TQuickSetup &)> prepare, come, go;
     };
-    const auto choose = [](TQuickSetup &window, const char *name, const QString &item) {
-        QComboBox *list = window.List(QString::fromLatin1(name));
-        ASSERT_NE(list, nullptr) << name;
-        const int index = list->findText(item);
-        ASSERT_GE(index, 0) << name << " has no " << item.toStdString();
-        list->setCurrentIndex(index);
-        emit list->activated(index);
-    };
     const Case cases[] = {
         {"two pumps, pump 2's contactor on neither output", &QuickSetup2, 11, 22,
          [&](TQuickSetup &w) {
-             w.findChild<QRadioButton *>(QStringLiteral("P1"))->click();
-             choose(w, "H202", pump3);
-             choose(w, "H201", pump2);
+             ClickNamed(&w, "P1");  // two pumps
+             Choose(w, "H202", pump3);
+             Choose(w, "H201", pump2);
          },
-         [&](TQuickSetup &w) { choose(w, "H201", pump3); }, [&](TQuickSetup &w) { choose(w, "H201", pump2); }},
+         [&](TQuickSetup &w) { Choose(w, "H201", pump3); }, [&](TQuickSetup &w) { Choose(w, "H201", pump2); }},
         {"a pre-charge level without a pre-charge time", &QuickSetup, 6, 18,
          [](TQuickSetup &) { SetTable("P4-03", 0); },
          [](TQuickSetup &w) { Enter(w, "P402", QStringLiteral("5")); },
