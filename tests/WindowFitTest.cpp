@@ -21,6 +21,7 @@
 #include "drive_model/DriveState.h"
 #include "drive_model/DriveTables.h"
 #include "drive_model/ValueConversions.h"
+#include "param_edit/ParamEditState.h"
 #include "param_edit/ParameterOverview.h"
 #include "param_edit/windows/BackupQuestion.h"
 #include "platform/AppState.h"
@@ -838,7 +839,11 @@ TEST_F(WindowFit, WindowsAsTheirUseFillsThem)
                               DriveSelection.SoftwareNumber, DriveSelection.CapacityCode, OverviewView::Differences,
                               false);
         PRMVIEW1->exec();
-    }, QStringLiteral("(comparison with the drive, widest texts)"));
+    }, QStringLiteral("(comparison with the drive, widest texts)"), [](QWidget *) {
+        // Every group open, as the user opens them to read the texts.
+        for (int group = 0; group < static_cast<int>(OverviewReportRows.Rows.size()); ++group)
+            PRMVIEW1->SetGroupExpanded(group, true);
+    });
     DialogResults.SearchText = QStringLiteral("Pump");
     WalkModal(QStringLiteral("PRMVIEW1"), [] { SearchForIt(); }, QStringLiteral("(search results)"));
 

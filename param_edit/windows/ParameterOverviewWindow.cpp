@@ -122,9 +122,15 @@ private:
 
 namespace {
 
-// The columns' widths at the start, by ParameterOverviewModel::Column: fixed,
-// as measuring every row's text would make each fill slow.
+// The columns' widths at the start, by ParameterOverviewModel::Column. The
+// two info columns widen to their widest text at each fill; the others hold
+// texts of a known length.
 constexpr std::array<int, ParameterOverviewModel::ColumnCount> ColumnWidths = {360, 110, 110, 60, 220, 220, 40};
+
+bool IsInfoColumn(int column)
+{
+    return column == ParameterOverviewModel::Description || column == ParameterOverviewModel::Description2;
+}
 
 const char *OverviewCaptionText(int code)
 {
@@ -453,6 +459,23 @@ void TPRMVIEW1::ShowFillLabels()
         control->setVisible(labels.Comparison);
     m_grid->setColumnHidden(ParameterOverviewModel::DriveSetting, !labels.Comparison);
     m_grid->setColumnHidden(ParameterOverviewModel::Description2, !labels.Comparison);
+    for (const int column : {ParameterOverviewModel::Description, ParameterOverviewModel::Description2})
+        m_grid->horizontalHeader()->resizeSection(column, ColumnWidth(column));
+}
+
+int TPRMVIEW1::ColumnWidth(int column) const
+{
+    const auto start = ColumnWidths[static_cast<size_t>(column)];
+    if (!IsInfoColumn(column)) return start;
+    const QFontMetrics metrics(m_grid->font());
+    int widest = 0;
+    for (const OverviewGridRow &row : OverviewModel().rows()) {
+        if (row.Prmnum == 0) continue;  // a group's heading spans the grid
+        const QString &text = column == ParameterOverviewModel::Description ? row.Texts.Info : row.Texts.Info2;
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    }
+    const int margin = m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 1;
+    return std::max(start, widest + 2 * margin);
 }
 
 void TPRMVIEW1::SpanGroupHeaders()
@@ -500,7 +523,7 @@ int TPRMVIEW1::WidthForAllColumns()
                m_grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_grid);
     for (int column = 0; column <= last; ++column)
         if (!columns->isSectionHidden(column))
-            need += column == last ? ColumnWidths[static_cast<size_t>(column)] : columns->sectionSize(column);
+            need += column == last ? ColumnWidth(column) : columns->sectionSize(column);
     return need;
 }
 

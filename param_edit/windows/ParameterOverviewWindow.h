@@ -115,6 +115,8 @@ private:
     int WidthForAllColumns();
     // The labels and columns of the last fill.
     void ShowFillLabels();
+    // The width `column` takes for the texts of the last fill.
+    int ColumnWidth(int column) const;
     void SpanGroupHeaders();
     void EditParameter(int index, bool single, bool showWait);
     // Builds the chosen editor for `index` and shows it modally: TGroupPRM2
