@@ -13,6 +13,7 @@
 #include "drive_model/UnitTexts.h"
 #include "operation/MeterRules.h"
 #include "operation/MonitorState.h"
+#include "operation/OperationState.h"
 #include "operation/windows/KeypadWindow.h"
 #include "platform/AppState.h"
 #include "platform/FileDialogs.h"
@@ -420,6 +421,30 @@ TEST_F(MonitorPanelWindow, OfflineTheDemoFillsTheSlotsInTurnAndStartOnlyExplains
     EXPECT_EQ(w.PIDCHART->mode(), platform::StripChart::Mode::Cursor);
     w.close();
     EXPECT_FALSE(w.DemoTimer->isActive());
+}
+
+// Stop clicked as a demo tick comes waits until the tick is done: the meters
+// are left reset, none showing that tick's value after the Stop.
+TEST_F(MonitorPanelWindow, StopAsADemoTickComesLeavesEveryMeterReset)
+{
+    AppState.DemoMode = true;
+    TMoni w;
+    w.show();
+    w.DemoButton->click();
+    ASSERT_TRUE(WaitFor([&] { return Slot(w, 1).V->text() != NoReadingText; }));
+    {
+        AsTheNextTickComes user(*w.DemoTimer, [&w] {
+            QMetaObject::invokeMethod(w.Stop1, [&w] { w.Stop1->click(); }, Qt::QueuedConnection);
+        });
+        ASSERT_TRUE(WaitFor([&] { return user.acted() && !w.DemoTimer->isActive(); }));
+    }
+    QCoreApplication::processEvents();
+    for (int slot = 1; slot <= 4; ++slot) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(Slot(w, slot).V->text(), NoReadingText);
+        EXPECT_DOUBLE_EQ(Slot(w, slot).L->value(), 0.0);
+    }
+    w.close();
 }
 
 // ---------------------------------------------------------------- on the emulator

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QWidget>
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <utility>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -24,6 +26,17 @@
 #include <unistd.h>
 
 namespace pemtra::test {
+
+AsTheNextTickComes::AsTheNextTickComes(QTimer &timer, std::function<void()> act) : m_act(std::move(act))
+{
+    timer.installEventFilter(this);
+}
+
+bool AsTheNextTickComes::eventFilter(QObject *, QEvent *event)
+{
+    if (event->type() == QEvent::Timer && m_act) std::exchange(m_act, nullptr)();
+    return false;
+}
 
 bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds deadline)
 {

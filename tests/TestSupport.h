@@ -116,6 +116,22 @@ private:
     bool m_had;
 };
 
+// Runs `act` once, when `timer` next ticks, just before the handlers of that
+// tick: what the user does as a tick comes. A click posted then waits in the
+// event queue as a real one does, to be taken in wherever the program next
+// processes events.
+class AsTheNextTickComes : public QObject {
+public:
+    AsTheNextTickComes(QTimer &timer, std::function<void()> act);
+    bool acted() const { return !m_act; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::function<void()> m_act;
+};
+
 // Processes events until `condition` holds or the deadline passes; returns the condition.
 bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds deadline = std::chrono::seconds(10));
 

@@ -853,10 +853,14 @@ void TMoni::UpdateMeterSlot(int slot)
         if (other.MTR->text() != other.MonSig->currentText()) other.MTR->setText(other.MonSig->currentText());
         PaintLabelText(other.MTR, other.MonSig->currentIndex() > 0 ? QColor(Qt::black) : QColor(Qt::gray));
     }
-    QCoreApplication::processEvents();
-    // The link went offline meanwhile: its notice left the meters without a
-    // reading, and one from before the loss is not shown after it.
-    if (PollingState.MonitorPolling && !LinkState.Online) return;
+    // Within the loop the link's notices come in first: when it went offline
+    // meanwhile, its notice left the meters without a reading, and one from
+    // before the loss is not shown after it. The demo's tick processes no
+    // events: a Stop run inside it would have its reset meters filled again.
+    if (PollingState.MonitorPolling) {
+        QCoreApplication::processEvents();
+        if (PollingState.MonitorPolling && !LinkState.Online) return;
+    }
 
     MonitorMeterSlot &s = Slots[static_cast<size_t>(slot)];
     const MeterSlotView view = BuildMeterSlotView(slot, s.UnitLabel->text(), s.L->minimum(), s.LN->minimum());

@@ -1285,12 +1285,13 @@ void TTrender::DemoModeClick()
     MainPageControl->setCurrentIndex(0);
 }
 
+// A tick processes no events, so nothing runs inside it to move the row both
+// of its signals go to: not a click that stops or restarts the demo, nor the
+// restarted demo's first tick. The window is served between the ticks.
 void TTrender::DemoTimerTimer()
 {
     try {
         PollingState.TrendRecording = true;
-        QCoreApplication::processEvents();
-        if (!DemoTimer->isActive()) return;
         OSC1->suspendDrawing();
         TrendCurrentRow = AddChartRow();
         QRandomGenerator *random = QRandomGenerator::global();

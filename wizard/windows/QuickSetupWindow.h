@@ -128,6 +128,8 @@ private:
     void ShowForm();
     void ShowIndicators();
     void ShowPageState();
+    // The count of active warnings, their flashing notice and "View Warnings".
+    void ShowWarningState();
     void ShowChoices();
 
     WizardUnitState &m_unit;
