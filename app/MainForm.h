@@ -35,11 +35,6 @@ public:
     void UpdateStatusPanels();
     // Shows whether the parameter set has setting faults, and the first one.
     void OPEPANELClick();
-    // The status tick (Timer2, 500 ms): the strip, the link quality, and the
-    // link closed once 20 requests in a row have failed.
-    void Timer2Timer();
-    // The heartbeat tick (HeartbeatTimer, 2500 ms): one exchange with an idle drive.
-    void HeartbeatTimerTimer();
 
     // Page selection.
     void HomeClick();
@@ -76,10 +71,6 @@ public:
     // Places the hot spots on the centred home picture.
     void FormResize();
 
-    // The handed-over file poll and the splash removal.
-    void MultiFileTimerTimer();
-    void SplashTimerTimer();
-
     // Shut-down: the questions (false keeps the window open), then the end.
     bool FormCloseQuery();
     void FormClose();
@@ -100,6 +91,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The status tick (Timer2, 500 ms): the strip, the link quality, and the
+    // link closed once 20 requests in a row have failed.
+    void Timer2Timer();
+    // The heartbeat tick (HeartbeatTimer, 2500 ms): one exchange with an idle drive.
+    void HeartbeatTimerTimer();
+    // The handed-over file poll and the splash removal.
+    void MultiFileTimerTimer();
+    void SplashTimerTimer();
+
     void FormShow();
     void wireOwnCommands();
     void selectPage(int index);

@@ -30,13 +30,4 @@ bool MainWindowServices::CheckForUpdateAuto()
 void MainWindowServices::BackupDriveToFile() { pemtra::BackupDriveToFile(); }
 void MainWindowServices::EndProgram() { QCoreApplication::exit(0); }
 
-namespace {
-MainWindowServices g_builtIn;
-MainWindowServices *g_services = &g_builtIn;
-} // namespace
-
-MainWindowServices &Services() { return *g_services; }
-
-void SetMainWindowServices(MainWindowServices *services) { g_services = services ? services : &g_builtIn; }
-
 } // namespace pemtra

@@ -3,7 +3,6 @@
 // commands call: the file commands, the update dialog and the end of the
 // program. The built-in set runs the program's own file commands and the
 // update dialog, and ending quits the message loop.
-// Tests put a set of their own in place.
 
 #include <QString>
 
@@ -39,8 +38,8 @@ public:
     virtual void EndProgram();
 };
 
-// The set in force; SetMainWindowServices(nullptr) puts the built-in set back.
+// The set in force: in the program always the built-in set, from a file of
+// its own (ProgramServices.cpp) that only the program links.
 MainWindowServices &Services();
-void SetMainWindowServices(MainWindowServices *services);
 
 } // namespace pemtra

@@ -92,6 +92,14 @@ platform::SerialLineSettings SerialLineOfForm(const CommSettingsForm &form)
     return line;
 }
 
+// Every opening of the serial port, the one after a loss too, gives the line
+// time to settle first.
+bool OpenSettledSerialPort(int portNumber, const platform::SerialLineSettings &line)
+{
+    WaitDelay(kPortSettleTicks);
+    return DriveLink::instance().COMM1.open(portNumber, line);
+}
+
 bool OpenSerial(const CommSettingsForm &form)
 {
     DriveLink &link = DriveLink::instance();
@@ -106,8 +114,7 @@ bool OpenSerial(const CommSettingsForm &form)
     if (link.IPPORT1.isConnected()) link.IPPORT1.disconnectFromHost();
     link.COMM1.close();
 
-    WaitDelay(kPortSettleTicks);
-    if (!link.COMM1.open(portNumber, SerialLineOfForm(form))) {
+    if (!OpenSettledSerialPort(portNumber, SerialLineOfForm(form))) {
         SetLinkOffline();
         AddStatusLine(StatusList::Serial, QStringLiteral("Unable to open ") + com);
         platform::showWarning(QStringLiteral("Unable to open the selected Communication port!"));
@@ -272,14 +279,14 @@ bool ReopenLostLink(bool writesAllowed)
     DriveLink &link = DriveLink::instance();
     bool opened = false;
     switch (ActiveMedium()) {
-    case LinkMedium::Serial: {
-        const CommSettingsForm form = CurrentCommForm();
+    case LinkMedium::Serial:
+        // The port that was lost, as it was opened, whatever the settings
+        // window shows by now.
         link.COMM1.close();
         ForgetOwedSerialAnswers();
-        opened = link.COMM1.open(SerialPortOfForm(form), SerialLineOfForm(form));
+        opened = OpenSettledSerialPort(link.COMM1.portNumber(), link.COMM1.lineSettings());
         if (opened) link.COMM1.clearBuffers();
         break;
-    }
     case LinkMedium::Tcp:
         opened = link.IPPORT1.connectAndWait(link.IPPORT1.host(), link.IPPORT1.port(), kConnectWaitMs);
         // A connection half made must not linger into the next attempt.

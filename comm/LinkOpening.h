@@ -47,10 +47,12 @@ bool CloseLostLink();
 void NoteLinkLost();
 
 // A link lost under the program (NoteLinkLost, CloseLostLink) made again for
-// the user's Retry of the request it was lost under: the Modbus/TCP
-// connection to the same station, or the serial port with the settings in
-// force. Nothing is read to identify the device: it is the one the request
-// began on, so writes are allowed as `writesAllowed` says (as they were then).
+// the user's Retry of the request it was lost under, whatever the settings
+// window shows by now: the Modbus/TCP connection to the same station, or the
+// same serial port with the line settings it was opened with, after the
+// settle wait of an opening. Nothing is read to identify the device: it is
+// the one the request began on, so writes are allowed as `writesAllowed`
+// says (as they were then).
 // True when the link is online again (the loss forgotten, "Communication
 // ONLINE" logged); false, and the link left as it was, when it cannot be
 // made or was closed on purpose.

@@ -44,7 +44,8 @@ void TcpReplyStream::reset() { m_pending.clear(); }
 void TcpReplyStream::append(const QByteArray &bytes)
 {
     m_pending.append(bytes);
-    if (m_pending.size() > kMaxPendingTcpBytes) reset();
+    // The oldest go: a reply that came with the flood is still found.
+    if (m_pending.size() > kMaxPendingTcpBytes) m_pending.remove(0, m_pending.size() - kMaxPendingTcpBytes);
 }
 
 void TcpReplyStream::awaitReply(uint16_t id)
@@ -70,27 +71,27 @@ bool TcpReplyStream::dropUnowned()
             m_pending.remove(0, cut);
             continue;
         }
-        if (originAt(0) == Origin::Other) {
-            // Not judged when the request's own reply came behind it.
-            const qsizetype own = ownHeaderAfterFront();
-            if (own == 0) break;
-            m_pending.remove(0, own);
-            continue;
-        }
         const qsizetype length = frameLengthAt(0);
         if (m_pending.size() < length) break;
+        if (originAt(0) == Origin::Earlier) earlierWent = true;
         m_pending.remove(0, length);
-        earlierWent = true;
     }
     return earlierWent;
 }
 
-bool TcpReplyStream::replyStarted() const { return !m_pending.isEmpty() && originAt(0) != Origin::Earlier; }
+bool TcpReplyStream::replyStarted() const
+{
+    if (m_pending.isEmpty()) return false;
+    const Origin origin = originAt(0);
+    return origin == Origin::Own || origin == Origin::Unknown;
+}
 
 bool TcpReplyStream::replyComplete(int expectedLength) const
 {
     if (!replyStarted() || !wholeHeaderAt(0)) return false;
-    if (originAt(0) != Origin::Own && cutAt() > 0) return false;
+    // Cut short: all of it that will come is there once the header behind
+    // it is whole.
+    if (const qsizetype cut = ownCutAt(); cut > 0) return wholeHeaderAt(cut);
     if (m_pending.size() >= expectedLength) return true;
     return m_pending.size() >= TcpExceptionReplyLength && (byteAt(7) & ExceptionFlag) != 0;
 }
@@ -99,8 +100,11 @@ QByteArray TcpReplyStream::takeReply()
 {
     dropUnowned();
     if (!replyStarted()) return {};
-    const qsizetype length =
-        m_pending.size() >= kTcpLengthCounted ? std::min(frameLengthAt(0), m_pending.size()) : m_pending.size();
+    qsizetype length = m_pending.size();
+    if (length >= kTcpLengthCounted) {
+        const qsizetype cut = ownCutAt();
+        length = cut > 0 ? cut : std::min(frameLengthAt(0), length);
+    }
     const QByteArray reply = m_pending.left(length);
     m_pending.remove(0, length);
     return reply;
@@ -133,12 +137,17 @@ TcpReplyStream::Origin TcpReplyStream::originAt(qsizetype at) const
 // For a header whose length field has come and fits.
 qsizetype TcpReplyStream::frameLengthAt(qsizetype at) const { return kTcpLengthCounted + byteAt(at + 5); }
 
-// The first whole header of the waiting request's reply behind the front; 0
-// when there is none.
-qsizetype TcpReplyStream::ownHeaderAfterFront() const
+// Inside the waiting request's reply at the front, the first place where
+// another reply starts: a whole header, or the beginning of one that fits
+// where bytes beyond the stated length came too. The front reply was cut
+// short there, and the frame behind it is no part of it. 0 when there is none.
+qsizetype TcpReplyStream::ownCutAt() const
 {
-    for (qsizetype at = 1; at + kTcpHeaderLength <= m_pending.size(); ++at) {
-        if (originAt(at) == Origin::Own && fitsHeaderAt(at)) return at;
+    const qsizetype stated = frameLengthAt(0);
+    const bool moreBehind = m_pending.size() > stated;
+    const qsizetype end = std::min(stated, m_pending.size());
+    for (qsizetype at = 1; at < end; ++at) {
+        if (fitsHeaderAt(at) && (moreBehind || wholeHeaderAt(at))) return at;
     }
     return 0;
 }

@@ -7,9 +7,11 @@
 // identifier of the waiting request, protocol identifier 0, a length that
 // fits a reply to a one-register request and a read or write function code.
 // What cannot be the start of such a reply is dropped, and a late reply of
-// an earlier request goes as a whole; the length in its header counts only
-// as far as no other reply begins inside it, so a reply cut short never
-// swallows the one behind it.
+// an earlier request, or one of no request of ours, goes as a whole. The
+// length in a header counts only as far as no other reply begins inside it,
+// so a reply cut short, the waiting request's own too, never swallows the
+// frame behind it: the own one is handed over as far as it came, and what is
+// behind it is judged on its own.
 
 #include <QByteArray>
 #include <cstdint>
@@ -30,14 +32,15 @@ public:
     // answering in turn.
     bool dropUnowned();
 
-    // Looked at after dropUnowned: a reply for the request to judge has begun
-    // at the front, its own or one that carries no earlier request's
-    // transaction identifier.
+    // Looked at after dropUnowned: the waiting request's own reply has begun
+    // at the front.
     bool replyStarted() const;
-    // That reply has the expected length, or is a whole exception reply.
+    // That reply has the expected length, is a whole exception reply, or
+    // was cut short by the whole header of a frame behind it.
     bool replyComplete(int expectedLength) const;
-    // Takes that reply out for the checks. Of one still incomplete the checks
-    // get what came; its rest carries no header and is dropped when it comes.
+    // Takes that reply out for the checks, up to where it was cut short.
+    // Of one still incomplete the checks get what came; its rest carries no
+    // header and is dropped when it comes.
     QByteArray takeReply();
 
 private:
@@ -50,7 +53,7 @@ private:
     bool wholeHeaderAt(qsizetype at) const;
     Origin originAt(qsizetype at) const;
     qsizetype frameLengthAt(qsizetype at) const;
-    qsizetype ownHeaderAfterFront() const;
+    qsizetype ownCutAt() const;
     qsizetype cutAt() const;
 
     QByteArray m_pending;

@@ -69,21 +69,4 @@ void setFileDialogPresenter(FileDialogPresenter *presenter) { installedFileDialo
 
 FileDialogPresenter *fileDialogPresenter() { return installedFileDialogPresenter; }
 
-ScriptedFileDialogs::ScriptedFileDialogs() : m_previous(installedFileDialogPresenter)
-{
-    installedFileDialogPresenter = this;
-}
-
-ScriptedFileDialogs::~ScriptedFileDialogs() { installedFileDialogPresenter = m_previous; }
-
-QString ScriptedFileDialogs::PresentFileDialog(const FileDialogRequest &request)
-{
-    m_shown.push_back(request);
-    if (m_answers.empty())
-        return QString();
-    QString next = m_answers.front();
-    m_answers.erase(m_answers.begin());
-    return next;
-}
-
 } // namespace pemtra::platform

@@ -5,7 +5,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <vector>
 
 namespace pemtra::platform {
 
@@ -49,29 +48,5 @@ QString askSaveFileName(const QString &title, const QString &windowsFilter, cons
 // nullptr: none (every dialog counts as cancelled). The presenter must outlive its registration.
 void setFileDialogPresenter(FileDialogPresenter *presenter);
 FileDialogPresenter *fileDialogPresenter();
-
-// Installs itself as the presenter for its lifetime: answers from a queue
-// (cancelled when the queue is empty) and records each request.
-class ScriptedFileDialogs : public FileDialogPresenter {
-public:
-    ScriptedFileDialogs();
-    ~ScriptedFileDialogs();
-    ScriptedFileDialogs(const ScriptedFileDialogs &) = delete;
-    ScriptedFileDialogs &operator=(const ScriptedFileDialogs &) = delete;
-
-    // The chosen path; an empty text cancels.
-    void answer(const QString &path) { m_answers.push_back(path); }
-    void cancel() { m_answers.push_back(QString()); }
-    const std::vector<FileDialogRequest> &shown() const { return m_shown; }
-    const FileDialogRequest &last() const { return m_shown.back(); }
-    void clear() { m_shown.clear(); }
-
-    QString PresentFileDialog(const FileDialogRequest &request) override;
-
-private:
-    std::vector<FileDialogRequest> m_shown;
-    std::vector<QString> m_answers;
-    FileDialogPresenter *m_previous;
-};
 
 } // namespace pemtra::platform

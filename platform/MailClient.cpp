@@ -17,14 +17,6 @@ constexpr int MailAttachmentOpenFailure = 12;
 constexpr int MailInvalidRecipients = 25;
 constexpr int MailNotAvailable = -1;
 
-std::chrono::milliseconds &mailClientWait()
-{
-    // Long enough for the desktop to hand the message to a client that was not
-    // running yet; a client still open after it has its compose window up.
-    static std::chrono::milliseconds wait{20000};
-    return wait;
-}
-
 // The paths of "attachment0", "attachment1", ... up to the first one missing or empty.
 QStringList MailAttachmentPaths(const QStringList &values)
 {
@@ -103,7 +95,7 @@ int RunMailHelper(const QStringList &arguments)
 
     helper->start(QStringLiteral("xdg-email"), arguments);
     if (!ended) {
-        deadline.start(mailClientWait());
+        deadline.start(MailClientWait());
         loop.exec();
     }
     QObject::disconnect(finished);
@@ -124,13 +116,6 @@ int RunMailHelper(const QStringList &arguments)
 }
 
 } // namespace
-
-std::chrono::milliseconds SetMailClientWait(std::chrono::milliseconds wait)
-{
-    const std::chrono::milliseconds previous = mailClientWait();
-    mailClientWait() = wait;
-    return previous;
-}
 
 int SendMapiMail(const QString &subject, const QString &body, const QString &, const QString &,
                  const QString &, const QString &recipientAddress, const QStringList &attachments)

@@ -21,7 +21,12 @@ int SendMapiMail(const QString &subject, const QString &body, const QString &sen
 QString MapiErrorText(int code);
 
 // How long SendMapiMail waits for the desktop's mail helper before it takes
-// the client's compose window as open (20 s); gives the wait it replaced.
-std::chrono::milliseconds SetMailClientWait(std::chrono::milliseconds wait);
+// the client's compose window as open: long enough for the desktop to hand the
+// message to a client that was not running yet; a client still open after it
+// has its compose window up.
+inline constexpr std::chrono::milliseconds kMailClientWait{20000};
+// The wait in force: kMailClientWait, from a file of its own (MailClientWait.cpp)
+// that only the program links.
+std::chrono::milliseconds MailClientWait();
 
 } // namespace pemtra::platform

@@ -24,13 +24,6 @@ std::map<MessageKind, MessagePresenter> &kindPresenters()
     static std::map<MessageKind, MessagePresenter> presenters;
     return presenters;
 }
-
-// Scripts in force; while one is, it answers every request.
-int &scriptDepth()
-{
-    static int depth = 0;
-    return depth;
-}
 } // namespace
 
 ModalResult firstOfferedResult(MessageButtons buttons)
@@ -55,19 +48,6 @@ ModalResult unansweredResult(const MessageBoxRequest &request)
 
 ModalResult showMessageBox(const MessageBoxRequest &request)
 {
-    if (request.kind != MessageKind::Standard && scriptDepth() == 0 && presenter()) {
-        const auto own = kindPresenters().find(request.kind);
-        if (own != kindPresenters().end() && own->second) {
-            MessagePresenter current = own->second;
-            return current(request);
-        }
-        // The general one shows the notice and the action boxes; any other kind
-        // without a window of its own gets a standard box.
-        if (ownWindowPresenter() && (request.kind == MessageKind::Notice || request.kind == MessageKind::ActionBox)) {
-            MessagePresenter current = ownWindowPresenter();
-            return current(request);
-        }
-    }
     if (presenter()) {
         // A copy, so a presenter that replaces itself while its box is open stays valid.
         MessagePresenter current = presenter();
@@ -75,6 +55,23 @@ ModalResult showMessageBox(const MessageBoxRequest &request)
     }
     qWarning().noquote() << "message box without presenter:" << displayText(request.text);
     return unansweredResult(request);
+}
+
+std::optional<ModalResult> showInOwnWindow(const MessageBoxRequest &request)
+{
+    if (request.kind == MessageKind::Standard) return std::nullopt;
+    const auto own = kindPresenters().find(request.kind);
+    if (own != kindPresenters().end() && own->second) {
+        MessagePresenter current = own->second;
+        return current(request);
+    }
+    // The general one shows the notice and the action boxes; any other kind
+    // without a window of its own gets a standard box.
+    if (ownWindowPresenter() && (request.kind == MessageKind::Notice || request.kind == MessageKind::ActionBox)) {
+        MessagePresenter current = ownWindowPresenter();
+        return current(request);
+    }
+    return std::nullopt;
 }
 
 void showWarning(const QString &text) { showMessage(MessageIcon::Warning, text, ButtonOk); }
@@ -100,6 +97,8 @@ ModalResult showMessage(MessageIcon icon, const QString &text, MessageButtons bu
 
 void setMessagePresenter(MessagePresenter p) { presenter() = std::move(p); }
 
+MessagePresenter messagePresenter() { return presenter(); }
+
 void setOwnWindowPresenter(MessagePresenter p) { ownWindowPresenter() = std::move(p); }
 
 bool hasOwnWindowPresenter() { return static_cast<bool>(ownWindowPresenter()); }
@@ -112,39 +111,6 @@ QString displayText(const QString &text)
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return shown;
-}
-
-ScriptedMessages::ScriptedMessages() : m_previous(presenter())
-{
-    presenter() = [this](const MessageBoxRequest &r) { return present(r); };
-    ++scriptDepth();
-}
-
-ScriptedMessages::~ScriptedMessages()
-{
-    --scriptDepth();
-    presenter() = std::move(m_previous);
-}
-
-void ScriptedMessages::answerWith(std::function<ModalResult(const MessageBoxRequest &)> answer)
-{
-    m_scripted.push_back(std::move(answer));
-}
-
-ModalResult ScriptedMessages::present(const MessageBoxRequest &request)
-{
-    m_shown.push_back(request);
-    if (!m_scripted.empty()) {
-        auto next = std::move(m_scripted.front());
-        m_scripted.erase(m_scripted.begin());
-        return next(request);
-    }
-    if (!m_answers.empty()) {
-        ModalResult next = m_answers.front();
-        m_answers.erase(m_answers.begin());
-        return next;
-    }
-    return unansweredResult(request);
 }
 
 } // namespace pemtra::platform

@@ -5,7 +5,7 @@
 
 #include <QString>
 #include <functional>
-#include <vector>
+#include <optional>
 
 namespace pemtra::platform {
 
@@ -60,14 +60,22 @@ void showWarning(const QString &text);
 void showNotice(const QString &text);
 
 void setMessagePresenter(MessagePresenter presenter);
+// The presenter in force (empty: none).
+MessagePresenter messagePresenter();
 
 // Shows the program's own message windows (requests of a kind other than
-// Standard). It is used only where real boxes are shown: while a script answers
-// boxes it answers these too, and without any presenter nothing blocks.
+// Standard). Only the program's presenter of real boxes shows them (through
+// showInOwnWindow); any other presenter answers these requests itself.
 void setOwnWindowPresenter(MessagePresenter presenter);
 bool hasOwnWindowPresenter();
 // A window of its own for one kind, in place of the presenter above for that kind.
 void setOwnWindowPresenter(MessageKind kind, MessagePresenter presenter);
+
+// Shows `request` in the program's own window where one is set up: the
+// window of its kind, or the general one for a notice or an action box.
+// Nothing for a standard box or a kind without a window of its own, which the
+// caller shows as a standard box.
+std::optional<ModalResult> showInOwnWindow(const MessageBoxRequest &request);
 
 // The answer when nobody answers (no presenter, or a script with no answer
 // left): the first offered button, except that an unanswered "Error Detected"
@@ -77,32 +85,6 @@ ModalResult unansweredResult(const MessageBoxRequest &request);
 
 // "\r" (and "\r\n") as the program writes line breaks, turned into "\n" for display.
 QString displayText(const QString &text);
-
-// Installs itself as the presenter for its lifetime: answers boxes from a queue
-// (Ok/the first offered button when the queue is empty) and records each request.
-class ScriptedMessages {
-public:
-    ScriptedMessages();
-    ~ScriptedMessages();
-    ScriptedMessages(const ScriptedMessages &) = delete;
-    ScriptedMessages &operator=(const ScriptedMessages &) = delete;
-
-    void answer(ModalResult result) { m_answers.push_back(result); }
-    // Runs for the next box instead of a fixed answer, e.g. to look at the
-    // program's state while the box would be open.
-    void answerWith(std::function<ModalResult(const MessageBoxRequest &)> answer);
-    const std::vector<MessageBoxRequest> &shown() const { return m_shown; }
-    const MessageBoxRequest &last() const { return m_shown.back(); }
-    void clear() { m_shown.clear(); }
-
-private:
-    ModalResult present(const MessageBoxRequest &request);
-
-    std::vector<MessageBoxRequest> m_shown;
-    std::vector<std::function<ModalResult(const MessageBoxRequest &)>> m_scripted;
-    std::vector<ModalResult> m_answers;
-    MessagePresenter m_previous;
-};
 
 ModalResult firstOfferedResult(MessageButtons buttons);
 

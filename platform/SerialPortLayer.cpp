@@ -74,7 +74,7 @@ bool SerialPortLayer::open(int portNumber, const SerialLineSettings &settings)
     DevicePath = SerialDevicePath(portNumber);
     Port.setPortName(DevicePath);
     Port.setBaudRate(settings.BaudRate);
-    BaudRate = settings.BaudRate;
+    Line = settings;
     Port.setParity(ToQt(settings.Parity));
     Port.setStopBits(settings.StopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
     Port.setDataBits(static_cast<QSerialPort::DataBits>(settings.DataBits));

@@ -36,9 +36,11 @@ public:
     bool open(int portNumber, const SerialLineSettings &settings);
     void close();
     bool isOpen() const;
+    // The port and line settings of the last open, whether or not it is still open.
     int portNumber() const { return PortNumber; }
+    const SerialLineSettings &lineSettings() const { return Line; }
     // The line's speed of the last open, in bits per second.
-    int baudRate() const { return BaudRate; }
+    int baudRate() const { return Line.BaudRate; }
     QString devicePath() const;  // of the last open
     QString errorText() const;
 
@@ -67,7 +69,7 @@ private:
 
     QSerialPort Port;
     int PortNumber = 0;
-    int BaudRate = SerialLineSettings{}.BaudRate;
+    SerialLineSettings Line;
     QString DevicePath;
     bool ProbeRunning = false;
     bool Opening = false;

@@ -12,8 +12,6 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QProcess>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QUrl>
 
 #include <algorithm>
@@ -57,7 +55,6 @@ struct UpdateEngine::Private {
     QString version;
     std::optional<QString> program;
     QStringList arguments;
-    QList<QSslCertificate> trusted;
     UpdateControlFile control;
     QStringList fileList;
     QStringList downloaded;
@@ -74,9 +71,6 @@ struct UpdateEngine::Private {
         r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         if (!user.isEmpty() || !password.isEmpty())
             r.setRawHeader("Authorization", "Basic " + (user + QLatin1Char(':') + password).toUtf8().toBase64());
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        if (!trusted.isEmpty()) ssl.addCaCertificates(trusted);
-        r.setSslConfiguration(ssl);
         return r;
     }
 
@@ -152,11 +146,6 @@ void UpdateEngine::setProgramToStart(const QString &program, const QStringList &
 {
     d->program = program;
     d->arguments = arguments;
-}
-
-void UpdateEngine::addTrustedCertificates(const QByteArray &pem)
-{
-    d->trusted += QSslCertificate::fromData(pem, QSsl::Pem);
 }
 
 QString UpdateEngine::stagingFolder() const { return d->stagingFolder(); }

@@ -47,8 +47,6 @@ public:
     void setCurrentVersion(const QString &version);
     // What "Restart" starts; the running program when never set.
     void setProgramToStart(const QString &program, const QStringList &arguments = {});
-    // Certificate authorities (PEM) trusted by this engine alone, beside the system's.
-    void addTrustedCertificates(const QByteArray &pem);
 
     // Reads the control file. True when it names a newer version than the
     // current one with at least one file that differs from the one in the

@@ -36,16 +36,14 @@ public:
     void setWatchdogInterval(int milliseconds);
     int watchdogInterval() const { return WatchdogTimer.interval(); }
 
-    // The tick handlers (public so tests can tick by hand).
-    void DelayTimerTimer();
-    void DelayTimer2Timer();
-
     QTimer Delay;
     QTimer DelayTimer2;
     QTimer WatchdogTimer;
 
 private:
     TickTimers();
+    void DelayTimerTimer();
+    void DelayTimer2Timer();
 };
 
 void WaitDelay(uint16_t ticks);   // ticks of `Delay`

@@ -16,6 +16,9 @@
 #include "tests/RunningProgram.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
+#include "tests/DesktopStandIn.h"
+#include "tests/ScriptedMessages.h"
+#include "tests/ThrowOnProgramStop.h"
 
 #include <QDir>
 #include <QFileInfo>

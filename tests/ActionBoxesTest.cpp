@@ -3,16 +3,21 @@
 #include "platform/windows/WidgetMessagePresenter.h"
 #include "tests/NamedWindows.h"
 #include "tests/TestSupport.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLCDNumber>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <vector>
 
 using namespace pemtra;
@@ -283,4 +288,82 @@ TEST(ActionBoxesHeadless, WithoutAnyPresenterNothingBlocks)
     EXPECT_EQ(TShowMessageVK2::Execute("c", "t", 0), ModalResult::Cancel);
     EXPECT_EQ(TShowMessageVK2::Execute("c", "t", 1), ModalResult::Ok);
     ShowMessageVK("returns at once");
+}
+
+// The program's presenter shows each of the program's own kinds in the window
+// set up for it (the general one for a notice or an action box) and any other
+// request as a standard box; while a script is in force it answers every kind
+// and none of the program's windows opens.
+TEST(MessageRouting, TheProgramsPresenterPicksTheWindowAndAScriptAnswersEveryKind)
+{
+    using platform::MessageKind;
+    QStringList general;
+    QStringList commErrors;
+    const auto restore = qScopeGuard([] {
+        platform::setMessagePresenter({});
+        platform::setOwnWindowPresenter({});
+        platform::setOwnWindowPresenter(MessageKind::CommError, {});
+    });
+    platform::installWidgetMessagePresenter();
+    platform::setOwnWindowPresenter([&general](const platform::MessageBoxRequest &request) {
+        general << request.text;
+        return ModalResult::Yes;
+    });
+    platform::setOwnWindowPresenter(MessageKind::CommError, [&commErrors](const platform::MessageBoxRequest &request) {
+        commErrors << request.text;
+        return ModalResult::Retry;
+    });
+    struct Case {
+        MessageKind kind;
+        const char *text;
+        bool standardBox;
+        ModalResult result;
+    };
+    const Case cases[] = {
+        {MessageKind::Notice, "notice", false, ModalResult::Yes},
+        {MessageKind::ActionBox, "action box", false, ModalResult::Yes},
+        {MessageKind::CommError, "comm error", false, ModalResult::Retry},
+        {MessageKind::ScanResults, "scan results", true, ModalResult::Ok},
+        {MessageKind::Standard, "standard", true, ModalResult::Ok},
+    };
+    const auto request = [](const Case &c) {
+        platform::MessageBoxRequest r;
+        r.kind = c.kind;
+        r.text = QLatin1String(c.text);
+        r.buttons = platform::ButtonOk;
+        return r;
+    };
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        QString boxText;
+        std::optional<AnswerWindow> box;
+        std::optional<pemtra::test::NoModalWindow> none;
+        if (c.standardBox) {
+            box.emplace(QStringLiteral("MessageBox"), [&boxText](QWidget *window) {
+                auto *shown = qobject_cast<QMessageBox *>(window);
+                ASSERT_TRUE(shown && shown->button(QMessageBox::Ok));
+                boxText = shown->text();
+                shown->button(QMessageBox::Ok)->click();
+            });
+        } else {
+            none.emplace();
+        }
+        EXPECT_EQ(platform::showMessageBox(request(c)), c.result);
+        EXPECT_EQ(boxText, c.standardBox ? QLatin1String(c.text) : QString());
+    }
+    EXPECT_EQ(general, QStringList({QStringLiteral("notice"), QStringLiteral("action box")}));
+    EXPECT_EQ(commErrors, QStringList{QStringLiteral("comm error")});
+
+    general.clear();
+    commErrors.clear();
+    {
+        platform::ScriptedMessages script;
+        pemtra::test::NoModalWindow none;
+        for (const Case &c : cases) platform::showMessageBox(request(c));
+        ASSERT_EQ(script.shown().size(), std::size(cases));
+        for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(script.shown()[i].kind, cases[i].kind);
+    }
+    EXPECT_TRUE(general.isEmpty());
+    EXPECT_TRUE(commErrors.isEmpty());
 }

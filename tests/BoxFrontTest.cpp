@@ -2,7 +2,8 @@
 // that asks or tells something (standard boxes, the notice, the action boxes,
 // the password dialog, file dialogs) comes up in front of the program's other
 // windows, a window that stays on top included, as the active modal window
-// with the keyboard; and a standard box is wide enough for its caption.
+// with the keyboard and one showing; and a standard box is wide enough for
+// its caption.
 
 #include "platform/FileDialogs.h"
 #include "platform/MessageLayer.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -119,12 +121,16 @@ TEST(BoxesInFront, EachBoxBelongsToTheTopWindowAndStaysOnTopWhileAWindowOfOursDo
             onTop.setGeometry(700, 300, 300, 120);
             ShowActive(mainWindow);
             if (onTopShown) ShowActive(onTop);
-            QWidget *expectedParent = onTopShown ? &onTop : &mainWindow;
+            QWidget *expectedOwner = onTopShown ? &onTop : &mainWindow;
 
             WindowLook look;
+            ShowingsCount showings;
+            int shown = 0, hidden = 0;
             {
                 NamedWindows windows({{QString::fromLatin1(c.name), [&](QWidget *window) {
                                            look = LookAt(window);
+                                           shown = showings.shown(window);
+                                           hidden = showings.hidden(window);
                                            c.close(window);
                                        }}});
                 c.ask();
@@ -132,9 +138,11 @@ TEST(BoxesInFront, EachBoxBelongsToTheTopWindowAndStaysOnTopWhileAWindowOfOursDo
             EXPECT_TRUE(look.activeModal);
             EXPECT_TRUE(look.active);
             EXPECT_TRUE(look.keyboard);
-            EXPECT_EQ(look.parent, expectedParent)
-                << (look.parent ? look.parent->objectName().toStdString() : std::string("no parent"));
+            EXPECT_EQ(look.owner, expectedOwner)
+                << (look.owner ? look.owner->objectName().toStdString() : std::string("no owner"));
             EXPECT_EQ(look.staysOnTop, onTopShown || c.staysOnTopItself);
+            EXPECT_EQ(shown, 1);
+            EXPECT_EQ(hidden, 0);
         }
     }
 }
@@ -156,7 +164,7 @@ TEST(BoxesInFront, NoticeIsCentredOnTheScreenWhateverItBelongsTo)
     request.text = QStringLiteral("Notice");
     presentActionBoxWindow(request);
 
-    EXPECT_EQ(look.parent, &onTop);
+    EXPECT_EQ(look.owner, &onTop);
     const QPoint screenCentre = QApplication::primaryScreen()->availableGeometry().center();
     EXPECT_LE((look.geometry.center() - screenCentre).manhattanLength(), 4)
         << look.geometry.center().x() << "," << look.geometry.center().y();
@@ -181,7 +189,7 @@ TEST(BoxesInFront, ABoxOverASplashScreenStaysOnTopAndOutlivesIt)
 
     EXPECT_EQ(platform::presentWithWidgets(StandardRequest({}, QStringLiteral("Text"))), ModalResult::Ok);
     EXPECT_TRUE(look.staysOnTop);
-    EXPECT_EQ(look.parent, nullptr);
+    EXPECT_EQ(look.owner, nullptr);
     EXPECT_TRUE(look.activeModal);
     EXPECT_TRUE(upAfterTheSplash);
 }
@@ -193,17 +201,47 @@ TEST(BoxesInFront, ABoxWhoseWindowIsDeletedWhileItIsOpenClosesAsCancelled)
     auto *owner = new QWidget;
     owner->setObjectName(QStringLiteral("Owner"));
     ShowActive(*owner);
-    QWidget *parent = nullptr;
+    QWidget *boxOwner = nullptr;
     NamedWindows windows({{QStringLiteral("MessageBox"), [&](QWidget *window) {
-                               parent = window->parentWidget();
+                               boxOwner = OwnerOf(window);
                                QTimer::singleShot(0, [owner] { delete owner; });
                            }}});
     MessageBoxRequest request = StandardRequest({}, QStringLiteral("Text"));
     request.buttons = platform::ButtonOk | platform::ButtonCancel;
 
     EXPECT_EQ(platform::presentWithWidgets(request), ModalResult::Cancel);
-    EXPECT_EQ(parent, owner);
+    EXPECT_EQ(boxOwner, owner);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// A box belongs to the window in front, but what made it still owns it:
+// should that go while the box is up, the box goes with it, and what opened
+// it gets no answer; nothing is left behind.
+TEST(BoxesInFront, ABoxWhoseParentIsFreedWhileItIsUpIsFreedWithIt)
+{
+    auto *parent = new QWidget;
+    parent->setObjectName(QStringLiteral("Parent"));
+    parent->setGeometry(50, 50, 500, 400);
+    ShowActive(*parent);
+    QWidget onTop(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    onTop.setObjectName(QStringLiteral("OnTop"));
+    ShowActive(onTop);
+    QPointer<QMessageBox> box =
+        new QMessageBox(QMessageBox::Warning, QStringLiteral("Caption"), QStringLiteral("Text"), QMessageBox::Ok, parent);
+    box->setObjectName(QStringLiteral("Box"));
+    QWidget *boxOwner = nullptr;
+    NamedWindows windows({{QStringLiteral("Box"), [&](QWidget *window) {
+                               boxOwner = OwnerOf(window);
+                               delete parent;
+                               // Still up: close it, so the test ends.
+                               if (box) box->reject();
+                           }}});
+
+    EXPECT_EQ(box->exec(), QDialog::Rejected);
+    EXPECT_EQ(boxOwner, &onTop);
+    EXPECT_TRUE(box.isNull());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(onTop.isVisible());
 }
 
 // ------------------------------------------------------------------ caption width

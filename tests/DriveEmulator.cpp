@@ -38,6 +38,15 @@ void AppendWord(QByteArray &bytes, uint16_t word)
     bytes.append(static_cast<char>(word & 0xFF));
 }
 
+// A Modbus/TCP frame with the transaction identifier `shift` further on.
+QByteArray WithIdentifierShifted(QByteArray frame, int shift)
+{
+    const auto id = static_cast<uint16_t>(WordAt(frame, 0) + shift);
+    frame[0] = static_cast<char>(id >> 8);
+    frame[1] = static_cast<char>(id & 0xFF);
+    return frame;
+}
+
 bool CrcIntact(const QByteArray &frame)
 {
     const uint16_t crc = CalcModbusCrc(frame.left(frame.size() - 2));
@@ -99,6 +108,19 @@ bool DriveEmulator::startSerial()
     SerialNotifier = new QSocketNotifier(MasterFd, QSocketNotifier::Read, this);
     connect(SerialNotifier, &QSocketNotifier::activated, this, &DriveEmulator::onSerialReadable);
     return true;
+}
+
+int DriveEmulator::serialLineSpeed() const
+{
+    termios tio{};
+    if (SlaveFd < 0 || ::tcgetattr(SlaveFd, &tio) != 0) return 0;
+    switch (::cfgetospeed(&tio)) {
+    case B2400: return 2400;
+    case B4800: return 4800;
+    case B9600: return 9600;
+    case B19200: return 19200;
+    default: return 0;
+    }
 }
 
 bool DriveEmulator::startTcp()
@@ -406,8 +428,20 @@ void DriveEmulator::answerTcp(QTcpSocket *socket, const EmulatorRequest &request
     AppendWord(reply, static_cast<uint16_t>(pdu.size() + 1));
     reply.append(static_cast<char>(faults.wrongUnitId ? request.station + 1 : request.station));
     reply.append(pdu);
+    QByteArray &lastAnswer = TcpConnections[socket].lastAnswer;
+    QByteArray behind;
+    switch (faults.frameBehind) {
+    case FrameBehind::None: break;
+    case FrameBehind::SameAnswer: behind = reply; break;
+    case FrameBehind::EarlierAnswer:
+        // The first answer on the connection: as one to the request before would be.
+        behind = lastAnswer.isEmpty() ? WithIdentifierShifted(reply, -1) : lastAnswer;
+        break;
+    case FrameBehind::OtherIdentifier: behind = WithIdentifierShifted(reply, 0x8000); break;
+    }
+    lastAnswer = reply;
     if (faults.shortBy > 0) reply.chop(std::min<qsizetype>(faults.shortBy, reply.size() - 1));
-    sendTcpAnswer(socket, reply, faults);
+    sendTcpAnswer(socket, reply + behind, faults);
 }
 
 DriveNetwork::DriveNetwork(const ParameterTableType &table, int driveCount)

@@ -36,6 +36,12 @@ struct EmulatorRequest {
     uint16_t transactionId = 0;  // Modbus/TCP only
 };
 
+// A whole frame a Modbus/TCP station puts right behind its answer, in the
+// same write: the answer once more, the answer it sent before on that
+// connection (an earlier request's), or the answer with a transaction
+// identifier of no request that went out.
+enum class FrameBehind { None, SameAnswer, EarlierAnswer, OtherIdentifier };
+
 // What the emulator does to its answers. Several may be combined.
 struct EmulatorFaults {
     bool silent = false;            // no answer at all
@@ -51,11 +57,14 @@ struct EmulatorFaults {
     int splitGapMs = 0;
     // Serial: the same answer once more, this much after the first.
     int repeatAfterMs = 0;
+    // Modbus/TCP: behind the answer (after shortBy took its bytes off).
+    FrameBehind frameBehind = FrameBehind::None;
 
     bool any() const
     {
         return silent || lateByMs > 0 || badCrc || exceptionCode != 0 || shortBy > 0 || dropConnection ||
-               wrongTransactionId || wrongUnitId || splitAfter > 0 || repeatAfterMs > 0;
+               wrongTransactionId || wrongUnitId || splitAfter > 0 || repeatAfterMs > 0 ||
+               frameBehind != FrameBehind::None;
     }
 };
 
@@ -113,6 +122,9 @@ public:
     // Modbus RTU on a new pseudo-terminal; false when none could be made.
     bool startSerial();
     QString serialDevicePath() const { return SlavePath; }
+    // The speed the program's port set on that line, in bits per second; 0
+    // for one of no drive's.
+    int serialLineSpeed() const;
     // Modbus/TCP on 127.0.0.1, on a port the system picks; after stopTcp, on
     // the port it had before.
     bool startTcp();
@@ -215,6 +227,7 @@ private:
         QByteArray input;
         std::deque<TcpPiece> output;
         qint64 freeAtMs = 0;  // when the last answer queued will have gone out
+        QByteArray lastAnswer;  // whole, as it was meant to go out
         QTimer *timer = nullptr;
     };
 

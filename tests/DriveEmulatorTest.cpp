@@ -13,6 +13,7 @@
 #include "platform/TimedWait.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
+#include "tests/ThrowOnProgramStop.h"
 
 #include <QElapsedTimer>
 #include <QSettings>
@@ -453,6 +454,36 @@ TEST_F(TcpLink, FaultModesGiveTheirFindings)
     emulator_->setFaults({.lateByMs = 300}, 1);
     EXPECT_EQ(ReadChecked(0x004D, 5), std::nullopt);
     EXPECT_EQ(TcpReadReplyValue(last_), DriveEmulator::DefaultSoftwareNumber);
+}
+
+TEST_F(TcpLink, CutAnswerCanHaveAWholeFrameBehindIt)
+{
+    // Reads of the software number, 30031 (0x754F) and then 30032 (0x7550).
+    const QByteArray before = QByteArray::fromHex("010000000005000302754f");
+    const QByteArray own = QByteArray::fromHex("0101000000050003027550");
+    const struct {
+        const char *name;
+        FrameBehind behind;
+        QByteArray frame;
+    } cases[] = {
+        {"the same answer", FrameBehind::SameAnswer, own},
+        {"the answer before", FrameBehind::EarlierAnswer, before},
+        {"another identifier", FrameBehind::OtherIdentifier, QByteArray::fromHex("8101000000050003027550")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        emulator_->setRegister(0x004D, 30031);
+        ASSERT_EQ(Exchange(BuildReadRequestTcp(0x0100, WireRegister(0x004D, kBase)), TcpReadReplyLength).toHex(),
+                  before.toHex());
+        emulator_->setRegister(0x004D, 30032);
+        emulator_->setFaults({.shortBy = 1, .frameBehind = c.behind}, 1);
+        const QByteArray expected = own.chopped(1) + c.frame;
+
+        const QByteArray received = Exchange(BuildReadRequestTcp(0x0101, WireRegister(0x004D, kBase)),
+                                             static_cast<int>(expected.size()));
+
+        EXPECT_EQ(received.toHex(), expected.toHex());
+    }
 }
 
 TEST_F(TcpLink, SplitAnswerComesInTwoPiecesAndHoldsBackTheAnswerBehindIt)

@@ -24,6 +24,8 @@
 #include "tests/SettingsSandbox.h"
 #include "tests/ShownHelp.h"
 #include "tests/TestSupport.h"
+#include "tests/ScriptedMessages.h"
+#include "tests/ThrowOnProgramStop.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -12,6 +12,7 @@
 #include "platform/MessageLayer.h"
 #include "tests/NamedWindows.h"
 #include "tests/SettingsSandbox.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QPushButton>
 #include <QTemporaryDir>

@@ -7,6 +7,8 @@
 #include "platform/MessageLayer.h"
 #include "platform/ProgramStop.h"
 #include "tests/TestSupport.h"
+#include "tests/ScriptedMessages.h"
+#include "tests/ThrowOnProgramStop.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -22,6 +22,7 @@
 #include "tests/RunningProgram.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -9,6 +9,7 @@
 #include "comm/TransferSelection.h"
 #include "comm/TransferState.h"
 #include "platform/Waits.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QSettings>
 #include <algorithm>

@@ -9,6 +9,7 @@
 #include "comm/CommState.h"
 #include "drive_model/DriveTables.h"
 #include "platform/MessageLayer.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,6 +2,7 @@
 // spellings that files from Windows need, and the script tests answer with.
 
 #include "platform/FileDialogs.h"
+#include "tests/ScriptedFileDialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "tests/NamedWindows.h"
 #include "tests/RunningProgram.h"
 #include "tests/SettingsSandbox.h"
+#include "tests/ScriptedMessages.h"
 
 #include <gtest/gtest.h>
 

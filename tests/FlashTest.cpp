@@ -14,6 +14,8 @@
 #include "tests/FlashTestSupport.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
+#include "tests/ScriptedFileDialogs.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QElapsedTimer>
 #include <QFile>

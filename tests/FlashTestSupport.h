@@ -7,6 +7,7 @@
 #include "platform/MessageLayer.h"
 #include "tests/BootLoaderEmulator.h"
 #include "tests/EmulatorLink.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QByteArray>
 #include <QFile>

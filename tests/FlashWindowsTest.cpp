@@ -21,6 +21,8 @@
 #include "tests/SettingsSandbox.h"
 #include "tests/ShownHelp.h"
 #include "tests/TestSupport.h"
+#include "tests/ScriptedFileDialogs.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -254,9 +256,9 @@ TEST_F(FlashToolWindowTest, AFlashRunsWithTheWindowGuarded)
         transmitEnabled = tool.Transmit->isEnabled();
         abortEnabled = tool.cancel_button->isEnabled();
         // The LED blinks: lit on every other tick, whichever ticks of the window's own timer came before.
-        tool.Timer1Timer();
+        FireTimer(tool.Timer1);
         const bool litFirst = tool.FLASHLED->isLit();
-        tool.Timer1Timer();
+        FireTimer(tool.Timer1);
         ledBlinks = tool.FLASHLED->isLit() != litFirst;
         tool.FlashDrive->click();
         tool.OpenFile->click();
@@ -275,7 +277,7 @@ TEST_F(FlashToolWindowTest, AFlashRunsWithTheWindowGuarded)
     EXPECT_EQ(tool.PERCCOUNT->text(), QStringLiteral("100"));
     EXPECT_TRUE(tool.Transmit->isEnabled());
     EXPECT_FALSE(tool.cancel_button->isEnabled());
-    tool.Timer1Timer();
+    FireTimer(tool.Timer1);
     EXPECT_FALSE(tool.FLASHLED->isLit());
 }
 

@@ -3,6 +3,7 @@
 
 #include <QLocale>
 #include "tests/TestSupport.h"
+#include "tests/ScriptedMessages.h"
 
 #include <gtest/gtest.h>
 

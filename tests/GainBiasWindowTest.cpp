@@ -10,6 +10,7 @@
 #include "platform/windows/NumericEdit.h"
 #include "tests/NamedWindows.h"
 #include "tests/ShownHelp.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QApplication>
 #include <QCheckBox>

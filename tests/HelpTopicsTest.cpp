@@ -10,6 +10,8 @@
 #include "tests/NamedWindows.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
+#include "tests/DesktopStandIn.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QDialog>
 #include <QDir>
@@ -326,6 +328,60 @@ TEST_F(HelpAndManuals, OnlyAMissingHelpFileSaysSo)
     ASSERT_NE(WaitForHelpWindow(), nullptr);
     EXPECT_TRUE(boxes.shown().empty());
     EXPECT_TRUE(ShownHelpWindow()->Browser->toPlainText().contains(QStringLiteral("Nothing here yet.")));
+}
+
+// A help file the window will not read leaves no empty window: it says why,
+// and the help shows again once the file is fit to read.
+TEST_F(HelpAndManuals, TheHelpWindowSaysWhyItShowsNoHelpFile)
+{
+    const QString file = HelpFilePath();
+    const QString pipe = ProgramPaths.ProgramPath + QStringLiteral("/Pipe.html");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    struct Case {
+        const char *what;
+        std::function<void()> ask;
+        QString text;
+    };
+    const Case cases[] = {
+        {"a help file too large to be help",
+         [&file] {
+             QFile big(file);
+             ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(big.resize(HelpBrowser::MaxFileBytes + 1));
+             big.close();
+             GetHelp(QString::fromLatin1(HelpTopic::MonitorPanel));
+         },
+         QStringLiteral("The help file %1 is not shown: it is larger than 16 MB.").arg(file)},
+        {"a pipe in the help file's place",
+         [&pipe] { HelpWindow().ShowTopic(pipe, QString::fromLatin1(HelpTopic::MonitorPanel), nullptr); },
+         QStringLiteral("The help file %1 is not shown: it is not a regular file.").arg(pipe)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Another help shown before, with a topic to go back to.
+        shipHelpFile();
+        GetHelp(QString::fromLatin1(HelpTopic::Welcome));
+        GetHelp(QString::fromLatin1(HelpTopic::TrendRecorder));
+        ASSERT_NE(WaitForHelpWindow(), nullptr);
+        ASSERT_TRUE(QFile::remove(file));
+        {
+            const HangWatch watch("showing a refused help file");
+            c.ask();
+        }
+        THelpWindow *help = WaitForHelpWindow();
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(help->Browser->toPlainText(), c.text);
+        EXPECT_FALSE(help->BackButton->isEnabled());
+        EXPECT_TRUE(boxes.shown().empty());
+        QFile::remove(file);
+    }
+    // Fit to read again: the topic is shown.
+    shipHelpFile();
+    GetHelp(QString::fromLatin1(HelpTopic::MonitorPanel));
+    THelpWindow *help = WaitForHelpWindow();
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->Browser->source().fragment(), QLatin1String(HelpTopic::MonitorPanel));
+    EXPECT_FALSE(help->Browser->toPlainText().contains(QStringLiteral("is not shown")));
 }
 
 TEST_F(HelpAndManuals, TheHelpWindowIsUsableAboveAModalWindowAndComesBackFromTheTaskBar)

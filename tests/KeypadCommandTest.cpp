@@ -14,6 +14,7 @@
 #include "tests/NamedWindows.h"
 #include "tests/RunningProgram.h"
 #include "tests/SettingsSandbox.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -7,6 +7,7 @@
 #include "operation/OperationState.h"
 #include "platform/MessageLayer.h"
 #include "platform/ProgramOptions.h"
+#include "tests/ScriptedMessages.h"
 
 #include <gtest/gtest.h>
 

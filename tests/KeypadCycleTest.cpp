@@ -18,6 +18,7 @@
 #include "tests/DriveTableSandbox.h"
 #include "tests/EmulatorLink.h"
 #include "tests/SettingsSandbox.h"
+#include "tests/ScriptedMessages.h"
 
 #include <gtest/gtest.h>
 

@@ -13,6 +13,7 @@
 #include "tests/DriveTableSandbox.h"
 #include "tests/EmulatorLink.h"
 #include "tests/SettingsSandbox.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>

@@ -203,10 +203,10 @@ TEST_F(KeypadWindow, OnlineShowingCyclesThroughTheTickRuleAndClosingGivesTheToke
     PollingState.StatusPolling = true;
     PollingState.Token = 1;
     emulator_->clearRequests();
-    k.Timer1Timer();
+    FireTimer(*k.Timer1);
     EXPECT_EQ(StatusReads(), 0);
     PollingState.Token = 2;
-    k.Timer1Timer();
+    FireTimer(*k.Timer1);
     EXPECT_EQ(StatusReads(), 1);
     EXPECT_EQ(PollingState.Token, 1);
     EXPECT_TRUE(k.Timer1->isActive());

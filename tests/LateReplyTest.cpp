@@ -23,6 +23,8 @@
 #include "tests/DriveEmulator.h"
 #include "tests/EmulatorLink.h"
 #include "tests/SettingsSandbox.h"
+#include "tests/ScriptedMessages.h"
+#include "tests/ThrowOnProgramStop.h"
 
 #include <QRandomGenerator>
 #include <QTimer>
@@ -98,6 +100,7 @@ struct Trouble {
     LinkMedium medium;
     int lateBy = 0;            // answers each request this many answer units after taking it up, in turn
     bool cutShort = false;     // every other answer loses 1 to 5 bytes off its end
+    FrameBehind behind = FrameBehind::None;  // Modbus/TCP: a whole frame behind each cut answer, in the same write
     bool noiseBetween = false; // a flood of bytes before every request
     bool noiseAhead = false;   // a flood of bytes in front of every other answer
     bool echo = false;         // serial: a converter sends every request back at once
@@ -168,7 +171,9 @@ protected:
         if (trouble().cutShort || trouble().noiseAhead) {
             QObject::connect(emulator_, &DriveEmulator::requestReceived, emulator_, [this, count = 0]() mutable {
                 if (count++ % 2 != 0) return;
-                if (trouble().cutShort) emulator_->setFaults(EmulatorFaults{.shortBy = 1 + (count / 2) % 5}, 1);
+                if (trouble().cutShort)
+                    emulator_->setFaults(
+                        EmulatorFaults{.shortBy = 1 + (count / 2) % 5, .frameBehind = trouble().behind}, 1);
                 if (trouble().noiseAhead) emulator_->sendNoise(Noise(40));
             });
         }
@@ -303,6 +308,8 @@ const Trouble kTroubles[] = {
     {.name = "TcpLate7", .medium = kTcp, .lateBy = 7, .least = {0, 0, 0}},
     {.name = "TcpLate2CutShort", .medium = kTcp, .lateBy = 2, .cutShort = true, .least = {2, 2, 0}},
     {.name = "TcpCutShort", .medium = kTcp, .cutShort = true, .least = {2, 2, 0}},
+    {.name = "TcpCutShortSameAnswerBehind", .medium = kTcp, .cutShort = true, .behind = FrameBehind::SameAnswer,
+     .least = {2, 2, 0}},
     {.name = "TcpLate2Flooded", .medium = kTcp, .lateBy = 2, .noiseBetween = true, .noiseAhead = true, .least = {5, 5, 3}},
     {.name = "TcpFlooded", .medium = kTcp, .noiseBetween = true, .noiseAhead = true, .least = {5, 5, 3}},
 };
@@ -321,9 +328,17 @@ TEST_P(LongRuns, EveryWholeAnswerIsTaken)
     EXPECT_GE(RunSteps(steps), trouble().least.reads);
 }
 
+// A frame behind a cut answer is no part of it: the cut answer fails its
+// own request, and the frame behind it costs the next one nothing.
 const Trouble kLongRuns[] = {
     {.name = "RtuCutShort", .medium = kRtu, .cutShort = true, .least = {.reads = 25}},
     {.name = "TcpCutShort", .medium = kTcp, .cutShort = true, .least = {.reads = 15}},
+    {.name = "TcpCutShortSameAnswerBehind", .medium = kTcp, .cutShort = true, .behind = FrameBehind::SameAnswer,
+     .least = {.reads = 15}},
+    {.name = "TcpCutShortEarlierAnswerBehind", .medium = kTcp, .cutShort = true,
+     .behind = FrameBehind::EarlierAnswer, .least = {.reads = 15}},
+    {.name = "TcpCutShortOtherIdentifierBehind", .medium = kTcp, .cutShort = true,
+     .behind = FrameBehind::OtherIdentifier, .least = {.reads = 15}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Drives, LongRuns, ::testing::ValuesIn(kLongRuns), TroubleName);
@@ -467,13 +482,17 @@ TEST(TcpReplies, TheWaitingRequestsReplyIsFoundBehindWhatCannotBeIt)
     constexpr uint16_t kId = 0x1234;
     const QByteArray own = TcpReadReply(kId, 0x100D);
     const QByteArray earlier = TcpReadReply(kId - 1, 0x1000);
-    const struct {
-        const char *name;
+    const QByteArray other = TcpReadReply(kId + 0x8000, 0x1012);
+    const QByteArray ownWrite = TcpWriteReply(kId, 0x0104, 2);
+    struct Case {
+        std::string name;
         std::vector<QByteArray> arrivals;  // as the data events bring them
         int expectedLength;
         QByteArray taken;  // the reply handed to the checks once complete; empty: none complete
         bool earlierWent = false;
-    } cases[] = {
+        QByteArray behind{};  // what is then left for a request of the same identifier
+    };
+    std::vector<Case> cases = {
         {"own reply", {own}, TcpReadReplyLength, own},
         {"own reply in pieces", {own.left(1), own.mid(1, 6), own.mid(7)}, TcpReadReplyLength, own},
         {"earlier reply, then the own", {earlier, own}, TcpReadReplyLength, own, true},
@@ -494,15 +513,41 @@ TEST(TcpReplies, TheWaitingRequestsReplyIsFoundBehindWhatCannotBeIt)
         {"own write reply behind an earlier one cut short",
          {TcpWriteReply(kId - 1, 0x0103, 1).chopped(4), TcpWriteReply(kId, 0x0104, 2)}, TcpWriteReplyLength,
          TcpWriteReply(kId, 0x0104, 2)},
-        {"another identifier, not an earlier one: the request judges it",
-         {TcpReadReply(kId + 1, 7)}, TcpReadReplyLength, TcpReadReply(kId + 1, 7)},
+        {"another identifier, not an earlier one: never the request's answer", {TcpReadReply(kId + 1, 7)},
+         TcpReadReplyLength, {}},
+        {"an identifier 257 behind: never the request's answer", {TcpReadReply(kId - 257, 7)}, TcpReadReplyLength, {}},
+        {"an identifier 256 behind is an earlier request's", {TcpReadReply(kId - 256, 7), own}, TcpReadReplyLength, own,
+         true},
         {"another identifier cut short, then the own", {TcpReadReply(kId + 1, 7).chopped(1), own}, TcpReadReplyLength, own},
         {"another identifier whole, then the own", {TcpReadReply(kId + 9, 7) + own}, TcpReadReplyLength, own},
         {"own reply cut short", {own.chopped(1)}, TcpReadReplyLength, {}},
         {"earlier reply cut short, the own not yet there", {earlier.chopped(1)}, TcpReadReplyLength, {}},
         {"earlier reply cut short, the own only begun", {earlier.chopped(1), own.left(2)}, TcpReadReplyLength, {}},
+        {"a flood over the stream's bound, the own in the same piece", {Noise(5000) + own}, TcpReadReplyLength, own},
+        {"own reply, the next frame only begun behind it", {own + own.left(2)}, TcpReadReplyLength, own},
+        {"own reply cut short by 1, its copy behind in pieces", {own.chopped(1) + own.left(3), own.mid(3)},
+         TcpReadReplyLength, own.chopped(1), false, own},
+        {"own write reply cut short by 1, its copy behind", {ownWrite.chopped(1) + ownWrite}, TcpWriteReplyLength,
+         ownWrite.chopped(1), false, ownWrite},
     };
-    for (const auto &c : cases) {
+    // The own reply cut short, a whole frame right behind it in the same piece:
+    // the cut reply as far as it came, and the frame behind judged on its own.
+    // Cut into its header (transaction, protocol, length, unit and function),
+    // the own reply is no reply at all: its bytes go, and the frame behind is
+    // judged at once.
+    constexpr qsizetype kHeaderLength = 8;
+    for (int cut = 1; cut <= 5; ++cut) {
+        const std::string by = " by " + std::to_string(cut);
+        const QByteArray cutOwn = own.chopped(cut);
+        const bool header = cutOwn.size() >= kHeaderLength;
+        cases.push_back({"own reply cut short" + by + ", its copy behind", {cutOwn + own}, TcpReadReplyLength,
+                         header ? cutOwn : own, false, header ? own : QByteArray()});
+        cases.push_back({"own reply cut short" + by + ", an earlier reply behind", {cutOwn + earlier},
+                         TcpReadReplyLength, header ? cutOwn : QByteArray(), !header});
+        cases.push_back({"own reply cut short" + by + ", another identifier behind", {cutOwn + other},
+                         TcpReadReplyLength, header ? cutOwn : QByteArray()});
+    }
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TcpReplyStream stream;
         // Whatever came before the request went out cannot answer it.
@@ -518,6 +563,9 @@ TEST(TcpReplies, TheWaitingRequestsReplyIsFoundBehindWhatCannotBeIt)
         EXPECT_EQ(complete, !c.taken.isEmpty());
         if (complete) {
             EXPECT_EQ(stream.takeReply().toHex(), c.taken.toHex());
+            stream.dropUnowned();
+            EXPECT_EQ((stream.replyComplete(c.expectedLength) ? stream.takeReply() : QByteArray()).toHex(),
+                      c.behind.toHex());
         }
     }
 }

@@ -1,6 +1,7 @@
 // The link label: its look, its hover colour and pointer, and what a click does.
 #include "platform/windows/DesktopOpener.h"
 #include "platform/windows/Link.h"
+#include "tests/DesktopStandIn.h"
 
 #include <QEnterEvent>
 #include <QTest>

@@ -317,9 +317,9 @@ protected:
     // One tick of each of the main window's timers, run by the test.
     void Tick()
     {
-        form_->HeartbeatTimerTimer();
+        FireTimer(form_->HeartbeatTimer);
         form_->HeartbeatTimer.stop();
-        form_->Timer2Timer();
+        FireTimer(form_->Timer2);
     }
 
     std::unique_ptr<TMainForm> form_;

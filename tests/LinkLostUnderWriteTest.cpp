@@ -77,12 +77,12 @@ protected:
         DriveSelection.SoftwareNumber = DriveEmulator::DefaultSoftwareNumber;
         DriveSelection.CapacityCode = DriveEmulator::DefaultCapacityCode;
         emulator = std::make_unique<DriveEmulator>(ParameterTable);
+        // Only the emulator's port leads anywhere.
+        MapComPortsAway();
         ConnectProgramToEmulator(*emulator, GetParam());
         ASSERT_FALSE(HasFatalFailure());
-        // The port the link was opened on, should it be opened again.
-        CommSettingsForm form = Serialsetup->form();
-        form.PortIndex = kComPort - 1;
-        Serialsetup->setForm(form);
+        // The link that was lost comes back, not what the window shows.
+        ASSERT_NE(Serialsetup->form().PortIndex, kComPort - 1);
     }
     void TearDown() override
     {

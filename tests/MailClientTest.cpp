@@ -4,6 +4,8 @@
 #include "platform/MailClient.h"
 #include "platform/MessageLayer.h"
 #include "tests/TestSupport.h"
+#include "tests/MailClientWaitStandIn.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QDir>
 #include <QFile>

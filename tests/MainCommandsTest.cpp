@@ -12,6 +12,7 @@
 #include "tests/NamedWindows.h"
 #include "tests/RunningProgram.h"
 #include "tests/SettingsSandbox.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -33,6 +33,10 @@
 #include "tests/SettingsSandbox.h"
 #include "tests/ShownHelp.h"
 #include "tests/TestSupport.h"
+#include "tests/DesktopStandIn.h"
+#include "tests/MainWindowServicesStandIn.h"
+#include "tests/ScriptedMessages.h"
+#include "tests/ThrowOnProgramStop.h"
 
 #include <QDialog>
 #include <QFile>

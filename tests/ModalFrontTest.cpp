@@ -1,9 +1,10 @@
 // Every modal window of the program, opened while the program's stay-on-top
 // "Data Transfer" window shows: the windows made at start, the ones made for
 // each use, and Qt's own print, print preview and colour dialogs as the
-// program opens them. Each comes up in front of "Data Transfer" as the active
-// modal window with the keyboard, staying on top as that one does, and a
-// long-lived window is back with the main window afterwards.
+// program opens them. Each comes up in front of "Data Transfer", with one
+// showing, as the active modal window with the keyboard, staying on top as
+// that one does; Qt draws each itself; and a long-lived window is back with
+// the main window afterwards.
 
 #include "app/AboutBox.h"
 #include "app/DiagnosticsCommand.h"
@@ -27,11 +28,16 @@
 #include "wizard/windows/QuickSetupWindow.h"
 #include "wizard/windows/WizardEntryWindows.h"
 #include "wizard/windows/WizardResultsWindow.h"
+#include "tests/ScriptedFileDialogs.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -39,6 +45,17 @@
 
 namespace pemtra::test {
 namespace {
+
+// Whether Qt draws `window` itself, whatever dialogs the desktop's theme offers:
+// the platform's own file and colour dialogs would be out of the rule's reach.
+bool DrawnByQt(QWidget *window)
+{
+    if (window->testAttribute(Qt::WA_DontShowOnScreen)) return false;
+    if (auto *files = qobject_cast<QFileDialog *>(window)) return files->testOption(QFileDialog::DontUseNativeDialog);
+    if (auto *colours = qobject_cast<QColorDialog *>(window))
+        return colours->testOption(QColorDialog::DontUseNativeDialog);
+    return true;
+}
 
 struct ModalCase {
     QString name;  // the window's objectName, or its class name
@@ -69,9 +86,15 @@ protected:
         ASSERT_TRUE(WaitFor([] { return StatusWin->isActiveWindow(); }));
         WindowLook look;
         bool seen = false;
+        ShowingsCount showings;
+        int shown = 0, hidden = 0;
+        bool qtsOwn = false;
         {
             AnswerWindow answer(c.name, [&](QWidget *window) {
                 look = LookAt(window);
+                shown = showings.shown(window);
+                hidden = showings.hidden(window);
+                qtsOwn = DrawnByQt(window);
                 seen = true;
                 CloseWindow(window);
                 // A window whose Cancel only stops its work closes by its close box.
@@ -86,8 +109,13 @@ protected:
         EXPECT_TRUE(look.active);
         EXPECT_TRUE(look.keyboard);
         EXPECT_TRUE(look.staysOnTop);
-        EXPECT_EQ(look.parent, StatusWin) << "parent: "
-                                          << (look.parent ? ExpectedName(look.parent).toStdString() : "none");
+        EXPECT_EQ(look.owner, StatusWin) << "owner: "
+                                         << (look.owner ? ExpectedName(look.owner).toStdString() : "none");
+        // Up with one showing: its show handler ran once, and the window
+        // manager mapped it once, in front.
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(hidden, 0);
+        EXPECT_TRUE(qtsOwn);
         StatusWin->HideStatusWindow();
     }
 
@@ -109,7 +137,10 @@ TEST_F(ModalFront, EveryWindowMadeAtStart)
         ExpectInFrontOfTheTransferWindow({ExpectedName(dialog), [dialog] { dialog->exec(); }});
         // Back with the main window for its next use, as it was made.
         EXPECT_EQ(dialog->parentWidget(), &program.form) << ExpectedName(dialog).toStdString();
+        EXPECT_EQ(OwnerOf(dialog), &program.form) << ExpectedName(dialog).toStdString();
         EXPECT_EQ(dialog->windowFlags(), flags) << ExpectedName(dialog).toStdString();
+        ASSERT_NE(dialog->windowHandle(), nullptr);
+        EXPECT_EQ(dialog->windowHandle()->flags(), flags) << ExpectedName(dialog).toStdString();
         ++opened;
     }
     EXPECT_GT(opened, 0);

@@ -26,6 +26,8 @@
 #include "tests/KeypadLineStandIn.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
+#include "tests/ScriptedMessages.h"
+#include "tests/ThrowOnProgramStop.h"
 
 #include <QObject>
 #include <QTimer>

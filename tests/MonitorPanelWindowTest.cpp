@@ -13,6 +13,7 @@
 #include "drive_model/UnitTexts.h"
 #include "operation/MeterRules.h"
 #include "operation/MonitorState.h"
+#include "operation/OperationState.h"
 #include "operation/windows/KeypadWindow.h"
 #include "platform/AppState.h"
 #include "platform/FileDialogs.h"
@@ -29,6 +30,7 @@
 #include "tests/KeypadTestSupport.h"
 #include "tests/NamedWindows.h"
 #include "tests/TestSupport.h"
+#include "tests/ScriptedFileDialogs.h"
 
 #include <QAction>
 #include <QColorDialog>
@@ -377,7 +379,7 @@ TEST_F(MonitorPanelWindow, OfflineTheDemoFillsTheSlotsInTurnAndStartOnlyExplains
     w.show();
     EXPECT_TRUE(w.DemoMode->isEnabled());
     EXPECT_TRUE(MonitorPanelState.PidOn);
-    w.Timer1Timer();
+    FireTimer(*w.Timer1);
     EXPECT_EQ(w.StatusPanel1->text(), QStringLiteral("OFFLINE"));
     EXPECT_EQ(w.StatusPanel2->text(), QStringLiteral(" STATUS: OFF"));
 
@@ -385,7 +387,7 @@ TEST_F(MonitorPanelWindow, OfflineTheDemoFillsTheSlotsInTurnAndStartOnlyExplains
     EXPECT_EQ(Slot(w, 1).MonSig->currentText(), QStringLiteral("System Set-point"));
     EXPECT_EQ(Slot(w, 4).MonSig->currentText(), QStringLiteral("Output Voltage"));
     ASSERT_TRUE(WaitFor([&] { return w.PIDCHART->data().pointCount() >= 5; }));
-    w.Timer1Timer();
+    FireTimer(*w.Timer1);
     EXPECT_EQ(w.StatusPanel2->text(), QStringLiteral(" STATUS: DEMO RUNNING"));
     struct Shown {
         const char *unit;
@@ -419,6 +421,30 @@ TEST_F(MonitorPanelWindow, OfflineTheDemoFillsTheSlotsInTurnAndStartOnlyExplains
     EXPECT_EQ(w.PIDCHART->mode(), platform::StripChart::Mode::Cursor);
     w.close();
     EXPECT_FALSE(w.DemoTimer->isActive());
+}
+
+// Stop clicked as a demo tick comes waits until the tick is done: the meters
+// are left reset, none showing that tick's value after the Stop.
+TEST_F(MonitorPanelWindow, StopAsADemoTickComesLeavesEveryMeterReset)
+{
+    AppState.DemoMode = true;
+    TMoni w;
+    w.show();
+    w.DemoButton->click();
+    ASSERT_TRUE(WaitFor([&] { return Slot(w, 1).V->text() != NoReadingText; }));
+    {
+        AsTheNextTickComes user(*w.DemoTimer, [&w] {
+            QMetaObject::invokeMethod(w.Stop1, [&w] { w.Stop1->click(); }, Qt::QueuedConnection);
+        });
+        ASSERT_TRUE(WaitFor([&] { return user.acted() && !w.DemoTimer->isActive(); }));
+    }
+    QCoreApplication::processEvents();
+    for (int slot = 1; slot <= 4; ++slot) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(Slot(w, slot).V->text(), NoReadingText);
+        EXPECT_DOUBLE_EQ(Slot(w, slot).L->value(), 0.0);
+    }
+    w.close();
 }
 
 // ---------------------------------------------------------------- on the emulator
@@ -469,7 +495,7 @@ TEST_P(MonitorPanelWindowLink, StartShowsTheStepsOnTheMetersUntilStopAndCloseSto
     QString activeText;
     script.then([&] {
               EXPECT_EQ(w.windowTitle(), QStringLiteral("Pemtra Monitor Panel : ONLINE"));
-              w.Timer1Timer();
+              FireTimer(*w.Timer1);
               EXPECT_EQ(w.StatusPanel2->text(),
                         QStringLiteral(" STATUS: OFF (Click start button to activate monitor real-time)"));
               Select(w, "System Set-point", "Output Frequency", "No Signal Selected", "Output Voltage");
@@ -483,7 +509,7 @@ TEST_P(MonitorPanelWindowLink, StartShowsTheStepsOnTheMetersUntilStopAndCloseSto
                   return emulator_->requests().size() > 20 && Slot(w, 4).V->text() == QStringLiteral("234.5");
               },
               [&] {
-                  w.Timer1Timer();
+                  FireTimer(*w.Timer1);
                   activeText = w.StatusPanel2->text();
                   EXPECT_FALSE(Slot(w, 1).MonSig->isEnabled());
                   EXPECT_EQ(w.PIDCHART->toolTip(), QStringLiteral("PID Chart"));

@@ -14,6 +14,8 @@
 #include "platform/FileDialogs.h"
 #include "platform/MessageLayer.h"
 #include "tests/TestSupport.h"
+#include "tests/ScriptedFileDialogs.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QDate>
 #include <QDir>

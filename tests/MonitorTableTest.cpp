@@ -5,6 +5,8 @@
 #include "platform/MessageLayer.h"
 #include "platform/ProgramStop.h"
 #include "tests/TestSupport.h"
+#include "tests/ScriptedMessages.h"
+#include "tests/ThrowOnProgramStop.h"
 
 #include <gtest/gtest.h>
 

@@ -21,6 +21,7 @@
 #include "tests/EmulatorLink.h"
 #include "tests/NamedWindows.h"
 #include "tests/TestSupport.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QDialog>
 #include <QLCDNumber>

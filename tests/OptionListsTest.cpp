@@ -8,6 +8,8 @@
 
 #include "tests/DriveTableSandbox.h"
 #include "tests/TestSupport.h"
+#include "tests/ScriptedMessages.h"
+#include "tests/ThrowOnProgramStop.h"
 
 #include <functional>
 #include <map>

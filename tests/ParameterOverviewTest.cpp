@@ -10,6 +10,7 @@
 #include "platform/AppState.h"
 #include "platform/MessageLayer.h"
 #include "tests/DriveTableSandbox.h"
+#include "tests/ScriptedMessages.h"
 
 #include <gtest/gtest.h>
 

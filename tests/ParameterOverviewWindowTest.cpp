@@ -14,6 +14,7 @@
 #include "tests/NamedWindows.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -159,9 +160,11 @@ TEST_F(OverviewWindow, GroupsStartClosedOpenWithPlusAndStayOpenWhenRowsAreRewrit
     ClickRow(HeaderRow(0));
 
     // A refresh after an edit of the program view rewrites the rows: group 0 stays open.
+    auto *refresh = window.findChild<QTimer *>(QStringLiteral("Timer1"));
+    ASSERT_TRUE(refresh);
     ParameterTable[FindParameterIndex(QStringLiteral("P1-04"))].Values[0] += 5;
     ParameterViewState.OverviewStale = true;
-    window.Timer1Timer();
+    test::FireTimer(*refresh);
     EXPECT_TRUE(window.GroupExpanded(0));
     EXPECT_EQ(Rows(), groups + static_cast<int>(firstGroup));
 
@@ -171,7 +174,7 @@ TEST_F(OverviewWindow, GroupsStartClosedOpenWithPlusAndStayOpenWhenRowsAreRewrit
     ClickRow(HeaderRow(0));
     ASSERT_TRUE(window.GroupExpanded(0));
     ParameterViewState.OverviewStale = true;
-    window.Timer1Timer();
+    test::FireTimer(*refresh);
     EXPECT_FALSE(window.GroupExpanded(0));
 }
 

@@ -16,6 +16,8 @@
 #include "tests/DriveTableSandbox.h"
 #include "tests/ReportTestSupport.h"
 #include "tests/SettingsSandbox.h"
+#include "tests/ScriptedFileDialogs.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -7,6 +7,8 @@
 #include "platform/ProgramStop.h"
 #include "tests/DriveTableSandbox.h"
 #include "tests/TestSupport.h"
+#include "tests/ScriptedMessages.h"
+#include "tests/ThrowOnProgramStop.h"
 
 #include <QStringList>
 #include <array>

@@ -32,6 +32,7 @@
 #include "wizard/WizardRecords.h"
 #include "wizard/windows/QuickSetupWindow.h"
 #include "wizard/windows/WizardEntryWindows.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QDialog>
 #include <QPushButton>

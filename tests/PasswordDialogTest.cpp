@@ -8,6 +8,7 @@
 #include "tests/NamedWindows.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -55,7 +55,7 @@ TEST_F(ProgramFront, ABoxOverTheStartUpPictureStaysInFrontAndOutlivesIt)
     bool upAfterThePicture = false;
     NamedWindows windows({{QStringLiteral("MessageBox"), [&](QWidget *window) {
                                look = LookAt(window);
-                               program.form.SplashTimerTimer();
+                               FireTimer(program.form.SplashTimer);
                                QApplication::processEvents();
                                upAfterThePicture = window->isVisible();
                                auto *box = qobject_cast<QMessageBox *>(window);
@@ -70,8 +70,8 @@ TEST_F(ProgramFront, ABoxOverTheStartUpPictureStaysInFrontAndOutlivesIt)
     EXPECT_TRUE(look.active);
     EXPECT_TRUE(look.keyboard);
     EXPECT_TRUE(look.staysOnTop);
-    EXPECT_NE(look.parent, picture);  // the picture is never the box's owner...
-    EXPECT_TRUE(upAfterThePicture);   // ...so the box stays when it goes
+    EXPECT_NE(look.owner, picture);  // the picture is never the box's owner...
+    EXPECT_TRUE(upAfterThePicture);  // ...so the box stays when it goes
 }
 
 TEST_F(ProgramFront, FlashErrorWindowComesUpInFrontOfTheFlashTool)
@@ -100,11 +100,12 @@ TEST_F(ProgramFront, FlashErrorWindowComesUpInFrontOfTheFlashTool)
         EXPECT_TRUE(look.activeModal);
         EXPECT_TRUE(look.active);
         EXPECT_TRUE(look.keyboard);
-        EXPECT_EQ(look.parent, Form1Flash);
+        EXPECT_EQ(look.owner, Form1Flash);
         EXPECT_EQ(look.staysOnTop, splash);
         // Back on the main window for its next showing, as it was made.
         EXPECT_EQ(ERRFORMFLASH->parentWidget(), &program.form);
-        EXPECT_FALSE(ERRFORMFLASH->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_EQ(OwnerOf(ERRFORMFLASH), &program.form);
+        EXPECT_FALSE(StaysOnTop(ERRFORMFLASH));
         delete LOADING;
         LOADING = nullptr;
     }

@@ -37,6 +37,9 @@
 #include "tests/RunningProgram.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
+#include "tests/ScriptedFileDialogs.h"
+#include "tests/ScriptedMessages.h"
+#include "tests/ThrowOnProgramStop.h"
 
 #include <QLabel>
 #include <QLineEdit>

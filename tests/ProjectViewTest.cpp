@@ -20,6 +20,7 @@
 #include "tests/NamedWindows.h"
 #include "tests/RunningProgram.h"
 #include "tests/SettingsSandbox.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QPushButton>
 #include <QTest>

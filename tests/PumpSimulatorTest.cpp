@@ -9,6 +9,7 @@
 #include "platform/MessageLayer.h"
 #include "wizard/PumpSimulator.h"
 #include "wizard/SimulatorClock.h"
+#include "tests/ScriptedMessages.h"
 
 #include <gtest/gtest.h>
 

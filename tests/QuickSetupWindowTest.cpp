@@ -19,9 +19,12 @@
 #include "tests/ActiveValues.h"
 #include "tests/DriveTableSandbox.h"
 #include "tests/SettingsSandbox.h"
+#include "tests/TestSupport.h"
 #include "wizard/WizardRecords.h"
 #include "wizard/windows/QuickSetupWindow.h"
 #include "wizard/windows/WizardMessagesWindow.h"
+#include "tests/ScriptedMessages.h"
+#include "tests/TestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -73,6 +76,16 @@ protected:
         emit numeric->left();
     }
     static void GoToPage(TQuickSetup &window, int page) { window.WizardPages->setCurrentIndex(page); }
+    // Chooses an item of a bound list, as the user does.
+    static void Choose(TQuickSetup &window, const char *name, const QString &item)
+    {
+        QComboBox *list = window.List(QString::fromLatin1(name));
+        ASSERT_NE(list, nullptr) << name;
+        const int index = list->findText(item);
+        ASSERT_GE(index, 0) << name << " has no " << item.toStdString();
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    }
 
     bool m_running = AppState.AppRunning;
     DriveTableSandbox sandbox;
@@ -140,9 +153,9 @@ TEST_F(QuickSetupWindowTest, PageJumpsAndTheContactorPumpChoiceReachTheSummary)
     // The chosen pump count's marker blinks and its frame is filled.
     QLabel *arrow = window.Label(QStringLiteral("ArrowStep1B"));
     const bool arrowShown = !arrow->isHidden();
-    window.Timer1Timer();
+    FireTimer(*window.Timer1);
     EXPECT_NE(!arrow->isHidden(), arrowShown);
-    window.Timer1Timer();
+    FireTimer(*window.Timer1);
     EXPECT_EQ(!arrow->isHidden(), arrowShown);
     EXPECT_TRUE(window.Label(QStringLiteral("ArrowStep1C"))->isHidden());
     const auto frame = [&](const char *name) {
@@ -216,7 +229,7 @@ TEST_F(QuickSetupWindowTest, GoWhileOfflineOffersTheCommunicationSetupAndStoresN
     window.hide();
 }
 
-TEST_F(QuickSetupWindowTest, AContactorWarningIsListedOnePageChangeLaterAndLeadsToItsPage)
+TEST_F(QuickSetupWindowTest, AContactorWarningIsListedByThePageChangeThatShowsItAndLeadsToItsPage)
 {
     SetTable("H2-01", 0);  // neither contactor output switches pump 2
     SetTable("H2-02", 0);
@@ -224,8 +237,6 @@ TEST_F(QuickSetupWindowTest, AContactorWarningIsListedOnePageChangeLaterAndLeads
     window.show();
     window.NextStep1->click();
     EXPECT_FALSE(window.Label(QStringLiteral("Multiplex_warning"))->isHidden());
-    EXPECT_FALSE(WizardMessages.IsWarningListed(22));
-    window.NextStep1->click();
     ASSERT_TRUE(WizardMessages.IsWarningListed(22));
     EXPECT_TRUE(window.Warning_Flash->isActive());
 
@@ -252,14 +263,7 @@ TEST_F(QuickSetupWindowTest, TheTwoPumpOutputWarningFollowsTheChosenOutputs)
     twoPumps->click();
     GoToPage(window, 11);
     ASSERT_EQ(window.WizardPages->currentIndex(), 11);
-    const auto choose = [&](const char *name, const QString &item) {
-        QComboBox *list = window.List(QString::fromLatin1(name));
-        ASSERT_NE(list, nullptr) << name;
-        const int index = list->findText(item);
-        ASSERT_GE(index, 0) << name << " has no " << item.toStdString();
-        list->setCurrentIndex(index);
-        emit list->activated(index);
-    };
+    const auto choose = [&](const char *name, const QString &item) { Choose(window, name, item); };
     const auto warningShown = [&] { return !window.Label(QStringLiteral("Multiplex_warning"))->isHidden(); };
     const QString pump2 = QStringLiteral("40-Pump 2 Control");
     const QString pump3 = QStringLiteral("41-Pump 3 Control");
@@ -285,6 +289,67 @@ TEST_F(QuickSetupWindowTest, TheTwoPumpOutputWarningFollowsTheChosenOutputs)
     window.PrevStep1->click();
     EXPECT_FALSE(warningShown());
     window.hide();
+}
+
+// The count of active warnings below the steps follows a warning as it comes
+// and as it goes, on the step where the user makes it: one the page change
+// sets (a contactor output chosen in its list) and one the evaluation sets
+// twice a second (a value typed in).
+TEST_F(QuickSetupWindowTest, TheWarningCountFollowsAWarningAsItComesAndGoes)
+{
+    const QString pump2 = QStringLiteral("40-Pump 2 Control");
+    const QString pump3 = QStringLiteral("41-Pump 3 Control");
+    struct Case {
+        const char *what;
+        WizardUnitState *unit;
+        int page;
+        int code;
+        std::function<void(TQuickSetup &)> prepare, come, go;
+    };
+    const Case cases[] = {
+        {"two pumps, pump 2's contactor on neither output", &QuickSetup2, 11, 22,
+         [&](TQuickSetup &w) {
+             ClickNamed(&w, "P1");  // two pumps
+             Choose(w, "H202", pump3);
+             Choose(w, "H201", pump2);
+         },
+         [&](TQuickSetup &w) { Choose(w, "H201", pump3); }, [&](TQuickSetup &w) { Choose(w, "H201", pump2); }},
+        {"a pre-charge level without a pre-charge time", &QuickSetup, 6, 18,
+         [](TQuickSetup &) { SetTable("P4-03", 0); },
+         [](TQuickSetup &w) { Enter(w, "P402", QStringLiteral("5")); },
+         [](TQuickSetup &w) { Enter(w, "P402", QStringLiteral("0")); }},
+    };
+    const auto counted = [](size_t n) {
+        return QString::number(n) + (n == 1 ? QStringLiteral(" Active Warning") : QStringLiteral(" Active Warnings"));
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetTable("P4-02", 0);
+        TQuickSetup window(*c.unit);
+        window.show();
+        c.prepare(window);
+        GoToPage(window, c.page);
+        ASSERT_EQ(window.WizardPages->currentIndex(), c.page);
+        // The warnings there are before, as the next evaluation leaves them.
+        TickCount ticks(*window.Timer1);
+        ASSERT_TRUE(WaitFor([&] { return ticks.ticks >= 1; }));
+        ASSERT_FALSE(WizardMessages.IsWarningListed(c.code));
+        const size_t before = WizardMessages.items.size();
+        QLabel *count = window.Label(QStringLiteral("WarningLabel"));
+
+        c.come(window);
+        EXPECT_TRUE(WaitFor([&] { return count->text() == counted(before + 1); }))
+            << "shows " << count->text().toStdString();
+        EXPECT_TRUE(WizardMessages.IsWarningListed(c.code));
+        EXPECT_TRUE(window.Warning_Flash->isActive());
+
+        c.go(window);
+        EXPECT_TRUE(WaitFor([&] { return !WizardMessages.IsWarningListed(c.code); }));
+        EXPECT_EQ(WizardMessages.items.size(), before);
+        EXPECT_EQ(count->text(), counted(before));
+        EXPECT_EQ(window.WizardPages->currentIndex(), c.page);
+        window.hide();
+    }
 }
 
 TEST_F(QuickSetupWindowTest, TheRestartChoicesFollowTheSoftwareAndTheirBoxes)

@@ -7,6 +7,8 @@
 #include "platform/windows/RtfReader.h"
 #include "tests/NamedWindows.h"
 #include "tests/TestSupport.h"
+#include "tests/ScriptedFileDialogs.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,6 +11,7 @@
 #include "tests/ReportTestSupport.h"
 #include "tests/TestSupport.h"
 #include "trend/windows/TrendReport.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QDir>
 #include <QFileInfo>

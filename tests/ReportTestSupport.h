@@ -5,6 +5,7 @@
 
 #include "platform/AppState.h"
 #include "platform/windows/ReportCommands.h"
+#include "tests/ReportMailerStandIn.h"
 
 #include <QDir>
 #include <QFile>

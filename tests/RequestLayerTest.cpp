@@ -25,6 +25,8 @@
 #include "tests/EmulatorLink.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
+#include "tests/ScriptedMessages.h"
+#include "tests/ThrowOnProgramStop.h"
 
 #include <QHostAddress>
 #include <QSettings>
@@ -547,9 +549,11 @@ TEST_P(RequestLayer, GarbledReplyIsResentThenReported)
 
     EXPECT_EQ(sends(), tries(5));
     ASSERT_EQ(messages.shown().size(), 1u);
+    // Over Modbus/TCP a reply with another transaction identifier answers
+    // nothing: the request waits for its own until the time-out.
     EXPECT_EQ(messages.last().text, serial() ? QStringLiteral("Received CRC does not match!")
-                                             : QStringLiteral("MODBUS/TCP transaction ID incorrect!"));
-    EXPECT_EQ(messages.last().errorType, serial() ? 2 : 4);
+                                             : QStringLiteral("Timeout: No message received from the Pemtra!"));
+    EXPECT_EQ(messages.last().errorType, serial() ? 2 : 5);
 }
 
 TEST_P(RequestLayer, RefusedWriteIsReportedAtOnceWithTheRegisterAndItsText)
@@ -839,11 +843,34 @@ TEST_P(RequestLayer, LinkLostDuringARequestIsToldOnceItHasEnded)
 // The user's Retry of a request whose link went down while its report was up
 // (the station went away, or the failures closed the link) connects it again
 // first and sends the request again; while it cannot be connected the report
-// comes again, and Abort ends the request.
+// comes again, and Abort ends the request. It is the link that was lost that
+// comes back, as it was opened, whatever the settings window shows by now
+// (another port and speed, a station where nothing listens); the serial port
+// is opened only after the line had the settle wait of an opening.
 TEST_P(RequestLayer, RetryOnALostLinkConnectsAgainAndSendsTheRequestAgain)
 {
     ConnectPortStatusEvents();
-    CommSettings.PortIndex = kComPort - 1;
+    constexpr int kShownComPort = kComPort + 1;
+    constexpr int kLostSpeed = 19200;
+    MapComPort(kShownComPort, QStringLiteral("/nonexistent-pemtra-test/ttyS%1").arg(kShownComPort - 1));
+    SettingsWindowStandIn window;
+    window.form = [] {
+        CommSettingsForm form = FormFromSettings();
+        form.PortIndex = kShownComPort - 1;
+        form.BaudRateIndex = 0;
+        form.Hosts.fill(QStringLiteral("127.0.0.1"));
+        form.Ports.fill(QStringLiteral("1"));  // nothing listens there
+        return form;
+    };
+    if (serial()) {
+        ASSERT_TRUE(link().COMM1.open(kComPort, {.BaudRate = kLostSpeed}));
+        ASSERT_EQ(emulator_->serialLineSpeed(), kLostSpeed);
+    }
+    // Ticks of the opening's 25 ms wait, counted while the serial port is closed.
+    int closedTicks = 0;
+    const QMetaObject::Connection ticking = QObject::connect(&TickTimers::instance().Delay, &QTimer::timeout, [&] {
+        if (serial() && !link().COMM1.isOpen()) ++closedTicks;
+    });
     const struct Case {
         const char *name;
         bool driveBack;  // the drive is back before the second Retry
@@ -888,6 +915,13 @@ TEST_P(RequestLayer, RetryOnALostLinkConnectsAgainAndSendsTheRequestAgain)
         if (reopened) {
             EXPECT_TRUE(LinkState.PortOpen);
             EXPECT_EQ(LinkState.Loss, LinkLoss::None);
+            if (serial()) {
+                EXPECT_EQ(link().COMM1.devicePath(), emulator_->serialDevicePath());
+                EXPECT_EQ(emulator_->serialLineSpeed(), kLostSpeed);
+                EXPECT_GE(closedTicks, 5) << "an opening lets the line settle for 5 ticks (125 ms)";
+            } else {
+                EXPECT_EQ(link().IPPORT1.port(), emulator_->tcpPort());
+            }
             // The drive the request began on: it may be written to as before.
             EXPECT_TRUE(LinkState.WritesAllowed);
             EXPECT_EQ(log.lines.count(QStringLiteral("Communication ONLINE")), 1) << log.lines.join('|').toStdString();
@@ -909,6 +943,7 @@ TEST_P(RequestLayer, RetryOnALostLinkConnectsAgainAndSendsTheRequestAgain)
             ConnectDriveLink(*emulator_, GetParam(), kComPort, kResponseDelayMs, kWatchdogMs);
         }
     }
+    QObject::disconnect(ticking);
 }
 
 // A wait that ended on a tick instead of the data would take ten watchdog

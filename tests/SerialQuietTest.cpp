@@ -18,6 +18,7 @@
 #include "tests/DriveEmulator.h"
 #include "tests/EmulatorLink.h"
 #include "tests/SettingsSandbox.h"
+#include "tests/ThrowOnProgramStop.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>

@@ -9,6 +9,7 @@
 #include "platform/Reg.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -11,6 +11,7 @@
 #include "tests/SettingsSandbox.h"
 #include "wizard/PumpSimulator.h"
 #include "wizard/windows/SimulatorWindow.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QPushButton>
 #include <gtest/gtest.h>

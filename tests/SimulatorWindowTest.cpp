@@ -18,6 +18,7 @@
 #include "wizard/PumpSimulator.h"
 #include "wizard/windows/SimulatorPictures.h"
 #include "wizard/windows/SimulatorWindow.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QCheckBox>
 #include <QDial>
@@ -305,7 +306,7 @@ TEST_F(SimulatorWindow, ClosingResetsModelSwitchesAndChart)
     window.S1->setChecked(true);
     window.InputSwitches[1]->setChecked(true);
     SimulatorState.SimFaultWord = SimFaultThermostat;
-    window.CHARTTIMERTimer();
+    FireTimer(*window.CHARTTIMER);
     window.close();
     EXPECT_FALSE(window.S1->isChecked());
     EXPECT_FALSE(window.InputSwitches[1]->isChecked());

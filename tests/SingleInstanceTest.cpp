@@ -13,6 +13,8 @@
 #include "tests/NamedWindows.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
+#include "tests/MainWindowServicesStandIn.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -475,7 +477,7 @@ TEST_F(HandOverPoll, OpensAHandedOverFileWithoutOverviewsAndKeepsPolling)
 {
     TMainForm form;
     handOver(QStringLiteral("1"), file);
-    form.MultiFileTimerTimer();
+    test::FireTimer(form.MultiFileTimer);
     EXPECT_EQ(calls, QStringList{QStringLiteral("open ") + file});
     EXPECT_FALSE(overviewsWhenOpened);
     EXPECT_TRUE(ProgramOptions.OverviewAfterRead);
@@ -497,7 +499,7 @@ TEST_F(HandOverPoll, DropsMailThatNamesNoRegularFile)
     };
     for (const auto &[active, name] : mails) {
         handOver(active, name);
-        form.MultiFileTimerTimer();
+        test::FireTimer(form.MultiFileTimer);
         EXPECT_TRUE(calls.isEmpty()) << name.toStdString();
         EXPECT_EQ(storedHandOver(QStringLiteral("Active")), QStringLiteral("0"));
         EXPECT_TRUE(form.MultiFileTimer.isActive());
@@ -527,7 +529,7 @@ TEST_F(HandOverPoll, AsksToSaveUnsavedChangesFirst)
         saveSucceeds = c.saveSucceeds;
         calls.clear();
         handOver(QStringLiteral("1"), file);
-        form.MultiFileTimerTimer();
+        test::FireTimer(form.MultiFileTimer);
         ASSERT_EQ(boxes.shown().size(), 1u);
         EXPECT_EQ(boxes.last().text, QStringLiteral("Save Pemtra active parameter settings?"));
         EXPECT_EQ(boxes.last().icon, platform::MessageIcon::Confirmation);
@@ -544,7 +546,7 @@ TEST_F(HandOverPoll, AFailingOpenDoesNotEndTheHandOver)
     TMainForm form;
     throwOnOpen = true;
     handOver(QStringLiteral("1"), file);
-    form.MultiFileTimerTimer();
+    test::FireTimer(form.MultiFileTimer);
     EXPECT_EQ(calls.size(), 1);
     EXPECT_TRUE(form.MultiFileTimer.isActive());
     EXPECT_TRUE(ProgramOptions.OverviewAfterLoad);

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include "tests/DriveTableSandbox.h"
 #include "tests/TestSupport.h"
+#include "tests/ScriptedMessages.h"
+#include "tests/ThrowOnProgramStop.h"
 
 #include <gtest/gtest.h>
 

@@ -21,6 +21,8 @@
 #include "tests/ReportTestSupport.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
+#include "tests/ScriptedFileDialogs.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -25,6 +25,9 @@
 #include "platform/windows/LedBar.h"
 #include "tests/DriveEmulator.h"
 #include "tests/EmulatorLink.h"
+#include "tests/ScriptedMessages.h"
+#include "tests/ThrowOnProgramStop.h"
+#include "tests/TestSupport.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -185,7 +188,7 @@ TEST_F(StatusStrip, LevelMovesOneStepPerTickTowardTwentyLessTheFailures)
         strip().Communication_Errors->setVisible(false);
         for (size_t tick = 0; tick < c.levels.size(); ++tick) {
             LinkState.FailedCount = c.failedCount;
-            form->Timer2Timer();
+            FireTimer(form->Timer2);
             EXPECT_EQ(LinkState.StabilityLevel, c.levels[tick]) << "tick " << tick;
             EXPECT_EQ(strip().Comm_status_bar->value(), c.levels[tick]) << "tick " << tick;
             const bool warning = c.warningShown.empty() ? false : c.warningShown[tick];
@@ -232,13 +235,13 @@ TEST_F(StatusStrip, TwentyFailuresCloseTheLinkAndTheNextTickShowsOffline)
     ASSERT_FALSE(HasFatalFailure());
     LinkState.StabilityLevel = 3;
     LinkState.FailedCount = 19;
-    form->Timer2Timer();
+    FireTimer(form->Timer2);
     EXPECT_TRUE(LinkState.Online);
     EXPECT_EQ(LinkState.StabilityLevel, 2);
 
     LinkState.FailedCount = 20;
     strip().Communication_Errors->setVisible(true);
-    form->Timer2Timer();
+    FireTimer(form->Timer2);
     EXPECT_FALSE(LinkState.Online);
     EXPECT_FALSE(LinkState.PortOpen);
     EXPECT_EQ(LinkState.FailedCount, 0);
@@ -247,7 +250,7 @@ TEST_F(StatusStrip, TwentyFailuresCloseTheLinkAndTheNextTickShowsOffline)
     EXPECT_EQ(strip().Comm_status_bar->value(), 0);
     EXPECT_TRUE(strip().Communication_Errors->isHidden());
 
-    form->Timer2Timer();
+    FireTimer(form->Timer2);
     EXPECT_EQ(strip().StatusPanel1->text(), QStringLiteral(" OFFLINE: the drive stopped answering "));
     EXPECT_EQ(qualityHint(), QStringLiteral("Offline"));
 }
@@ -282,8 +285,8 @@ TEST_F(StatusStrip, TicksDoNothingWhileTheProgramIsNotRunning)
     ASSERT_FALSE(HasFatalFailure());
     AppState.AppRunning = false;
     LinkState.FailedCount = 25;
-    form->Timer2Timer();
-    form->HeartbeatTimerTimer();
+    FireTimer(form->Timer2);
+    FireTimer(form->HeartbeatTimer);
     EXPECT_TRUE(LinkState.Online);
     EXPECT_EQ(LinkState.StabilityLevel, 0);
     EXPECT_TRUE(emulator->requests().empty());
@@ -313,7 +316,7 @@ TEST_F(StatusStrip, HeartbeatExchangesWithAnIdleDriveAndBlinks)
         LinkState.FailedCount = 6;
         const bool litBefore = strip().HeartbeatLit;
 
-        form->HeartbeatTimerTimer();
+        FireTimer(form->HeartbeatTimer);
         holdTimers();
 
         EXPECT_FALSE(strip().HEARTBEAT->isHidden());
@@ -350,7 +353,7 @@ TEST_F(StatusStrip, HeartbeatKeepsOutWhileTheLineIsInUse)
         emulator->clearRequests();
         use.set();
         const bool litBefore = strip().HeartbeatLit;
-        form->HeartbeatTimerTimer();
+        FireTimer(form->HeartbeatTimer);
         EXPECT_TRUE(emulator->requests().empty());
         EXPECT_EQ(strip().HeartbeatLit, litBefore);
         EXPECT_EQ(form->HeartbeatTimer.isActive(), use.ranThrough);
@@ -367,22 +370,22 @@ TEST_F(StatusStrip, HeartbeatLedGoesOutOfflineAndWithoutAMedium)
     goOnline(LinkMedium::Tcp);
     ASSERT_FALSE(HasFatalFailure());
     window.medium = 1;
-    form->HeartbeatTimerTimer();
+    FireTimer(form->HeartbeatTimer);
     ASSERT_TRUE(strip().HeartbeatLit);
     ASSERT_FALSE(strip().HEARTBEAT->isHidden());
 
     window.medium = 2;  // neither serial nor Modbus/TCP
     emulator->clearRequests();
-    form->HeartbeatTimerTimer();
+    FireTimer(form->HeartbeatTimer);
     EXPECT_FALSE(strip().HeartbeatLit);
     EXPECT_TRUE(strip().HEARTBEAT->isHidden());
     EXPECT_TRUE(emulator->requests().empty());
 
     window.medium = 1;
-    form->HeartbeatTimerTimer();
+    FireTimer(form->HeartbeatTimer);
     ASSERT_TRUE(strip().HeartbeatLit);
     CloseCommChannel();
-    form->HeartbeatTimerTimer();
+    FireTimer(form->HeartbeatTimer);
     EXPECT_FALSE(strip().HeartbeatLit);
     EXPECT_TRUE(strip().HEARTBEAT->isHidden());
     EXPECT_TRUE(form->HeartbeatTimer.isActive());
@@ -406,12 +409,12 @@ TEST_F(StatusStrip, HeartbeatRunsAgainAfterATickThatFailed)
     ASSERT_FALSE(HasFatalFailure());
     window.medium = 1;
 
-    EXPECT_NO_THROW(form->HeartbeatTimerTimer());
+    EXPECT_NO_THROW(FireTimer(form->HeartbeatTimer));
     EXPECT_TRUE(form->HeartbeatTimer.isActive());
     EXPECT_TRUE(emulator->requests().empty());
 
     window.failing = false;
-    form->HeartbeatTimerTimer();
+    FireTimer(form->HeartbeatTimer);
     holdTimers();
     EXPECT_FALSE(emulator->requests().empty());
 }
@@ -467,7 +470,7 @@ TEST_F(StatusStrip, SettingFaultPanelShowsAndTellsTheFirstFault)
 
         // A fault blinks the label with the status ticks; without one it stays.
         for (int tick = 0; tick < 3; ++tick) {
-            form->Timer2Timer();
+            FireTimer(form->Timer2);
             EXPECT_EQ(label->isHidden(), !passes && tick % 2 == 0) << "tick " << tick;
         }
     }

@@ -27,6 +27,7 @@
 #include "tests/SettingsSandbox.h"
 #include "tests/ShownHelp.h"
 #include "tests/TestSupport.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QAction>
 #include <QKeyEvent>

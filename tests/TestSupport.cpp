@@ -2,17 +2,22 @@
 
 #include "platform/MessageLayer.h"
 #include "platform/ProgramStop.h"
+#include "tests/ScriptedMessages.h"
+#include "tests/ThrowOnProgramStop.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QWidget>
+#include <QWindow>
 #include <QThread>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <utility>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -21,6 +26,17 @@
 #include <unistd.h>
 
 namespace pemtra::test {
+
+AsTheNextTickComes::AsTheNextTickComes(QTimer &timer, std::function<void()> act) : m_act(std::move(act))
+{
+    timer.installEventFilter(this);
+}
+
+bool AsTheNextTickComes::eventFilter(QObject *, QEvent *event)
+{
+    if (event->type() == QEvent::Timer && m_act) std::exchange(m_act, nullptr)();
+    return false;
+}
 
 bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds deadline)
 {
@@ -90,6 +106,12 @@ void WriteFileBytes(const QString &path, const QByteArray &bytes)
     ASSERT_EQ(file.write(bytes), bytes.size()) << path.toStdString();
 }
 
+void FireTimer(QTimer &timer)
+{
+    // The timeout signal is the timer's own; its meta-object can still emit it.
+    ASSERT_TRUE(QMetaObject::invokeMethod(&timer, "timeout", Qt::DirectConnection)) << "the timer has no timeout";
+}
+
 QStringList ShownTexts(const platform::ScriptedMessages &messages)
 {
     QStringList texts;
@@ -120,10 +142,46 @@ WindowLook LookAt(QWidget *window)
     look.active = WaitFor([window] { return window->isActiveWindow(); });
     const QWidget *focus = QApplication::focusWidget();
     look.keyboard = focus && (focus == window || window->isAncestorOf(focus));
-    look.staysOnTop = window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-    look.parent = window->parentWidget();
+    look.staysOnTop = StaysOnTop(window);
+    look.owner = OwnerOf(window);
     look.geometry = window->frameGeometry();
     return look;
+}
+
+QWidget *OwnerOf(const QWidget *window)
+{
+    const QWindow *handle = window->windowHandle();
+    const QWindow *owner = handle ? handle->transientParent() : nullptr;
+    if (!owner) return nullptr;
+    for (QWidget *candidate : QApplication::topLevelWidgets())
+        if (candidate->windowHandle() == owner) return candidate;
+    return nullptr;
+}
+
+bool StaysOnTop(const QWidget *window)
+{
+    const QWindow *handle = window->windowHandle();
+    return (handle ? handle->flags() : window->windowFlags()).testFlag(Qt::WindowStaysOnTopHint);
+}
+
+ShowingsCount::ShowingsCount() { qApp->installEventFilter(this); }
+
+ShowingsCount::Counts ShowingsCount::Of(const QWidget *window) const
+{
+    const Counts counts = m_counts.value(window);
+    return counts.window == window ? counts : Counts{};
+}
+
+bool ShowingsCount::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool shown = event->type() == QEvent::Show;
+    if ((!shown && event->type() != QEvent::Hide) || event->spontaneous() || !watched->isWidgetType() ||
+        !static_cast<QWidget *>(watched)->isWindow())
+        return false;
+    Counts &counts = m_counts[watched];
+    if (counts.window != watched) counts = {watched, 0, 0};
+    ++(shown ? counts.shown : counts.hidden);
+    return false;
 }
 
 } // namespace pemtra::test

@@ -5,6 +5,8 @@
 #include "platform/ProgramEvents.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -34,6 +36,10 @@ struct TickCount {
     int ticks = 0;
     QMetaObject::Connection connection;
 };
+
+// One tick of `timer`: its timeout, delivered at once to everything connected
+// to it, whether the timer runs or not.
+void FireTimer(QTimer &timer);
 
 // Ends a loop that a test started when it runs past its time (10 s unless
 // told), so that a test that goes wrong still ends; `hit` tells that it had to.
@@ -110,6 +116,22 @@ private:
     bool m_had;
 };
 
+// Runs `act` once, when `timer` next ticks, just before the handlers of that
+// tick: what the user does as a tick comes. A click posted then waits in the
+// event queue as a real one does, to be taken in wherever the program next
+// processes events.
+class AsTheNextTickComes : public QObject {
+public:
+    AsTheNextTickComes(QTimer &timer, std::function<void()> act);
+    bool acted() const { return !m_act; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::function<void()> m_act;
+};
+
 // Processes events until `condition` holds or the deadline passes; returns the condition.
 bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds deadline = std::chrono::seconds(10));
 
@@ -141,17 +163,47 @@ void WriteFileBytes(const QString &path, const QByteArray &bytes);
 QStringList ShownTexts(const platform::ScriptedMessages &messages);
 
 // What a test sees of a window that should be in front: the active modal
-// window, active, with the keyboard, staying on top, and whose window it is.
+// window, active, with the keyboard, and what the window system is told of
+// it: that it stays on top, and the window it belongs to (its owner, which
+// the window manager keeps it above).
 struct WindowLook {
     bool activeModal = false;
     bool active = false;
     bool keyboard = false;
     bool staysOnTop = false;
-    QWidget *parent = nullptr;
+    QWidget *owner = nullptr;
     QRect geometry;
 };
 // Waits (up to the deadline) for `window` to become active, then looks.
 WindowLook LookAt(QWidget *window);
+// The window `window` belongs to for the window system; nullptr for none.
+QWidget *OwnerOf(const QWidget *window);
+// Whether the window system is told that `window` stays on top.
+bool StaysOnTop(const QWidget *window);
+
+// How often the program showed and hid each window while this lives (not
+// the window system's own showings, such as a window restored from its
+// icon): a window that comes up once is shown once and not hidden on the way,
+// and its show handler runs once.
+class ShowingsCount : public QObject {
+public:
+    ShowingsCount();
+    int shown(const QWidget *window) const { return Of(window).shown; }
+    int hidden(const QWidget *window) const { return Of(window).hidden; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Counts {
+        QPointer<QObject> window;  // a window made where a freed one was starts anew
+        int shown = 0;
+        int hidden = 0;
+    };
+    Counts Of(const QWidget *window) const;
+
+    QHash<const QObject *, Counts> m_counts;
+};
 
 } // namespace pemtra::test
 

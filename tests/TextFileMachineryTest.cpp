@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include "tests/TestSupport.h"
+#include "tests/ScriptedMessages.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

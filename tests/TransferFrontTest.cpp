@@ -63,8 +63,8 @@ void ExpectInFrontOf(const WindowLook &look, const QWidget *above)
     EXPECT_TRUE(look.active);
     EXPECT_TRUE(look.keyboard);
     EXPECT_TRUE(look.staysOnTop);
-    EXPECT_EQ(look.parent, above) << "parent: "
-                                  << (look.parent ? look.parent->objectName().toStdString() : std::string("none"));
+    EXPECT_EQ(look.owner, above) << "owner: "
+                                 << (look.owner ? look.owner->objectName().toStdString() : std::string("none"));
 }
 
 // The program's presenters and long-lived windows on a main window of their
@@ -230,7 +230,8 @@ TEST_P(TransferFront, ErrorWindowComesUpInFrontOfTheProgressWindowAndItsAnswerDe
         }
         // The long-lived window is back on the main window, for the next time.
         EXPECT_EQ(ERRFORM->parentWidget(), &windows_.mainWindow);
-        EXPECT_FALSE(ERRFORM->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_EQ(OwnerOf(ERRFORM), &windows_.mainWindow);
+        EXPECT_FALSE(StaysOnTop(ERRFORM));
     }
 }
 

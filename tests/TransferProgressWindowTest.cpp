@@ -17,6 +17,7 @@
 #include "tests/SettingsSandbox.h"
 #include "tests/DriveTableSandbox.h"
 #include "tests/TestSupport.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QApplication>
 #include <QDialog>

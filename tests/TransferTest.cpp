@@ -31,6 +31,8 @@
 #include "tests/SettingsSandbox.h"
 #include "tests/DriveTableSandbox.h"
 #include "tests/TestSupport.h"
+#include "tests/ScriptedMessages.h"
+#include "tests/ThrowOnProgramStop.h"
 
 #include <QSettings>
 #include <QScopeGuard>

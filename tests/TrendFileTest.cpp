@@ -14,6 +14,7 @@
 #include "trend/TrendFile.h"
 #include "trend/TrendSignals.h"
 #include "trend/TrendState.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QDir>
 #include <QFile>

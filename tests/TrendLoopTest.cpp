@@ -26,6 +26,7 @@
 #include "trend/TrendLoop.h"
 #include "trend/TrendSignals.h"
 #include "trend/TrendState.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>

@@ -21,6 +21,8 @@
 #include "trend/TrendRecording.h"
 #include "trend/TrendSignals.h"
 #include "trend/TrendState.h"
+#include "tests/ScriptedFileDialogs.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QDir>
 #include <QFile>

@@ -15,6 +15,7 @@
 #include "tests/RunningProgram.h"
 #include "tests/SettingsSandbox.h"
 #include "trend/windows/TrendRecorderWindow.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QComboBox>
 #include <QGroupBox>

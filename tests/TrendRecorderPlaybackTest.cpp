@@ -21,6 +21,8 @@
 #include "trend/TrendState.h"
 #include "trend/windows/TrendPlaybackWindows.h"
 #include "trend/windows/TrendRecorderWindow.h"
+#include "tests/ScriptedFileDialogs.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QComboBox>
 #include <QFile>

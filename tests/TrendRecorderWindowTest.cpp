@@ -27,6 +27,7 @@
 #include "tests/TestSupport.h"
 #include "trend/TrendSettings.h"
 #include "trend/TrendState.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -39,10 +40,12 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace pemtra::test {
@@ -452,7 +455,7 @@ TEST_F(TrendWindow, TheHeartBeatMarksAKeepAliveDueAfterASecondThenEveryFiveSecon
     w.StartHeartBeat(1000);
     EXPECT_EQ(w.PanelHeartBeat->interval(), 1000);
     TrendViewState.HeartbeatDue = false;
-    w.PanelHeartBeatTimer();
+    FireTimer(*w.PanelHeartBeat);
     EXPECT_TRUE(TrendViewState.HeartbeatDue);
     EXPECT_TRUE(w.PanelHeartBeat->isActive());
     EXPECT_EQ(w.PanelHeartBeat->interval(), 5000);
@@ -536,12 +539,14 @@ TEST_F(TrendWindow, OfflineTheDemoDrawsTwoSignalsUntilClickedAgain)
     EXPECT_EQ(MonitorFullScale.SlotUnitText[1], QStringLiteral("PSI"));
 
     // Ticks by hand; the timer may add its own between them.
-    for (int tick = 0; tick < 5; ++tick) w.DemoTimerTimer();
+    for (int tick = 0; tick < 5; ++tick) FireTimer(*w.DemoTimer);
     EXPECT_TRUE(PollingState.TrendRecording);
     ASSERT_GE(w.OSC1->data().pointCount(), 5);
     for (int row = 0; row < w.OSC1->data().pointCount(); ++row) {
-        const double first = *w.OSC1->data().value(row, 0);
-        const double second = *w.OSC1->data().value(row, 1);
+        const std::optional<double> drawn[] = {w.OSC1->data().value(row, 0), w.OSC1->data().value(row, 1)};
+        ASSERT_TRUE(drawn[0] && drawn[1]) << "row " << row << " lacks a signal";
+        const double first = *drawn[0];
+        const double second = *drawn[1];
         EXPECT_GE(first, 75.0 - 1e-4);
         EXPECT_LE(first, 75.9 + 1e-4);
         EXPECT_GE(second, 75.0 - 1e-4);
@@ -572,6 +577,38 @@ TEST_F(TrendWindow, OfflineTheDemoDrawsTwoSignalsUntilClickedAgain)
     w.show();
     EXPECT_FALSE(TrendViewState.DemoActive);
     w.close();
+    for (const platform::MessageBoxRequest &m : messages_.shown()) ADD_FAILURE() << m.text.toStdString();
+}
+
+// Demo Mode clicked off and on again as a tick comes, while another window
+// is slow to answer: the clicks wait until the tick is done, so the restarted
+// demo's first tick never runs inside it, and each row has both signals.
+TEST_F(TrendWindow, TheDemoTurnedOffAndOnAsATickComesNeverTicksInsideThatTick)
+{
+    TTrender w;
+    w.show();
+    w.DemoMode->click();
+    ASSERT_TRUE(WaitFor([&] { return w.OSC1->data().pointCount() >= 2; }));
+    {
+        AsTheNextTickComes user(*w.DemoTimer, [&w] {
+            for (int click = 0; click < 2; ++click)
+                QMetaObject::invokeMethod(w.DemoMode, [&w] { w.DemoMode->click(); }, Qt::QueuedConnection);
+            // Longer than the demo's interval: its restarted timer is due
+            // when the program next looks.
+            QMetaObject::invokeMethod(
+                &w, [&w] { QThread::msleep(2 * static_cast<unsigned long>(w.DemoTimer->interval())); },
+                Qt::QueuedConnection);
+        });
+        ASSERT_TRUE(WaitFor([&] { return user.acted(); }));
+    }
+    ASSERT_TRUE(WaitFor([&] { return w.OSC1->data().pointCount() >= 3; }));
+    EXPECT_TRUE(w.DemoTimer->isActive());
+    w.DemoMode->click();
+    const platform::StripChartData &data = w.OSC1->data();
+    for (int row = 0; row < data.pointCount(); ++row) {
+        EXPECT_TRUE(data.value(row, 0)) << "row " << row << " lacks the first signal";
+        EXPECT_TRUE(data.value(row, 1)) << "row " << row << " lacks the second signal";
+    }
     for (const platform::MessageBoxRequest &m : messages_.shown()) ADD_FAILURE() << m.text.toStdString();
 }
 

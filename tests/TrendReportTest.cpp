@@ -17,6 +17,8 @@
 #include "trend/windows/TrendRecorderWindow.h"
 #include "trend/windows/TrendReport.h"
 #include "trend/windows/TrendWindowReport.h"
+#include "tests/ScriptedFileDialogs.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QAction>
 #include <QColorDialog>

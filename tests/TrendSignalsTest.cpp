@@ -13,6 +13,8 @@
 #include "tests/TrendViewStandIn.h"
 #include "trend/TrendSignals.h"
 #include "trend/TrendState.h"
+#include "tests/ScriptedMessages.h"
+#include "tests/ThrowOnProgramStop.h"
 
 #include <gtest/gtest.h>
 

@@ -25,6 +25,15 @@ QByteArray ReasonPhrase(int status)
 
 } // namespace
 
+TrustedCertificate::TrustedCertificate(const QByteArray &pem) : m_before(QSslConfiguration::defaultConfiguration())
+{
+    QSslConfiguration trusting = m_before;
+    trusting.addCaCertificates(QSslCertificate::fromData(pem, QSsl::Pem));
+    QSslConfiguration::setDefaultConfiguration(trusting);
+}
+
+TrustedCertificate::~TrustedCertificate() { QSslConfiguration::setDefaultConfiguration(m_before); }
+
 UpdateServer::UpdateServer()
 {
     // A key and certificate of this run only, for the address the server listens on.

@@ -1,6 +1,6 @@
 #pragma once
 // An update server for the tests: HTTPS on 127.0.0.1 with a certificate made
-// for the test run and trusted only by the engines the test hands it to.
+// for the test run, trusted only where a test says so (TrustedCertificate).
 // Serves files by path, records every request, and can keep a request
 // unanswered (for time-outs) or answer with a status of its own.
 
@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QSslServer>
 #include <QString>
 #include <QTemporaryDir>
@@ -18,6 +19,20 @@ struct UpdateServerRequest {
     QByteArray method;
     QByteArray path;
     QByteArray authorization;
+};
+
+// Trusts `pem` as a certificate authority in Qt's default TLS configuration,
+// which every new connection of the process, the update engine's too, starts
+// from, for as long as it lives; then the configuration is as it was.
+class TrustedCertificate {
+public:
+    explicit TrustedCertificate(const QByteArray &pem);
+    ~TrustedCertificate();
+    TrustedCertificate(const TrustedCertificate &) = delete;
+    TrustedCertificate &operator=(const TrustedCertificate &) = delete;
+
+private:
+    QSslConfiguration m_before;
 };
 
 class UpdateServer {

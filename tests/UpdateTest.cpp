@@ -14,6 +14,8 @@
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
 #include "tests/UpdateServer.h"
+#include "tests/MainWindowServicesStandIn.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -132,7 +134,6 @@ protected:
     {
         engine.setControlFileUrl(server.url(kControlFile));
         engine.setCredentials(QStringLiteral("UPDATE_USER"), QStringLiteral("UPDATE_WORD"));
-        engine.addTrustedCertificates(server.certificate());
         engine.setProgramFolder(folder.path());
         engine.setCurrentVersion(QString::fromLatin1(ProgramVersionText));
     }
@@ -140,6 +141,7 @@ protected:
     SettingsSandbox settings;
     QTemporaryDir folder;
     UpdateServer server;
+    TrustedCertificate trust{server.certificate()};
 };
 
 // The engine's failures in the order it reported them.
@@ -250,6 +252,22 @@ TEST_F(UpdateTest, EngineReportsEachFaultWithItsCodeAndLeavesTheFolderAsItWas)
     EXPECT_FALSE(server.requested(QStringLiteral("../x")));
 }
 
+// A server whose certificate is trusted nowhere never sees the request, so it
+// is never given the credentials.
+TEST_F(UpdateTest, AServerNotTrustedIsNeverSentTheCredentials)
+{
+    UpdateServer stranger;
+    ASSERT_TRUE(stranger.listening());
+    stranger.serve(kControlFile, MakeControlFile("3.0", {{QStringLiteral("pemtra"), "new program"}}));
+    UpdateEngine engine;
+    configure(engine);
+    engine.setControlFileUrl(stranger.url(kControlFile));
+    Failures failures(engine);
+    EXPECT_FALSE(engine.checkForNewVersion());
+    EXPECT_EQ(failures.codes, std::vector<int>{UpdateAccessError});
+    EXPECT_TRUE(stranger.requests().isEmpty());
+}
+
 TEST_F(UpdateTest, ReplacementThatFailsPutsEveryFileBack)
 {
     // The second file's place holds a folder, which is never replaced.
@@ -355,7 +373,6 @@ protected:
 
     void init(TUpdateAvailableDialog &dialog)
     {
-        dialog.Engine().addTrustedCertificates(server.certificate());
         dialog.InitAutoUpdate(QString::fromLatin1(SetupPath), QStringLiteral("Tolvane Pemtra Software"),
                               QStringLiteral("UPDATE_USER"), QStringLiteral("UPDATE_WORD"), server.url(kControlFile),
                               QStringLiteral("PT1"));
@@ -673,7 +690,6 @@ TEST_F(UpdateDialogTest, ClearPasswordsInTheSettingsMoveToTheKeyring)
     // From the keyring on the next start, and sent to the server.
     TUpdateAvailableDialog next;
     UpdateAvailableDialog = &next;
-    next.Engine().addTrustedCertificates(server.certificate());
     noticeSeen(true);
     RunStartupUpdateCheck(reg);
     UpdateAvailableDialog = nullptr;

@@ -18,6 +18,10 @@
 #include "comm/windows/CommWindowPresenters.h"
 #include "comm/windows/NetworkWindows.h"
 #include "comm/windows/UsbSetupWindow.h"
+#include "drive_model/DriveState.h"
+#include "drive_model/DriveTables.h"
+#include "drive_model/ValueConversions.h"
+#include "param_edit/ParamEditState.h"
 #include "param_edit/ParameterOverview.h"
 #include "param_edit/windows/BackupQuestion.h"
 #include "platform/AppState.h"
@@ -42,6 +46,8 @@
 #include "wizard/windows/WizardMessagesWindow.h"
 #include "wizard/windows/WizardEntryWindows.h"
 #include "wizard/windows/WizardResultsWindow.h"
+#include "tests/ScriptedFileDialogs.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -52,6 +58,7 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -77,14 +84,17 @@
 #include <QStyleOptionTitleBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -263,6 +273,68 @@ void Settle(QWidget *window)
     }
 }
 
+bool SpansTheScreen(const QWidget *window)
+{
+    return Framed(window, window->size()).width() >= LaptopScreen.width();
+}
+
+bool AsTallAsTheScreen(const QWidget *window)
+{
+    return Framed(window, window->size()).height() >= LaptopScreen.height();
+}
+
+// The cells of a grid or a tree in sight, column by column, each whole in its
+// column, and rows enough in sight to work with where the window could be
+// taller.
+void CheckCells(const QAbstractItemView *view, const QString &where, Findings &found)
+{
+    const QAbstractItemModel *model = view->model();
+    const auto *tree = qobject_cast<const QTreeView *>(view);
+    const auto *table = qobject_cast<const QTableView *>(view);
+    const QHeaderView *header = tree ? tree->header() : table->horizontalHeader();
+    if (!model || !header) return;
+    const QWidget *viewport = view->viewport();
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    int rowsInSight = 0;
+    for (int column = 0; column < header->count(); ++column) {
+        if (header->isSectionHidden(column)) continue;
+        const int x = header->sectionViewportPosition(column);
+        if (x >= viewport->width() || x + header->sectionSize(column) <= 0) continue;
+        int rows = 0;
+        for (int y = 0; y < viewport->height();) {
+            const QModelIndex index = view->indexAt(QPoint(x + 1, y));
+            if (!index.isValid()) break;
+            const QRect cell = view->visualRect(index);
+            if (cell.height() <= 0) break;
+            y = std::max(y, cell.bottom()) + 1;
+            if (cell.bottom() < viewport->height()) ++rows;
+            // A cell spanning columns (a group's heading) is no column's.
+            if (table && table->columnSpan(index.row(), index.column()) > 1) continue;
+            const QString text = index.data(Qt::DisplayRole).toString();
+            if (text.isEmpty()) continue;
+            QFont font = view->font();
+            if (const QVariant own = index.data(Qt::FontRole); own.canConvert<QFont>()) font = own.value<QFont>();
+            int need = TextWidth(font, text) + 2 * margin;
+            if (!index.data(Qt::DecorationRole).isNull()) need += view->iconSize().width() + margin;
+            if (need > cell.width())
+                found.add(QStringLiteral("%1: cell %2 of column %3 needs %4 px, has %5")
+                              .arg(where, Quoted(text.left(60)),
+                                   Quoted(model->headerData(column, Qt::Horizontal).toString()))
+                              .arg(need)
+                              .arg(cell.width()));
+        }
+        rowsInSight = std::max(rowsInSight, rows);
+    }
+    const int rows = model->rowCount(view->rootIndex());
+    constexpr int FewestRows = 3;
+    if (rowsInSight < std::min(rows, FewestRows) && !AsTallAsTheScreen(view->window()))
+        found.add(QStringLiteral("%1 shows %2 of its %3 rows whole, %4 px high")
+                      .arg(where)
+                      .arg(rowsInSight)
+                      .arg(rows)
+                      .arg(viewport->height()));
+}
+
 void CheckText(const QWidget *widget, const QString &where, Findings &found)
 {
     const auto tooNarrow = [&](const QString &what, const QString &text, int need, int room) {
@@ -324,18 +396,14 @@ void CheckText(const QWidget *widget, const QString &where, Findings &found)
             const QRect tab = bar->tabRect(i);
             tooNarrow(QStringLiteral("tab"), text, TextWidth(bar->font(), Mnemonicless(text)) + space, tab.width());
             // Behind the bar's scroll arrows only when the window cannot be wider.
-            const bool windowSpansTheScreen =
-                Framed(bar->window(), bar->window()->size()).width() >= LaptopScreen.width();
-            if (!bar->rect().contains(tab) && !windowSpansTheScreen)
+            if (!bar->rect().contains(tab) && !SpansTheScreen(bar->window()))
                 found.add(QStringLiteral("%1: tab %2 lies outside the tab bar (%3 px wide)")
                               .arg(where, Quoted(text))
                               .arg(bar->width()));
         }
     } else if (const auto *items = qobject_cast<const QListWidget *>(widget)) {
         // Scrolled sideways only when the window cannot be wider.
-        if (items->horizontalScrollBar()->isVisible() &&
-            Framed(items->window(), items->window()->size()).width() >= LaptopScreen.width())
-            return;
+        if (items->horizontalScrollBar()->isVisible() && SpansTheScreen(items->window())) return;
         const int room = items->viewport()->width();
         const QStyle *style = items->style();
         const int checkBox = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, items) +
@@ -386,7 +454,16 @@ void CheckText(const QWidget *widget, const QString &where, Findings &found)
             const int need =
                 header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
             tooNarrow(QStringLiteral("column caption"), option.text, need, header->sectionSize(section));
+            // Scrolled sideways only when the window cannot be wider.
+            const int end = header->sectionViewportPosition(section) + header->sectionSize(section);
+            if (end > header->viewport()->width() && !SpansTheScreen(header->window()))
+                found.add(QStringLiteral("%1: column %2 ends at %3 px, past the grid's %4 px")
+                              .arg(where, Quoted(option.text))
+                              .arg(end)
+                              .arg(header->viewport()->width()));
         }
+    } else if (qobject_cast<const QTreeView *>(widget) || qobject_cast<const QTableView *>(widget)) {
+        CheckCells(static_cast<const QAbstractItemView *>(widget), where, found);
     }
 }
 
@@ -595,6 +672,35 @@ void WalkModal(const QString &name, const std::function<void()> &open, const QSt
     }
 }
 
+// The drive differs from the program in every parameter, with the widest
+// texts the comparison can show: each list parameter of the drive's control
+// mode holds its widest option in the program and its next widest in the
+// drive, each number its least value in the program and its largest in the drive.
+void WidestComparison()
+{
+    const auto column = static_cast<size_t>(DriveSelection.ControlMode);
+    const QFontMetrics metrics(QApplication::font());
+    for (int32_t p = 1; p <= ParameterTable.Count; ++p) {
+        ParameterDef &def = ParameterTable[p];
+        if (def.Type != 1 && def.Type != 2) {
+            def.Values[column] = def.Minimum;
+            def.StagedValue = def.Maximum;
+            continue;
+        }
+        std::vector<std::pair<int, int32_t>> options;  // width, code
+        for (int i = 1; i <= def.Options.Count && i <= OptionList::Capacity; ++i) {
+            const QString &item = def.Options.Items[static_cast<size_t>(i)];
+            const int32_t code = OptionItemCode(item, def.Type);
+            if (code >= 0 && def.Options.ModeFlags[static_cast<size_t>(i)][column])
+                options.emplace_back(metrics.horizontalAdvance(item), code);
+        }
+        if (options.size() < 2) continue;
+        std::sort(options.begin(), options.end(), std::greater<>());
+        def.Values[column] = static_cast<float>(options[0].second);
+        def.StagedValue = static_cast<float>(options[1].second);
+    }
+}
+
 class WindowFit : public ::testing::Test {
 protected:
     void SetUp() override
@@ -683,7 +789,16 @@ TEST_F(WindowFit, WindowsMadeForEachUse)
         help.hide();
     }
     {
+        // A folder with files: the list shows their names, sizes, types and dates.
         const QTemporaryDir folder;
+        for (const char *name : {"Booster station north.PTP", "Pump house 2.PTP"})
+            WriteFileBytes(QDir(folder.path()).filePath(QLatin1String(name)), "[PROJECT]\r\n");
+        const auto filesListed = [](QWidget *dialog) {
+            const auto *files = dialog->findChild<QTreeView *>();
+            ASSERT_NE(files, nullptr);
+            EXPECT_TRUE(WaitFor([files] { return files->model()->rowCount(files->rootIndex()) == 2; }))
+                << "the folder's files are not listed";
+        };
         platform::installWidgetFileDialogPresenter();
         for (const auto &[mode, note] : {std::pair{platform::FileDialogMode::Open, "(open)"},
                                          std::pair{platform::FileDialogMode::Save, "(save)"}}) {
@@ -692,7 +807,8 @@ TEST_F(WindowFit, WindowsMadeForEachUse)
             request.title = QStringLiteral("Open Pemtra Project File");
             request.filter = platform::qtFileFilter(QStringLiteral("Pemtra Project (*.PTP)|*.PTP"));
             request.folder = folder.path();
-            WalkModal(QStringLiteral("FileDialog"), [&] { platform::askFileName(request); }, QLatin1String(note));
+            WalkModal(QStringLiteral("FileDialog"), [&] { platform::askFileName(request); }, QLatin1String(note),
+                      filesListed);
         }
         platform::setFileDialogPresenter(&files);
     }
@@ -709,13 +825,27 @@ TEST_F(WindowFit, WindowsAsTheirUseFillsThem)
 
     // The parameter grid as the overview, the comparison with the drive and the search fill it.
     WalkModal(QStringLiteral("PRMVIEW1"), [] { ParameterOverviewClick(); }, QStringLiteral("(program memory)"));
+    {
+        // The overview as the setup wizard's Results window opens it.
+        AnswerWindow results(QStringLiteral("WizardView"), [](QWidget *window) {
+            WalkModal(QStringLiteral("PRMVIEW1"), [window] { ClickNamed(window, "Image1"); },
+                      QStringLiteral("(from the Results window)"));
+            CloseWindow(window);
+        });
+        ShowResultsWindow();
+    }
+    WidestComparison();
     WalkModal(QStringLiteral("PRMVIEW1"), [] {
         PRMVIEW1->Panel2_Comments(OverviewCaption::Differences);
         FillParameterOverview(static_cast<int16_t>(DriveSelection.ControlMode), DriveSelection.CapacityCode, QString(),
                               DriveSelection.SoftwareNumber, DriveSelection.CapacityCode, OverviewView::Differences,
                               false);
         PRMVIEW1->exec();
-    }, QStringLiteral("(comparison with the drive)"));
+    }, QStringLiteral("(comparison with the drive, widest texts)"), [](QWidget *) {
+        // Every group open, as the user opens them to read the texts.
+        for (int group = 0; group < static_cast<int>(OverviewReportRows.Rows.size()); ++group)
+            PRMVIEW1->SetGroupExpanded(group, true);
+    });
     DialogResults.SearchText = QStringLiteral("Pump");
     WalkModal(QStringLiteral("PRMVIEW1"), [] { SearchForIt(); }, QStringLiteral("(search results)"));
 

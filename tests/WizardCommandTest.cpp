@@ -22,6 +22,7 @@
 #include "wizard/WizardRecords.h"
 #include "wizard/windows/QuickSetupWindow.h"
 #include "wizard/windows/WizardEntryWindows.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QComboBox>
 #include <QLCDNumber>

@@ -12,6 +12,8 @@
 #include "tests/DriveTableSandbox.h"
 #include "wizard/WizardEngine.h"
 #include "wizard/WizardRecords.h"
+#include "tests/ScriptedMessages.h"
+#include "tests/ThrowOnProgramStop.h"
 
 #include <gtest/gtest.h>
 

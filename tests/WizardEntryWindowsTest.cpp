@@ -11,6 +11,7 @@
 #include "wizard/windows/WizardEntryWindows.h"
 #include "wizard/windows/WizardExampleWindows.h"
 #include "wizard/windows/WizardMessagesWindow.h"
+#include "tests/TestSupport.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -154,9 +155,9 @@ TEST_F(SystemType, TheArrowBlinksEveryHalfSecond)
         EXPECT_TRUE(window.Timer1->isActive());
         EXPECT_EQ(window.Timer1->interval(), 500);
         const bool shown = window.Arrow1->isVisible();
-        window.Timer1Timer();
+        FireTimer(*window.Timer1);
         EXPECT_NE(window.Arrow1->isVisible(), shown);
-        window.Timer1Timer();
+        FireTimer(*window.Timer1);
         EXPECT_EQ(window.Arrow1->isVisible(), shown);
         window.CloseB->click();
     });

@@ -9,6 +9,7 @@
 #include "tests/ActiveValues.h"
 #include "tests/DriveTableSandbox.h"
 #include "wizard/WizardFlow.h"
+#include "tests/ScriptedMessages.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,6 @@
 #include "trend/TrendRecorderView.h"
 #include "trend/TrendState.h"
 
-#include <QCoreApplication>
-
 namespace pemtra {
 
 namespace {
@@ -154,7 +152,6 @@ void PlotTrendChannel(TrendRecorderView &view, int showValue, double minimum, do
                                                             : TrendDefinitionUnit(def, channel);
     view.SetScaleLabel(channel, QStringLiteral("100% = ") + FormatFixed(maximum, TrendValueDecimals(def.Scale), 10) +
                                     QLatin1Char(' ') + scaleUnit);
-    QCoreApplication::processEvents();
 }
 
 } // namespace pemtra

@@ -57,8 +57,9 @@ TrendPlotRange TrendPlotRangeOf(const ParameterDef &def);
 
 // Plot_array: stores the range in TrendSample, puts the value (or its
 // percent) into the chart at TrendCurrentRow, writes the channel's scale label
-// and, with `showValue` above 0, its value label and TrendSample.Value; then
-// processes pending events.
+// and, with `showValue` above 0, its value label and TrendSample.Value. It
+// processes no events: nothing may run between the channels of a row, which
+// all go to TrendCurrentRow (the callers' loops keep the window going).
 void PlotTrendChannel(TrendRecorderView &view, int showValue, double minimum, double maximum, double value,
                       int channel);
 

@@ -151,7 +151,6 @@ void RunPageChange(WizardUnitState &unit, ActiveWarningList &messages)
         page.multiplexStepShown = form.choices.pumpCount != 1 && form.choices.pumpCount != 2;
     page.previousEnabled = form.activePage != 0;
     page.nextEnabled = form.activePage != FlowLastPage;
-    messages.FollowLabels(unit.indicators);
     FillSummary(form, unit.indicators);
     if (const std::optional<QString> failure = DigitalInputCheck(form)) {
         // The run on the digital I/O page does the rest; this one only reports.
@@ -165,6 +164,14 @@ void RunPageChange(WizardUnitState &unit, ActiveWarningList &messages)
     page.multiInfoShown = multiplex.multiInfoShown;
     page.multiplexLit = multiplex.multiplexLit;
     unit.multiplexDetails = multiplex.details;
+    // After the multiplex warnings of this change, so the count shows them now.
+    FollowWarnings(unit, messages);
+}
+
+void FollowWarnings(WizardUnitState &unit, ActiveWarningList &messages)
+{
+    messages.FollowLabels(unit.indicators);
+    WizardPageState &page = unit.page;
     page.unacknowledged = messages.HasUnacknowledged();
     page.warningCountText = messages.CountText();
     page.viewWarningsShown = !messages.items.empty();

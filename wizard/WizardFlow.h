@@ -21,6 +21,12 @@ void ShowWizard(WizardUnitState &unit, ActiveWarningList &messages);
 // first, then shows the OPE03 error box and ends the run.
 void RunPageChange(WizardUnitState &unit, ActiveWarningList &messages);
 
+// The Active Warnings list brought in line with the warning labels as they
+// stand, and the page's warning status (count, unacknowledged, "View
+// Warnings") with it. The page change ends with it; the window runs it after
+// each evaluation too, so a warning that comes or goes is counted at once.
+void FollowWarnings(WizardUnitState &unit, ActiveWarningList &messages);
+
 // Both "Go!" actions' store: the choices into their lists, the range check
 // of `P103` and every bound control into the parameter table.
 void StoreWizard(WizardForm &form);

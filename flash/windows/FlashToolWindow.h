@@ -38,7 +38,6 @@ public:
     void QuitClick();
     void HelpLargeButton1Click();
     void HISClick(int item);  // 1..4
-    void Timer1Timer();
 
     QPushButton *OpenFile = nullptr;
     QPushButton *FlashDrive = nullptr;
@@ -68,6 +67,8 @@ protected:
 private:
     void FormShow();
     void FormClose();
+    // The flash LED's blink.
+    void Timer1Timer();
     void OpenFlashFile(const QString &historyFileName);
     void ShowFlashFileInfo(const QString &fileName);
     void RebuildFlashHistoryMenu();

@@ -49,9 +49,6 @@ public:
     void FormClose();
 
     // Handlers.
-    void Timer1Timer();
-    void BlinkTimerTimer();
-    void CommLostTimerTimer();
     void RunClick();
     void HANDClick();
     void STOP1Click();
@@ -145,6 +142,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The timers' ticks.
+    void Timer1Timer();
+    void BlinkTimerTimer();
+    void CommLostTimerTimer();
+
     // KeypadPanel
     KeypadDisplaySelection ChosenDisplay() const override;
     void ChooseDisplay(KeypadDisplaySelection selection) override;

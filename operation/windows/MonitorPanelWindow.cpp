@@ -21,6 +21,7 @@
 #include "platform/StripChartData.h"
 #include "platform/windows/AnalogDisplay.h"
 #include "platform/windows/AngularGauge.h"
+#include "platform/windows/ColourDialog.h"
 #include "platform/windows/ColourNumbers.h"
 #include "platform/windows/ControlFactory.h"
 #include "platform/windows/EventLog.h"
@@ -38,7 +39,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDial>
@@ -853,10 +853,14 @@ void TMoni::UpdateMeterSlot(int slot)
         if (other.MTR->text() != other.MonSig->currentText()) other.MTR->setText(other.MonSig->currentText());
         PaintLabelText(other.MTR, other.MonSig->currentIndex() > 0 ? QColor(Qt::black) : QColor(Qt::gray));
     }
-    QCoreApplication::processEvents();
-    // The link went offline meanwhile: its notice left the meters without a
-    // reading, and one from before the loss is not shown after it.
-    if (PollingState.MonitorPolling && !LinkState.Online) return;
+    // Within the loop the link's notices come in first: when it went offline
+    // meanwhile, its notice left the meters without a reading, and one from
+    // before the loss is not shown after it. The demo's tick processes no
+    // events: a Stop run inside it would have its reset meters filled again.
+    if (PollingState.MonitorPolling) {
+        QCoreApplication::processEvents();
+        if (PollingState.MonitorPolling && !LinkState.Online) return;
+    }
 
     MonitorMeterSlot &s = Slots[static_cast<size_t>(slot)];
     const MeterSlotView view = BuildMeterSlotView(slot, s.UnitLabel->text(), s.L->minimum(), s.LN->minimum());
@@ -1100,7 +1104,7 @@ void TMoni::CopyGraphClick() { PIDCHART->copyToClipboard(); }
 void TMoni::SigColorMouseDown(int channel)
 {
     if (PollingState.MonitorPolling) return;
-    const QColor colour = QColorDialog::getColor(PIDCHART->channelColour(channel), this);
+    const QColor colour = platform::AskColour(PIDCHART->channelColour(channel), this);
     if (!colour.isValid()) return;
     PIDCHART->setChannelColour(channel, colour);
     PaintSwatch(SigColor[static_cast<size_t>(channel)], colour);

@@ -72,7 +72,6 @@ public:
     ~TMoni() override;
 
     void FormShow();
-    void Timer1Timer();
     void HELPClick();
     void GoPITunerClick();
     void BitBtn2Click();
@@ -83,7 +82,6 @@ public:
     void StartBClick();
     void STOPBClick();
     void ExitButtonClick();
-    void PanelHeartBeatTimer();
     void DigitalOperatorClick();
 
     // Meter kind change, Reset Max and Set Scale of slot 1 to 4.
@@ -116,7 +114,6 @@ public:
     void ShowLinkOffline();
 
     void DemoModeClick();
-    void DemoTimerTimer();
     void PIDAUTOClick();
 
     // MonitorPanelView, public so the benchmarks and tests can show readings.
@@ -211,6 +208,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The timers' ticks.
+    void Timer1Timer();
+    void PanelHeartBeatTimer();
+    void DemoTimerTimer();
+
     // MonitorPanelView
     int SelectedSignalItem(int slot) const override;
     void SetSignalListsEnabled(bool enabled) override;

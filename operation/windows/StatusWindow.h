@@ -44,8 +44,6 @@ public:
     void CloseBClick();
     void FormClose();
     void DemoModeClick();
-    void DemoTimerTimer();
-    void Timer1Timer();
     void DigitalOperatorClick();
     void EnableOperator1Click();
     void BitBtn1Click();
@@ -160,6 +158,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The timers' ticks.
+    void DemoTimerTimer();
+    void Timer1Timer();
+
     // The drive line's calls into the loop.
     bool BeginLoop() override;
     bool RunPass() override;

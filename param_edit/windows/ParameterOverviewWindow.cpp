@@ -26,12 +26,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
+#include <QStyle>
 #include <QSortFilterProxyModel>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <set>
 
@@ -120,6 +122,16 @@ private:
 
 namespace {
 
+// The columns' widths at the start, by ParameterOverviewModel::Column. The
+// two info columns widen to their widest text at each fill; the others hold
+// texts of a known length.
+constexpr std::array<int, ParameterOverviewModel::ColumnCount> ColumnWidths = {360, 110, 110, 60, 220, 220, 40};
+
+bool IsInfoColumn(int column)
+{
+    return column == ParameterOverviewModel::Description || column == ParameterOverviewModel::Description2;
+}
+
 const char *OverviewCaptionText(int code)
 {
     switch (code) {
@@ -199,7 +211,8 @@ void OverviewTableView::keyPressEvent(QKeyEvent *event)
 // ---------------------------------------------------------------- the window
 
 TPRMVIEW1::TPRMVIEW1(QWidget *parent)
-    : QDialog(parent), ReportSource(ParameterReportTemplateName, ParameterReportSubject), REGIST(kSetupRegistryPath)
+    : QDialog(parent), ReportSource(ParameterReportTemplateName, ParameterReportSubject), REGIST(kSetupRegistryPath),
+      m_mainWindow(parent)
 {
     setObjectName(QStringLiteral("PRMVIEW1"));
     setWindowTitle(QStringLiteral("Parameter Overview"));
@@ -230,15 +243,13 @@ TPRMVIEW1::TPRMVIEW1(QWidget *parent)
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_grid->setWordWrap(false);
     m_grid->verticalHeader()->hide();
-    // Fixed row heights and column widths: measuring every row's text would
-    // make each fill slow.
+    // Fixed row heights: measuring every row's text would make each fill slow.
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     QHeaderView *columns = m_grid->horizontalHeader();
     columns->setSectionResizeMode(QHeaderView::Interactive);
     columns->setStretchLastSection(true);
-    const int widths[ParameterOverviewModel::ColumnCount] = {360, 110, 110, 60, 220, 220, 40};
     for (int column = 0; column < ParameterOverviewModel::ColumnCount; ++column)
-        columns->resizeSection(column, widths[column]);
+        columns->resizeSection(column, ColumnWidths[static_cast<size_t>(column)]);
     // The fill's order until a column header is clicked; a third click returns to it.
     columns->setSortIndicatorClearable(true);
     columns->setSortIndicator(-1, Qt::AscendingOrder);
@@ -448,6 +459,23 @@ void TPRMVIEW1::ShowFillLabels()
         control->setVisible(labels.Comparison);
     m_grid->setColumnHidden(ParameterOverviewModel::DriveSetting, !labels.Comparison);
     m_grid->setColumnHidden(ParameterOverviewModel::Description2, !labels.Comparison);
+    for (const int column : {ParameterOverviewModel::Description, ParameterOverviewModel::Description2})
+        m_grid->horizontalHeader()->resizeSection(column, ColumnWidth(column));
+}
+
+int TPRMVIEW1::ColumnWidth(int column) const
+{
+    const auto start = ColumnWidths[static_cast<size_t>(column)];
+    if (!IsInfoColumn(column)) return start;
+    const QFontMetrics metrics(m_grid->font());
+    int widest = 0;
+    for (const OverviewGridRow &row : OverviewModel().rows()) {
+        if (row.Prmnum == 0) continue;  // a group's heading spans the grid
+        const QString &text = column == ParameterOverviewModel::Description ? row.Texts.Info : row.Texts.Info2;
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    }
+    const int margin = m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 1;
+    return std::max(start, widest + 2 * margin);
 }
 
 void TPRMVIEW1::SpanGroupHeaders()
@@ -468,10 +496,35 @@ void TPRMVIEW1::FormShow()
 {
     m_projectName->setText(ProjectInfo.ProjectName);
     m_reportSelection->setCurrentIndex(0);
-    if (QWidget *owner = parentWidget()) resize(owner->width(), owner->height());
+    FitToMainWindow();
     const bool single = REGIST.ReadBool(QStringLiteral("PRG"), QStringLiteral("OVERVIEW"), true);
     m_single->setChecked(single);
     m_group->setChecked(!single);
+}
+
+void TPRMVIEW1::FitToMainWindow()
+{
+    QSize size = m_mainWindow ? m_mainWindow->size() : this->size();
+    size.setWidth(std::max(size.width(), WidthForAllColumns()));
+    resize(size.boundedTo(platform::WindowRoom(this)).expandedTo(minimumSizeHint()));
+}
+
+int TPRMVIEW1::WidthForAllColumns()
+{
+    layout()->activate();
+    const QHeaderView *columns = m_grid->horizontalHeader();
+    int last = -1;
+    for (int column = 0; column < columns->count(); ++column)
+        if (!columns->isSectionHidden(column)) last = column;
+    // The grid takes what the window leaves it, and scrolls its rows; the
+    // last column shown is stretched to the grid's edge, so it counts at its
+    // own width.
+    int need = width() - m_grid->width() + 2 * m_grid->frameWidth() +
+               m_grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_grid);
+    for (int column = 0; column <= last; ++column)
+        if (!columns->isSectionHidden(column))
+            need += column == last ? ColumnWidth(column) : columns->sectionSize(column);
+    return need;
 }
 
 void TPRMVIEW1::done(int result)

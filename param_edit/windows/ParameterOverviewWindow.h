@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTableView>
 
 class QAction;
@@ -69,8 +70,6 @@ public:
     void ParameterCellDblClick(const QModelIndex &index);
     // "&Edit Parameter": the group editor of the selected parameter.
     void Edit_ParameterClick();
-    // Runs once, 10 ms after an editor closed.
-    void Timer1Timer();
 
     // The parameter report of the last fill, by ParameterViewState.OverviewMode
     // as it stands now. Printing needs no showing: the launchers fill the
@@ -108,8 +107,16 @@ protected:
 private:
     void FormShow();
     void FormClose();
+    // Runs once, 10 ms after an editor closed.
+    void Timer1Timer();
+    // The main window's size, and wide enough for every column shown where
+    // the screen has the room (the comparison's two drive columns).
+    void FitToMainWindow();
+    int WidthForAllColumns();
     // The labels and columns of the last fill.
     void ShowFillLabels();
+    // The width `column` takes for the texts of the last fill.
+    int ColumnWidth(int column) const;
     void SpanGroupHeaders();
     void EditParameter(int index, bool single, bool showWait);
     // Builds the chosen editor for `index` and shows it modally: TGroupPRM2
@@ -123,6 +130,9 @@ private:
     void BuildMenus();
 
     TReg REGIST;
+    // The window the overview was made for: it takes that window's size
+    // whichever window opens it (the setup wizard's Results window, say).
+    QPointer<QWidget> m_mainWindow;
     OverviewGroupProxy *m_proxy;
     OverviewTableView *m_grid;
     QLabel *m_projectName;

@@ -2,16 +2,13 @@
 
 #include <QDesktopServices>
 #include <QProcess>
-#include <utility>
 
 namespace pemtra {
 
-namespace {
-
-bool OpenWithDesktopServices(const QUrl &url) { return QDesktopServices::openUrl(url); }
+bool OpenWithDesktop(const QUrl &url) { return QDesktopServices::openUrl(url); }
 
 // The same registry of applications that the desktop's open call consults.
-bool QueryMimeDefault(const QString &mimeType)
+bool DesktopHasViewerFor(const QString &mimeType)
 {
     QProcess query;
     query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), mimeType});
@@ -23,46 +20,6 @@ bool QueryMimeDefault(const QString &mimeType)
     }
     return query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0 &&
            !query.readAllStandardOutput().trimmed().isEmpty();
-}
-
-UrlOpener &opener()
-{
-    static UrlOpener instance = OpenWithDesktopServices;
-    return instance;
-}
-
-ViewerCheck &viewerCheck()
-{
-    static ViewerCheck instance = QueryMimeDefault;
-    return instance;
-}
-
-} // namespace
-
-bool OpenWithDesktop(const QUrl &url)
-{
-    const UrlOpener current = opener();
-    return current(url);
-}
-
-bool DesktopHasViewerFor(const QString &mimeType)
-{
-    const ViewerCheck current = viewerCheck();
-    return current(mimeType);
-}
-
-UrlOpener SetUrlOpener(UrlOpener replacement)
-{
-    UrlOpener previous = std::move(opener());
-    opener() = replacement ? std::move(replacement) : UrlOpener(OpenWithDesktopServices);
-    return previous;
-}
-
-ViewerCheck SetViewerCheck(ViewerCheck replacement)
-{
-    ViewerCheck previous = std::move(viewerCheck());
-    viewerCheck() = replacement ? std::move(replacement) : ViewerCheck(QueryMimeDefault);
-    return previous;
 }
 
 } // namespace pemtra

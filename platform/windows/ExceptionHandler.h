@@ -27,7 +27,7 @@ QString InstalledExceptionEnding();
 [[noreturn]] void HandleUnhandledException(const QString &message);
 
 // Runs `deliver` (one event delivery); an exception thrown out of it goes to
-// HandleUnhandledException. A program stop requested by a test ending passes through.
+// HandleUnhandledException. A stop thrown as ProgramStopped passes through.
 bool NotifyGuarded(const std::function<bool()> &deliver);
 
 } // namespace pemtra

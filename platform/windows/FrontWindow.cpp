@@ -1,16 +1,16 @@
 #include "platform/windows/FrontWindow.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 namespace pemtra::platform {
 
 namespace {
-
-bool StaysOnTop(const QWidget *window) { return window->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
 
 // A window a user sees as one of the program's: shown, not minimised, not a
 // menu or tool tip.
@@ -39,11 +39,19 @@ bool ModalWindow(const QWidget *widget)
     }
 }
 
+// What the window system is told a window stays on top by: a window the rule
+// placed keeps its own flags and gets the hint on its native window alone.
+bool StaysOnTop(const QWidget *window)
+{
+    const QWindow *handle = window->windowHandle();
+    return (handle ? handle->flags() : window->windowFlags()).testFlag(Qt::WindowStaysOnTopHint);
+}
+
 // The rule, as a filter on the application's events. A modal window is
-// placed when it shows: Qt sends the show event before the window system
-// maps the window, so the window manager first sees it with its new owner.
-// A new parent hides a window; the rule shows it again at once, and that
-// showing stands for the one under way.
+// placed when it shows: Qt sends the show event after it made the native
+// window and before the window system maps it, so the window manager first
+// sees the window with its owner and its stacking, and the window comes up
+// once. Its widget parent is left alone: it goes with what owns it.
 class FrontWindowRule : public QObject {
 public:
     using QObject::QObject;
@@ -53,90 +61,83 @@ protected:
     {
         if (!watched->isWidgetType()) return false;
         auto *window = static_cast<QWidget *>(watched);
-        if (window == m_placing) return false;
         switch (event->type()) {
         case QEvent::Show:
-            if (event->spontaneous() || !ModalWindow(window)) return false;
-            return BringToFront(window);
+            if (!event->spontaneous() && ModalWindow(window)) Place(window);
+            break;
+        case QEvent::ShowToParent:
+            // Mapped now, so raising and activating it reach the window manager.
+            if (m_placed.contains(window) && window->isVisible()) {
+                window->raise();
+                window->activateWindow();
+            }
+            break;
         case QEvent::HideToParent:
-            if (m_taken.contains(window)) GiveBack(window);
-            return false;
-        default: return false;
+            if (m_placed.contains(window)) GiveBack(window);
+            break;
+        default: break;
         }
+        return false;
     }
 
 private:
-    // Where a window was before the rule took it.
-    struct Taken {
-        QPointer<QWidget> parent;
+    // What the window system was told of a window before the rule placed it.
+    struct Placed {
+        QPointer<QWindow> handle;
+        QPointer<QWindow> transientParent;
         Qt::WindowFlags flags;
         QMetaObject::Connection gone;       // the window is freed
         QMetaObject::Connection ownerGone;  // the window it belongs to is freed
     };
 
-    // True when the window was shown again under its new owner.
-    bool BringToFront(QWidget *window)
+    void Place(QWidget *window)
     {
-        // Still taken from a showing that did not hide it (shown twice).
-        const Taken original =
-            m_taken.contains(window) ? m_taken.value(window) : Taken{window->parentWidget(), window->windowFlags(), {}, {}};
+        QWindow *handle = window->windowHandle();
+        if (!handle) return;
+        // A window shown again before it hid keeps what it had first.
+        if (!m_placed.contains(window)) {
+            Placed &placed = m_placed[window];
+            placed = {handle, handle->transientParent(), handle->flags(), {}, {}};
+            placed.gone = connect(window, &QObject::destroyed, this, [this, window] { Forget(window); });
+        }
+        Placed &placed = m_placed[window];
         QWidget *owner = TopWindowOfProgram(window);
-        Qt::WindowFlags flags = original.flags;
+        Qt::WindowFlags flags = placed.flags;
         if (StayOnTopWindowShown(window)) flags |= Qt::WindowStaysOnTopHint;
-        QWidget *parent = owner ? owner : original.parent.data();
-        if (parent == window->parentWidget() && flags == window->windowFlags()) {
-            Raise(window);
-            return false;
-        }
-        Taken &taken = m_taken[window];
-        if (!taken.gone) {
-            taken = original;
-            taken.gone = connect(window, &QObject::destroyed, this, [this, window] { m_taken.remove(window); });
-        }
-        disconnect(taken.ownerGone);
-        if (owner && owner != original.parent.data()) {
-            // Taken off before the owner deletes its children.
-            taken.ownerGone = connect(owner, &QObject::destroyed, this, [this, window] { TakeOff(window); });
-        }
-        m_placing = window;
-        window->setParent(parent, flags);
-        window->show();
-        m_placing = nullptr;
-        Raise(window);
-        return true;
-    }
-
-    static void Raise(QWidget *window)
-    {
-        window->raise();
-        window->activateWindow();
+        handle->setTransientParent(owner ? owner->windowHandle() : placed.transientParent.data());
+        handle->setFlags(flags);
+        disconnect(placed.ownerGone);
+        // An owner that is not among its parents does not free the window when it goes.
+        if (owner && !owner->isAncestorOf(window))
+            placed.ownerGone = connect(owner, &QObject::destroyed, this, [this, window] { OwnerGone(window); });
     }
 
     void GiveBack(QWidget *window)
     {
-        const Taken taken = m_taken.take(window);
-        disconnect(taken.gone);
-        disconnect(taken.ownerGone);
-        if (window->isVisible()) return;
-        m_placing = window;
-        window->setParent(taken.parent.data(), taken.flags);
-        m_placing = nullptr;
+        const Placed placed = m_placed.value(window);
+        Forget(window);
+        if (!placed.handle || window->windowHandle() != placed.handle) return;
+        placed.handle->setTransientParent(placed.transientParent.data());
+        placed.handle->setFlags(placed.flags);
     }
 
-    // Its owner is going: the window closes (a modal dialog's loop ends with
-    // no answer) and goes back where it was.
-    void TakeOff(QWidget *window)
+    void Forget(QWidget *window)
     {
-        if (!m_taken.contains(window)) return;
-        m_placing = window;
-        window->setParent(nullptr, window->windowFlags());
-        m_placing = nullptr;
-        GiveBack(window);
+        const Placed placed = m_placed.take(window);
+        disconnect(placed.gone);
+        disconnect(placed.ownerGone);
     }
 
-    QHash<QWidget *, Taken> m_taken;
-    // The window the rule itself moves or shows: its events are the rule's own.
-    QWidget *m_placing = nullptr;
+    // The question was about a window that is gone: it closes unanswered.
+    static void OwnerGone(QWidget *window)
+    {
+        if (auto *dialog = qobject_cast<QDialog *>(window))
+            dialog->reject();
+        else
+            window->hide();
+    }
+
+    QHash<QWidget *, Placed> m_placed;
 };
 
 } // namespace

@@ -20,14 +20,17 @@ QWidget *TopWindowOfProgram(const QWidget *except = nullptr);
 bool StayOnTopWindowShown(const QWidget *except = nullptr);
 
 // From now on every modal window the application shows, whoever shows it
-// (our own windows, message boxes, file, print, preview and colour dialogs),
-// belongs to the top window of the program while it is up: it is parented to
-// it, stays on top while a window of ours does, and is raised and activated.
-// Its own parent and window flags come back when it hides, so a long-lived
-// window is shown this way again and again. Should the window it belongs to
-// go away while it is up, it is taken off that window first and closes (a
-// dialog as if cancelled) instead of going with it. Installed once, after the
-// application object is made; a second call changes nothing.
+// (our own windows, message boxes, Qt's file, print, preview and colour
+// dialogs), belongs to the top window of the program while it is up: the
+// window system is told so (and that it stays on top while a window of ours
+// does) before the window is mapped, so it comes up once, in front, and is
+// then raised and activated. Its parent and everything that owns it
+// stay as they were; what the window system was told comes back when it
+// hides, so a long-lived window is shown this way again and again. Should the
+// window it belongs to go away while it is up, it closes (a dialog as if
+// cancelled). A dialog the platform draws itself is out of the rule's reach:
+// the program asks for Qt's own. Installed once, after the application object
+// is made; a second call changes nothing.
 void InstallFrontWindowRule();
 
 } // namespace pemtra::platform

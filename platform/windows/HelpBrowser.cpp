@@ -48,20 +48,32 @@ HelpBrowser::HelpBrowser(QWidget *parent) : QTextBrowser(parent)
 
 void HelpBrowser::setHelpFolderOf(const QString &path) { m_folder = QFileInfo(path).canonicalPath(); }
 
-QString HelpBrowser::HelpFileOf(const QUrl &name) const
+HelpBrowser::HelpFile HelpBrowser::HelpFileOf(const QUrl &name) const
 {
     const QUrl url = name.isRelative() ? source().resolved(name) : name;
-    if (m_folder.isEmpty() || !url.isLocalFile()) return {};
+    if (m_folder.isEmpty() || !url.isLocalFile()) return {{}, QStringLiteral("not a file of the help folder")};
     // Symbolic links and ".." resolved: the file itself must lie in the folder.
     const QFileInfo file(QFileInfo(url.toLocalFile()).canonicalFilePath());
-    if (file.filePath().isEmpty() || file.absolutePath() != m_folder) return {};
-    if (!file.isFile() || file.size() > MaxFileBytes) return {};
-    return file.filePath();
+    if (file.filePath().isEmpty()) return {{}, QStringLiteral("not there")};
+    if (file.absolutePath() != m_folder) return {{}, QStringLiteral("not a file of the help folder")};
+    if (!file.isFile()) return {{}, QStringLiteral("not a regular file")};
+    if (file.size() > MaxFileBytes)
+        return {{}, QStringLiteral("larger than %1 MB").arg(MaxFileBytes / (1024 * 1024))};
+    return {file.filePath(), {}};
+}
+
+QString HelpBrowser::refusalOf(const QUrl &name) const { return HelpFileOf(name).refusal; }
+
+void HelpBrowser::showNotice(const QString &text)
+{
+    // Back would lead to a page of a help file no longer shown.
+    clearHistory();
+    setPlainText(text);
 }
 
 QVariant HelpBrowser::loadResource(int type, const QUrl &name)
 {
-    const QString path = HelpFileOf(name);
+    const QString path = HelpFileOf(name).path;
     const QByteArray bytes = path.isEmpty() ? QByteArray() : ReadRegularFile(path, MaxFileBytes);
     if (type == QTextDocument::ImageResource) {
         // A picture that cannot be shown is an empty one: for no picture at
@@ -80,7 +92,7 @@ QVariant HelpBrowser::loadResource(int type, const QUrl &name)
 
 void HelpBrowser::doSetSource(const QUrl &name, QTextDocument::ResourceType type)
 {
-    if (HelpFileOf(name).isEmpty()) return;
+    if (HelpFileOf(name).path.isEmpty()) return;
     QTextBrowser::doSetSource(name, type);
 }
 

@@ -19,15 +19,25 @@ public:
     // The folder of the help file at `path` becomes the one the browser reads from.
     void setHelpFolderOf(const QString &path);
 
+    // Why the browser would not read the file `name` stands for, in words
+    // that follow "it is" ("not a regular file"); empty when it would read it.
+    QString refusalOf(const QUrl &name) const;
+    // Shows `text` in place of a page, with nothing to go back to.
+    void showNotice(const QString &text);
+
     QVariant loadResource(int type, const QUrl &name) override;
 
 protected:
     void doSetSource(const QUrl &name, QTextDocument::ResourceType type) override;
 
 private:
-    // The file of the help folder that `name` stands for; empty when it is
-    // none or the folder holds no regular file of that name.
-    QString HelpFileOf(const QUrl &name) const;
+    // The file of the help folder that `name` stands for, and why it is not
+    // read (empty when it is).
+    struct HelpFile {
+        QString path;
+        QString refusal;
+    };
+    HelpFile HelpFileOf(const QUrl &name) const;
 
     QString m_folder;
 };

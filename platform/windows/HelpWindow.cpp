@@ -4,6 +4,7 @@
 #include "platform/windows/HelpBrowser.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -50,12 +51,19 @@ THelpWindow::THelpWindow()
     layout->addLayout(buttons);
 }
 
-bool THelpWindow::Load(const QString &path)
+THelpWindow::Loading THelpWindow::Load(const QString &path)
 {
     const QFileInfo info(path);
-    if (path == m_path && info.lastModified() == m_modified && info.size() == m_size) return false;
+    if (path == m_path && info.lastModified() == m_modified && info.size() == m_size) return Loading::Unchanged;
     const QUrl url = QUrl::fromLocalFile(path);
     Browser->setHelpFolderOf(path);
+    if (const QString refusal = Browser->refusalOf(url); !refusal.isEmpty()) {
+        // An empty window would leave the user guessing.
+        Browser->showNotice(QStringLiteral("The help file %1 is not shown: it is %2.")
+                                .arg(QDir::toNativeSeparators(path), refusal));
+        m_path.clear();
+        return Loading::Refused;
+    }
     if (path != m_path) {
         Browser->setSource(url);
     } else {
@@ -65,7 +73,7 @@ bool THelpWindow::Load(const QString &path)
     m_path = path;
     m_modified = info.lastModified();
     m_size = info.size();
-    return true;
+    return Loading::Loaded;
 }
 
 int THelpWindow::TopicPosition(const QString &topic) const
@@ -102,12 +110,13 @@ void THelpWindow::ShowTopic(const QString &path, const QString &topic, QWidget *
     raise();
     activateWindow();
 
-    const bool fresh = Load(path);
+    const Loading loading = Load(path);
+    if (loading == Loading::Refused) return;
     QUrl target = QUrl::fromLocalFile(path);
     if (HasTopic(topic)) target.setFragment(topic);
     Browser->setSource(target);
     // Back leads through the topics of this file only.
-    if (fresh) Browser->clearHistory();
+    if (loading == Loading::Loaded) Browser->clearHistory();
     if (target.fragment().isEmpty()) {
         // Back at the start, also when the file was already shown further down.
         Browser->moveCursor(QTextCursor::Start);

@@ -34,8 +34,10 @@ public:
     int TopicPosition(const QString &topic) const;
 
 private:
-    // Reads the file unless it is the one shown, unchanged; true when it did.
-    bool Load(const QString &path);
+    // Reads the file unless it is the one shown, unchanged. A file the
+    // browser refuses is not read; the window says why in its place.
+    enum class Loading { Unchanged, Loaded, Refused };
+    Loading Load(const QString &path);
     void PlaceAbove(QWidget *asker);
 
     QString m_path;

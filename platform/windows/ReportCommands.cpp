@@ -1,7 +1,6 @@
 #include "platform/windows/ReportCommands.h"
 
 #include "platform/AppState.h"
-#include "platform/MailClient.h"
 #include "platform/windows/BusyIndicator.h"
 #include "platform/windows/ControlFactory.h"
 
@@ -22,18 +21,6 @@
 namespace pemtra::platform {
 
 namespace {
-
-class MapiReportMailer : public ReportMailer {
-public:
-    int SendReportMail(const ReportMail &mail) override
-    {
-        return SendMapiMail(mail.Subject, mail.Body, QString(), QString(), QString(), mail.RecipientAddress,
-                            {QStringLiteral("attachment0=") + mail.AttachmentPath});
-    }
-};
-
-MapiReportMailer gMapiReportMailer;
-ReportMailer *gReportMailer = &gMapiReportMailer;
 
 QString ReportProposedName(const ReportSource &source)
 {
@@ -56,8 +43,6 @@ void FillReportProject(ReportFill &fill, const ReportProjectTexts &project, cons
     fill.SetText(QStringLiteral("UserName"), project.UserName);
     for (const QString &footer : footers) fill.SetText(footer, QLatin1String(ReportFooterText));
 }
-
-void SetReportMailer(ReportMailer *mailer) { gReportMailer = mailer ? mailer : &gMapiReportMailer; }
 
 ReportJob MakeReportJob(const ReportSource &source)
 {
@@ -110,7 +95,7 @@ void MailReportOf(const ReportSource &source, const ReportMailControls &mail)
     message.RecipientAddress = mail.Addr ? mail.Addr->text() : QString();
     message.AttachmentPath = attachment;
     if (status) status->setText(QLatin1String(MailOpeningText));
-    gReportMailer->SendReportMail(message);
+    SendReportMailToClient(message);
     showIdle();
 }
 

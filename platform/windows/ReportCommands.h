@@ -77,16 +77,10 @@ struct ReportMail {
     QString AttachmentPath;
 };
 
-// Who hands a report mail to the mail client; the program uses SendMapiMail,
-// a test may register its own for the time of a test.
-class ReportMailer {
-public:
-    virtual ~ReportMailer() = default;
-    // The mail client's result (SendMapiMail's codes).
-    virtual int SendReportMail(const ReportMail &mail) = 0;
-};
-// nullptr: back to SendMapiMail.
-void SetReportMailer(ReportMailer *mailer);
+// Hands a report mail to the user's mail client (SendMapiMail with the PDF as
+// its one attachment) and gives the client's result. In a file of its own
+// (ReportMailToClient.cpp) that only the program links.
+int SendReportMailToClient(const ReportMail &mail);
 
 // The template path, the fill, the proposed file name and the owner, now.
 ReportJob MakeReportJob(const ReportSource &source);

@@ -4,7 +4,11 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHeaderView>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace pemtra::platform {
 
@@ -12,6 +16,9 @@ QString WidgetFileDialogs::PresentFileDialog(const FileDialogRequest &request)
 {
     QFileDialog dialog(nullptr, request.title);
     dialog.setObjectName(QStringLiteral("FileDialog"));
+    // Qt's own dialog: the one some desktop themes offer instead is shown by
+    // the window system, out of the front-window rule's reach.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     const bool saving = request.mode == FileDialogMode::Save;
     dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -29,6 +36,22 @@ QString WidgetFileDialogs::PresentFileDialog(const FileDialogRequest &request)
         dialog.selectFile(request.fileName);
     // The list of files in detail: each column's caption whole once a file is selected.
     for (QHeaderView *header : dialog.findChildren<QHeaderView *>()) FitColumnsToBoldCaptions(header);
+    // And each file's size, type and date whole, as the desktop's locale and
+    // file types word them (the dialog's own widths are those of short ones),
+    // with the dialog as wide as its columns where the screen has the room.
+    auto *details = dialog.findChild<QTreeView *>();
+    auto *files = dialog.findChild<QFileSystemModel *>();
+    if (details && files)
+        QObject::connect(files, &QFileSystemModel::directoryLoaded, &dialog, [&dialog, details] {
+            QHeaderView *columns = details->header();
+            for (int column = 1; column < columns->count(); ++column) {
+                const int before = columns->sectionSize(column);
+                details->resizeColumnToContents(column);
+                if (columns->sectionSize(column) < before) columns->resizeSection(column, before);
+            }
+            const int wanted = dialog.width() + columns->length() - details->viewport()->width();
+            if (wanted > dialog.width()) dialog.resize(std::min(wanted, WindowRoom(&dialog).width()), dialog.height());
+        });
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     const QStringList chosen = dialog.selectedFiles();

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 namespace pemtra::platform {
@@ -99,6 +100,12 @@ ModalResult presentWithWidgets(const MessageBoxRequest &request)
     return ModalResult::Cancel;
 }
 
-void installWidgetMessagePresenter() { setMessagePresenter(presentWithWidgets); }
+void installWidgetMessagePresenter()
+{
+    setMessagePresenter([](const MessageBoxRequest &request) {
+        if (const std::optional<ModalResult> own = showInOwnWindow(request)) return *own;
+        return presentWithWidgets(request);
+    });
+}
 
 } // namespace pemtra::platform

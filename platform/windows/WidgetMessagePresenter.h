@@ -21,7 +21,8 @@ ModalResult presentWithWidgets(const MessageBoxRequest &request);
 // tenths of the screen.
 int CaptionWidth(const QWidget &box, const QString &caption);
 
-// Installs presentWithWidgets as the program's presenter.
+// Installs the program's presenter: the program's own message windows where
+// they are set up (showInOwnWindow), presentWithWidgets for every other box.
 void installWidgetMessagePresenter();
 
 } // namespace pemtra::platform

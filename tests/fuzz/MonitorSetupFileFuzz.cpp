@@ -8,6 +8,7 @@
 #include "operation/MonitorState.h"
 #include "platform/FileDialogs.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/ScriptedFileDialogs.h"
 
 #include <cmath>
 #include <memory>

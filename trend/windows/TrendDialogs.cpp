@@ -1,6 +1,7 @@
 #include "trend/windows/TrendDialogs.h"
 
 #include "drive_model/ValueConversions.h"
+#include "platform/windows/ColourDialog.h"
 #include "platform/windows/ColourNumbers.h"
 #include "platform/windows/ControlFactory.h"
 #include "platform/windows/EventLog.h"
@@ -11,7 +12,6 @@
 #include "trend/windows/TrendRecorderWindow.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -49,7 +49,7 @@ QHBoxLayout *TrendDialogButtonRow(QPushButton *accept, QPushButton *cancel)
 std::optional<QColor> ChooseTraceColour(QWidget *parent, platform::StripChart &chart, int channel,
                                         const QColor &current)
 {
-    const QColor colour = QColorDialog::getColor(current, parent);
+    const QColor colour = platform::AskColour(current, parent);
     if (!colour.isValid()) return std::nullopt;
     chart.setChannelColour(channel - 1, colour);
     return colour;

@@ -18,6 +18,7 @@
 #include "platform/windows/HelpTopics.h"
 #include "platform/windows/PasswordDialog.h"
 #include "trend/TrendSignals.h"
+#include "platform/windows/ColourDialog.h"
 #include "platform/windows/ColourNumbers.h"
 #include "platform/windows/ControlFactory.h"
 #include "platform/windows/ExceptionHandler.h"
@@ -31,7 +32,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QColorDialog>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -1069,7 +1069,7 @@ void TTrender::WChange(int channel)
 void TTrender::SIGCOLORMouseDown(int channel)
 {
     QFrame *swatch = SIGCOLOR[static_cast<size_t>(channel)];
-    const QColor colour = QColorDialog::getColor(SwatchColour(swatch), this);
+    const QColor colour = platform::AskColour(SwatchColour(swatch), this);
     if (!colour.isValid()) return;
     OSC1->setChannelColour(channel - 1, colour);
     PaintSwatch(swatch, colour);
@@ -1078,7 +1078,7 @@ void TTrender::SIGCOLORMouseDown(int channel)
 
 void TTrender::CSRCLRMouseDown()
 {
-    const QColor colour = QColorDialog::getColor(SwatchColour(CSRCLR), this);
+    const QColor colour = platform::AskColour(SwatchColour(CSRCLR), this);
     if (!colour.isValid()) return;
     OSC1->setCursorColour(colour);
     PaintSwatch(CSRCLR, colour);
@@ -1285,12 +1285,13 @@ void TTrender::DemoModeClick()
     MainPageControl->setCurrentIndex(0);
 }
 
+// A tick processes no events, so nothing runs inside it to move the row both
+// of its signals go to: not a click that stops or restarts the demo, nor the
+// restarted demo's first tick. The window is served between the ticks.
 void TTrender::DemoTimerTimer()
 {
     try {
         PollingState.TrendRecording = true;
-        QCoreApplication::processEvents();
-        if (!DemoTimer->isActive()) return;
         OSC1->suspendDrawing();
         TrendCurrentRow = AddChartRow();
         QRandomGenerator *random = QRandomGenerator::global();

@@ -115,12 +115,10 @@ public:
     void SetSignalColorsClick();
     void Comments1Click();
     void CopytoClipboard1Click();
-    void PanelHeartBeatTimer();
     // Leaving MINL1..MINL6 or MAXL1..MAXL6 of the hidden scaling panel.
     void ScaleLimitExit(int channel, bool minimum);
 
     void DemoModeClick();
-    void DemoTimerTimer();
 
     // The swatch colour of SIGCOLOR1..SIGCOLOR6 or CSRCLR.
     static QColor SwatchColour(const QFrame *swatch);
@@ -312,6 +310,8 @@ private:
     QGroupBox *BuildScalingPanel(QWidget *parent);
     void BuildMenus();
     void BuildTimers();
+    void PanelHeartBeatTimer();
+    void DemoTimerTimer();
     void ConnectHandlers();
     void ApplySettings(const TrendSettingsRecord &settings);
     TrendSettingsRecord CurrentSettings() const;

@@ -1090,6 +1090,8 @@ void TQuickSetup::Timer1Timer()
     }
     if (QLabel *arrow = Label(QStringLiteral("SCALING_ARROW"))) arrow->setVisible(arrow->isHidden());
     ShowIndicators();
+    FollowWarnings(m_unit, WizardMessages);
+    ShowWarningState();
 }
 
 void TQuickSetup::Warning_FlashTimer()
@@ -1278,6 +1280,12 @@ void TQuickSetup::ShowPageState()
     NextStep1->setEnabled(page.nextEnabled);
     SetShown(MultiInfo, page.multiInfoShown);
     if (auto *lit = dynamic_cast<platform::Led *>(m_named.value(QStringLiteral("Multiplex_OPR")))) lit->setLit(page.multiplexLit);
+    ShowWarningState();
+}
+
+void TQuickSetup::ShowWarningState()
+{
+    const WizardPageState &page = m_unit.page;
     SetShown(m_labels.value(QStringLiteral("Check_Warning")), page.unacknowledged);
     SetShown(m_labels.value(QStringLiteral("CHECK_WARNING2")), page.unacknowledged);
     SetShown(m_labels.value(QStringLiteral("CHECK_OK")), !page.unacknowledged);

@@ -83,8 +83,6 @@ public:
     void SaveParaClick();
     // "View Warnings".
     void WarningMemoClick();
-    // The evaluation of the LEDs and warnings, twice a second.
-    void Timer1Timer();
 
     void reject() override;
 
@@ -92,6 +90,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The evaluation of the LEDs and warnings, twice a second.
+    void Timer1Timer();
+
     void BuildPages();
     QWidget *AddPage(int index);
     void AddField(int page, const QString &control, bool listKind, bool shown, bool hasTitle, bool hasUnit);
@@ -127,6 +128,8 @@ private:
     void ShowForm();
     void ShowIndicators();
     void ShowPageState();
+    // The count of active warnings, their flashing notice and "View Warnings".
+    void ShowWarningState();
     void ShowChoices();
 
     WizardUnitState &m_unit;

@@ -103,9 +103,6 @@ public:
     void SetPoint_PCTClick();
     void Feedback_PCTClick();
     void Output_CurrentPositionChange();
-    void CHARTTIMERTimer();
-    void TankTimer();
-    void InitializationTimerTimer();
 
     // The lamps, pictures and labels of the model's last step.
     void UpdateSimulatorView();
@@ -121,6 +118,9 @@ public:
 private:
     void Step() override;
     void RampTick() override;
+    void CHARTTIMERTimer();
+    void TankTimer();
+    void InitializationTimerTimer();
 
     void BuildPumpPages();
     QWidget *BuildPumpPage(int page);

@@ -58,8 +58,6 @@ public:
     void NextSystemClick();
     void PrevSystemClick();
     void SelectSystemClick();
-    // Blinks the arrow.
-    void Timer1Timer();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -67,6 +65,8 @@ protected:
 private:
     bool NetworkShown() const;
     void ChooseTab(int tab);
+    // Blinks the arrow.
+    void Timer1Timer();
 };
 
 } // namespace pemtra
