@@ -12,6 +12,7 @@
 #include "app/UnixSignals.h"
 #include "drive_model/DriveTableBuild.h"
 #include "platform/AppState.h"
+#include "platform/Reg.h"
 #include "platform/windows/FrontWindow.h"
 #include "platform/windows/WidgetFileDialogs.h"
 #include "platform/windows/WidgetMessagePresenter.h"
@@ -38,8 +39,10 @@ int PemtraMain(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral("2.9.1.0"));
 
     // Held until the process ends; the system drops it even after a crash.
+    // Where no lock can be made the program starts all the same: ending here
+    // would leave the user without a window and without a running program.
     InstanceLock instance;
-    if (!instance.acquire()) {
+    if (instance.acquire() == InstanceLock::HeldElsewhere) {
         // A second start: no window; the running program opens the file and
         // comes to the front.
         WriteHandOver(JoinArguments(ProgramArguments(argc, argv)));
@@ -65,17 +68,24 @@ int PemtraMain(int argc, char *argv[])
     LOADING = new TLOADING;
     LOADING->show();
 
-    TMainForm mainForm;
-    if (LOADING) LOADING->repaint();
-    CreateLongLivedWindows(&mainForm);
-    AppState.AppRunning = true;
-    mainForm.show();
-    const SecondStartBell bell(instance);
-    QObject::connect(&bell, &SecondStartBell::rung, &mainForm, [&mainForm] { BringMainWindowToFront(mainForm); });
-    const int result = QApplication::exec();
-    AppState.AppRunning = false;
-    delete LOADING;
-    LOADING = nullptr;
+    int result = 0;
+    {
+        TMainForm mainForm;
+        if (LOADING) LOADING->repaint();
+        CreateLongLivedWindows(&mainForm);
+        AppState.AppRunning = true;
+        mainForm.show();
+        const SecondStartBell bell(instance);
+        QObject::connect(&bell, &SecondStartBell::rung, &mainForm, [&mainForm] { BringMainWindowToFront(mainForm); });
+        result = QApplication::exec();
+        AppState.AppRunning = false;
+        delete LOADING;
+        LOADING = nullptr;
+    }
+    // A store that failed as the program closed (the main window's last
+    // settings, a window's on its way out) waits for an event loop that has
+    // ended: its warning is shown now, before the program exits.
+    ShowSettingsWarningsLeft();
     return result;
 }
 

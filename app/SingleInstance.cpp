@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
@@ -22,43 +21,45 @@ namespace pemtra {
 
 namespace {
 
+const QString kLockFolderName = QStringLiteral("Pemtra.instance");
 const QString kLockFileName = QStringLiteral("Tolvane Pemtra Software.lock");
 const QString kBellFileName = QStringLiteral("Tolvane Pemtra Software.bell");
 
-// A folder of ours that nobody else can write to: nobody else can have put
-// a lock or a bell there for us to find.
-bool privateToUs(const QString &folder)
+// The folder of the lock and the bell, made when missing; empty, with the
+// reason, when there is none. It follows the settings file the lock protects,
+// so that every start on one settings file finds it, a start from the desktop
+// (with a runtime folder) and one from a terminal (without) alike. It is a
+// folder of its own beside the settings, not the settings folder itself: that
+// one may be writable by the user's group (user private groups with umask
+// 002), and anyone who can write where the lock lives can put a lock there
+// that keeps the program from starting, or a bell that takes its rings. The
+// folder is private to the user (mode 0700, the user's own, no link), so only
+// the user can write in it.
+QString lockFolder(QString *reason = nullptr)
 {
-    const QByteArray path = QFile::encodeName(folder);
-    struct stat info {};
-    return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
-           (info.st_mode & (S_IWGRP | S_IWOTH)) == 0 && ::access(path.constData(), W_OK) == 0;
-}
-
-// Where the lock may live: the per-user runtime folder, and the folder of the
-// user's settings, where there is no runtime folder of ours or it takes no
-// lock. Every start of the user finds the same one. Only where neither serves,
-// the usual private temporary folder: one made fresh for a single run
-// ("pemtra-<uid>-XXXXXX") would give every start a lock of its own.
-QStringList lockFolders()
-{
-    QStringList folders;
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty()) folders << runtime;
     const QString settings = SettingsFolder();
-    if (!settings.isEmpty() && privateToUs(settings) && !folders.contains(settings)) folders << settings;
-    if (folders.isEmpty()) {
-        const QString temp = PrivateTempFolder();
-        if (temp.endsWith(QStringLiteral("/pemtra-") + QString::number(::getuid()))) folders << temp;
-    }
-    return folders;
+    const QString folder = settings + QLatin1Char('/') + kLockFolderName;
+    if (!settings.isEmpty() && MakePrivateFolder(folder)) return folder;
+    if (reason)
+        *reason = settings.isEmpty() ? QStringLiteral("the settings folder cannot be made")
+                                     : QStringLiteral("%1 is not a folder that only this user can write to").arg(folder);
+    return {};
 }
 
 // Close-on-exec: a viewer or mail client started by the program must not
-// inherit the lock and keep it after the program ended.
+// inherit the lock and keep it after the program ended. The file must be the
+// user's own: one that someone else put there while the folder was theirs for
+// a moment is not.
 int openLockFile(const QString &path)
 {
-    return ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    struct stat info {};
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid())) {
+        ::close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace
@@ -74,27 +75,31 @@ QString JoinArguments(const QStringList &arguments) { return arguments.join(QLat
 
 QString InstanceLock::lockFilePath()
 {
-    const QStringList folders = lockFolders();
-    return folders.isEmpty() ? QString() : folders.first() + QLatin1Char('/') + kLockFileName;
+    const QString folder = lockFolder();
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + kLockFileName;
 }
 
-bool InstanceLock::acquire()
+InstanceLock::Outcome InstanceLock::acquire()
 {
-    if (m_fd >= 0) return true;
-    for (const QString &folder : lockFolders()) {
-        const int fd = openLockFile(folder + QLatin1Char('/') + kLockFileName);
-        if (fd < 0) continue;  // this folder is unusable; the next may do
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    if (m_fd >= 0) return Held;
+    QString reason;
+    const QString folder = lockFolder(&reason);
+    if (!folder.isEmpty()) {
+        const QString path = folder + QLatin1Char('/') + kLockFileName;
+        const int fd = openLockFile(path);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             m_fd = fd;
             m_folder = folder;
-            return true;
+            return Held;
         }
         const int error = errno;
-        ::close(fd);
-        if (error == EWOULDBLOCK) return false;  // the first instance holds it
+        if (fd >= 0) ::close(fd);
+        if (error == EWOULDBLOCK) return HeldElsewhere;
+        reason = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
     }
-    qWarning().noquote() << "no single-instance lock can be made; this start hands over to a running program";
-    return false;
+    qWarning().noquote() << "no single-instance lock can be made (" + reason +
+                                "); a second copy of the program started now would not notice this one";
+    return NoPlace;
 }
 
 InstanceLock::~InstanceLock()
@@ -130,21 +135,20 @@ bool SecondStartBell::listening() const { return m_server && m_server->isListeni
 
 bool RingRunningInstance()
 {
+    const QString folder = lockFolder();
+    if (folder.isEmpty()) return false;
     // Plain sockets: a second start makes no application object.
-    for (const QString &folder : lockFolders()) {
-        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + kBellFileName);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (path.size() >= static_cast<qsizetype>(sizeof(address.sun_path))) continue;
-        std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
-        // Not blocking: a program that hangs with its bell's queue full must not hang this start too.
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd < 0) return false;
-        const bool rung = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0;
-        ::close(fd);
-        if (rung) return true;
-    }
-    return false;
+    const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + kBellFileName);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= static_cast<qsizetype>(sizeof(address.sun_path))) return false;
+    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    // Not blocking: a program that hangs with its bell's queue full must not hang this start too.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return false;
+    const bool rung = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return rung;
 }
 
 void WriteHandOver(const QString &joinedArguments)

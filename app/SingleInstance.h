@@ -1,12 +1,13 @@
 #pragma once
-// One running program per user: the first start holds the instance lock for
-// its whole life; a second start hands its arguments to it through the
-// "OpenFile" mailbox of the settings and ends.
+// One running program per settings file: the first start holds the instance
+// lock for its whole life; a second start hands its arguments to it through
+// the "OpenFile" mailbox of the settings and ends.
 //
-// The lock is a file lock in the per-user runtime folder, or beside the
-// user's settings where there is none of ours. The system drops it
-// with the process, so a crashed or killed program never leaves a lock behind
-// that would turn every later start into a second start.
+// The lock is a file lock in a private folder beside the user's settings
+// file, so that every start on those settings finds the same one, whatever
+// its environment. The system drops it with the process, so a crashed or
+// killed program never leaves a lock behind that would turn every later
+// start into a second start.
 //
 // A second start without arguments leaves nothing new in the mailbox, so the
 // running program could not tell that someone started it again; beside the
@@ -38,22 +39,25 @@ QString JoinArguments(const QStringList &arguments);
 
 class InstanceLock {
 public:
+    enum Outcome {
+        Held,           // this process is the first start and now holds the lock
+        HeldElsewhere,  // a running program holds it: this start is a second start
+        NoPlace,        // no lock can be made at all (said once in the log)
+    };
+
     InstanceLock() = default;
     ~InstanceLock();
     InstanceLock(const InstanceLock &) = delete;
     InstanceLock &operator=(const InstanceLock &) = delete;
 
-    // True when this process is the first instance and now holds the lock.
-    // False when another process holds it, and also when no lock can be made
-    // at all (then this start behaves as a second start).
-    bool acquire();
+    Outcome acquire();
     bool held() const { return m_fd >= 0; }
     // The folder of the held lock; empty while none is held.
     QString folder() const { return m_folder; }
 
-    // The lock file: "Tolvane Pemtra Software.lock" in the per-user runtime
-    // folder ($XDG_RUNTIME_DIR), else in the folder of the user's settings,
-    // else in the usual private temporary folder.
+    // The lock file: "Tolvane Pemtra Software.lock" in the private folder
+    // "Pemtra.instance" beside the user's settings file; empty when that
+    // folder cannot be made or is not private to the user.
     static QString lockFilePath();
 
 private:
@@ -78,8 +82,9 @@ private:
     std::unique_ptr<QLocalServer> m_server;
 };
 
-// Second start: rings the running program's bell. False when no program
-// answers (one still starting has no bell yet; its mailbox still works).
+// Second start: rings the running program's bell, found beside the lock.
+// False when no program answers (one still starting has no bell yet; its
+// mailbox still works).
 bool RingRunningInstance();
 
 // Second start: writes "Active" "1" and "FileName" = the joined arguments, or

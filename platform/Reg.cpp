@@ -3,6 +3,7 @@
 #include "platform/MessageLayer.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -157,12 +158,22 @@ OpenBatch *owningBatch()
 
 QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-// The settings file's text as read at one moment, and which file it was.
+qint64 mtimeMs(const struct stat &info)
+{
+    return qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+}
+
+// How long after its last write a settings file another program left short
+// or with its last line open is taken as that program's finished edit rather
+// than a rewrite in place still going on.
+constexpr qint64 kLeftAloneMs = 2000;
+
+// The settings file's text as read at one moment, and which file it was,
+// with its size and times just before.
 struct SettingsText {
     bool exists = false;
     QByteArray bytes;
-    dev_t dev = 0;
-    ino_t ino = 0;
+    struct stat info {};
 };
 
 // Reads the open file whole from its start; the reason when it cannot.
@@ -170,7 +181,7 @@ std::optional<QString> readText(int handle, SettingsText &text)
 {
     struct stat info {};
     if (::fstat(handle, &info) != 0) return systemError(errno);
-    text = {true, {}, info.st_dev, info.st_ino};
+    text = {true, {}, info};
     char buffer[16384];
     for (off_t offset = 0;;) {
         const ssize_t got = ::pread(handle, buffer, sizeof buffer, offset);
@@ -254,16 +265,21 @@ public:
     // build a store on. Another program that rewrites the file in place
     // (truncates it, then writes) leaves it empty, short or ending inside a
     // line for a while. A new file put in place by a rename is whole as it
-    // comes; the same file read shorter than it was is not.
+    // comes; the same file read shorter than it was is not. A file nobody
+    // has written for a while is not being rewritten: what it holds, however
+    // short or with its last line open, is what another program left there
+    // (an edit by hand), and is built on, never undone.
     bool Whole(const SettingsText &text) const
     {
         if (!text.exists) return true;
+        if (QDateTime::currentMSecsSinceEpoch() - mtimeMs(text.info) >= kLeftAloneMs) return true;
         if (!text.bytes.isEmpty() && !text.bytes.endsWith('\n')) return false;
         if (!m_whole) return true;
         if (text.bytes.isEmpty()) return m_whole->bytes.isEmpty();
-        return !(text.dev == m_whole->dev && text.ino == m_whole->ino) || text.bytes.size() >= m_whole->bytes.size();
+        return !(text.info.st_dev == m_whole->info.st_dev && text.info.st_ino == m_whole->info.st_ino) ||
+               text.bytes.size() >= m_whole->bytes.size();
     }
-    // The text of a whole version read or stored; a file that is gone has none.
+    // The text of a whole version read; a file that is gone has none.
     void Saw(const SettingsText &text)
     {
         if (!text.exists)
@@ -271,8 +287,10 @@ public:
         else if (Whole(text))
             m_whole = text;
     }
-    // The last whole version seen, if any.
-    const std::optional<SettingsText> &LastWhole() const { return m_whole; }
+    // The text a store of this process put in place: whole, however much
+    // shorter than the last (a store that removed the last value leaves an
+    // empty file).
+    void Stored(const SettingsText &text) { m_whole = text; }
 
     const StoredValue *Find(const ValueAddress &address) const
     {
@@ -391,11 +409,6 @@ const SettingsChange *heldChange(TRoot root, const ValueAddress &address)
 int g_keptStores = 0;
 #endif
 
-qint64 mtimeMs(const struct stat &info)
-{
-    return qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
-}
-
 // Writes all of `bytes` to `handle`; the reason when the disk took less.
 std::optional<QString> writeWhole(int handle, const QByteArray &bytes)
 {
@@ -459,16 +472,31 @@ private:
     bool m_held = false;
 };
 
-// Whether `name` is a work file a store of `fileName` makes: the new text
-// ("Pemtra.conf.XXXXXX") and the lock Qt's writer takes beside it
-// ("Pemtra.conf.XXXXXX.lock").
+// The work files of a store of "Pemtra.conf" carry a mark of their own, so
+// that no file a user keeps beside the settings ("Pemtra.conf.backup",
+// "Pemtra.conf.old123") is ever taken for one: the store's two new texts
+// ("Pemtra.conf.pemtra-store-XXXXXX"), and what Qt's writer makes beside the
+// first of them while it rewrites it, its lock (".lock" added) and the name
+// its new text is linked under before it takes the place of the old
+// (".XXXXXX" added).
+const QString kWorkFileMark = QStringLiteral(".pemtra-store-");
+
+bool isRandomPart(QStringView part)
+{
+    return part.size() == 6 &&
+           std::all_of(part.begin(), part.end(), [](QChar c) { return c.unicode() < 128 && c.isLetterOrNumber(); });
+}
+
+// Whether `name` is a work file a store of `fileName` makes.
 bool isWorkFile(const QString &name, const QString &fileName)
 {
-    if (!name.startsWith(fileName + QLatin1Char('.'))) return false;
-    QStringView rest = QStringView(name).mid(fileName.size() + 1);
-    if (rest.endsWith(QLatin1String(".lock"))) rest.chop(5);
-    return rest.size() == 6 &&
-           std::all_of(rest.begin(), rest.end(), [](QChar c) { return c.unicode() < 128 && c.isLetterOrNumber(); });
+    const QString start = fileName + kWorkFileMark;
+    if (!name.startsWith(start)) return false;
+    const QStringView rest = QStringView(name).mid(start.size());
+    if (!isRandomPart(rest.left(6))) return false;
+    const QStringView after = rest.mid(6);
+    return after.isEmpty() || after == QLatin1String(".lock") ||
+           (after.startsWith(QLatin1Char('.')) && isRandomPart(after.mid(1)));
 }
 
 // Work files are made only under the folder lock: those found while holding
@@ -476,15 +504,17 @@ bool isWorkFile(const QString &name, const QString &fileName)
 void removeStaleWorkFiles(const QString &folder, const QString &fileName)
 {
     QDir dir(folder);
-    const QStringList names = dir.entryList({fileName + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList names =
+        dir.entryList({fileName + kWorkFileMark + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names)
         if (isWorkFile(name, fileName)) dir.remove(name);
 }
 
 // The text a store builds on: the file as it is, once it is whole. While
-// another program is rewriting it in place, it is read again for a moment;
-// a file that is still not whole then is not taken, but the last whole
-// version this process saw. The reason when the file cannot be read.
+// another program is rewriting it in place, it is read again for a moment. A
+// file that is still not whole then fails the store: building on the last
+// whole version this process saw would undo what that program wrote. The
+// reason when the file cannot be read or is not whole.
 std::optional<QString> readWholeText(const QString &target, StoredSettings &settings, QByteArray &base)
 {
     SettingsText text;
@@ -494,12 +524,9 @@ std::optional<QString> readWholeText(const QString &target, StoredSettings &sett
         QThread::msleep(10);
         if (auto failed = readText(target, text)) return failed;
     }
-    if (settings.Whole(text)) {
-        settings.Saw(text);
-        base = text.bytes;
-    } else {
-        base = settings.LastWhole() ? settings.LastWhole()->bytes : text.bytes;
-    }
+    if (!settings.Whole(text)) return QStringLiteral("the settings file is being changed by another program");
+    settings.Saw(text);
+    base = text.bytes;
     return std::nullopt;
 }
 
@@ -542,7 +569,7 @@ std::optional<QString> storeChanges(TRoot root, const std::vector<SettingsChange
     QByteArray stored;
     if (auto failed = readWholeText(target, settings, stored)) return failed;
 
-    const QString pattern = target + QStringLiteral(".XXXXXX");
+    const QString pattern = target + kWorkFileMark + QStringLiteral("XXXXXX");
     QTemporaryFile work(pattern);
     if (!work.open()) return work.errorString();
     if (auto failed = writeWhole(work.handle(), stored)) return failed;
@@ -604,7 +631,7 @@ std::optional<QString> storeChanges(TRoot root, const std::vector<SettingsChange
     fresh.setAutoRemove(false);
     // The rename itself reaches the disk with the folder.
     lock.Sync();
-    if (storedText.exists) settings.Saw(storedText);
+    if (storedText.exists) settings.Stored(storedText);
     settings.LookAgain();
     return std::nullopt;
 }
@@ -618,18 +645,24 @@ bool g_showingWarnings = false;
 
 void postWarnings(int delayMs);
 
+void showWarningsNow()
+{
+    if (g_showingWarnings) return;  // the box already open shows the rest after it
+    g_showingWarnings = true;
+    while (!g_warnings.isEmpty()) platform::showWarning(g_warnings.takeFirst());
+    g_showingWarnings = false;
+}
+
 void showQueuedWarnings()
 {
     g_warningsPosted = false;
-    if (g_showingWarnings) return;  // the box already open shows the rest after it
+    if (g_showingWarnings) return;
     // A handler run during a wait inside a batch: the batch's code is not done.
     if (!g_batches.empty()) {
         postWarnings(50);
         return;
     }
-    g_showingWarnings = true;
-    while (!g_warnings.isEmpty()) platform::showWarning(g_warnings.takeFirst());
-    g_showingWarnings = false;
+    showWarningsNow();
 }
 
 void postWarnings(int delayMs)
@@ -674,6 +707,8 @@ void writeValue(TRoot root, ValueAddress address, std::optional<QString> value)
 }
 
 } // namespace
+
+void ShowSettingsWarningsLeft() { showWarningsNow(); }
 
 void SettingsLocationChanged()
 {

@@ -42,6 +42,11 @@ int SettingsStoresKeptInProcess();
 // when it cannot be made.
 QString SettingsFolder();
 
+// Shows at once the warnings of failed stores that still wait for the event
+// loop. The program calls it when its event loop has ended, so that a store
+// that failed while it closed is said all the same.
+void ShowSettingsWarningsLeft();
+
 enum TRoot { rHKEY_CURRENT_USER = 0, rHKEY_LOCAL_MACHINE = 1 };
 
 // Holds back the writes its own code makes while it lives and stores them all

@@ -12,7 +12,8 @@ TEST(ProgramStart, StartsShowsItsMainWindowAndClosesCleanly)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    // Its own runtime folder, so the instance lock of another program run never makes this a second start.
+    // Settings of its own, so the instance lock of another program run, which follows the settings, never
+    // makes this a second start; and a runtime folder of its own, as a desktop session gives.
     QTemporaryDir runtime;
     ASSERT_TRUE(runtime.isValid());
     QProcess program;

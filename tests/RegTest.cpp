@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <ctime>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -565,6 +567,23 @@ TEST_F(RegTest, AStoreThatChangesNothingLeavesTheFileAlone)
     EXPECT_TRUE(messages.shown().empty());
 }
 
+// A store that removes the last value leaves an empty file; the next store
+// builds on that, at once, and what was removed stays removed.
+TEST_F(RegTest, AStoreAfterOneThatEmptiedTheFileBuildsOnIt)
+{
+    reg.WriteString("PRG", "ONLY", "removed");
+    reg.DeleteValue("PRG", "ONLY");
+    ASSERT_EQ(test::FileBytes(SettingsFile()), QByteArray());
+    ScriptedMessages messages;
+    reg.WriteString("PRG", "NEXT", "stored");
+    const auto stored = ReadFresh(SettingsFile());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, (QSettings::SettingsMap{{QStringLiteral("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/NEXT"),
+                                                 QStringLiteral("stored")}}));
+    test::WaitFor([&] { return !messages.shown().empty(); }, std::chrono::milliseconds(200));
+    EXPECT_TRUE(messages.shown().empty()) << test::ShownTexts(messages).join('|').toStdString();
+}
+
 TEST_F(RegTest, AStoreLeftByAnExceptionKeepsNothing)
 {
     reg.WriteString("PRG", "A", "before");
@@ -754,6 +773,54 @@ TEST_F(RegTest, AStoreOnAFullDiskLeavesTheFileAsItWasAndSaysSo)
     EXPECT_EQ(told[1], QStringLiteral("reads: ") + VersionValue('A', 7));
 }
 
+namespace {
+
+// Starts a child that stores the two versions in turn, and kills it at a
+// random moment of a store: after a few whole stores, a random part of the
+// time one store takes.
+void KillAStoreAtARandomMoment(std::mt19937 &random)
+{
+    int notices[2];
+    ASSERT_EQ(::pipe2(notices, O_CLOEXEC), 0);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Stores the two versions in turn until it is killed, and tells of every store.
+        ::close(notices[0]);
+        TReg childReg(kPath);
+        for (int n = 0;; ++n) {
+            WriteVersion(childReg, n % 2 == 0 ? 'B' : 'A');
+            if (::write(notices[1], "s", 1) != 1) _exit(1);
+        }
+    }
+    ::close(notices[1]);
+    const int wholeStores = 1 + static_cast<int>(random() % 3);
+    const QDeadlineTimer deadline(std::chrono::seconds(30));
+    auto lastStore = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration storeTime{};
+    int stores = 0;
+    while (stores < wholeStores && !deadline.hasExpired()) {
+        pollfd wait{notices[0], POLLIN, 0};
+        if (::poll(&wait, 1, 100) <= 0) continue;
+        char notice;
+        if (::read(notices[0], &notice, 1) != 1) break;
+        const auto now = std::chrono::steady_clock::now();
+        storeTime = now - lastStore;
+        lastStore = now;
+        ++stores;
+    }
+    std::uniform_int_distribution<long long> moment(0, std::chrono::duration_cast<std::chrono::microseconds>(storeTime).count());
+    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(notices[0]);
+    ASSERT_EQ(stores, wholeStores) << "the storing child did not store in time";
+}
+
+} // namespace
+
 TEST_F(RegTest, AStoreKilledAtAnyMomentLeavesOneWholeVersion)
 {
     WriteVersion(reg, 'A');
@@ -763,45 +830,8 @@ TEST_F(RegTest, AStoreKilledAtAnyMomentLeavesOneWholeVersion)
     constexpr int kKills = 50;
     QStringList torn;
     for (int kill = 0; kill < kKills; ++kill) {
-        int notices[2];
-        ASSERT_EQ(::pipe2(notices, O_CLOEXEC), 0);
-        std::fflush(nullptr);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            // Stores the two versions in turn until it is killed, and tells of every store.
-            ::close(notices[0]);
-            TReg childReg(kPath);
-            for (int n = 0;; ++n) {
-                WriteVersion(childReg, n % 2 == 0 ? 'B' : 'A');
-                if (::write(notices[1], "s", 1) != 1) _exit(1);
-            }
-        }
-        ::close(notices[1]);
-        // The kill comes at a random moment of a store: after a few whole
-        // stores, a random part of the time one store takes.
-        const int wholeStores = 1 + static_cast<int>(random() % 3);
-        const QDeadlineTimer deadline(std::chrono::seconds(30));
-        auto lastStore = std::chrono::steady_clock::now();
-        std::chrono::steady_clock::duration storeTime{};
-        int stores = 0;
-        while (stores < wholeStores && !deadline.hasExpired()) {
-            pollfd wait{notices[0], POLLIN, 0};
-            if (::poll(&wait, 1, 100) <= 0) continue;
-            char notice;
-            if (::read(notices[0], &notice, 1) != 1) break;
-            const auto now = std::chrono::steady_clock::now();
-            storeTime = now - lastStore;
-            lastStore = now;
-            ++stores;
-        }
-        std::uniform_int_distribution<long long> moment(0, std::chrono::duration_cast<std::chrono::microseconds>(storeTime).count());
-        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ::close(notices[0]);
-        ASSERT_EQ(stores, wholeStores) << "the storing child did not store in time";
+        KillAStoreAtARandomMoment(random);
+        if (HasFatalFailure()) return;
         const char version = StoredVersion(file);
         if (version != 'A' && version != 'B') torn << QStringLiteral("kill %1: %2").arg(kill).arg(QChar::fromLatin1(version));
     }
@@ -965,6 +995,33 @@ TEST_F(RegTest, AFailedStoresWarningWaitsForTheEventLoopAndComesOnce)
     EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/L1B"), "1");
 }
 
+// A store that fails as the program closes: the program's event loop ends
+// before the warning's turn comes, and the warning is shown as the program
+// ends, once.
+TEST_F(RegTest, AWarningLeftWhenTheEventLoopEndsIsShownAsTheProgramEnds)
+{
+    BlockMachineSettings(sandbox);
+    TReg machine(kPath);
+    machine.setRoot(rHKEY_LOCAL_MACHINE);
+    ScriptedMessages messages;
+    QTimer::singleShot(0, [&] {
+        machine.WriteString("FILEHISTORY", "SF", "last search");
+        QCoreApplication::exit(0);
+    });
+    QCoreApplication::exec();
+    EXPECT_TRUE(messages.shown().empty());
+
+    ShowSettingsWarningsLeft();
+    const QStringList warning = {
+        QStringLiteral("The setting SOFTWARE\\Tolvane\\Pemtra\\SETUP\\FILEHISTORY\\SF could not be saved: the folder "
+                       "%1 cannot be made.")
+            .arg(QDir::toNativeSeparators(sandbox.folder() + "/blocker/system/Tolvane"))};
+    EXPECT_EQ(test::ShownTexts(messages), warning);
+    // The call the store left for the event loop finds nothing more to show.
+    test::WaitFor([&] { return messages.shown().size() > 1; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(test::ShownTexts(messages), warning);
+}
+
 // Another store of the program that keeps the settings folder (a hung
 // process) holds a store up for about a second, not longer: the store then
 // says which settings were not stored, and the file keeps what it held.
@@ -988,95 +1045,154 @@ TEST_F(RegTest, AStoreGivesUpOnAFolderHeldElsewhereAfterAboutASecond)
     EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/A"), "before");
 }
 
-// Stores that were killed leave their work files beside the settings file;
-// the next store removes them, and only them.
-TEST_F(RegTest, AStoreRemovesWorkFilesThatKilledStoresLeft)
+// Stores that were killed leave their work files beside the settings file,
+// all of one shape of their own; the next store removes them, and nothing a
+// user keeps there.
+TEST_F(RegTest, AStoreRemovesWorkFilesThatKilledStoresLeftAndKeepsTheUsersFiles)
 {
     WriteVersion(reg, 'A');
     const QString file = SettingsFile();
     const QString folder = QFileInfo(file).absolutePath();
-    // Stores killed at once after they started, again and again: some leave files.
-    for (int kill = 0; kill < 20; ++kill) {
-        int started[2];
-        ASSERT_EQ(::pipe2(started, O_CLOEXEC), 0);
-        std::fflush(nullptr);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            TReg childReg(kPath);
-            for (int n = 0;; ++n) {
-                if (n == 1 && ::write(started[1], "s", 1) != 1) _exit(1);
-                WriteVersion(childReg, n % 2 == 0 ? 'B' : 'A');
-            }
-        }
-        ::close(started[1]);
-        pollfd wait{started[0], POLLIN, 0};
-        ASSERT_EQ(::poll(&wait, 1, 30000), 1);
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-        ::close(started[0]);
-    }
     const QString name = QFileInfo(file).fileName();
-    const QStringList workFiles = {name + ".AbC123", name + ".x9Y8z7.lock"};
-    const QStringList others = {name + ".bak", name + ".lock", name + ".AbC12", name + ".AbC1234", "Other.conf.AbC123",
-                                name + ".new"};
-    for (const QString &other : workFiles + others) test::WriteFileBytes(folder + '/' + other, "left");
-    ASSERT_TRUE(QDir(folder).mkdir(name + ".Dir123"));
+    const QStringList userFiles = {
+        name + ".backup", name + ".old123", name + ".AbC123", name + ".x9Y8z7.lock", name + ".AbCdEf.GhIjKl",
+        name + ".bak", name + ".lock", name + ".new", name + ".AbC12", name + ".AbC1234", name + "~",
+        "Other.conf.pemtra-store-AbC123",
+        "." + name + ".pemtra-store-AbC123", name + ".PEMTRA-STORE-AbC123", name + ".pemtra-store-",
+        name + ".pemtra-store-AbC12", name + ".pemtra-store-AbC1234", name + ".pemtra-store-AbC-23",
+        name + ".pemtra-store-AbC123.bak", name + ".pemtra-store-AbC123.lock.old", name + ".pemtra-store-AbC123.AbC12",
+        name + ".pemtra-store-AbC123.AbC123.lock"};
+    for (const QString &user : userFiles) test::WriteFileBytes(folder + '/' + user, "the user's");
+    ASSERT_TRUE(QDir(folder).mkdir(name + ".pemtra-store-Dir123"));
+    QStringList expected = userFiles;
+    expected.sort();
+    const QRegularExpression workFile(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(name) + QStringLiteral("\\.pemtra-store-[A-Za-z0-9]{6}(\\.lock|\\.[A-Za-z0-9]{6})?")));
 
-    ScriptedMessages messages;
-    reg.WriteString("PRG", "AFTER", "the kills");
-    EXPECT_TRUE(messages.shown().empty());
+    std::random_device seed;
+    std::mt19937 random(seed());
+    QStringList leftByKills;
+    for (int kill = 0; kill < 50; ++kill) {
+        KillAStoreAtARandomMoment(random);
+        if (HasFatalFailure()) return;
+        for (const QString &left : LeftBeside(file))
+            if (!userFiles.contains(left) && !leftByKills.contains(left)) leftByKills << left;
+    }
+    // Stores killed on the way do leave files, and only work files.
+    EXPECT_FALSE(leftByKills.isEmpty());
+    for (const QString &left : leftByKills)
+        EXPECT_TRUE(workFile.match(left).hasMatch()) << left.toStdString();
+    // Work files of every shape a killed store can leave, whatever the kills left this time.
+    for (const QString &work : {name + ".pemtra-store-AbC123", name + ".pemtra-store-x9Y8z7.lock",
+                                name + ".pemtra-store-AbCdEf.GhIjKl"})
+        test::WriteFileBytes(folder + '/' + work, "left");
+
+    // The next start of the program stores.
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SettingsLocationChanged();
+        ScriptedMessages messages;
+        TReg childReg(kPath);
+        childReg.WriteString("PRG", "AFTER", "the kills");
+        // A warning would wait for the event loop; the child runs only the calls posted to it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        _exit(messages.shown().empty() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/AFTER"), "the kills");
     const char version = StoredVersion(file);
     EXPECT_TRUE(version == 'A' || version == 'B') << version;
     QStringList left = LeftBeside(file);
     left.sort();
-    QStringList expected = others;
-    expected.sort();
     EXPECT_EQ(left, expected);
-    EXPECT_TRUE(QFileInfo(folder + '/' + name + ".Dir123").isDir());
+    for (const QString &user : userFiles) EXPECT_EQ(test::FileBytes(folder + '/' + user), "the user's") << user.toStdString();
+    EXPECT_TRUE(QFileInfo(folder + '/' + name + ".pemtra-store-Dir123").isDir());
 }
 
 namespace {
 
-// The settings file as another program leaves it for a moment while it
-// rewrites it in place: cut to nothing, inside a line, or after a line.
-struct CutCase {
+// The settings file as another program leaves it, written over in place:
+// cut short while it rewrites it, or edited shorter or with its last line
+// left open.
+struct InPlaceCase {
     const char *what;
-    std::function<qsizetype(const QByteArray &text)> keep;
+    std::function<QByteArray(const QByteArray &text)> edit;
 };
+
+// Gives `path` a time of last write `seconds` from now.
+void SetWriteTime(const QString &path, int seconds)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
 
 } // namespace
 
-// A store never builds on a file that another program is rewriting in place:
-// a value nobody touched stays.
-TEST_F(RegTest, AStoreNeverBuildsOnAFileCutShortByAnotherProgram)
+// A store never builds on a file another program has just left short or with
+// its last line open, nor on the version this process saw before: a file
+// still like that after a moment's wait fails the store, which says so and
+// leaves the file as that program left it. Once nobody has written it for a
+// while, it is that program's finished edit, and a store builds on it.
+TEST_F(RegTest, AFileLeftShortOrOpenByAnotherProgramFailsTheStoreAndIsNeverUndone)
 {
-    const CutCase cases[] = {
-        {"cut to nothing", [](const QByteArray &) { return qsizetype(0); }},
-        {"cut inside a line", [](const QByteArray &text) { return text.size() / 2; }},
-        {"cut after a line", [](const QByteArray &text) { return text.indexOf('\n', text.size() / 2) + 1; }},
+    const InPlaceCase cases[] = {
+        {"cut to nothing", [](const QByteArray &) { return QByteArray(); }},
+        {"cut inside a line", [](const QByteArray &text) { return text.left(text.size() / 2); }},
+        {"cut after a line", [](const QByteArray &text) { return text.left(text.indexOf('\n', text.size() / 2) + 1); }},
+        {"a value taken out",
+         [](const QByteArray &text) {
+             const qsizetype end = text.indexOf("UNTOUCHED=kept\n") + 15;
+             const qsizetype start = text.lastIndexOf('\n', end - 2) + 1;
+             return QByteArray(text).remove(start, end - start);
+         }},
+        {"the last line left open",
+         [](const QByteArray &text) {
+             QByteArray edited = text;
+             edited.replace("UNTOUCHED=kept", "UNTOUCHED=edited by hand");
+             edited.chop(1);
+             return edited;
+         }},
     };
-    for (const CutCase &c : cases) {
+    for (const InPlaceCase &c : cases) {
         SCOPED_TRACE(c.what);
         SettingsSandbox fresh;
         WriteVersion(reg, 'A');
         reg.WriteString("PRG", "UNTOUCHED", "kept");
         const QString file = SettingsFile();
-        const QByteArray whole = test::FileBytes(file);
-        // Another program truncates the file and has written only part of it yet.
+        const QByteArray edited = c.edit(test::FileBytes(file));
+        ASSERT_NE(edited, test::FileBytes(file));
         {
             QFile same(file);
             ASSERT_TRUE(same.open(QIODevice::ReadWrite | QIODevice::Truncate));
-            const QByteArray part = whole.left(c.keep(whole));
-            ASSERT_EQ(same.write(part), part.size());
+            ASSERT_EQ(same.write(edited), edited.size());
         }
+        // Written just now: its time a minute ahead, so that no pause of a
+        // busy machine before the store makes it an old edit.
+        SetWriteTime(file, 60);
+        const auto editedValues = ReadFresh(file);
+        ASSERT_TRUE(editedValues);
+
         ScriptedMessages messages;
         reg.WriteString("PRG", "CHANGED", "new");
-        EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/UNTOUCHED"), "kept");
-        EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/CHANGED"), "new");
-        EXPECT_EQ(StoredVersion(file), 'A');
-        EXPECT_TRUE(messages.shown().empty());
+        EXPECT_EQ(test::FileBytes(file), edited);
+        ASSERT_TRUE(test::WaitFor([&] { return !messages.shown().empty(); }));
+        EXPECT_EQ(test::ShownTexts(messages),
+                  QStringList{QStringLiteral("The setting SOFTWARE\\Tolvane\\Pemtra\\SETUP\\PRG\\CHANGED could not be "
+                                             "saved: the settings file is being changed by another program.")});
+
+        // Nobody has written it since.
+        messages.clear();
+        SetWriteTime(file, -60);
+        reg.WriteString("PRG", "CHANGED", "new");
+        QSettings::SettingsMap expected = *editedValues;
+        expected.insert(QStringLiteral("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/CHANGED"), QStringLiteral("new"));
+        EXPECT_EQ(ReadFresh(file), expected);
+        test::WaitFor([&] { return !messages.shown().empty(); }, std::chrono::milliseconds(200));
+        EXPECT_TRUE(messages.shown().empty()) << test::ShownTexts(messages).join('|').toStdString();
     }
 
     // A file another program replaced whole, shorter than before, is the one built on.
@@ -1092,7 +1208,8 @@ TEST_F(RegTest, AStoreNeverBuildsOnAFileCutShortByAnotherProgram)
 
 // Another program rewrites the file in place, over and over, as it reads it
 // (truncates, then writes it in two parts), while the program stores: the
-// value neither touches is there at the end, as is the last value stored.
+// value neither touches is there at the end, as is the last value stored. A
+// store that met the file mid-rewrite all through its wait failed and said so.
 TEST_F(RegTest, StoresWhileAnotherProgramRewritesTheFileInPlaceLoseNothing)
 {
     reg.WriteString("PRG", "UNTOUCHED", "kept");
@@ -1127,6 +1244,7 @@ TEST_F(RegTest, StoresWhileAnotherProgramRewritesTheFileInPlaceLoseNothing)
     }
     ::close(stop[0]);
     ::close(rewrites[1]);
+    ScriptedMessages messages;
     // Stores go on until the other program has rewritten the file many times.
     int rewritten = 0;
     int stores = 0;
@@ -1143,6 +1261,11 @@ TEST_F(RegTest, StoresWhileAnotherProgramRewritesTheFileInPlaceLoseNothing)
     ::close(rewrites[0]);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_GE(stores, 10);
+    reg.WriteString("PRG", "STORE", QString::number(++stores));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    for (const QString &shown : test::ShownTexts(messages))
+        EXPECT_EQ(shown, QStringLiteral("The setting SOFTWARE\\Tolvane\\Pemtra\\SETUP\\PRG\\STORE could not be saved: "
+                                        "the settings file is being changed by another program."));
     EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/UNTOUCHED"), "kept");
     EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/STORE"), QString::number(stores));
     EXPECT_EQ(StoredVersion(file), 'A');

@@ -20,22 +20,25 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace pemtra;
 using platform::ModalResult;
@@ -53,13 +56,12 @@ QString storedHandOver(const QString &name)
 // Points the per-user runtime folder at a temporary folder for one test.
 class RuntimeFolder {
 public:
-    RuntimeFolder() : m_previous(qgetenv("XDG_RUNTIME_DIR")) { qputenv("XDG_RUNTIME_DIR", m_dir.path().toLocal8Bit()); }
-    ~RuntimeFolder() { qputenv("XDG_RUNTIME_DIR", m_previous); }
+    RuntimeFolder() : m_variable("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.path())) {}
     QString path() const { return m_dir.path(); }
 
 private:
     QTemporaryDir m_dir;
-    QByteArray m_previous;
+    test::EnvironmentVariable m_variable;
 };
 
 // A system temporary folder in which the names the program would fall back
@@ -97,18 +99,85 @@ private:
     bool m_taken = false;
 };
 
-// No runtime folder while it lives: XDG_RUNTIME_DIR unset and the system's
-// temporary folder one whose fall-back names are taken.
+// No runtime folder while it lives: XDG_RUNTIME_DIR unset, and `temp` the system's temporary folder.
 class NoRuntimeFolder {
 public:
-    explicit NoRuntimeFolder(const TakenTemporaryFolder &temp)
-        : m_runtime("XDG_RUNTIME_DIR", std::nullopt), m_temp("TMPDIR", QFile::encodeName(temp.path()))
+    explicit NoRuntimeFolder(const QString &temp)
+        : m_runtime("XDG_RUNTIME_DIR", std::nullopt), m_temp("TMPDIR", QFile::encodeName(temp))
     {
     }
 
 private:
     test::EnvironmentVariable m_runtime;
     test::EnvironmentVariable m_temp;
+};
+
+// An environment a start of the program may find itself in, for as long as
+// what `enter` gives lives; `enter` gives nothing where this machine cannot
+// make it (only root can give a folder away).
+struct StartEnvironment {
+    const char *what;
+    std::function<std::shared_ptr<void>()> enter;
+};
+
+// The settings folder, made as a user private group's umask 002 makes it:
+// writable by the user's group.
+void MakeSettingsFolderGroupWritable()
+{
+    const QString folder = SettingsFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0775), 0);
+}
+
+std::vector<StartEnvironment> StartEnvironments()
+{
+    const auto withoutRuntime = [](bool takenByOthersFolders) -> std::shared_ptr<void> {
+        auto temp = std::make_shared<TakenTemporaryFolder>(takenByOthersFolders);
+        if (!temp->taken()) return nullptr;
+        auto none = std::make_shared<NoRuntimeFolder>(temp->path());
+        return std::make_shared<std::pair<std::shared_ptr<void>, std::shared_ptr<void>>>(temp, none);
+    };
+    return {
+        {"a desktop session's runtime folder", [] { return std::make_shared<RuntimeFolder>(); }},
+        {"a terminal without a runtime folder",
+         [] {
+             auto temp = std::make_shared<QTemporaryDir>();
+             auto none = std::make_shared<NoRuntimeFolder>(temp->path());
+             return std::make_shared<std::pair<std::shared_ptr<void>, std::shared_ptr<void>>>(temp, none);
+         }},
+        {"no runtime folder, the temporary folder's names taken by files", [=] { return withoutRuntime(false); }},
+        {"no runtime folder, the temporary folder's names taken by another user's folders, a settings folder its "
+         "group may write to",
+         [=]() -> std::shared_ptr<void> {
+             if (::geteuid() != 0) return nullptr;
+             MakeSettingsFolderGroupWritable();
+             return withoutRuntime(true);
+         }},
+    };
+}
+
+// What the program writes to its log while it lives.
+class LoggedMessages {
+public:
+    LoggedMessages() { m_previous = qInstallMessageHandler(&LoggedMessages::log); }
+    ~LoggedMessages()
+    {
+        qInstallMessageHandler(m_previous);
+        lines().clear();
+    }
+    QStringList warnings() const { return lines(); }
+
+private:
+    static QStringList &lines()
+    {
+        static QStringList logged;
+        return logged;
+    }
+    static void log(QtMsgType type, const QMessageLogContext &, const QString &text)
+    {
+        if (type == QtWarningMsg) lines() << text;
+    }
+    QtMessageHandler m_previous = nullptr;
 };
 
 } // namespace
@@ -130,58 +199,144 @@ TEST(HandOverText, JoinsArgumentsWithSingleBlanks)
 
 TEST(InstanceLock, OnlyOneHolderAndReleasedWithItsHolder)
 {
-    RuntimeFolder runtime;
-    EXPECT_TRUE(InstanceLock::lockFilePath().startsWith(runtime.path()));
+    test::SettingsSandbox settings;
     auto first = std::make_unique<InstanceLock>();
-    ASSERT_TRUE(first->acquire());
+    ASSERT_EQ(first->acquire(), InstanceLock::Held);
     InstanceLock second;
-    EXPECT_FALSE(second.acquire());
+    EXPECT_EQ(second.acquire(), InstanceLock::HeldElsewhere);
     EXPECT_FALSE(second.held());
     first.reset();
-    EXPECT_TRUE(second.acquire());
+    EXPECT_EQ(second.acquire(), InstanceLock::Held);
 }
 
-// Without a runtime folder of ours every start finds the one lock beside
-// the user's settings, and makes no temporary folder for it.
-TEST(InstanceLock, WithoutARuntimeFolderEveryStartFindsTheLockBesideTheSettings)
+// The lock follows the settings file it protects: every start on one
+// settings file finds the same lock and bell, in a folder beside it that only
+// the user can write, whatever environment each start finds itself in, and
+// makes no temporary folder for it.
+TEST(InstanceLock, EveryStartOnOneSettingsFileFindsTheSameLockInAnyEnvironment)
 {
-    for (const bool byOthersFolder : {false, true}) {
-        SCOPED_TRACE(byOthersFolder ? "names taken by folders of someone else" : "names taken by files");
-        if (byOthersFolder && ::geteuid() != 0) {
-            std::printf("skipped: only root can give a folder away\n");
-            continue;
-        }
-        test::SettingsSandbox settings;
-        const TakenTemporaryFolder temp(byOthersFolder);
-        ASSERT_TRUE(temp.taken());
-        const NoRuntimeFolder none(temp);
-        ASSERT_TRUE(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).isEmpty());
-
-        EXPECT_EQ(InstanceLock::lockFilePath(), SettingsFolder() + QStringLiteral("/Tolvane Pemtra Software.lock"));
-        auto first = std::make_unique<InstanceLock>();
-        ASSERT_TRUE(first->acquire());
-        InstanceLock second;
-        EXPECT_FALSE(second.acquire());
-        int rings = 0;
-        {
-            const SecondStartBell bell(*first);
-            QObject::connect(&bell, &SecondStartBell::rung, [&rings] { ++rings; });
-            ASSERT_TRUE(bell.listening());
+    test::SettingsSandbox settings;
+    const QString expected = SettingsFolder() + QStringLiteral("/Pemtra.instance/Tolvane Pemtra Software.lock");
+    for (const StartEnvironment &running : StartEnvironments()) {
+        for (const StartEnvironment &starting : StartEnvironments()) {
+            SCOPED_TRACE(std::string("running in ") + running.what + ", started again in " + starting.what);
+            InstanceLock first;
+            int rings = 0;
+            std::unique_ptr<SecondStartBell> bell;
+            {
+                const auto environment = running.enter();
+                if (!environment) {
+                    std::printf("skipped: %s cannot be made here\n", running.what);
+                    continue;
+                }
+                ASSERT_EQ(InstanceLock::lockFilePath(), expected);
+                ASSERT_EQ(first.acquire(), InstanceLock::Held);
+                bell = std::make_unique<SecondStartBell>(first);
+                QObject::connect(bell.get(), &SecondStartBell::rung, [&rings] { ++rings; });
+                ASSERT_TRUE(bell->listening());
+            }
+            const auto environment = starting.enter();
+            if (!environment) continue;
+            EXPECT_EQ(InstanceLock::lockFilePath(), expected);
+            InstanceLock second;
+            EXPECT_EQ(second.acquire(), InstanceLock::HeldElsewhere);
             EXPECT_TRUE(RingRunningInstance());
             EXPECT_TRUE(test::WaitFor([&] { return rings == 1; })) << rings;
         }
-        first.reset();
-        EXPECT_TRUE(second.acquire());
-        EXPECT_TRUE(temp.freshFolders().isEmpty()) << temp.freshFolders().join(' ').toStdString();
+    }
+    // The lock's folder is the user's alone, whatever the settings folder allows.
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(QFileInfo(expected).path()).constData(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_uid, ::getuid());
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+// Where no lock can be made at all, a start is no second start: it goes on as
+// the program, says once that a second copy would not notice it, and neither
+// keeps nor rings a bell.
+TEST(InstanceLock, WhereNoLockCanBeMadeAStartGoesOnAndSaysSoOnce)
+{
+    struct Case {
+        const char *what;
+        // Takes the lock folder's place; false where this machine cannot.
+        std::function<bool(const QString &lockFolder, const QString &elsewhere)> take;
+    };
+    const Case cases[] = {
+        {"the lock folder's name taken by a file",
+         [](const QString &lockFolder, const QString &) {
+             QFile file(lockFolder);
+             return file.open(QIODevice::WriteOnly);
+         }},
+        {"the lock folder's name taken by a link to a private folder",
+         [](const QString &lockFolder, const QString &elsewhere) {
+             return QDir().mkpath(elsewhere) && ::chmod(QFile::encodeName(elsewhere).constData(), 0700) == 0 &&
+                    QFile::link(elsewhere, lockFolder);
+         }},
+        {"the lock folder writable by others",
+         [](const QString &lockFolder, const QString &) {
+             return QDir().mkpath(lockFolder) && ::chmod(QFile::encodeName(lockFolder).constData(), 0777) == 0;
+         }},
+        {"the lock folder another user's",
+         [](const QString &lockFolder, const QString &) {
+             return ::geteuid() == 0 && QDir().mkpath(lockFolder) &&
+                    ::chmod(QFile::encodeName(lockFolder).constData(), 0700) == 0 &&
+                    ::chown(QFile::encodeName(lockFolder).constData(), 65534, 65534) == 0;
+         }},
+        {"no settings folder can be made",
+         [](const QString &, const QString &elsewhere) {
+             QFile blocker(elsewhere);
+             if (!blocker.open(QIODevice::WriteOnly)) return false;
+             QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, elsewhere + QStringLiteral("/user"));
+             SettingsLocationChanged();
+             return true;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        test::SettingsSandbox settings;
+        const QString lockFolder = SettingsFolder() + QStringLiteral("/Pemtra.instance");
+        const QString elsewhere = settings.folder() + QStringLiteral("/elsewhere");
+        if (!c.take(lockFolder, elsewhere)) {
+            std::printf("skipped: %s cannot be made here\n", c.what);
+            continue;
+        }
+        struct stat before {};
+        ::lstat(QFile::encodeName(lockFolder).constData(), &before);
+
+        const LoggedMessages log;
+        EXPECT_TRUE(InstanceLock::lockFilePath().isEmpty());
+        InstanceLock first;
+        EXPECT_EQ(first.acquire(), InstanceLock::NoPlace);
+        EXPECT_FALSE(first.held());
+        ASSERT_EQ(log.warnings().size(), 1) << log.warnings().join('|').toStdString();
+        EXPECT_TRUE(log.warnings()[0].startsWith(QStringLiteral("no single-instance lock can be made (")));
+        EXPECT_TRUE(log.warnings()[0].endsWith(
+            QStringLiteral("); a second copy of the program started now would not notice this one")))
+            << log.warnings()[0].toStdString();
+        const SecondStartBell bell(first);
+        EXPECT_FALSE(bell.listening());
+        EXPECT_FALSE(RingRunningInstance());
+        InstanceLock second;
+        EXPECT_EQ(second.acquire(), InstanceLock::NoPlace);
+
+        // What took the place is left as it was, and nothing went where a link points.
+        struct stat after {};
+        ::lstat(QFile::encodeName(lockFolder).constData(), &after);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        if (QFileInfo(elsewhere).isDir()) {
+            EXPECT_TRUE(QDir(elsewhere).isEmpty());
+        }
     }
 }
 
 TEST(SecondStartBell, EverySecondStartRingsTheRunningProgram)
 {
-    RuntimeFolder runtime;
+    test::SettingsSandbox settings;
     InstanceLock lock;
-    ASSERT_TRUE(lock.acquire());
-    const QString bellPath = runtime.path() + QStringLiteral("/Tolvane Pemtra Software.bell");
+    ASSERT_EQ(lock.acquire(), InstanceLock::Held);
+    const QString bellPath = lock.folder() + QStringLiteral("/Tolvane Pemtra Software.bell");
 
     // A program that was killed left its bell behind: nobody answers it.
     {
@@ -213,7 +368,7 @@ TEST(SecondStartBell, EverySecondStartRingsTheRunningProgram)
 
 TEST(SecondStartBell, NoneWithoutTheLock)
 {
-    RuntimeFolder runtime;
+    test::SettingsSandbox settings;
     InstanceLock notHeld;
     const SecondStartBell bell(notHeld);
     EXPECT_FALSE(bell.listening());
@@ -427,7 +582,9 @@ protected:
         QByteArray errors;
     };
 
-    std::unique_ptr<Run> start(const QStringList &arguments)
+    // A start with a runtime folder, as from the desktop, or, given a system
+    // temporary folder, with none, as from a terminal.
+    std::unique_ptr<Run> start(const QStringList &arguments, const QString &systemTemp = QString())
     {
         auto run = std::make_unique<Run>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -477,10 +634,20 @@ protected:
             .toString();
     }
 
+    // A second start that handed over to `first`, the `rings`th to do so.
+    static void HandedOver(Run &second, Run &first, int rings)
+    {
+        ASSERT_TRUE(ended(second));
+        EXPECT_EQ(second.process.exitCode(), 0);
+        EXPECT_FALSE(second.errors.contains("main window shown")) << second.errors.constData();
+        EXPECT_TRUE(test::WaitFor(
+            [&] { return first.errors.count("second start: main window brought to the front") == rings; },
+            std::chrono::seconds(30)))
+            << first.errors.constData();
+    }
+
     QTemporaryDir config;
     QTemporaryDir runtime;
-    // When set, the programs run with no runtime folder and this system temporary folder.
-    QString systemTemp;
 };
 
 TEST_F(ProgramProcesses, SecondStartHandsItsArgumentsToTheRunningProgram)
@@ -541,22 +708,93 @@ TEST_F(ProgramProcesses, WithoutARuntimeFolderASecondStartHandsOverAndNoFreshFol
 {
     const TakenTemporaryFolder temp(false);
     ASSERT_TRUE(temp.taken());
-    systemTemp = temp.path();
 
-    auto first = start({});
+    auto first = start({}, temp.path());
     const auto endFirst = qScopeGuard([&] { stop(*first); });
     ASSERT_TRUE(shown(*first)) << first->errors.constData();
     for (int start = 1; start <= 2; ++start) {
-        auto second = this->start({});
-        ASSERT_TRUE(ended(*second));
-        EXPECT_EQ(second->process.exitCode(), 0);
-        EXPECT_FALSE(second->errors.contains("main window shown")) << second->errors.constData();
-        EXPECT_TRUE(test::WaitFor([&] { return first->errors.count("second start: main window brought to the front") == start; },
-                                  std::chrono::seconds(30)))
-            << first->errors.constData();
+        auto second = this->start({}, temp.path());
+        HandedOver(*second, *first, start);
     }
     EXPECT_LE(temp.freshFolders().size(), 1) << temp.freshFolders().join(' ').toStdString();
     stop(*first);
     EXPECT_EQ(first->process.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(temp.freshFolders().isEmpty()) << temp.freshFolders().join(' ').toStdString();
+}
+
+// A start from the desktop, with a runtime folder, and one from a terminal,
+// without, on the same settings are one program: the second hands over.
+TEST_F(ProgramProcesses, StartsWithAndWithoutARuntimeFolderAreOneProgram)
+{
+    const QTemporaryDir terminalTemp;
+    for (const bool desktopFirst : {true, false}) {
+        SCOPED_TRACE(desktopFirst ? "the desktop's start first" : "the terminal's start first");
+        auto first = start({}, desktopFirst ? QString() : terminalTemp.path());
+        const auto endFirst = qScopeGuard([&] { stop(*first); });
+        ASSERT_TRUE(shown(*first)) << first->errors.constData();
+        auto second = start({}, desktopFirst ? terminalTemp.path() : QString());
+        HandedOver(*second, *first, 1);
+    }
+}
+
+// Another local user made the temporary folder's names the program would
+// fall back on before it, and the settings folder is writable by the user's
+// group (umask 002): the program starts, and a second start hands over to it.
+TEST_F(ProgramProcesses, ForeignTemporaryFoldersAndAGroupWritableSettingsFolderKeepOneProgram)
+{
+    // Only root can give a folder away; files take the names otherwise.
+    const TakenTemporaryFolder temp(::geteuid() == 0);
+    ASSERT_TRUE(temp.taken());
+    const QByteArray settingsFolder = QFile::encodeName(config.filePath(QStringLiteral("Tolvane")));
+    ASSERT_EQ(::mkdir(settingsFolder.constData(), 0775), 0);
+    ASSERT_EQ(::chmod(settingsFolder.constData(), 0775), 0);
+
+    auto first = start({}, temp.path());
+    const auto endFirst = qScopeGuard([&] { stop(*first); });
+    ASSERT_TRUE(shown(*first)) << first->errors.constData();
+    EXPECT_FALSE(first->errors.contains("no single-instance lock")) << first->errors.constData();
+    auto second = start({}, temp.path());
+    HandedOver(*second, *first, 1);
+}
+
+// Where no lock can be made at all, every start shows its main window and
+// says once that a second copy would not notice it.
+TEST_F(ProgramProcesses, WhereNoLockCanBeMadeEveryStartShowsItsWindowAndSaysSo)
+{
+    ASSERT_TRUE(QDir(config.path()).mkdir(QStringLiteral("Tolvane")));
+    test::WriteFileBytes(config.filePath(QStringLiteral("Tolvane/Pemtra.instance")), "in the way");
+    auto first = start({});
+    const auto endFirst = qScopeGuard([&] { stop(*first); });
+    auto second = start({});
+    const auto endSecond = qScopeGuard([&] { stop(*second); });
+    for (Run *run : {first.get(), second.get()}) {
+        ASSERT_TRUE(shown(*run)) << run->errors.constData();
+        EXPECT_EQ(run->errors.count("no single-instance lock can be made"), 1) << run->errors.constData();
+        EXPECT_TRUE(run->errors.contains("a second copy of the program started now would not notice this one"))
+            << run->errors.constData();
+    }
+}
+
+// A run that was killed could not remove the folder it made in place of the
+// usual private temporary folder: the next start removes it.
+TEST_F(ProgramProcesses, ATemporaryFolderAKilledRunLeftGoesAtTheNextStart)
+{
+    const TakenTemporaryFolder temp(false);
+    ASSERT_TRUE(temp.taken());
+    auto killed = start({}, temp.path());
+    ASSERT_TRUE(shown(*killed)) << killed->errors.constData();
+    const QStringList left = temp.freshFolders();
+    ASSERT_EQ(left.size(), 1);
+    killed->process.kill();
+    ASSERT_TRUE(ended(*killed));
+    ASSERT_EQ(temp.freshFolders(), left);
+
+    auto next = start({}, temp.path());
+    const auto endNext = qScopeGuard([&] { stop(*next); });
+    ASSERT_TRUE(shown(*next)) << next->errors.constData();
+    const QStringList now = temp.freshFolders();
+    ASSERT_EQ(now.size(), 1) << now.join(' ').toStdString();
+    EXPECT_NE(now, left);
+    stop(*next);
     EXPECT_TRUE(temp.freshFolders().isEmpty()) << temp.freshFolders().join(' ').toStdString();
 }

@@ -10,10 +10,13 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace pemtra;
@@ -135,4 +138,122 @@ TEST(PrivateTempFolder, ASystemFolderThatIsNotThereGivesOneBelowTmp)
     const QString folder = PrivateTempFolder();
     EXPECT_TRUE(folder.startsWith(QStringLiteral("/tmp/pemtra-%1").arg(::getuid()))) << folder.toStdString();
     EXPECT_TRUE(PrivateFolderOfOurs(folder));
+}
+
+namespace {
+
+// A run of the program in a child process that made its fresh temporary
+// folder and put a file in it: killed at once, or kept running until the
+// object goes.
+class RunInChild {
+public:
+    explicit RunInChild(bool killed)
+    {
+        int told[2];
+        int stop[2];
+        if (::pipe2(told, O_CLOEXEC) != 0 || ::pipe2(stop, O_CLOEXEC) != 0) return;
+        std::fflush(nullptr);
+        m_child = ::fork();
+        if (m_child == 0) {
+            ::close(told[0]);
+            ::close(stop[1]);
+            const QByteArray folder = QFile::encodeName(PrivateTempFolder());
+            test::WriteFileBytes(QFile::decodeName(folder) + QStringLiteral("/PTOSC.TMP"), "recorded");
+            if (::write(told[1], folder.constData(), static_cast<size_t>(folder.size())) != folder.size()) _exit(1);
+            ::close(told[1]);
+            if (killed) ::raise(SIGKILL);
+            char byte;
+            [[maybe_unused]] const ssize_t got = ::read(stop[0], &byte, 1);
+            _exit(0);
+        }
+        ::close(told[1]);
+        ::close(stop[0]);
+        m_stop = stop[1];
+        QByteArray folder(4096, '\0');
+        const ssize_t got = m_child > 0 ? ::read(told[0], folder.data(), static_cast<size_t>(folder.size())) : -1;
+        ::close(told[0]);
+        if (got > 0) m_folder = QFile::decodeName(folder.left(got));
+        if (killed) Reap();
+    }
+    ~RunInChild()
+    {
+        if (m_stop >= 0) ::close(m_stop);
+        Reap();
+    }
+    RunInChild(const RunInChild &) = delete;
+    RunInChild &operator=(const RunInChild &) = delete;
+
+    QString folder() const { return m_folder; }
+
+private:
+    void Reap()
+    {
+        if (m_child > 0) ::waitpid(m_child, nullptr, 0);
+        m_child = -1;
+    }
+
+    pid_t m_child = -1;
+    int m_stop = -1;
+    QString m_folder;
+};
+
+} // namespace
+
+// A run that was killed leaves the fresh folder it made in place of the usual
+// one; the next start of the program removes it, and nothing else: not the
+// folder of a run still going, nor anything of another name or owner.
+TEST(PrivateTempFolder, AStartRemovesTheFreshFoldersOfRunsThatWereKilled)
+{
+    QTemporaryDir system;
+    TemporaryFolderAt at(system.path());
+    const QString usual = system.filePath(QStringLiteral("pemtra-%1").arg(::getuid()));
+    test::WriteFileBytes(usual, "takes the usual name");
+
+    const RunInChild killed(true);
+    const RunInChild running(false);
+    ASSERT_TRUE(killed.folder().startsWith(usual + QLatin1Char('-'))) << killed.folder().toStdString();
+    ASSERT_TRUE(running.folder().startsWith(usual + QLatin1Char('-'))) << running.folder().toStdString();
+    ASSERT_TRUE(QFile::exists(killed.folder() + QStringLiteral("/PTOSC.TMP")));
+
+    // Folders and files a run did not make, each with something in it.
+    const QString elsewhere = system.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    test::WriteFileBytes(elsewhere + QStringLiteral("/kept"), "kept");
+    QStringList kept;
+    for (const QString &name : {QStringLiteral("pemtra-%1-AbCdE").arg(::getuid()),
+                                QStringLiteral("pemtra-%1-AbCdEf1").arg(::getuid()),
+                                QStringLiteral("pemtra-%1-AbC-Ef").arg(::getuid()),
+                                QStringLiteral("pemtra-%1-keep.d").arg(::getuid()),
+                                QStringLiteral("pemtra-%1-AbCdEf").arg(::getuid() + 1)}) {
+        ASSERT_TRUE(QDir().mkpath(system.filePath(name)));
+        test::WriteFileBytes(system.filePath(name + QStringLiteral("/kept")), "kept");
+        kept << name + QStringLiteral("/kept");
+    }
+    const QString fileOfTheShape = QStringLiteral("pemtra-%1-FiLeAb").arg(::getuid());
+    test::WriteFileBytes(system.filePath(fileOfTheShape), "kept");
+    kept << fileOfTheShape;
+    const QString linkOfTheShape = QStringLiteral("pemtra-%1-LiNkAb").arg(::getuid());
+    ASSERT_TRUE(QFile::link(elsewhere, system.filePath(linkOfTheShape)));
+    kept << linkOfTheShape + QStringLiteral("/kept");
+    if (::getuid() == 0) {
+        const QString others = QStringLiteral("pemtra-%1-OtHeRs").arg(::getuid());
+        ASSERT_TRUE(QDir().mkpath(system.filePath(others)));
+        test::WriteFileBytes(system.filePath(others + QStringLiteral("/kept")), "kept");
+        ASSERT_EQ(::chown(QFile::encodeName(system.filePath(others)).constData(), 65534, 65534), 0);
+        kept << others + QStringLiteral("/kept");
+    } else {
+        std::printf("skipped: only root can give a folder away\n");
+    }
+
+    // This process runs with a fresh folder of its own, too.
+    const QString own = PrivateTempFolder();
+    ASSERT_TRUE(own.startsWith(usual + QLatin1Char('-'))) << own.toStdString();
+
+    ResetPlatformState(StateReset::ProgramStart);
+    EXPECT_FALSE(QFileInfo::exists(killed.folder()));
+    EXPECT_TRUE(QFile::exists(running.folder() + QStringLiteral("/PTOSC.TMP")));
+    EXPECT_TRUE(PrivateFolderOfOurs(own));
+    EXPECT_EQ(ProgramPaths.TempDir, own);
+    for (const QString &path : kept) EXPECT_EQ(test::FileBytes(system.filePath(path)), "kept") << path.toStdString();
+    EXPECT_TRUE(QFileInfo(system.filePath(linkOfTheShape)).isSymLink());
 }
