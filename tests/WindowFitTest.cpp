@@ -789,14 +789,16 @@ TEST_F(WindowFit, WindowsMadeForEachUse)
         help.hide();
     }
     {
-        // A folder with files: the list shows their names, sizes, types and dates.
+        // A folder with more files than the list shows at once: their names,
+        // sizes, types and dates, beside the scroll bar the list then needs.
         const QTemporaryDir folder;
-        for (const char *name : {"Booster station north.PTP", "Pump house 2.PTP"})
-            WriteFileBytes(QDir(folder.path()).filePath(QLatin1String(name)), "[PROJECT]\r\n");
+        constexpr int kFiles = 40;
+        for (int n = 1; n <= kFiles; ++n)
+            WriteFileBytes(QDir(folder.path()).filePath(QStringLiteral("Pump house %1.PTP").arg(n)), "[PROJECT]\r\n");
         const auto filesListed = [](QWidget *dialog) {
             const auto *files = dialog->findChild<QTreeView *>();
             ASSERT_NE(files, nullptr);
-            EXPECT_TRUE(WaitFor([files] { return files->model()->rowCount(files->rootIndex()) == 2; }))
+            EXPECT_TRUE(WaitFor([files] { return files->model()->rowCount(files->rootIndex()) == kFiles; }))
                 << "the folder's files are not listed";
         };
         platform::installWidgetFileDialogPresenter();

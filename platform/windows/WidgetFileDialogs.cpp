@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTreeView>
 
 #include <algorithm>
@@ -49,7 +50,11 @@ QString WidgetFileDialogs::PresentFileDialog(const FileDialogRequest &request)
                 details->resizeColumnToContents(column);
                 if (columns->sectionSize(column) < before) columns->resizeSection(column, before);
             }
-            const int wanted = dialog.width() + columns->length() - details->viewport()->width();
+            // Room for the vertical scroll bar too: a folder longer than the
+            // list shows brings it in as soon as its files are listed.
+            const int need = columns->length() + 2 * details->frameWidth() +
+                             details->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, details);
+            const int wanted = dialog.width() + need - details->width();
             if (wanted > dialog.width()) dialog.resize(std::min(wanted, WindowRoom(&dialog).width()), dialog.height());
         });
     if (dialog.exec() != QDialog::Accepted)
