@@ -17,6 +17,7 @@
 #include <QtGlobal>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -56,7 +57,10 @@ public:
     // An answer nobody was owed came, and more of its kind may follow until
     // the line has been quiet.
     bool extraSeen() const { return m_extraSeen; }
-    bool unsettled() const { return owing() || m_extraSeen; }
+    // A request must not go out yet: answers are owed, an answer nobody was
+    // owed came, or the last answer came sooner than this drive answers, and
+    // the frame's own answer, which would make it one too many, may follow.
+    bool unsettled() const { return owing() || m_extraSeen || m_quick.has_value(); }
 
     // True once a link, at the first answer nobody was owed.
     bool takeExtraNotice();
@@ -68,7 +72,8 @@ public:
     // Bytes read from the port (none: a look that found nothing). `waited`:
     // they ended a wait on the port, so they came about now; so did bytes
     // found right after the last look. Others (come during a message box, or
-    // while no request ran) came after the last look, that is all we know.
+    // while no request ran) came after the last look, and are taken to have
+    // come right then: the drive is never taken for later than it was.
     void received(std::span<const uint8_t> bytes, bool waited);
 
     // What a try of a request of `function` read in the time it waited for
@@ -77,13 +82,17 @@ public:
     // part of one; anything else is read as bytes that came.
     void collected(std::span<const uint8_t> reply, uint8_t function);
 
-    // Until the line counts as quiet and what is still owed is written off:
-    // quiet for the span since the last frame sent or byte read; a line that
-    // keeps chattering without a frame owed is given up on after several spans.
+    // Until the line counts as settled. While answers are owed or after one
+    // nobody was owed: quiet for the span since the last frame sent or byte
+    // read; a line that keeps chattering is given up on after several spans.
+    // After an answer sooner than the drive answers: until its own would
+    // have come.
     qint64 millisecondsLeft(const LineTimes &times) const;
 
     void startWatching() { m_watchStart = m_clock.nowMs(); }
 
+    // The line counts as settled: what is still owed never comes, and an
+    // answer sooner than the drive used to answer was its own.
     void writeOff();
 
     // A port closed: nothing sent on it can still be answered, and the drive
@@ -95,24 +104,52 @@ private:
     // length; a write request sent back looks just like its reply.
     enum class Frame { Answer, Echo, EchoOrAnswer };
 
+    // How long the drive took for an answer: from when its frame went out, or
+    // from the answer before when it came later, since a drive answers one
+    // frame after the other; for an answer nobody was owed, at least since
+    // the last frame went out. `alone`: its frame was the only one owed, so
+    // it shows how quickly the drive answers.
+    struct AnswerTime {
+        qint64 took = 0;
+        bool owed = true;
+        bool alone = false;
+    };
+
+    // An answer, alone, that came sooner than any of the drive's recent ones.
+    struct QuickAnswer {
+        AnswerTime time;
+        qint64 ownDue = 0;  // by when the drive's own answer would have come
+    };
+    struct AloneTimes {
+        qint64 quickest = 0;
+        qint64 slowest = 0;
+    };
+
     static Frame KindOf(std::span<const uint8_t> frame, int length);
 
     qint64 quietSpan(const LineTimes &times) const;
     void countOff(qint64 arrived, Frame kind);
-    void extraAnswer(qint64 now);
+    void extraAnswer(qint64 arrived, Frame kind);
+    void remember(AnswerTime time);
+    // The longest of the latest answers (those owed only, or all), and the
+    // quickest and slowest of those that came alone.
+    qint64 lateness(bool owedOnly) const;
+    std::optional<AloneTimes> answersAlone() const;
 
     const LineClock &m_clock;
     std::deque<qint64> m_answersOwed;  // when each frame owed an answer went out, oldest first
     int m_echoesOwed = 0;
     std::vector<uint8_t> m_pending;  // bytes read that may still begin a frame
     uint8_t m_station = 0;           // of the last frame sent
-    qint64 m_lastSent = 0;
-    qint64 m_lastAnswer = 0;
+    std::optional<qint64> m_lastSent;  // none since the port opened
+    qint64 m_lastArrived = 0;          // the last answer of the drive
+    qint64 m_lastAnswer = 0;           // when the last frame owed was counted off
     qint64 m_lastActivity = 0;  // the last frame sent or byte read
     qint64 m_lastLook = 0;      // the last read of the port
     qint64 m_watchStart = 0;
-    bool m_heard = false;       // an answer of the drive came since the port opened
-    qint64 m_lateness = 0;      // the longest an answer took since then, as far as seen
+    bool m_heard = false;               // an answer of the drive came since the port opened
+    std::deque<AnswerTime> m_recent;    // what its latest answers took, oldest first
+    std::optional<QuickAnswer> m_quick;
     bool m_extraSeen = false;
     bool m_noticed = false;
     bool m_noticeDue = false;

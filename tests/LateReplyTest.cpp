@@ -440,12 +440,56 @@ TEST(SerialFrames, WholeFramesOfTheStationAreRecognisedByTheirCrc)
         {"damaged read reply", damaged + QByteArray(1, '\0'), -1},
         {"another station", withCrc(QByteArray::fromHex("1e0302100d")), -1},
         {"no function of ours", withCrc(QByteArray::fromHex("1f1002100d")), -1},
+        {"read reply with a byte count other than 2", withCrc(QByteArray::fromHex("1f0301100d")) + QByteArray(1, 0x55),
+         -1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t *>(c.bytes.constData()),
                                              static_cast<size_t>(c.bytes.size()));
         EXPECT_EQ(RtuFrameLength(bytes, kStation), c.length);
+    }
+}
+
+// What a try read counts as its frame's answer only when it is one whole
+// reply: an echoed read request starts like a read reply.
+TEST(SerialFrames, AWholeReplyIsKnownByItsLengthAndCrc)
+{
+    const auto withCrc = [](QByteArray bytes) {
+        const uint16_t crc = CalcModbusCrc(bytes);
+        bytes.append(static_cast<char>(crc & 0xFF));
+        bytes.append(static_cast<char>(crc >> 8));
+        return bytes;
+    };
+    const QByteArray readReply = withCrc(QByteArray::fromHex("1f0302100d"));
+    const QByteArray writeReply = withCrc(QByteArray::fromHex("1f0601031234"));
+    QByteArray damaged = readReply;
+    damaged[4] = static_cast<char>(damaged[4] ^ 0x01);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        uint8_t function;
+        bool whole;
+    } cases[] = {
+        {"read reply", readReply, ReadFunction, true},
+        {"write reply", writeReply, WriteFunction, true},
+        {"exception reply to a read", withCrc(QByteArray::fromHex("1f8302")), ReadFunction, true},
+        {"exception reply to a write", withCrc(QByteArray::fromHex("1f8602")), WriteFunction, true},
+        {"the first seven bytes of a read request sent back", BuildReadRequestRtu(kStation, 0x010D).left(7),
+         ReadFunction, false},
+        {"the first seven bytes of a read request of register 0x0200 sent back",
+         BuildReadRequestRtu(kStation, 0x0200).left(7), ReadFunction, false},
+        {"read reply with a damaged value", damaged, ReadFunction, false},
+        {"read reply cut short", readReply.left(6), ReadFunction, false},
+        {"read reply where a write was asked", readReply, WriteFunction, false},
+        {"exception reply to another function", withCrc(QByteArray::fromHex("1f8602")), ReadFunction, false},
+        {"another station's read reply", withCrc(QByteArray::fromHex("1e0302100d")), ReadFunction, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t *>(c.bytes.constData()),
+                                             static_cast<size_t>(c.bytes.size()));
+        EXPECT_EQ(IsWholeRtuReply(bytes, kStation, c.function), c.whole);
     }
 }
 
