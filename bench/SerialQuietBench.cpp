@@ -18,8 +18,9 @@
 //   answers every read twice and leaves reads unanswered, five reads each,
 //   all on one link ("rounds_s", and each trouble's share); then on the same
 //   link the 60 reads of EveryThirdUnanswered ("every_third_s", goal at most
-//   13 s). Only while the drive answers twice may a read give another
-//   register's value ("twice_other_reads"; "other_register_reads" the rest).
+//   13 s). Only while the drive answers twice, and in the reads right after
+//   while its copies still come, may a read give another register's value
+//   ("twice_other_reads"; "other_register_reads" the rest).
 // - AnsweredTwice, TwoDevicesOnOneAddress: reads in turn for 7 s (5 s) while
 //   the drive answers one read twice, the copy 150 ms later, or while a second
 //   device answers every read as well; "other_register_reads" are reads that
@@ -241,9 +242,12 @@ void BM_HostileDrive(benchmark::State &state)
         int answered = 0;
         QElapsedTimer clock;
         clock.start();
+        bool copiesComing = false;
         for (int round = 0; round < rounds; ++round) {
             for (size_t t = 0; t < std::size(kTroubles); ++t) {
                 const Trouble &trouble = kTroubles[t];
+                const bool extraAnswers = trouble.extraAnswers || copiesComing;
+                copiesComing = trouble.extraAnswers;
                 QElapsedTimer troubleClock;
                 troubleClock.start();
                 trouble.start(round);
@@ -253,7 +257,7 @@ void BM_HostileDrive(benchmark::State &state)
                     uint16_t value = 0;
                     if (!pemtra::ReadDriveRegisterQuiet(kStation, reg, value)) continue;
                     ++answered;
-                    if (value != OwnValue(reg)) ++(trouble.extraAnswers ? twiceOther : other);
+                    if (value != OwnValue(reg)) ++(extraAnswers ? twiceOther : other);
                 }
                 Behave();
                 troubleSeconds[t] += Seconds(troubleClock);

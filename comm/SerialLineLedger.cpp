@@ -88,7 +88,12 @@ void SerialLineLedger::collected(std::span<const uint8_t> reply, uint8_t functio
 qint64 SerialLineLedger::millisecondsLeft(const LineTimes &times) const
 {
     const qint64 now = m_clock.nowMs();
-    if (!owing() && !m_extraSeen) return m_quick ? m_quick->ownDue + times.replyFrame - now : 0;
+    if (!owing() && !m_extraSeen) {
+        if (!m_quick) return 0;
+        // Requests go on back to back only while the drive answers within the
+        // response delay.
+        return m_quick->start + std::min(m_quick->slowest, times.responseDelay) + times.replyFrame - now;
+    }
     const qint64 span = quietSpan(times);
     const qint64 quietEnd = m_lastActivity + span;
     const qint64 chatterEnd = std::max(m_lastAnswer, m_watchStart) + kMaxSettleWindows * span;
@@ -171,10 +176,10 @@ void SerialLineLedger::countOff(qint64 arrived, Frame kind)
     // be this one, come before the frame's own (a copy of an earlier answer
     // in the wait of a later request, while the requests go on back to back).
     // The line is settled once the own had time to come, as late as the
-    // drive answered of late.
+    // drive answered of late, but no later than the response delay.
     const std::optional<AloneTimes> usual = answersAlone();
     if (alone && usual && time.took < usual->quickest) {
-        m_quick = QuickAnswer{time, start + usual->slowest};
+        m_quick = QuickAnswer{time, start, usual->slowest};
         return;
     }
     remember(time);

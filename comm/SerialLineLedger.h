@@ -118,7 +118,8 @@ private:
     // An answer, alone, that came sooner than any of the drive's recent ones.
     struct QuickAnswer {
         AnswerTime time;
-        qint64 ownDue = 0;  // by when the drive's own answer would have come
+        qint64 start = 0;    // when the drive could take its frame up
+        qint64 slowest = 0;  // the longest the drive took of late for an answer alone
     };
     struct AloneTimes {
         qint64 quickest = 0;

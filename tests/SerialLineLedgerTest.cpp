@@ -241,6 +241,9 @@ TEST(SerialLineLedger, AnAnswerSoonerThanTheDriveAnswersWaitsForItsOwn)
         {"as quick as before: nothing to wait for", drive + Answered(10), 0, false, 0},
         {"a drive never heard is not doubted", Answered(3), 0, false, 0},
         {"nor one whose only answers came behind resends", AnsweredLate(250) + Settle() + Answered(3), 0, false, 0},
+        {"a drive that answered alone later than the response delay: its own would come within it",
+         AnsweredLate(250) + Pass(100) + Came() + Pass(150) + Came() + Answered(3), 0, false,
+         kTimes.responseDelay + kTimes.replyFrame - 3},
     };
     for (const LedgerCase &c : cases) Check(c);
 }
