@@ -37,7 +37,6 @@
 #include <QObject>
 #include <benchmark/benchmark.h>
 
-#include <QRandomGenerator>
 #include <array>
 #include <functional>
 #include <string>
@@ -193,17 +192,7 @@ void BM_LateCopyAfterIdle(benchmark::State &state)
     pemtra::bench::CloseEmulatorLink();
 }
 
-// Bytes that answer nothing and hold no frame of the drive's station.
-QByteArray Noise(int size)
-{
-    QRandomGenerator random(4711);
-    QByteArray bytes;
-    while (bytes.size() < size) {
-        const auto byte = static_cast<char>(random.bounded(256));
-        if (static_cast<uint8_t>(byte) != kStation) bytes.append(byte);
-    }
-    return bytes;
-}
+QByteArray Noise(int size) { return pemtra::test::LineNoise(size, kStation); }
 
 // A way the drive and its line misbehave, for five reads.
 struct Trouble {

@@ -5,6 +5,7 @@
 
 #include "comm/ModbusFrames.h"
 #include "comm/SerialLineLedger.h"
+#include "tests/DriveEmulator.h"
 
 #include <QByteArray>
 #include <gtest/gtest.h>
@@ -28,16 +29,10 @@ constexpr LineTimes kTimes{100, 9, 500};
 // What a drive heard on time leaves a request to wait after its last frame.
 constexpr qint64 kOnTimeSpan = kTimes.responseDelay + kTimes.replyFrame;
 
-QByteArray WithCrc(QByteArray bytes)
-{
-    const uint16_t crc = CalcModbusCrc(bytes);
-    bytes.append(static_cast<char>(crc & 0xFF));
-    bytes.append(static_cast<char>(crc >> 8));
-    return bytes;
-}
+using test::WithRtuCrc;
 
-const QByteArray kReadReply = WithCrc(QByteArray::fromHex("1f0302100d"));
-const QByteArray kWriteReply = WithCrc(QByteArray::fromHex("1f0601031234"));
+const QByteArray kReadReply = WithRtuCrc(QByteArray::fromHex("1f0302100d"));
+const QByteArray kWriteReply = WithRtuCrc(QByteArray::fromHex("1f0601031234"));
 const QByteArray kReadEcho = BuildReadRequestRtu(kStation, 0x010D);
 QByteArray Damaged(QByteArray frame)
 {
