@@ -72,6 +72,33 @@ void EmulatorThread::ShareSerialLine(int answerAfterMs)
     });
 }
 
+void EmulatorThread::AnswerInTurn(int answerAfterMs)
+{
+    Run([&] {
+        if (!inTurn_) inTurn_ = &emulator_->addBehaviour<test::QueuedAnswers>(answerAfterMs);
+        inTurn_->setAnswerAfter(answerAfterMs);
+    });
+}
+
+void EmulatorThread::MisbehaveEveryOther(const test::EmulatorFaults &faults, const QByteArray &noise)
+{
+    Run([&] {
+        QObject::disconnect(everyOther_);
+        if (!faults.any() && noise.isEmpty()) return;
+        everyOther_ = QObject::connect(emulator_, &test::DriveEmulator::requestReceived, emulator_,
+                                       [emulator = emulator_, faults, noise, count = 0]() mutable {
+                                           if (count++ % 2 != 0) return;
+                                           if (faults.any()) emulator->setFaults(faults, 1);
+                                           if (!noise.isEmpty()) emulator->sendNoise(noise);
+                                       });
+    });
+}
+
+void EmulatorThread::SendNoise(const QByteArray &bytes)
+{
+    Run([&] { emulator_->sendNoise(bytes); });
+}
+
 EmulatorThread &Emulator() { return *g_emulator; }
 
 bool OpenEmulatorLink(benchmark::State &state, BenchMedium medium)

@@ -3,8 +3,10 @@
 // real drive would from its own box (a blocking client would otherwise wait
 // for itself), and the main routine the drive benchmarks share.
 
+#include "tests/DriveBehaviours.h"
 #include "tests/DriveEmulator.h"
 
+#include <QByteArray>
 #include <QMetaObject>
 #include <QString>
 #include <QThread>
@@ -34,6 +36,14 @@ public:
     // drive's station too, `answerAfterMs` after it arrives, holding the
     // registers set from then on as well; below 0: none.
     void ShareSerialLine(int answerAfterMs);
+    // The drive works through its requests one at a time and answers each
+    // `answerAfterMs` after taking it up (0: at once), from now on.
+    void AnswerInTurn(int answerAfterMs);
+    // From now on every other request the drive takes, the first one
+    // included, meets `faults` and has `noise` put on the line ahead of its
+    // answer; with no faults and no noise, none does.
+    void MisbehaveEveryOther(const test::EmulatorFaults &faults, const QByteArray &noise);
+    void SendNoise(const QByteArray &bytes);
 
 private:
     template <typename F>
@@ -45,6 +55,8 @@ private:
     QThread thread_;
     test::DriveEmulator *emulator_ = nullptr;
     test::DriveEmulator *twin_ = nullptr;  // a child of emulator_
+    test::QueuedAnswers *inTurn_ = nullptr;  // added at the first AnswerInTurn
+    QMetaObject::Connection everyOther_;
     bool started_ = false;
     QString serialPath_;
     quint16 tcpPort_ = 0;

@@ -176,6 +176,8 @@ int RtuFrameLength(std::span<const uint8_t> bytes, uint8_t station)
     bool incomplete = false;
     for (const int length : lengths) {
         if (length == 0) continue;
+        // A read reply carries the one register's two bytes.
+        if (length == RtuReadReplyLength && bytes[1] == ReadFunction && bytes.size() > 2 && bytes[2] != 2) continue;
         if (bytes.size() < static_cast<size_t>(length)) {
             incomplete = true;
             continue;
@@ -185,6 +187,16 @@ int RtuFrameLength(std::span<const uint8_t> bytes, uint8_t station)
             return length;
     }
     return incomplete ? 0 : -1;
+}
+
+bool IsWholeRtuReply(std::span<const uint8_t> reply, uint8_t station, uint8_t function)
+{
+    if (reply.size() < 2) return false;
+    const bool exception = reply[1] == (function | ExceptionFlag);
+    if (reply[1] != function && !exception) return false;
+    const int length = exception ? RtuExceptionReplyLength
+                                 : (function == WriteFunction ? RtuWriteReplyLength : RtuReadReplyLength);
+    return RtuFrameLength(reply, station) == length;
 }
 
 ExceptionCodeInfo DescribeExceptionCode(uint8_t code, bool tcp)

@@ -54,11 +54,16 @@ bool CheckWriteReplyTcpQuiet(std::span<const uint8_t> received, int receivedCoun
                              uint16_t transactionId, uint16_t wireRegister, uint16_t value);
 
 // The length of the whole frame from `station` at the start of `bytes`, of
-// the kinds that come back on the serial line: a read, write or exception
-// reply, or a request sent back by an echoing converter, each recognised by
-// its CRC. 0 while the bytes there may still become one, -1 when none starts
-// there.
+// the kinds that come back on the serial line: a read reply (byte count 2),
+// a write or exception reply, or a request sent back by an echoing
+// converter, each recognised by its CRC. 0 while the bytes there may still
+// become one, -1 when none starts there.
 int RtuFrameLength(std::span<const uint8_t> bytes, uint8_t station);
+
+// Whether `reply` is one whole reply of `station` to a request of
+// `function`, normal or exception, by its length and CRC alone: what its
+// checks would say of its contents does not matter.
+bool IsWholeRtuReply(std::span<const uint8_t> reply, uint8_t station, uint8_t function);
 
 // Text and error type of an exception code; a code the drive does not use
 // reads as too little data, type 1 on the serial link and 2 over Modbus/TCP.

@@ -10,6 +10,7 @@
 #include "comm/ReplyChecks.h"
 #include "comm/CommState.h"
 #include "comm/ReplyWatchdog.h"
+#include "comm/SerialLineLedger.h"
 #include "comm/TcpReplyStream.h"
 #include "platform/ProgramEvents.h"
 #include "platform/Waits.h"
@@ -18,9 +19,7 @@
 #include <QRandomGenerator>
 #include <QTimer>
 #include <algorithm>
-#include <deque>
 #include <limits>
-#include <vector>
 
 namespace pemtra {
 
@@ -91,205 +90,8 @@ bool g_inRequest = false;
 // What the last report of the request in progress said.
 ReplyFinding g_reported;
 
-// How long an answer on the serial line can still take, by the settings and
-// the line's speed.
-struct LineTimes {
-    qint64 responseDelay = 0;  // the configured wait for an answer
-    qint64 replyFrame = 0;     // the longest reply frame on the line
-    qint64 wholeRequest = 0;   // all tries of a request, each with its transmission delay
-};
-
-// The serial line's account of the answers still to come. A read reply names
-// no register, so an answer that arrives after its request gave up would pass
-// for the next request's value. Every frame sent is therefore owed its answer
-// (and its echo behind an echoing converter); the frames read back are
-// counted off in order, whichever request reads them, and a request does not
-// go out while anything is owed. What never comes is written off once the
-// line has been quiet for as long as this drive has shown an answer can take.
-// A frame that comes while nothing is owed answers nobody: the drive, another
-// device on its address or an echo answered more often than it was asked, and
-// the frames before it may have been taken by the wrong requests.
-class SerialLineLedger {
-public:
-    SerialLineLedger() { m_clock.start(); }
-
-    bool owing() const { return !m_answersOwed.empty() || m_echoesOwed > 0; }
-    // An answer nobody was owed came, and more of its kind may follow until
-    // the line has been quiet.
-    bool extraSeen() const { return m_extraSeen; }
-    bool unsettled() const { return owing() || m_extraSeen; }
-
-    // True once a link, at the first answer nobody was owed.
-    bool takeExtraNotice()
-    {
-        if (!m_noticeDue) return false;
-        m_noticeDue = false;
-        m_noticed = true;
-        return true;
-    }
-
-    // A frame went out: its answer is owed unless it was a broadcast, and its
-    // echo when the converter sends every frame back (the echo comes first).
-    void sent(uint8_t station, bool answered, bool echoed)
-    {
-        const qint64 now = m_clock.elapsed();
-        m_lastActivity = now;
-        m_lastSent = now;
-        m_station = station;
-        if (echoed) ++m_echoesOwed;
-        if (answered) m_answersOwed.push_back(now);
-    }
-
-    // Bytes read from the port (none: a look that found nothing). `waited`:
-    // they ended a wait on the port, so they came about now; so did bytes
-    // found right after the last look. Others (come during a message box, or
-    // while no request ran) came after the last look, that is all we know.
-    void received(std::span<const uint8_t> bytes, bool waited)
-    {
-        const qint64 now = m_clock.elapsed();
-        const qint64 lookBefore = m_lastLook;
-        const bool watched = waited || now - lookBefore <= kFreshLookMs;
-        m_lastLook = now;
-        if (bytes.empty()) return;
-        m_lastActivity = now;
-        const qint64 arrived = watched ? now : lookBefore;
-        m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
-        size_t at = 0;
-        while (at < m_pending.size()) {
-            const auto rest = std::span<const uint8_t>(m_pending).subspan(at);
-            const int length = RtuFrameLength(rest, m_station);
-            if (length == 0) break;
-            if (length < 0) {
-                ++at;  // line noise, or the rest of a damaged frame
-                continue;
-            }
-            at += static_cast<size_t>(length);
-            if (!owing())
-                extraAnswer(now);
-            else
-                countOff(arrived, KindOf(rest, length));
-        }
-        m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(at));
-    }
-
-    // A try read one whole reply frame as it came, intact or damaged: the
-    // answer to a frame owed, and nothing read before it can still be part of one.
-    void replyFrame()
-    {
-        const qint64 now = m_clock.elapsed();
-        m_lastLook = now;
-        m_lastActivity = now;
-        m_pending.clear();
-        if (owing()) countOff(now, Frame::Answer);
-    }
-
-    // Until the line counts as quiet and what is still owed is written off:
-    // quiet for the span since the last frame sent or byte read; a line that
-    // keeps chattering without a frame owed is given up on after several spans.
-    qint64 millisecondsLeft(const LineTimes &times) const
-    {
-        const qint64 now = m_clock.elapsed();
-        const qint64 span = quietSpan(times);
-        const qint64 quietEnd = m_lastActivity + span;
-        const qint64 chatterEnd = std::max(m_lastAnswer, m_watchStart) + kMaxSettleWindows * span;
-        return std::min(quietEnd, chatterEnd) - now;
-    }
-
-    void startWatching() { m_watchStart = m_clock.elapsed(); }
-
-    void writeOff()
-    {
-        m_answersOwed.clear();
-        m_echoesOwed = 0;
-        m_pending.clear();
-        m_extraSeen = false;
-    }
-
-    // A port closed: nothing sent on it can still be answered, and the drive
-    // on the next one has shown nothing yet.
-    void forget()
-    {
-        writeOff();
-        m_heard = false;
-        m_lateness = 0;
-        m_noticed = false;
-        m_noticeDue = false;
-    }
-
-private:
-    // A read request sent back is told apart from a read reply by its
-    // length; a write request sent back looks just like its reply.
-    enum class Frame { Answer, Echo, EchoOrAnswer };
-
-    static Frame KindOf(std::span<const uint8_t> frame, int length)
-    {
-        if (frame[1] == ReadFunction) return length == EchoLength ? Frame::Echo : Frame::Answer;
-        return frame[1] == WriteFunction ? Frame::EchoOrAnswer : Frame::Answer;
-    }
-
-    static constexpr qint64 kMaxSettleWindows = 5;
-    static constexpr qint64 kFreshLookMs = 20;
-
-    // A drive that has not answered yet may take as long as a whole request's
-    // tries; one that has, the response delay and a reply frame's time on the
-    // line, and one seen answering later than the response delay twice that
-    // lateness on top: a drive that works through the resends one at a time
-    // answers each later than the one before, so the next may come later still.
-    qint64 quietSpan(const LineTimes &times) const
-    {
-        if (!m_heard) return times.wholeRequest;
-        return times.responseDelay + times.replyFrame + 2 * std::max<qint64>(m_lateness - times.responseDelay, 0);
-    }
-
-    // An echo comes before its frame's answer, so a frame that may be either
-    // pays an echo first: the answers owed then stay the older ones, and the
-    // drive is never taken for quicker than it was.
-    void countOff(qint64 arrived, Frame kind)
-    {
-        m_lastAnswer = m_clock.elapsed();
-        if (kind != Frame::Answer && m_echoesOwed > 0) {
-            --m_echoesOwed;
-            return;
-        }
-        if (m_answersOwed.empty()) {
-            --m_echoesOwed;
-            return;
-        }
-        // Answers come in turn: this one belongs to the oldest frame whose
-        // answer is owed or to a later one.
-        if (kind != Frame::Echo) {
-            m_lateness = std::max(m_lateness, arrived - m_answersOwed.front());
-            m_heard = true;
-        }
-        m_answersOwed.pop_front();
-    }
-
-    void extraAnswer(qint64 now)
-    {
-        m_extraSeen = true;
-        if (!m_noticed) m_noticeDue = true;
-        // It answered a frame sent before the last one at the latest.
-        m_lateness = std::max(m_lateness, now - m_lastSent);
-    }
-
-    QElapsedTimer m_clock;
-    std::deque<qint64> m_answersOwed;  // when each frame owed an answer went out, oldest first
-    int m_echoesOwed = 0;
-    std::vector<uint8_t> m_pending;  // bytes read that may still begin a frame
-    uint8_t m_station = 0;           // of the last frame sent
-    qint64 m_lastSent = 0;
-    qint64 m_lastAnswer = 0;
-    qint64 m_lastActivity = 0;  // the last frame sent or byte read
-    qint64 m_lastLook = 0;      // the last read of the port
-    qint64 m_watchStart = 0;
-    bool m_heard = false;       // an answer of the drive came since the port opened
-    qint64 m_lateness = 0;      // the longest an answer took since then, as far as seen
-    bool m_extraSeen = false;
-    bool m_noticed = false;
-    bool m_noticeDue = false;
-};
-
-SerialLineLedger g_serialLine;
+const SteadyLineClock g_lineClock;
+SerialLineLedger g_serialLine(g_lineClock);
 
 LineTimes CurrentLineTimes()
 {
@@ -487,15 +289,6 @@ ReplyCheckResult QuietFinding(bool accepted, FindingKind kind)
     return finding;
 }
 
-// A reply of the station's with the function asked, as long as its kind is:
-// one whole frame, whether or not its checks passed.
-bool IsWholeReplyFrame(std::span<const uint8_t> reply, uint8_t station, uint8_t function, int replyLength)
-{
-    if (reply.size() < 2 || reply[0] != station || (reply[1] & ~ExceptionFlag & 0xFF) != function) return false;
-    const int whole = (reply[1] & ExceptionFlag) != 0 ? RtuExceptionReplyLength : replyLength;
-    return reply.size() >= static_cast<size_t>(whole);
-}
-
 TryOutcome SerialTry(const Variant &variant, uint8_t station, uint16_t wireRegister, uint16_t value)
 {
     const QByteArray frame =
@@ -522,12 +315,7 @@ TryOutcome SerialTry(const Variant &variant, uint8_t station, uint16_t wireRegis
     const auto got = bytes.first(static_cast<size_t>(count));
     const size_t offset = std::min(static_cast<size_t>(RtuReplyOffset(expected)), got.size());
     if (offset > 0) g_serialLine.received(got.first(offset), true);
-    const auto reply = got.subspan(offset);
-    const uint8_t function = variant.write ? WriteFunction : ReadFunction;
-    if (!finding || IsWholeReplyFrame(reply, station, function, expected - static_cast<int>(offset)))
-        g_serialLine.replyFrame();
-    else
-        g_serialLine.received(reply, true);
+    g_serialLine.collected(got.subspan(offset), variant.write ? WriteFunction : ReadFunction);
     return Judge(variant, finding, variant.serialTries);
 }
 

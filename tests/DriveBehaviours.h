@@ -84,6 +84,8 @@ class QueuedAnswers : public DriveBehaviour {
 public:
     explicit QueuedAnswers(int answerAfterMs) : AnswerAfterMs(answerAfterMs) { Clock.start(); }
     AnswerTiming answerTiming(DriveEmulator &drive) override;
+    // For the requests that come from now on; those taken before keep their time.
+    void setAnswerAfter(int answerAfterMs) { AnswerAfterMs = answerAfterMs; }
 
 private:
     int AnswerAfterMs;

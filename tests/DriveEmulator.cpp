@@ -8,6 +8,7 @@
 
 #include <QHostAddress>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -74,6 +75,25 @@ uint16_t RawDefault(const ParameterDef &def)
     if (def.Type > 2) return 0;
     const double raw = RoundScaled(def.Default, def.Scale);
     return static_cast<uint16_t>(static_cast<int32_t>(raw) & 0xFFFF);
+}
+
+QByteArray WithRtuCrc(QByteArray bytes)
+{
+    const uint16_t crc = CalcModbusCrc(bytes);
+    bytes.append(static_cast<char>(crc & 0xFF));
+    bytes.append(static_cast<char>(crc >> 8));
+    return bytes;
+}
+
+QByteArray LineNoise(int size, uint8_t station)
+{
+    QRandomGenerator random(4711);
+    QByteArray bytes;
+    while (bytes.size() < size) {
+        const auto byte = static_cast<uint8_t>(random.bounded(256));
+        if (byte != station) bytes.append(static_cast<char>(byte));
+    }
+    return bytes;
 }
 
 DriveEmulator::DriveEmulator(const ParameterTableType &table, QObject *parent) : QObject(parent)

@@ -262,4 +262,10 @@ private:
 // negative values as 16-bit two's complement.
 uint16_t RawDefault(const ParameterDef &def);
 
+// `bytes` with their Modbus RTU CRC appended, low byte first.
+QByteArray WithRtuCrc(QByteArray bytes);
+// `size` bytes that answer nothing and hold no frame of `station`: none of
+// them is its address. The same bytes every time.
+QByteArray LineNoise(int size, uint8_t station);
+
 } // namespace pemtra::test

@@ -26,7 +26,6 @@
 #include "tests/ScriptedMessages.h"
 #include "tests/ThrowOnProgramStop.h"
 
-#include <QRandomGenerator>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -57,16 +56,7 @@ uint16_t OwnValue(uint16_t reg) { return static_cast<uint16_t>(0x1000 + (reg & 0
 const uint16_t kRegisters[] = {0x0100, 0x0101, 0x0102, 0x0103, 0x0104, 0x0105, 0x0106, 0x0107, 0x010D};
 
 // Bytes that answer nothing and hold no frame of the drive's station.
-QByteArray Noise(int size)
-{
-    QRandomGenerator random(4711);
-    QByteArray bytes;
-    while (bytes.size() < size) {
-        const auto byte = static_cast<char>(random.bounded(256));
-        if (static_cast<uint8_t>(byte) != kStation) bytes.append(byte);
-    }
-    return bytes;
-}
+QByteArray Noise(int size) { return LineNoise(size, kStation); }
 
 enum class Form { ReadQuiet, ReadWindow, WriteQuiet, WriteWindow };
 
@@ -425,15 +415,9 @@ TEST_F(LostAnswers, LineThatKeepsChatteringIsGivenUpOnAndTheRequestsGoOn)
 
 TEST(SerialFrames, WholeFramesOfTheStationAreRecognisedByTheirCrc)
 {
-    const auto withCrc = [](QByteArray bytes) {
-        const uint16_t crc = CalcModbusCrc(bytes);
-        bytes.append(static_cast<char>(crc & 0xFF));
-        bytes.append(static_cast<char>(crc >> 8));
-        return bytes;
-    };
-    const QByteArray readReply = withCrc(QByteArray::fromHex("1f0302100d"));
-    const QByteArray writeReply = withCrc(QByteArray::fromHex("1f0601031234"));
-    const QByteArray exception = withCrc(QByteArray::fromHex("1f8302"));
+    const QByteArray readReply = WithRtuCrc(QByteArray::fromHex("1f0302100d"));
+    const QByteArray writeReply = WithRtuCrc(QByteArray::fromHex("1f0601031234"));
+    const QByteArray exception = WithRtuCrc(QByteArray::fromHex("1f8302"));
     const QByteArray readEcho = BuildReadRequestRtu(kStation, 0x010D);
     QByteArray damaged = readReply;
     damaged[3] = 0x55;
@@ -453,14 +437,52 @@ TEST(SerialFrames, WholeFramesOfTheStationAreRecognisedByTheirCrc)
         {"cut-short reply and the next, seven bytes: may still be a request sent back", readReply.left(5) + writeReply.left(2), 0},
         {"cut-short reply and the next, eight bytes", readReply.left(5) + writeReply.left(3), -1},
         {"damaged read reply", damaged + QByteArray(1, '\0'), -1},
-        {"another station", withCrc(QByteArray::fromHex("1e0302100d")), -1},
-        {"no function of ours", withCrc(QByteArray::fromHex("1f1002100d")), -1},
+        {"another station", WithRtuCrc(QByteArray::fromHex("1e0302100d")), -1},
+        {"no function of ours", WithRtuCrc(QByteArray::fromHex("1f1002100d")), -1},
+        {"read reply with a byte count other than 2", WithRtuCrc(QByteArray::fromHex("1f0301100d")) + QByteArray(1, 0x55),
+         -1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t *>(c.bytes.constData()),
                                              static_cast<size_t>(c.bytes.size()));
         EXPECT_EQ(RtuFrameLength(bytes, kStation), c.length);
+    }
+}
+
+// What a try read counts as its frame's answer only when it is one whole
+// reply: an echoed read request starts like a read reply.
+TEST(SerialFrames, AWholeReplyIsKnownByItsLengthAndCrc)
+{
+    const QByteArray readReply = WithRtuCrc(QByteArray::fromHex("1f0302100d"));
+    const QByteArray writeReply = WithRtuCrc(QByteArray::fromHex("1f0601031234"));
+    QByteArray damaged = readReply;
+    damaged[4] = static_cast<char>(damaged[4] ^ 0x01);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        uint8_t function;
+        bool whole;
+    } cases[] = {
+        {"read reply", readReply, ReadFunction, true},
+        {"write reply", writeReply, WriteFunction, true},
+        {"exception reply to a read", WithRtuCrc(QByteArray::fromHex("1f8302")), ReadFunction, true},
+        {"exception reply to a write", WithRtuCrc(QByteArray::fromHex("1f8602")), WriteFunction, true},
+        {"the first seven bytes of a read request sent back", BuildReadRequestRtu(kStation, 0x010D).left(7),
+         ReadFunction, false},
+        {"the first seven bytes of a read request of register 0x0200 sent back",
+         BuildReadRequestRtu(kStation, 0x0200).left(7), ReadFunction, false},
+        {"read reply with a damaged value", damaged, ReadFunction, false},
+        {"read reply cut short", readReply.left(6), ReadFunction, false},
+        {"read reply where a write was asked", readReply, WriteFunction, false},
+        {"exception reply to another function", WithRtuCrc(QByteArray::fromHex("1f8602")), ReadFunction, false},
+        {"another station's read reply", WithRtuCrc(QByteArray::fromHex("1e0302100d")), ReadFunction, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t *>(c.bytes.constData()),
+                                             static_cast<size_t>(c.bytes.size()));
+        EXPECT_EQ(IsWholeRtuReply(bytes, kStation, c.function), c.whole);
     }
 }
 

@@ -172,28 +172,24 @@ private:
     bool guardFired_ = false;
 };
 
-// One read answered twice, the copy 150 ms later while the reads go on: the
-// copy is taken by a later read, and every read after it takes the answer of
-// the read before, until a pause lets the answer nobody is owed be seen. It is
+// One read answered twice, the copy 150 ms later while the reads go on back
+// to back: the copy lands in a later read's wait before that read's own
+// answer, which would land in the next read's wait, and so on, every frame
+// coming while one is owed. The copy comes sooner than the drive answers, so
+// the next read first waits for the own: it comes while nothing is owed, is
 // dropped, the user is told, and from there every read has its own value.
-TEST_F(SerialLine, DriveThatAnswersTwiceShiftsTheReadsUntilTheAnswerNobodyIsOwed)
+TEST_F(SerialLine, DriveThatAnswersTwiceIsNoticedAtTheNextReadWhileTheReadsGoOn)
 {
     ASSERT_FALSE(HasFatalFailure());
     emulator_->addBehaviour<QueuedAnswers>(kAnswerMs);
     emulator_->setFaults(EmulatorFaults{.repeatAfterMs = 150}, 1);
     // Back to back for well over the 150 ms.
-    ReadInTurn(80);
-    const size_t beforePause = reads_.size();
-    if (noticeAtRead_ < 0) {
-        ASSERT_TRUE(WaitForAnswerOnTheLine()) << "no read was left with an answer to come";
-    }
-    ReadInTurn(20);
+    ReadInTurn(100);
 
     ASSERT_GE(noticeAtRead_, 0) << "no notice of the answer nobody was owed";
     ExpectToldOnce();
-    EXPECT_EQ(otherRegisterReads(static_cast<size_t>(noticeAtRead_), reads_.size()), 0);
+    EXPECT_LE(otherRegisterReads(0, reads_.size()), 1);
     for (size_t i = static_cast<size_t>(noticeAtRead_); i < reads_.size(); ++i) EXPECT_TRUE(reads_[i].own()) << i;
-    RecordProperty("other_register_reads_before", otherRegisterReads(0, beforePause));
 }
 
 // A second device on the drive's address answers every read as well, 20 ms
@@ -269,8 +265,9 @@ TEST_F(SerialLine, AFrameAfterADamagedReplyAClosedPortOrAResetIsOwedNothing)
     const OwedCase cases[] = {
         {"a try lost, its resend answered: the lost try's answer may still come",
          [](DriveEmulator &drive) { ReadResentOnce(drive, {.silent = true}); }, true},
-        {"a damaged reply, its resend answered: the damaged one was the first try's answer",
-         [](DriveEmulator &drive) { ReadResentOnce(drive, {.badCrc = true}); }, false},
+        {"a damaged reply, its resend answered: a damaged frame counts for nothing, so the resend's answer may "
+         "still come",
+         [](DriveEmulator &drive) { ReadResentOnce(drive, {.badCrc = true}); }, true},
         {"a port closed under the link and opened again",
          [](DriveEmulator &drive) {
              UnansweredRead(drive);
