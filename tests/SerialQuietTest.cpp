@@ -188,8 +188,13 @@ TEST_F(SerialLine, DriveThatAnswersTwiceIsNoticedAtTheNextReadWhileTheReadsGoOn)
 
     ASSERT_GE(noticeAtRead_, 0) << "no notice of the answer nobody was owed";
     ExpectToldOnce();
-    EXPECT_LE(otherRegisterReads(0, reads_.size()), 1);
-    for (size_t i = static_cast<size_t>(noticeAtRead_); i < reads_.size(); ++i) EXPECT_TRUE(reads_[i].own()) << i;
+    // The copy is taken by the read it lands in. Landing about when that
+    // read's own answer was due, it leaves the own to the next read, where it
+    // comes sooner than the drive answers: two reads take another's value.
+    // Every read from the notice on has its own value.
+    const size_t notice = static_cast<size_t>(noticeAtRead_);
+    for (size_t i = 0; i < reads_.size(); ++i)
+        EXPECT_TRUE(reads_[i].own() || (i < notice && notice - i <= 2)) << "read " << i << ", notice at " << notice;
 }
 
 // A second device on the drive's address answers every read as well, 20 ms
