@@ -64,11 +64,7 @@ protected:
 
 TEST_F(AboutAndRevisionHistory, AboutShowsTheVersionAndTheWebSiteAndIsFreedAfterwards)
 {
-    QList<QUrl> opened;
-    const UrlOpener previousOpener = SetUrlOpener([&opened](const QUrl &url) {
-        opened << url;
-        return true;
-    });
+    RecordingDesktop desktop;
     QPointer<TAboutBox> shown;
     QString caption;
     AnswerWindow driver(QStringLiteral("AboutBox"), [&](QWidget *modal) {
@@ -80,11 +76,10 @@ TEST_F(AboutAndRevisionHistory, AboutShowsTheVersionAndTheWebSiteAndIsFreedAfter
     });
     AppState.AppRunning = true;
     EXPECT_TRUE(program.form.RunCommand(MainCommand::About));
-    SetUrlOpener(previousOpener);
     ASSERT_TRUE(driver.acted());
     EXPECT_EQ(caption, QStringLiteral("About Tolvane Pemtra Software"));
     EXPECT_TRUE(shown.isNull()) << "the box outlived its showing";
-    EXPECT_EQ(opened, QList<QUrl>{QUrl(QString::fromLatin1(MakerWebSite))});
+    EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl(QString::fromLatin1(MakerWebSite))});
 
     // Its handler stays in force after it is gone, and leaves the program marked running.
     platform::ThrowOnProgramStop stop;
@@ -198,14 +193,19 @@ TEST_F(AboutAndRevisionHistory, WithoutAReadableFileItSaysSoAndNoWindowStaysOpen
         QDir().rmdir(file);
         c.place();
         messages.clear();
-        QString textBehindTheMessage;
-        messages.answerWith([&textBehindTheMessage](const platform::MessageBoxRequest &) {
-            textBehindTheMessage = REVHIS1->REVEDIT->toPlainText();
-            return platform::ModalResult::Ok;
-        });
+        // What the history window says behind the message.
+        struct TextBehind : platform::BoxAnswer {
+            QString text;
+            platform::ModalResult answerBox(const platform::MessageBoxRequest &) override
+            {
+                text = REVHIS1->REVEDIT->toPlainText();
+                return platform::ModalResult::Ok;
+            }
+        } behind;
+        messages.answerWith(behind);
         EXPECT_TRUE(ClosesByItself());
         EXPECT_FALSE(REVHIS1->isVisible());
-        EXPECT_EQ(textBehindTheMessage, QStringLiteral("Revision History Unavailable"));
+        EXPECT_EQ(behind.text, QStringLiteral("Revision History Unavailable"));
         EXPECT_EQ(ShownTexts(messages), QStringList{"Revision History Unavailable!"});
         ASSERT_FALSE(messages.shown().empty());
         EXPECT_EQ(messages.last().icon, platform::MessageIcon::None);

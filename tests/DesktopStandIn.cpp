@@ -2,39 +2,28 @@
 // program's (platform/windows/DesktopOpener.cpp).
 #include "tests/DesktopStandIn.h"
 
-#include <utility>
-
 namespace pemtra {
 
 namespace {
-UrlOpener &opener()
-{
-    static UrlOpener instance;
-    return instance;
-}
-
-ViewerCheck &viewerCheck()
-{
-    static ViewerCheck instance;
-    return instance;
-}
+RecordingDesktop *desktop = nullptr;
 } // namespace
+
+RecordingDesktop::RecordingDesktop() : m_previous(desktop) { desktop = this; }
+
+RecordingDesktop::~RecordingDesktop() { desktop = m_previous; }
 
 bool OpenWithDesktop(const QUrl &url)
 {
-    // A copy, so an opener that replaces itself stays valid while it runs.
-    const UrlOpener current = opener();
-    return current && current(url);
+    if (!desktop) return false;
+    desktop->opened << url;
+    return true;
 }
 
 bool DesktopHasViewerFor(const QString &mimeType)
 {
-    const ViewerCheck current = viewerCheck();
-    return current && current(mimeType);
+    if (!desktop) return false;
+    desktop->askedViewers << mimeType;
+    return desktop->hasViewers;
 }
-
-UrlOpener SetUrlOpener(UrlOpener replacement) { return std::exchange(opener(), std::move(replacement)); }
-
-ViewerCheck SetViewerCheck(ViewerCheck replacement) { return std::exchange(viewerCheck(), std::move(replacement)); }
 
 } // namespace pemtra

@@ -297,10 +297,13 @@ TEST_F(DriveCommands, ANetworkDownloadThroughWriteNumbersEachNodeBeforeItsSet)
     ASSERT_TRUE(CheckOPEErrors()) << ParameterViewState.OpeErrorText.toStdString();
     ProgramOptions.SettingsPassword = HashPassword(QStringLiteral("Secret1"), QByteArray("test-salt-16byte"), 1000);
     ProgramOptions.PasswordForDrive = true;
-    for (int i = 0; i < 10; ++i)
-        messages.answerWith([](const platform::MessageBoxRequest &box) {
+    struct ConnectedYes : platform::BoxAnswer {
+        ModalResult answerBox(const platform::MessageBoxRequest &box) override
+        {
             return box.title.startsWith(QStringLiteral("Connect the")) ? ModalResult::Yes : ModalResult::Ok;
-        });
+        }
+    } connectedYes;
+    for (int i = 0; i < 10; ++i) messages.answerWith(connectedYes);
 
     // The password is asked once, then the download window comes; a second
     // password dialog would fail the test.
@@ -373,12 +376,15 @@ TEST_F(DriveCommands, ADeviceNotConfirmedAsTheDriveIsAskedAboutBeforeAnythingIsS
     // opened again meanwhile, and its identity read did not find the drive).
     emulator->setRegister(kCapacity, 40);
     // Overwrite, another model, continue (while the device stops counting), not the drive.
-    const ModalResult answers[] = {ModalResult::Yes, ModalResult::Yes, ModalResult::Yes, ModalResult::No};
-    for (int i = 0; i < 4; ++i)
-        messages.answerWith([i, answer = answers[i]](const platform::MessageBoxRequest &) {
-            if (i == 2) LinkState.WritesAllowed = false;
-            return answer;
-        });
+    struct Answers : platform::BoxAnswer {
+        int asked = 0;
+        ModalResult answerBox(const platform::MessageBoxRequest &) override
+        {
+            if (++asked == 3) LinkState.WritesAllowed = false;
+            return asked < 4 ? ModalResult::Yes : ModalResult::No;
+        }
+    } answers;
+    for (int i = 0; i < 4; ++i) messages.answerWith(answers);
 
     WriteParametersToDrive();
 
@@ -453,13 +459,7 @@ protected:
             TReg(kCommSettingsRegistryPath).WriteString(kCommSettingsSubKey, QLatin1String(name), text);
         ProgramOptions.AutoScanOnConnect = false;
         // "Yes" to the drive-connected question; no project information before a save.
-        for (int i = 0; i < 10; ++i)
-            messages.answerWith([](const platform::MessageBoxRequest &box) {
-                if (box.kind == platform::MessageKind::DriveConnected) return ModalResult::Yes;
-                return box.text.startsWith(QStringLiteral("Would you like to change or view"))
-                           ? ModalResult::No
-                           : platform::firstOfferedResult(box.buttons);
-            });
+        for (int i = 0; i < 10; ++i) messages.answerWith(answers);
     }
     void TearDown() override
     {
@@ -473,6 +473,15 @@ protected:
         return {"Serialsetup", [](QWidget *window) { ClickNamed(window, "OkBtn"); }};
     }
 
+    struct Answers : platform::BoxAnswer {
+        ModalResult answerBox(const platform::MessageBoxRequest &box) override
+        {
+            if (box.kind == platform::MessageKind::DriveConnected) return ModalResult::Yes;
+            return box.text.startsWith(QStringLiteral("Would you like to change or view"))
+                       ? ModalResult::No
+                       : platform::firstOfferedResult(box.buttons);
+        }
+    } answers;
     platform::ScriptedFileDialogs dialogs;
 };
 

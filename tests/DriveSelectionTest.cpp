@@ -623,18 +623,26 @@ TEST_F(DriveScan, UnknownSpecialSoftwareGetsAStarterDefinitionFileWhenTheUserWan
         logic.FormShow();
         messages.clear();
         DriveScanResult.SoftwareVersionIndex = 4;  // from an earlier scan
-        bool buttonsOffWhileAsked = false;
-        messages.answerWith([&](const platform::MessageBoxRequest &request) {
-            EXPECT_EQ(request.icon, MessageIcon::Warning);
-            EXPECT_EQ(request.buttons, platform::ButtonYes | platform::ButtonNo);
-            buttonsOffWhileAsked = !controls.actionsEnabled;
-            return c.answer;
-        });
+        // Whether the buttons were off while the question was open.
+        struct Question : platform::BoxAnswer {
+            Question(const PlainControls &controls, ModalResult answer) : controls(controls), answer(answer) {}
+            ModalResult answerBox(const platform::MessageBoxRequest &request) override
+            {
+                EXPECT_EQ(request.icon, MessageIcon::Warning);
+                EXPECT_EQ(request.buttons, platform::ButtonYes | platform::ButtonNo);
+                buttonsOff = !controls.actionsEnabled;
+                return answer;
+            }
+            const PlainControls &controls;
+            const ModalResult answer;
+            bool buttonsOff = false;
+        } question(controls, c.answer);
+        messages.answerWith(question);
 
         EXPECT_EQ(logic.scandriveprocedure(c.mode), c.identified);
 
         EXPECT_EQ(Texts(messages), c.texts);
-        EXPECT_TRUE(buttonsOffWhileAsked);
+        EXPECT_TRUE(question.buttonsOff);
         EXPECT_TRUE(controls.actionsEnabled);
         EXPECT_EQ(Current(), Named(6, kModel3));
         EXPECT_EQ(QFileInfo::exists(folder.filePath(QStringLiteral("30045.PTF"))), c.identified);
@@ -829,18 +837,26 @@ TEST_F(SelectionWindow, ScanButtonOffersTheSetupWhileOfflineAndLocksTheWindowDur
     LinkState.Online = false;
     emulator->setRegister(DriveEmulator::SoftwareNumberRegister, 30045);
     messages.clear();
-    messages.answerWith([](const platform::MessageBoxRequest &) { return ModalResult::Yes; });
-    QStringList enabledWhileAsked;
-    messages.answerWith([&](const platform::MessageBoxRequest &) {
-        for (const char *name : {"FLASHNO", "DriveType", "ScanDrive", "CtrlOK", "Cancel", "Help"})
-            if (control<QWidget>(name)->isEnabled()) enabledWhileAsked << QString::fromLatin1(name);
-        PressEscape(window.get());  // no way out while the scan runs
-        return ModalResult::Yes;
-    });
+    messages.answer(ModalResult::Yes);
+    // The controls enabled while the scan asks.
+    struct WhileAsked : platform::BoxAnswer {
+        explicit WhileAsked(QWidget *window) : window(window) {}
+        ModalResult answerBox(const platform::MessageBoxRequest &) override
+        {
+            for (const char *name : {"FLASHNO", "DriveType", "ScanDrive", "CtrlOK", "Cancel", "Help"})
+                if (window->findChild<QWidget *>(QString::fromLatin1(name))->isEnabled())
+                    enabled << QString::fromLatin1(name);
+            PressEscape(window);  // no way out while the scan runs
+            return ModalResult::Yes;
+        }
+        QWidget *const window;
+        QStringList enabled;
+    } whileAsked(window.get());
+    messages.answerWith(whileAsked);
     control<QPushButton>("ScanDrive")->click();
     EXPECT_EQ(setups, 1);
     EXPECT_EQ(Texts(messages), (QStringList{kNotConnected, kCreateQuestion, kFileCreated}));
-    EXPECT_TRUE(enabledWhileAsked.isEmpty()) << enabledWhileAsked.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(whileAsked.enabled.isEmpty()) << whileAsked.enabled.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(window->isVisible());
     for (const char *name : {"FLASHNO", "DriveType", "ScanDrive", "CtrlOK", "Cancel", "Help"})
         EXPECT_TRUE(control<QWidget>(name)->isEnabled()) << name;

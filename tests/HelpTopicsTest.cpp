@@ -205,19 +205,10 @@ protected:
         // A program folder whose name would need quoting on any command line.
         ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Pemtra #1 & 'more'")));
         ProgramPaths.ProgramPath = folder.filePath(QStringLiteral("Pemtra #1 & 'more'"));
-        previousOpener = SetUrlOpener([this](const QUrl &url) {
-            opened << url;
-            return true;
-        });
-        previousCheck = SetViewerCheck([this](const QString &mime) {
-            askedViewers << mime;
-            return pdfViewer;
-        });
+        desktop.hasViewers = true;
     }
     void TearDown() override
     {
-        SetUrlOpener(previousOpener);
-        SetViewerCheck(previousCheck);
         if (THelpWindow *shown = ShownHelpWindow()) shown->hide();
     }
 
@@ -238,11 +229,7 @@ protected:
     test::SettingsSandbox settings;
     QTemporaryDir folder;
     platform::ScriptedMessages boxes;
-    UrlOpener previousOpener;
-    ViewerCheck previousCheck;
-    bool pdfViewer = true;
-    QList<QUrl> opened;
-    QStringList askedViewers;
+    RecordingDesktop desktop;
 };
 
 TEST_F(HelpAndManuals, EveryTopicTheProgramAsksForIsShownAtItsHeading)
@@ -440,11 +427,11 @@ TEST_F(HelpAndManuals, OpensAnExistingDocumentAsALocalFile)
     placeDocument(PdfDocument::UserManual);
     OpenPdfDocument(QString::fromLatin1(PdfDocument::UserManual));
     EXPECT_TRUE(boxes.shown().empty());
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_TRUE(opened[0].isLocalFile());
-    EXPECT_EQ(opened[0].toLocalFile(),
+    ASSERT_EQ(desktop.opened.size(), 1);
+    EXPECT_TRUE(desktop.opened[0].isLocalFile());
+    EXPECT_EQ(desktop.opened[0].toLocalFile(),
               ProgramPaths.ProgramPath + QLatin1Char('/') + QString::fromLatin1(PdfDocument::UserManual));
-    EXPECT_EQ(askedViewers, QStringList{QStringLiteral("application/pdf")});
+    EXPECT_EQ(desktop.askedViewers, QStringList{QStringLiteral("application/pdf")});
 }
 
 TEST_F(HelpAndManuals, SaysWhyADocumentCannotBeShown)
@@ -471,14 +458,14 @@ TEST_F(HelpAndManuals, SaysWhyADocumentCannotBeShown)
         ProgramPaths.ProgramPath = own.path();
         if (c.fileThere) placeDocument(PdfDocument::Brochure);
         if (c.folderInstead) QDir(own.path()).mkdir(QString::fromLatin1(PdfDocument::Brochure));
-        pdfViewer = c.viewer;
+        desktop.hasViewers = c.viewer;
         boxes.clear();
         OpenPdfDocument(QString::fromLatin1(PdfDocument::Brochure));
         ASSERT_EQ(boxes.shown().size(), 1u) << c.name;
         EXPECT_EQ(boxes.last().text, c.text) << c.name;
         EXPECT_EQ(boxes.last().icon, c.icon) << c.name;
         EXPECT_EQ(boxes.last().buttons, platform::ButtonOk) << c.name;
-        EXPECT_TRUE(opened.isEmpty()) << c.name;
+        EXPECT_TRUE(desktop.opened.isEmpty()) << c.name;
     }
 }
 
@@ -497,12 +484,12 @@ TEST_F(HelpAndManuals, EachManualCommandOpensItsDocument)
     for (const auto &[id, document] : commands) {
         const char *handler = MainCommandHandler(id);
         placeDocument(document);
-        opened.clear();
+        desktop.opened.clear();
         QAction *command = form.command(id);
         ASSERT_TRUE(command->isEnabled()) << handler;
         command->trigger();
-        ASSERT_EQ(opened.size(), 1) << handler;
-        EXPECT_EQ(opened[0].toLocalFile(), ProgramPaths.ProgramPath + QLatin1Char('/') + QString::fromLatin1(document));
+        ASSERT_EQ(desktop.opened.size(), 1) << handler;
+        EXPECT_EQ(desktop.opened[0].toLocalFile(), ProgramPaths.ProgramPath + QLatin1Char('/') + QString::fromLatin1(document));
     }
     EXPECT_TRUE(boxes.shown().empty());
 }
@@ -567,7 +554,7 @@ TEST_F(HelpAndManuals, TheHelpWindowReadsOnlyRegularFilesOfTheHelpFolder)
             EXPECT_FALSE(browser.toPlainText().contains(hostname));
         }
     }
-    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(desktop.opened.isEmpty());
 
     // A page beside the help file is followed, and Back leads home.
     ASSERT_TRUE(ClickLink(browser, QStringLiteral("more.html")));

@@ -7,9 +7,11 @@
 #include "comm/DriveLine.h"
 #include "comm/PollingState.h"
 #include "operation/OperationState.h"
+#include "tests/ScriptedMessages.h"
 
 #include <QObject>
 #include <QTimer>
+#include <optional>
 
 namespace pemtra::test {
 
@@ -57,6 +59,28 @@ protected:
     }
     virtual void OnTick() {}
     virtual void OnClose() {}
+};
+
+// The answer to the boxes of a polling loop's failed start while the keypad
+// is open: the request layer's own error window is aborted and the warning
+// taken, keeping where the line was as the warning came.
+class LineAtTheWarning : public platform::BoxAnswer {
+public:
+    explicit LineAtTheWarning(const KeypadLineStandIn &keypad) : m_keypad(keypad) {}
+
+    platform::ModalResult answerBox(const platform::MessageBoxRequest &box) override
+    {
+        if (box.kind != platform::MessageKind::Standard) return platform::ModalResult::Abort;
+        token = PollingState.Token;
+        keypadTimer = m_keypad.timer.isActive();
+        return platform::ModalResult::Ok;
+    }
+
+    std::optional<int> token;
+    bool keypadTimer = false;
+
+private:
+    const KeypadLineStandIn &m_keypad;
 };
 
 } // namespace pemtra::test

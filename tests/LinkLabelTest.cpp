@@ -70,11 +70,7 @@ TEST(LinkLabel, AClickOpensItsUrlOrElseRunsItsHandler)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.url);
-        QList<QUrl> opened;
-        const UrlOpener previous = SetUrlOpener([&opened](const QUrl &url) {
-            opened << url;
-            return true;
-        });
+        RecordingDesktop desktop;
         int handled = 0;
         TLink link(QStringLiteral("Link"));
         link.URL = QString::fromLatin1(c.url);
@@ -82,13 +78,12 @@ TEST(LinkLabel, AClickOpensItsUrlOrElseRunsItsHandler)
         link.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&link));
         QTest::mouseClick(&link, Qt::LeftButton);
-        SetUrlOpener(previous);
 
         EXPECT_EQ(handled, c.handled ? 1 : 0);
         if (c.opened) {
-            EXPECT_EQ(opened, QList<QUrl>{QUrl(QString::fromLatin1(c.opened))});
+            EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl(QString::fromLatin1(c.opened))});
         } else {
-            EXPECT_TRUE(opened.isEmpty());
+            EXPECT_TRUE(desktop.opened.isEmpty());
         }
     }
 }

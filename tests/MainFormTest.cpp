@@ -121,16 +121,11 @@ protected:
         SetMainWindowServices(this);
         // The stored communication settings, so that their loading shows.
         TReg(kCommSettingsRegistryPath).WriteInteger(kCommSettingsSubKey, QStringLiteral("ADDRESS"), 9);
-        previousOpener = SetUrlOpener([this](const QUrl &url) {
-            opened << url;
-            return true;
-        });
     }
 
     void TearDown() override
     {
         SetMainWindowServices(nullptr);
-        SetUrlOpener(previousOpener);
         AppState = {};
     }
 
@@ -147,9 +142,8 @@ protected:
     test::SettingsSandbox settings;
     QTemporaryDir folder;
     platform::ScriptedMessages boxes;
-    UrlOpener previousOpener;
+    RecordingDesktop desktop;
     QStringList calls;
-    QList<QUrl> opened;
     int commAddressWhenRebuilt = 0;
     QString historyWhenRebuilt;
     QString firstStartFlagWhenOpened;
@@ -455,19 +449,19 @@ TEST_F(MainWindow, FeedbackAndHomePageLinksGoToTheDesktop)
     form.show();
     boxes.answer(ModalResult::Cancel);
     form.DummyLinkClick();
-    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(desktop.opened.isEmpty());
     boxes.answer(ModalResult::Ok);
     form.DummyLinkClick();
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened[0].scheme(), QStringLiteral("mailto"));
-    EXPECT_EQ(opened[0].path(), QStringLiteral("feedback@tolvane.example"));
-    EXPECT_TRUE(opened[0].query().startsWith(QStringLiteral("Subject=Report: Pemtra SCADA Version: 2.9.1.0&Body=")));
+    ASSERT_EQ(desktop.opened.size(), 1);
+    EXPECT_EQ(desktop.opened[0].scheme(), QStringLiteral("mailto"));
+    EXPECT_EQ(desktop.opened[0].path(), QStringLiteral("feedback@tolvane.example"));
+    EXPECT_TRUE(desktop.opened[0].query().startsWith(QStringLiteral("Subject=Report: Pemtra SCADA Version: 2.9.1.0&Body=")));
     EXPECT_EQ(boxes.last().text, QStringLiteral("If you require immediate support please contact the Tolvane "
                                                 "technical support department.\r\rClick \"Ok\" to Submit "
                                                 "comments, suggestion or bugs via e-mail."));
     form.btnHomePageClick();
-    ASSERT_EQ(opened.size(), 2);
-    EXPECT_EQ(opened[1].host(), QStringLiteral("www.tolvane.example"));
+    ASSERT_EQ(desktop.opened.size(), 2);
+    EXPECT_EQ(desktop.opened[1].host(), QStringLiteral("www.tolvane.example"));
 }
 
 TEST_F(MainWindow, ShutDownQuestions)

@@ -543,14 +543,6 @@ TEST_P(MonitorPanelLink, AFailedSetUpReadStopsTheStartWithItsFailureValues)
     keypad_.Open();
     // The line is back with the keypad before the message shows; the request
     // layer's own error window is aborted.
-    std::optional<int> tokenAtBox;
-    bool keypadTimerAtBox = false;
-    const auto answer = [&](const platform::MessageBoxRequest &box) {
-        if (box.kind != platform::MessageKind::Standard) return platform::ModalResult::Abort;
-        tokenAtBox = PollingState.Token;
-        keypadTimerAtBox = keypad_.timer.isActive();
-        return platform::ModalResult::Ok;
-    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reg);
         f = {};
@@ -562,10 +554,9 @@ TEST_P(MonitorPanelLink, AFailedSetUpReadStopsTheStartWithItsFailureValues)
         panel_.knobs = {200, 50, 0};
         panel_.gaugeResets = 0;
         PollingState.Token = 1;
-        tokenAtBox.reset();
-        keypadTimerAtBox = false;
-        messages_.answerWith(answer);
-        messages_.answerWith(answer);
+        LineAtTheWarning warning(keypad_);
+        messages_.answerWith(warning);
+        messages_.answerWith(warning);
 
         EXPECT_EQ(loop_.Start(), PollingStart::Ran);
 
@@ -574,8 +565,8 @@ TEST_P(MonitorPanelLink, AFailedSetUpReadStopsTheStartWithItsFailureValues)
         ASSERT_TRUE(LastBox());
         EXPECT_EQ(LastBox()->icon, platform::MessageIcon::Warning);
         EXPECT_EQ(LastBox()->text, kCommFailed);
-        EXPECT_EQ(tokenAtBox, 2);
-        EXPECT_TRUE(keypadTimerAtBox);
+        EXPECT_EQ(warning.token, 2);
+        EXPECT_TRUE(warning.keypadTimer);
         EXPECT_FALSE(PollingState.MonitorPolling);
         EXPECT_TRUE(MonitorPanelState.StopRequested);
         EXPECT_TRUE(panel_.listsEnabled);

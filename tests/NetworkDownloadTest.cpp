@@ -47,7 +47,7 @@ std::string MediumName(const ::testing::TestParamInfo<LinkMedium> &info)
 // A network of `driveCount` emulated drives, the program's table with P9-25
 // naming `nodeCount` nodes, and the boxes of the download answered as a user
 // at the drives would: each "Connect the ..." plugs in the next drive.
-class NetworkDownloadTest : public ::testing::TestWithParam<LinkMedium> {
+class NetworkDownloadTest : public ::testing::TestWithParam<LinkMedium>, public platform::BoxAnswer {
 protected:
     void Start(int driveCount, int nodeCount)
     {
@@ -81,7 +81,7 @@ protected:
             ConnectDriveLink(network_->drive(1), LinkMedium::Serial, kComPort, 150, 15);
             CommSettings.PortIndex = kComPort;
         }
-        for (int i = 0; i < 40; ++i) messages_.answerWith([this](const MessageBoxRequest &r) { return Answer(r); });
+        for (int i = 0; i < 40; ++i) messages_.answerWith(*this);
     }
 
     void TearDown() override { DisconnectDriveLink(); }
@@ -96,7 +96,7 @@ protected:
         DriveTableSandbox::ResetTables();
     }
 
-    ModalResult Answer(const MessageBoxRequest &request)
+    ModalResult answerBox(const MessageBoxRequest &request) override
     {
         if (request.kind == platform::MessageKind::CommError) return ModalResult::Abort;
         if (request.kind == platform::MessageKind::Standard && !questions_.empty()) {

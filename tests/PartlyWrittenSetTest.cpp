@@ -63,7 +63,7 @@ struct Told {
     size_t requestsThen = 0;       // what the drive had received by then
 };
 
-class PartlyWrittenSet : public ::testing::Test {
+class PartlyWrittenSet : public ::testing::Test, public platform::BoxAnswer {
 protected:
     void SetUp() override
     {
@@ -76,19 +76,20 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         // Every box takes its first button ("Error Detected": Abort), except
         // the download's "Try again?"; a partly-written box is recorded.
-        for (int i = 0; i < 200; ++i)
-            messages.answerWith([this](const MessageBoxRequest &box) {
-                if (IsPartlyWrittenText(box.text)) {
-                    if (told.texts.empty()) {
-                        told.boxIndex = static_cast<int>(messages.shown().size()) - 1;
-                        told.progressShown = StatusWin && StatusWin->isVisible();
-                        told.requestsThen = emulator->requests().size();
-                    }
-                    told.texts.push_back(box.text);
-                }
-                if (box.title == QStringLiteral("Try again?")) return ModalResult::Cancel;
-                return platform::unansweredResult(box);
-            });
+        for (int i = 0; i < 200; ++i) messages.answerWith(*this);
+    }
+    ModalResult answerBox(const MessageBoxRequest &box) override
+    {
+        if (IsPartlyWrittenText(box.text)) {
+            if (told.texts.empty()) {
+                told.boxIndex = static_cast<int>(messages.shown().size()) - 1;
+                told.progressShown = StatusWin && StatusWin->isVisible();
+                told.requestsThen = emulator->requests().size();
+            }
+            told.texts.push_back(box.text);
+        }
+        if (box.title == QStringLiteral("Try again?")) return ModalResult::Cancel;
+        return platform::unansweredResult(box);
     }
     void TearDown() override
     {

@@ -883,23 +883,36 @@ TEST_P(RequestLayer, RetryOnALostLinkConnectsAgainAndSendsTheRequestAgain)
         EventLogLines log;
         ProgramEventCount offline(&ProgramEvents::linkWentOffline);
         platform::ScriptedMessages messages;
-        messages.answerWith([this](const platform::MessageBoxRequest &) {
-            if (serial()) {
-                CloseLostLink();
-            } else {
-                emulator_->stopTcp();
-                EXPECT_TRUE(WaitFor([] { return !LinkState.PortOpen; }));
+        // Retry at the first report, as the link is lost under the request,
+        // and at the second, the drive back or still away; then give up.
+        struct LostLink : platform::BoxAnswer {
+            LostLink(DriveEmulator &emulator, bool serial, bool driveBack)
+                : emulator(emulator), serial(serial), driveBack(driveBack)
+            {
             }
-            return ModalResult::Retry;
-        });
-        messages.answerWith([&](const platform::MessageBoxRequest &) {
-            if (c.driveBack) {
-                emulator_->clearFaults();
-                EXPECT_TRUE(serial() || emulator_->startTcp());
-                emulator_->clearRequests();
+            ModalResult answerBox(const platform::MessageBoxRequest &) override
+            {
+                if (++reports == 1) {
+                    if (serial) {
+                        CloseLostLink();
+                    } else {
+                        emulator.stopTcp();
+                        EXPECT_TRUE(WaitFor([] { return !LinkState.PortOpen; }));
+                    }
+                } else if (driveBack) {
+                    emulator.clearFaults();
+                    EXPECT_TRUE(serial || emulator.startTcp());
+                    emulator.clearRequests();
+                }
+                return ModalResult::Retry;
             }
-            return ModalResult::Retry;
-        });
+            DriveEmulator &emulator;
+            const bool serial;
+            const bool driveBack;
+            int reports = 0;
+        } lostLink(*emulator_, serial(), c.driveBack);
+        messages.answerWith(lostLink);
+        messages.answerWith(lostLink);
         messages.answer(ModalResult::Abort);
         WriteResult result = WriteResult::Failed;
 

@@ -11,25 +11,13 @@ ScriptedMessages::ScriptedMessages() : m_previous(messagePresenter())
 
 ScriptedMessages::~ScriptedMessages() { setMessagePresenter(std::move(m_previous)); }
 
-void ScriptedMessages::answerWith(std::function<ModalResult(const MessageBoxRequest &)> answer)
-{
-    m_scripted.push_back(std::move(answer));
-}
-
 ModalResult ScriptedMessages::present(const MessageBoxRequest &request)
 {
     m_shown.push_back(request);
-    if (!m_scripted.empty()) {
-        auto next = std::move(m_scripted.front());
-        m_scripted.erase(m_scripted.begin());
-        return next(request);
-    }
-    if (!m_answers.empty()) {
-        ModalResult next = m_answers.front();
-        m_answers.erase(m_answers.begin());
-        return next;
-    }
-    return unansweredResult(request);
+    if (m_answers.empty()) return unansweredResult(request);
+    const Answer next = m_answers.front();
+    m_answers.pop_front();
+    return next.by ? next.by->answerBox(request) : next.result;
 }
 
 } // namespace pemtra::platform

@@ -5,14 +5,22 @@
 
 #include "platform/MessageLayer.h"
 
-#include <functional>
+#include <deque>
 #include <vector>
 
 namespace pemtra::platform {
 
-// Answers boxes from a queue (the unanswered result, see unansweredResult,
-// when the queue is empty) and records each request; the presenter it
-// replaced comes back when it ends.
+// A test's part while a box would be open, e.g. looking at the program's
+// state or changing the drive, ending in the box's answer.
+class BoxAnswer {
+public:
+    virtual ~BoxAnswer() = default;
+    virtual ModalResult answerBox(const MessageBoxRequest &box) = 0;
+};
+
+// Answers boxes from a queue, in the order the answers were queued (the
+// unanswered result, see unansweredResult, when the queue is empty), and
+// records each request; the presenter it replaced comes back when it ends.
 class ScriptedMessages {
 public:
     ScriptedMessages();
@@ -20,10 +28,9 @@ public:
     ScriptedMessages(const ScriptedMessages &) = delete;
     ScriptedMessages &operator=(const ScriptedMessages &) = delete;
 
-    void answer(ModalResult result) { m_answers.push_back(result); }
-    // Runs for the next box instead of a fixed answer, e.g. to look at the
-    // program's state while the box would be open.
-    void answerWith(std::function<ModalResult(const MessageBoxRequest &)> answer);
+    void answer(ModalResult result) { m_answers.push_back({result, nullptr}); }
+    // The test keeps `answer` alive until its box came.
+    void answerWith(BoxAnswer &answer) { m_answers.push_back({ModalResult::None, &answer}); }
     const std::vector<MessageBoxRequest> &shown() const { return m_shown; }
     const MessageBoxRequest &last() const { return m_shown.back(); }
     void clear() { m_shown.clear(); }
@@ -32,8 +39,11 @@ private:
     ModalResult present(const MessageBoxRequest &request);
 
     std::vector<MessageBoxRequest> m_shown;
-    std::vector<std::function<ModalResult(const MessageBoxRequest &)>> m_scripted;
-    std::vector<ModalResult> m_answers;
+    struct Answer {
+        ModalResult result;
+        BoxAnswer *by;  // in place of the fixed result
+    };
+    std::deque<Answer> m_answers;
     MessagePresenter m_previous;
 };
 

@@ -167,10 +167,16 @@ TEST_F(TransferProgressWindow, SwitchingToAnotherWindowAsksAndNoKeepsTheTransfer
 TEST_F(TransferProgressWindow, YesAfterTheTransferEndedLeavesNoAbortForTheNextOne)
 {
     platform::ScriptedMessages messages;
-    messages.answerWith([this](const platform::MessageBoxRequest &) {
-        window_.HideStatusWindow();  // the transfer ends while the question is open
-        return ModalResult::Yes;
-    });
+    struct EndsWhileAsked : platform::BoxAnswer {
+        explicit EndsWhileAsked(TStatusWin &window) : window(window) {}
+        ModalResult answerBox(const platform::MessageBoxRequest &) override
+        {
+            window.HideStatusWindow();  // the transfer ends while the question is open
+            return ModalResult::Yes;
+        }
+        TStatusWin &window;
+    } endsWhileAsked(window_);
+    messages.answerWith(endsWhileAsked);
     ShowAndActivate();
     ActivateOtherWindow();
     ASSERT_TRUE(WaitFor([&] { return AbortQuestions(messages) == 1; }));
@@ -317,23 +323,27 @@ TEST_F(TransferWithProgressWindow, ErrorWindowDuringATransmitDoesNotAskToAbort)
     OnParameterWrite([this](const EmulatorRequest &r) {
         if (r.reg == 0x0102) emulator_->setFaults(EmulatorFaults{.exceptionCode = 3}, 1);
     });
-    bool errorWindowHadFocus = false;
-    messages.answerWith([&](const platform::MessageBoxRequest &request) {
-        EXPECT_EQ(request.kind, platform::MessageKind::CommError);
-        QDialog errorWindow;
-        errorWindow.setObjectName(QStringLiteral("ErrorBox"));
-        AnswerWindow answer(QStringLiteral("ErrorBox"), [&](QWidget *modal) {
-            errorWindowHadFocus = WaitFor([modal] { return modal->isActiveWindow(); });
-            QApplication::processEvents();
-            errorWindow.accept();
-        });
-        errorWindow.exec();
-        return ModalResult::Ignore;
-    });
+    struct RealErrorWindow : platform::BoxAnswer {
+        ModalResult answerBox(const platform::MessageBoxRequest &request) override
+        {
+            EXPECT_EQ(request.kind, platform::MessageKind::CommError);
+            QDialog errorWindow;
+            errorWindow.setObjectName(QStringLiteral("ErrorBox"));
+            AnswerWindow answer(QStringLiteral("ErrorBox"), [&](QWidget *modal) {
+                hadFocus = WaitFor([modal] { return modal->isActiveWindow(); });
+                QApplication::processEvents();
+                errorWindow.accept();
+            });
+            errorWindow.exec();
+            return ModalResult::Ignore;
+        }
+        bool hadFocus = false;
+    } errorWindow;
+    messages.answerWith(errorWindow);
 
     EXPECT_TRUE(TransmitAllParameters(ParameterTable, 0, TransmitEverything).Succeeded);
 
-    EXPECT_TRUE(errorWindowHadFocus);
+    EXPECT_TRUE(errorWindow.hadFocus);
     EXPECT_FALSE(TransferAborted);
     std::vector<QString> shown;
     for (const auto &m : messages.shown()) shown.push_back(m.text);

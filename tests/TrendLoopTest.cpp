@@ -442,14 +442,6 @@ TEST_P(TrendLoopLink, AFailedStartUpReadGivesTheLineToTheKeypadAndSaysSo)
 {
     Select({"Output Frequency", "", "", "", "", ""});
     keypad_.Open();
-    std::optional<int> tokenAtBox;
-    bool keypadTimerAtBox = false;
-    const auto answer = [&](const platform::MessageBoxRequest &box) {
-        if (box.kind != platform::MessageKind::Standard) return platform::ModalResult::Abort;
-        tokenAtBox = PollingState.Token;
-        keypadTimerAtBox = keypad_.timer.isActive();
-        return platform::ModalResult::Ok;
-    };
     for (const uint16_t reg : {0x0303, 0x0602, 0x0601, 0x0304, 0x0508}) {
         SCOPED_TRACE(reg);
         const uint16_t kept = *emulator_->registerValue(reg);
@@ -458,9 +450,9 @@ TEST_P(TrendLoopLink, AFailedStartUpReadGivesTheLineToTheKeypadAndSaysSo)
         messages_.clear();
         view_.restored.clear();
         PollingState.Token = 1;
-        tokenAtBox.reset();
-        messages_.answerWith(answer);
-        messages_.answerWith(answer);
+        LineAtTheWarning warning(keypad_);
+        messages_.answerWith(warning);
+        messages_.answerWith(warning);
 
         EXPECT_EQ(loop_.Start(), PollingStart::Ran);
 
@@ -468,8 +460,8 @@ TEST_P(TrendLoopLink, AFailedStartUpReadGivesTheLineToTheKeypadAndSaysSo)
         ASSERT_TRUE(LastBox());
         EXPECT_EQ(LastBox()->icon, platform::MessageIcon::Warning);
         EXPECT_EQ(LastBox()->text, kCommFailed);
-        EXPECT_EQ(tokenAtBox, 2);
-        EXPECT_TRUE(keypadTimerAtBox);
+        EXPECT_EQ(warning.token, 2);
+        EXPECT_TRUE(warning.keypadTimer);
         EXPECT_EQ(view_.restored, std::vector<TrendRestoreSet>{TrendRestoreSet::D});
         EXPECT_FALSE(PollingState.TrendRecording);
         EXPECT_TRUE(TrendStopRequested);
@@ -482,7 +474,7 @@ TEST_P(TrendLoopLink, AFailedRatedCurrentReadKeepsTheLastValuesAndRuns)
 {
     Select({"Output Frequency", "", "", "", "", ""});
     emulator_->removeRegister(0x05D0);
-    messages_.answerWith([](const platform::MessageBoxRequest &) { return platform::ModalResult::Abort; });
+    messages_.answer(platform::ModalResult::Abort);
     EXPECT_EQ(RunRows(1), PollingStart::Ran);
     for (size_t slot = 1; slot <= 6; ++slot) EXPECT_FLOAT_EQ(MonitorFullScale.Slot05D0[slot], 100.0f);
     EXPECT_EQ(LoopReads().back(), kFrequency);

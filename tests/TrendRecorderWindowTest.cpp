@@ -760,11 +760,14 @@ TEST_P(TrendWindowLink, ARefusedOrFailedStartGivesTheControlsBack)
     emulator_->removeRegister(0x0304);
     messages_.clear();
     // The communication error window gives up; the warning is taken.
-    const auto answer = [](const platform::MessageBoxRequest &box) {
-        return box.kind == platform::MessageKind::Standard ? platform::ModalResult::Ok : platform::ModalResult::Abort;
-    };
-    messages_.answerWith(answer);
-    messages_.answerWith(answer);
+    struct GiveUp : platform::BoxAnswer {
+        platform::ModalResult answerBox(const platform::MessageBoxRequest &box) override
+        {
+            return box.kind == platform::MessageKind::Standard ? platform::ModalResult::Ok : platform::ModalResult::Abort;
+        }
+    } giveUp;
+    messages_.answerWith(giveUp);
+    messages_.answerWith(giveUp);
     w.START1->click();
     EXPECT_TRUE(WaitFor([] { return !PollingLoopRunning(); }));
     EXPECT_EQ(messages_.last().text,

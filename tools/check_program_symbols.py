@@ -23,6 +23,8 @@ TEST_ONLY_NAMES = [
     "setProgramEnding",
     "SetUrlOpener",
     "SetViewerCheck",
+    "RecordingDesktop",
+    "BoxAnswer",
     "ReportMailer",
     "SetReportMailer",
     "SetMailClientWait",
