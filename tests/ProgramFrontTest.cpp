@@ -8,6 +8,7 @@
 #include "flash/windows/FlashCommErrorWindow.h"
 #include "flash/windows/FlashToolWindow.h"
 #include "platform/MessageLayer.h"
+#include "platform/windows/FrontWindow.h"
 #include "platform/windows/WidgetMessagePresenter.h"
 #include "tests/DriveTableSandbox.h"
 #include "tests/NamedWindows.h"
@@ -105,7 +106,7 @@ TEST_F(ProgramFront, FlashErrorWindowComesUpInFrontOfTheFlashTool)
         // Back on the main window for its next showing, as it was made.
         EXPECT_EQ(ERRFORMFLASH->parentWidget(), &program.form);
         EXPECT_EQ(OwnerOf(ERRFORMFLASH), &program.form);
-        EXPECT_FALSE(StaysOnTop(ERRFORMFLASH));
+        EXPECT_FALSE(platform::StaysOnTop(ERRFORMFLASH));
         delete LOADING;
         LOADING = nullptr;
     }

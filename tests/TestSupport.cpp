@@ -2,6 +2,7 @@
 
 #include "platform/MessageLayer.h"
 #include "platform/ProgramStop.h"
+#include "platform/windows/FrontWindow.h"
 #include "tests/ScriptedMessages.h"
 #include "tests/ThrowOnProgramStop.h"
 
@@ -142,7 +143,7 @@ WindowLook LookAt(QWidget *window)
     look.active = WaitFor([window] { return window->isActiveWindow(); });
     const QWidget *focus = QApplication::focusWidget();
     look.keyboard = focus && (focus == window || window->isAncestorOf(focus));
-    look.staysOnTop = StaysOnTop(window);
+    look.staysOnTop = platform::StaysOnTop(window);
     look.owner = OwnerOf(window);
     look.geometry = window->frameGeometry();
     return look;
@@ -156,12 +157,6 @@ QWidget *OwnerOf(const QWidget *window)
     for (QWidget *candidate : QApplication::topLevelWidgets())
         if (candidate->windowHandle() == owner) return candidate;
     return nullptr;
-}
-
-bool StaysOnTop(const QWidget *window)
-{
-    const QWindow *handle = window->windowHandle();
-    return (handle ? handle->flags() : window->windowFlags()).testFlag(Qt::WindowStaysOnTopHint);
 }
 
 ShowingsCount::ShowingsCount() { qApp->installEventFilter(this); }

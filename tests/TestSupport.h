@@ -178,8 +178,6 @@ struct WindowLook {
 WindowLook LookAt(QWidget *window);
 // The window `window` belongs to for the window system; nullptr for none.
 QWidget *OwnerOf(const QWidget *window);
-// Whether the window system is told that `window` stays on top.
-bool StaysOnTop(const QWidget *window);
 
 // How often the program showed and hid each window while this lives (not
 // the window system's own showings, such as a window restored from its

@@ -21,6 +21,7 @@
 #include "platform/MessageLayer.h"
 #include "platform/ProgramOptions.h"
 #include "platform/windows/ActionBoxes.h"
+#include "platform/windows/FrontWindow.h"
 #include "platform/windows/WidgetMessagePresenter.h"
 #include "tests/DriveEmulator.h"
 #include "tests/DriveTableSandbox.h"
@@ -231,7 +232,7 @@ TEST_P(TransferFront, ErrorWindowComesUpInFrontOfTheProgressWindowAndItsAnswerDe
         // The long-lived window is back on the main window, for the next time.
         EXPECT_EQ(ERRFORM->parentWidget(), &windows_.mainWindow);
         EXPECT_EQ(OwnerOf(ERRFORM), &windows_.mainWindow);
-        EXPECT_FALSE(StaysOnTop(ERRFORM));
+        EXPECT_FALSE(platform::StaysOnTop(ERRFORM));
     }
 }
 

@@ -39,14 +39,6 @@ bool ModalWindow(const QWidget *widget)
     }
 }
 
-// What the window system is told a window stays on top by: a window the rule
-// placed keeps its own flags and gets the hint on its native window alone.
-bool StaysOnTop(const QWidget *window)
-{
-    const QWindow *handle = window->windowHandle();
-    return (handle ? handle->flags() : window->windowFlags()).testFlag(Qt::WindowStaysOnTopHint);
-}
-
 // The rule, as a filter on the application's events. A modal window is
 // placed when it shows: Qt sends the show event after it made the native
 // window and before the window system maps it, so the window manager first
@@ -174,6 +166,12 @@ void InstallFrontWindowRule()
     if (rule || !qApp) return;
     rule = new FrontWindowRule(qApp);
     qApp->installEventFilter(rule);
+}
+
+bool StaysOnTop(const QWidget *window)
+{
+    const QWindow *handle = window->windowHandle();
+    return (handle ? handle->flags() : window->windowFlags()).testFlag(Qt::WindowStaysOnTopHint);
 }
 
 } // namespace pemtra::platform

@@ -19,6 +19,10 @@ QWidget *TopWindowOfProgram(const QWidget *except = nullptr);
 // included, stays on top of the others.
 bool StayOnTopWindowShown(const QWidget *except = nullptr);
 
+// Whether the window system is told that `window` stays on top: a window the
+// rule placed keeps its own flags and has the hint on its native window alone.
+bool StaysOnTop(const QWidget *window);
+
 // From now on every modal window the application shows, whoever shows it
 // (our own windows, message boxes, Qt's file, print, preview and colour
 // dialogs), belongs to the top window of the program while it is up: the
