@@ -294,7 +294,8 @@ TEST_F(HelpAndManuals, OnlyAMissingHelpFileSaysSo)
     const QString file = HelpFilePath();
     const Case cases[] = {
         {"no file", [] {}},
-        {"a folder of that name", [&file] { ASSERT_TRUE(QDir().mkdir(file)); }},
+        {"a link to a file that is gone",
+         [&file] { ASSERT_TRUE(QFile::link(ProgramPaths.ProgramPath + QStringLiteral("/Gone.html"), file)); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -306,7 +307,7 @@ TEST_F(HelpAndManuals, OnlyAMissingHelpFileSaysSo)
         EXPECT_EQ(boxes.last().icon, platform::MessageIcon::Error);
         EXPECT_EQ(boxes.last().buttons, platform::ButtonOk);
         EXPECT_EQ(ShownHelpWindow(), nullptr);
-        QDir().rmdir(file);
+        QFile::remove(file);
     }
     // A file that is there, even one without the topic, is shown without a word.
     test::WriteFileBytes(file, "<html><body><p>Nothing here yet.</p></body></html>");
@@ -317,17 +318,16 @@ TEST_F(HelpAndManuals, OnlyAMissingHelpFileSaysSo)
     EXPECT_TRUE(ShownHelpWindow()->Browser->toPlainText().contains(QStringLiteral("Nothing here yet.")));
 }
 
-// A help file the window will not read leaves no empty window: it says why,
-// and the help shows again once the file is fit to read.
+// A help file the window will not read leaves no empty window: it names the
+// file and says why, and the help shows again once the file is fit to read.
 TEST_F(HelpAndManuals, TheHelpWindowSaysWhyItShowsNoHelpFile)
 {
     const QString file = HelpFilePath();
-    const QString pipe = ProgramPaths.ProgramPath + QStringLiteral("/Pipe.html");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QByteArray fileName = QFile::encodeName(file);
     struct Case {
         const char *what;
-        std::function<void()> ask;
-        QString text;
+        std::function<void()> place;
+        QString why;
     };
     const Case cases[] = {
         {"a help file too large to be help",
@@ -335,13 +335,13 @@ TEST_F(HelpAndManuals, TheHelpWindowSaysWhyItShowsNoHelpFile)
              QFile big(file);
              ASSERT_TRUE(big.open(QIODevice::WriteOnly));
              ASSERT_TRUE(big.resize(HelpBrowser::MaxFileBytes + 1));
-             big.close();
-             GetHelp(QString::fromLatin1(HelpTopic::MonitorPanel));
          },
-         QStringLiteral("The help file %1 is not shown: it is larger than 16 MB.").arg(file)},
-        {"a pipe in the help file's place",
-         [&pipe] { HelpWindow().ShowTopic(pipe, QString::fromLatin1(HelpTopic::MonitorPanel), nullptr); },
-         QStringLiteral("The help file %1 is not shown: it is not a regular file.").arg(pipe)},
+         QStringLiteral("larger than 16 MB")},
+        {"a folder in the help file's place", [&file] { ASSERT_TRUE(QDir().mkdir(file)); },
+         QStringLiteral("not a regular file")},
+        // Nobody writes to it: opening it to read would hang.
+        {"a pipe in the help file's place", [&fileName] { ASSERT_EQ(::mkfifo(fileName.constData(), 0600), 0); },
+         QStringLiteral("not a regular file")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -351,16 +351,18 @@ TEST_F(HelpAndManuals, TheHelpWindowSaysWhyItShowsNoHelpFile)
         GetHelp(QString::fromLatin1(HelpTopic::TrendRecorder));
         ASSERT_NE(WaitForHelpWindow(), nullptr);
         ASSERT_TRUE(QFile::remove(file));
+        c.place();
         {
             const HangWatch watch("showing a refused help file");
-            c.ask();
+            GetHelp(QString::fromLatin1(HelpTopic::MonitorPanel));
         }
         THelpWindow *help = WaitForHelpWindow();
         ASSERT_NE(help, nullptr);
-        EXPECT_EQ(help->Browser->toPlainText(), c.text);
+        EXPECT_EQ(help->Browser->toPlainText(),
+                  QStringLiteral("The help file %1 is not shown: it is %2.").arg(file, c.why));
         EXPECT_FALSE(help->BackButton->isEnabled());
         EXPECT_TRUE(boxes.shown().empty());
-        QFile::remove(file);
+        if (!QFile::remove(file)) ASSERT_TRUE(QDir().rmdir(file));
     }
     // Fit to read again: the topic is shown.
     shipHelpFile();

@@ -40,7 +40,8 @@ QString HelpFilePath();
 
 // Shows the topic of that name in the help window, above the window that
 // asked; a topic the file lacks shows the file from its start, and a missing
-// help file says "Help File not found!".
+// help file says "Help File not found!". A help file the window will not read
+// is named in the window with the reason.
 void GetHelp(const QString &topic);
 
 // Opens a document of the program folder (file name without folder) with the
