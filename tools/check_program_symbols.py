@@ -7,7 +7,14 @@ desktop, the mail client, the main window's services) at link time, all in
 tests/. None of it belongs in the program, and none of the names below may be
 among the symbols the program's executable defines.
 
-Exit code 0 when none is there, 1 with one line per symbol found otherwise.
+Finding none says something only when the program's own symbols were read, by
+their C++ names: a stripped executable lists nothing, and a name left mangled
+("16ScriptedMessages") would slip past the names below. So the main window's
+constructor, which every build of the program defines, must be among them.
+
+Exit code 0 when the program's symbols were read and none of the tests' is
+there; 1 otherwise, with one line per symbol found or a line saying what could
+not be read.
 """
 
 import argparse
@@ -34,10 +41,27 @@ TEST_ONLY_NAMES = [
 
 PATTERN = re.compile(r"\b(" + "|".join(TEST_ONLY_NAMES) + r")\b")
 
+PROGRAM_OWN_SYMBOL = "pemtra::TMainForm::TMainForm("
+
+
+def symbol_name(line):
+    """The symbol's name on a line of `nm` output ("address type name")."""
+    fields = line.split(maxsplit=2)
+    return fields[2] if len(fields) == 3 else ""
+
+
+def unread(symbol_lines):
+    """Why the lines of `nm -C` output do not show the program's own symbols;
+    empty when they do."""
+    if any(symbol_name(line).startswith(PROGRAM_OWN_SYMBOL) for line in symbol_lines):
+        return ""
+    return (f"none of the program's own symbols read: {PROGRAM_OWN_SYMBOL}...) is not among its "
+            f"{len(symbol_lines)} defined symbols (a stripped executable cannot show what it holds)")
+
 
 def test_only_symbols(symbol_lines):
     """The lines of `nm -C` output that name a test-only symbol."""
-    return [line for line in symbol_lines if PATTERN.search(line)]
+    return [line for line in symbol_lines if PATTERN.search(symbol_name(line))]
 
 
 def main(argv):
@@ -48,10 +72,14 @@ def main(argv):
     if listing.returncode != 0:
         print(f"nm could not read {args.program}: {listing.stderr.strip()}")
         return 1
-    found = test_only_symbols(listing.stdout.splitlines())
+    lines = listing.stdout.splitlines()
+    if reason := unread(lines):
+        print(f"{args.program}: {reason}")
+        return 1
+    found = test_only_symbols(lines)
     for line in found:
         print(line)
-    print(f"program symbols: {len(found)} of the tests' own")
+    print(f"program symbols: {len(found)} of the tests' own, among {len(lines)}")
     return 1 if found else 0
 
 
