@@ -362,7 +362,9 @@ TEST_F(HelpAndManuals, TheHelpWindowSaysWhyItShowsNoHelpFile)
                   QStringLiteral("The help file %1 is not shown: it is %2.").arg(file, c.why));
         EXPECT_FALSE(help->BackButton->isEnabled());
         EXPECT_TRUE(boxes.shown().empty());
-        if (!QFile::remove(file)) ASSERT_TRUE(QDir().rmdir(file));
+        if (!QFile::remove(file)) {
+            ASSERT_TRUE(QDir().rmdir(file));
+        }
     }
     // Fit to read again: the topic is shown.
     shipHelpFile();
