@@ -3,9 +3,9 @@
 #include "platform/MessageLayer.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -163,9 +163,9 @@ qint64 mtimeMs(const struct stat &info)
     return qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
 }
 
-// How long after its last write a settings file another program left short
-// or with its last line open is taken as that program's finished edit rather
-// than a rewrite in place still going on.
+// How long this process must have seen a settings file another program left
+// short or with its last line open unchanged before it is taken as that
+// program's finished edit rather than a rewrite in place still going on.
 constexpr qint64 kLeftAloneMs = 2000;
 
 // The settings file's text as read at one moment, and which file it was,
@@ -211,6 +211,15 @@ std::optional<QString> readText(const QString &path, SettingsText &text)
     auto failed = readText(handle, text);
     ::close(handle);
     return failed;
+}
+
+// Whether the two show one version of a file: the same file, of the same
+// size, last written at the same time. Its time of change is left out, as a
+// rename alone moves it.
+bool sameVersion(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
 bool sameFile(const struct stat &a, const struct stat &b)
@@ -261,6 +270,17 @@ public:
     // A batch begins, or the file was stored: the next read looks at the file again.
     void LookAgain() { m_checkedInBatch = false; }
 
+    // Notes a look at the file: when this process first saw it as it is now.
+    void Looked(const SettingsText &text)
+    {
+        if (!text.exists) {
+            m_look.reset();
+        } else if (!m_look || !sameVersion(*m_look, text.info)) {
+            m_look = text.info;
+            m_lookedSince.start();
+        }
+    }
+
     // Whether `text`, read from the file now, is a whole version of it to
     // build a store on. Another program that rewrites the file in place
     // (truncates it, then writes) leaves it empty, short or ending inside a
@@ -268,11 +288,15 @@ public:
     // comes; the same file read shorter than it was is not. A file nobody
     // has written for a while is not being rewritten: what it holds, however
     // short or with its last line open, is what another program left there
-    // (an edit by hand), and is built on, never undone.
+    // (an edit by hand), and is built on, never undone. Whether nobody has
+    // written it is judged by this process's own looks, on this machine's
+    // steady clock: the time the file bears comes from the clock of whoever
+    // wrote it (a file server's, one set back since), and a writer that
+    // stalls mid-write leaves a time that only grows older.
     bool Whole(const SettingsText &text) const
     {
         if (!text.exists) return true;
-        if (QDateTime::currentMSecsSinceEpoch() - mtimeMs(text.info) >= kLeftAloneMs) return true;
+        if (m_look && sameVersion(*m_look, text.info) && m_lookedSince.hasExpired(kLeftAloneMs)) return true;
         if (!text.bytes.isEmpty() && !text.bytes.endsWith('\n')) return false;
         if (!m_whole) return true;
         if (text.bytes.isEmpty()) return m_whole->bytes.isEmpty();
@@ -346,8 +370,12 @@ private:
         m_handle = ::open(m_name.constData(), O_RDONLY | O_CLOEXEC);
         m_existed = m_handle >= 0 ? ::fstat(m_handle, &m_seen) == 0 : ::stat(m_name.constData(), &m_seen) == 0;
         if (m_handle >= 0) {
-            if (const auto text = readText(m_handle)) Saw(*text);
+            if (const auto text = readText(m_handle)) {
+                Looked(*text);
+                Saw(*text);
+            }
         } else if (!m_existed) {
+            Looked(SettingsText{});
             Saw(SettingsText{});
         }
         m_groups.clear();
@@ -384,6 +412,9 @@ private:
     struct stat m_seen {};
     QHash<QString, QHash<QString, StoredValue>> m_groups;
     std::optional<SettingsText> m_whole;
+    // The file as this process first saw it in its present version, and since when.
+    std::optional<struct stat> m_look;
+    QElapsedTimer m_lookedSince;
 };
 
 std::unique_ptr<StoredSettings> g_stored[2];
@@ -427,8 +458,9 @@ std::optional<QString> writeWhole(int handle, const QByteArray &bytes)
 // longer is stuck rather than busy.
 constexpr int kFolderLockWaitMs = 1000;
 // How long a store reads the file again while another program is still
-// writing it in place.
+// writing it in place, and builds anew on a file changed under it.
 constexpr int kSettleMs = 300;
+const QString kBeingChanged = QStringLiteral("the settings file is being changed by another program");
 
 // The settings folder, held by one store at a time among this program's
 // processes. The kernel lets go of it when a process ends, however it ends,
@@ -511,32 +543,140 @@ void removeStaleWorkFiles(const QString &folder, const QString &fileName)
 }
 
 // The text a store builds on: the file as it is, once it is whole. While
-// another program is rewriting it in place, it is read again for a moment. A
-// file that is still not whole then fails the store: building on the last
-// whole version this process saw would undo what that program wrote. The
-// reason when the file cannot be read or is not whole.
-std::optional<QString> readWholeText(const QString &target, StoredSettings &settings, QByteArray &base)
+// another program is rewriting it in place, it is read again until `settle`
+// expires. A file that is still not whole then fails the store: building on
+// the last whole version this process saw would undo what that program
+// wrote. The reason when the file cannot be read or is not whole.
+std::optional<QString> readWholeText(const QString &target, StoredSettings &settings, const QDeadlineTimer &settle,
+                                     SettingsText &base)
 {
-    SettingsText text;
-    if (auto failed = readText(target, text)) return failed;
-    const QDeadlineTimer settle(kSettleMs);
-    while (!settings.Whole(text) && !settle.hasExpired()) {
+    const auto look = [&] {
+        auto failed = readText(target, base);
+        if (!failed) settings.Looked(base);
+        return failed;
+    };
+    if (auto failed = look()) return failed;
+    while (!settings.Whole(base) && !settle.hasExpired()) {
         QThread::msleep(10);
-        if (auto failed = readText(target, text)) return failed;
+        if (auto failed = look()) return failed;
     }
-    if (!settings.Whole(text)) return QStringLiteral("the settings file is being changed by another program");
-    settings.Saw(text);
-    base = text.bytes;
+    if (!settings.Whole(base)) return kBeingChanged;
+    settings.Saw(base);
     return std::nullopt;
 }
 
-// Stores `changes` (all of one root) as a new settings file: Qt's own writer
-// rewrites a private copy, so the keys, their order and the text are what it
-// has always written; that text goes into a second new file, which is
-// flushed, synced and read back whole before it replaces the settings file
-// in one rename. Nothing of the settings file changes before that rename, so
-// a full disk, a file-size limit or a killed process leaves its last whole
-// version. The reason when the store failed.
+// Writes the settings file `base` with `changes` made into `fresh`, a new
+// file beside it, which ends closed: Qt's own writer rewrites a private copy,
+// so the keys, their order and the text are what it has always written; that
+// text goes into `fresh`, which is flushed, synced and read back whole.
+// `written` is what it holds. The reason when it could not be written whole.
+std::optional<QString> writeNewFile(const SettingsText &base, const std::vector<SettingsChange> &changes,
+                                    const QString &pattern, QTemporaryFile &fresh, SettingsText &written)
+{
+    QTemporaryFile work(pattern);
+    if (!work.open()) return work.errorString();
+    if (auto failed = writeWhole(work.handle(), base.bytes)) return failed;
+    work.close();
+    QStringList expected;
+    {
+        QSettings copy(work.fileName(), QSettings::IniFormat);
+        for (const SettingsChange &change : changes) {
+            if (change.value)
+                copy.setValue(change.address.Key(), *change.value);
+            else
+                copy.remove(change.address.Key());
+        }
+        copy.sync();
+        // A stored file Qt could read only in part is rewritten as Qt read it, as it always was.
+        if (copy.status() == QSettings::AccessError) return QStringLiteral("the new settings could not be written");
+        expected = copy.allKeys();
+    }
+    QFile copied(work.fileName());
+    if (!copied.open(QIODevice::ReadOnly)) return copied.errorString();
+    const QByteArray text = copied.readAll();
+    if (copied.error() != QFileDevice::NoError) return copied.errorString();
+    copied.close();
+
+    // Made private, as the settings hold password hashes.
+    if (!fresh.open()) return fresh.errorString();
+    if (auto failed = writeWhole(fresh.handle(), text)) return failed;
+    if (::fsync(fresh.handle()) != 0) return systemError(errno);
+    {
+        // Qt's writer does not tell when the disk took only part of its text.
+        // It ends every line, a value's line breaks written as escapes, and
+        // writes no section without values: a text cut short ends inside a
+        // line or lacks whole values when it is read back.
+        QSettings check(fresh.fileName(), QSettings::IniFormat);
+        QStringList keys = check.allKeys();
+        keys.sort();
+        expected.sort();
+        if ((!text.isEmpty() && !text.endsWith('\n')) || check.status() != QSettings::NoError || keys != expected)
+            return QStringLiteral("the new settings file could not be written in full");
+    }
+    // Settings objects of this process notice a changed file by its size and
+    // its time of change to the millisecond: a file of the same size written
+    // within the same millisecond is given a later time, so no one keeps
+    // reading the values it replaced.
+    struct stat after {};
+    if (base.exists && ::fstat(fresh.handle(), &after) == 0 && base.info.st_size == after.st_size &&
+        mtimeMs(after) <= mtimeMs(base.info)) {
+        const qint64 later = mtimeMs(base.info) + 1;
+        const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(later / 1000), static_cast<long>(later % 1000) * 1000000}};
+        if (::futimens(fresh.handle(), times) != 0) return systemError(errno);
+    }
+    if (readText(fresh.handle(), written)) written = {};
+    fresh.close();
+    return std::nullopt;
+}
+
+// Puts the new file `fresh` in place of `target` only while that is still
+// the version the new text was built on (`base`), so that an edit another
+// program made meanwhile is built on anew rather than undone; `replaced`
+// tells whether it was put in place. The kernel has no rename that compares
+// first, so the look and the rename come as close as they can: where the
+// file system can, the two files are exchanged in one step and the one that
+// came out is looked at; when it is not the one built on, it goes back at
+// once. What remains: for that moment the name shows the new text (a reader
+// may take it, and a file another program puts in place just then is swapped
+// out and lost); a program that opened the file before, without emptying it
+// as it opened, and writes it afterwards writes into a file no longer under
+// the name; a rewrite in place to the same size within one tick of the file
+// system's clock passes for the file built on. Where the file system cannot
+// exchange (some network file systems), the file is looked at just before a
+// plain rename, and an edit between the two is lost.
+std::optional<QString> putInPlace(const QString &fresh, const QString &target, const SettingsText &base, bool &replaced)
+{
+    replaced = false;
+    const QByteArray from = QFile::encodeName(fresh);
+    const QByteArray to = QFile::encodeName(target);
+    const auto holdsBase = [&base](const QByteArray &name) {
+        struct stat now {};
+        if (::lstat(name.constData(), &now) != 0) return !base.exists && errno == ENOENT;
+        return base.exists && sameVersion(now, base.info);
+    };
+    if (!holdsBase(to)) return std::nullopt;
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(),
+                    base.exists ? RENAME_EXCHANGE : RENAME_NOREPLACE) == 0) {
+        if (!base.exists || holdsBase(from)) {
+            replaced = true;
+            return std::nullopt;
+        }
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) != 0)
+            return systemError(errno);
+        return std::nullopt;
+    }
+    // Gone, or put there, since the look.
+    if (errno == ENOENT || errno == EEXIST) return std::nullopt;
+    if (errno != EINVAL && errno != ENOSYS) return systemError(errno);
+    if (::rename(from.constData(), to.constData()) != 0) return systemError(errno);
+    replaced = true;
+    return std::nullopt;
+}
+
+// Stores `changes` (all of one root) as a new settings file, built on the
+// file as it is, which it replaces in one step. Nothing of the settings file
+// changes before that step, so a full disk, a file-size limit or a killed
+// process leaves its last whole version. The reason when the store failed.
 std::optional<QString> storeChanges(TRoot root, const std::vector<SettingsChange> &changes)
 {
     // A store that changes nothing (a poll that writes back what it read)
@@ -566,74 +706,28 @@ std::optional<QString> storeChanges(TRoot root, const std::vector<SettingsChange
     if (!lock.Take()) return QStringLiteral("the settings file is in use by another program");
     if (lock.Held()) removeStaleWorkFiles(folder, info.fileName());
 
-    QByteArray stored;
-    if (auto failed = readWholeText(target, settings, stored)) return failed;
-
     const QString pattern = target + kWorkFileMark + QStringLiteral("XXXXXX");
-    QTemporaryFile work(pattern);
-    if (!work.open()) return work.errorString();
-    if (auto failed = writeWhole(work.handle(), stored)) return failed;
-    work.close();
-    QStringList expected;
-    {
-        QSettings copy(work.fileName(), QSettings::IniFormat);
-        for (const SettingsChange &change : changes) {
-            if (change.value)
-                copy.setValue(change.address.Key(), *change.value);
-            else
-                copy.remove(change.address.Key());
+    // The file another program changed while the new text was written is
+    // built on anew, for as long as a store waits for a file being rewritten.
+    const QDeadlineTimer settle(kSettleMs);
+    for (;;) {
+        SettingsText base;
+        if (auto failed = readWholeText(target, settings, settle, base)) return failed;
+        QTemporaryFile fresh(pattern);
+        SettingsText written;
+        if (auto failed = writeNewFile(base, changes, pattern, fresh, written)) return failed;
+        bool replaced = false;
+        if (auto failed = putInPlace(fresh.fileName(), target, base, replaced)) return failed;
+        if (replaced) {
+            // The rename itself reaches the disk with the folder.
+            lock.Sync();
+            if (written.exists) settings.Stored(written);
+            settings.LookAgain();
+            // What `fresh` removes as it goes is the old settings file, or nothing.
+            return std::nullopt;
         }
-        copy.sync();
-        // A stored file Qt could read only in part is rewritten as Qt read it, as it always was.
-        if (copy.status() == QSettings::AccessError) return QStringLiteral("the new settings could not be written");
-        expected = copy.allKeys();
+        if (settle.hasExpired()) return kBeingChanged;
     }
-    QFile written(work.fileName());
-    if (!written.open(QIODevice::ReadOnly)) return written.errorString();
-    const QByteArray text = written.readAll();
-    if (written.error() != QFileDevice::NoError) return written.errorString();
-    written.close();
-
-    // Made private, as the settings hold password hashes.
-    QTemporaryFile fresh(pattern);
-    if (!fresh.open()) return fresh.errorString();
-    if (auto failed = writeWhole(fresh.handle(), text)) return failed;
-    if (::fsync(fresh.handle()) != 0) return systemError(errno);
-    {
-        // Qt's writer does not tell when the disk took only part of its text.
-        // It ends every line, a value's line breaks written as escapes, and
-        // writes no section without values: a text cut short ends inside a
-        // line or lacks whole values when it is read back.
-        QSettings check(fresh.fileName(), QSettings::IniFormat);
-        QStringList keys = check.allKeys();
-        keys.sort();
-        expected.sort();
-        if ((!text.isEmpty() && !text.endsWith('\n')) || check.status() != QSettings::NoError || keys != expected)
-            return QStringLiteral("the new settings file could not be written in full");
-    }
-    // Settings objects of this process notice a changed file by its size and
-    // its time of change to the millisecond: a file of the same size written
-    // within the same millisecond is given a later time, so no one keeps
-    // reading the values it replaced.
-    struct stat before {};
-    struct stat after {};
-    if (::stat(QFile::encodeName(target).constData(), &before) == 0 && ::fstat(fresh.handle(), &after) == 0 &&
-        before.st_size == after.st_size && mtimeMs(after) <= mtimeMs(before)) {
-        const qint64 later = mtimeMs(before) + 1;
-        const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(later / 1000), static_cast<long>(later % 1000) * 1000000}};
-        if (::futimens(fresh.handle(), times) != 0) return systemError(errno);
-    }
-    SettingsText storedText;
-    if (readText(fresh.handle(), storedText)) storedText = {};
-    fresh.close();
-    if (::rename(QFile::encodeName(fresh.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
-        return systemError(errno);
-    fresh.setAutoRemove(false);
-    // The rename itself reaches the disk with the folder.
-    lock.Sync();
-    if (storedText.exists) settings.Stored(storedText);
-    settings.LookAgain();
-    return std::nullopt;
 }
 
 // Warnings of failed stores, shown from the event loop: a store ends where

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -1136,9 +1137,17 @@ void SetWriteTime(const QString &path, int seconds)
 // its last line open, nor on the version this process saw before: a file
 // still like that after a moment's wait fails the store, which says so and
 // leaves the file as that program left it. Once nobody has written it for a
-// while, it is that program's finished edit, and a store builds on it.
+// while, it is that program's finished edit, and a store builds on it. The
+// time the file bears tells neither: it comes from the writer's clock, which
+// may be an hour behind (a file server's) or ahead (one set back since).
 TEST_F(RegTest, AFileLeftShortOrOpenByAnotherProgramFailsTheStoreAndIsNeverUndone)
 {
+    const struct {
+        const char *what;
+        int seconds;
+    } writeTimes[] = {{"an hour behind", -3600}, {"an hour ahead", 3600}};
+    const QString beingChanged = QStringLiteral("The setting SOFTWARE\\Tolvane\\Pemtra\\SETUP\\PRG\\CHANGED could not be "
+                                                "saved: the settings file is being changed by another program.");
     const InPlaceCase cases[] = {
         {"cut to nothing", [](const QByteArray &) { return QByteArray(); }},
         {"cut inside a line", [](const QByteArray &text) { return text.left(text.size() / 2); }},
@@ -1170,29 +1179,35 @@ TEST_F(RegTest, AFileLeftShortOrOpenByAnotherProgramFailsTheStoreAndIsNeverUndon
             ASSERT_TRUE(same.open(QIODevice::ReadWrite | QIODevice::Truncate));
             ASSERT_EQ(same.write(edited), edited.size());
         }
-        // Written just now: its time a minute ahead, so that no pause of a
-        // busy machine before the store makes it an old edit.
-        SetWriteTime(file, 60);
         const auto editedValues = ReadFresh(file);
         ASSERT_TRUE(editedValues);
 
         ScriptedMessages messages;
-        reg.WriteString("PRG", "CHANGED", "new");
-        EXPECT_EQ(test::FileBytes(file), edited);
-        ASSERT_TRUE(test::WaitFor([&] { return !messages.shown().empty(); }));
-        EXPECT_EQ(test::ShownTexts(messages),
-                  QStringList{QStringLiteral("The setting SOFTWARE\\Tolvane\\Pemtra\\SETUP\\PRG\\CHANGED could not be "
-                                             "saved: the settings file is being changed by another program.")});
+        QElapsedTimer unchanged;
+        for (const auto &time : writeTimes) {
+            SCOPED_TRACE(time.what);
+            SetWriteTime(file, time.seconds);
+            unchanged.start();
+            messages.clear();
+            reg.WriteString("PRG", "CHANGED", "new");
+            EXPECT_EQ(test::FileBytes(file), edited);
+            ASSERT_TRUE(test::WaitFor([&] { return !messages.shown().empty(); }));
+            EXPECT_EQ(test::ShownTexts(messages), QStringList{beingChanged});
+        }
 
-        // Nobody has written it since.
-        messages.clear();
-        SetWriteTime(file, -60);
-        reg.WriteString("PRG", "CHANGED", "new");
+        // Nobody writes it any more: stores fail as before until it has lain
+        // unchanged for two seconds, then build on it.
         QSettings::SettingsMap expected = *editedValues;
         expected.insert(QStringLiteral("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/CHANGED"), QStringLiteral("new"));
-        EXPECT_EQ(ReadFresh(file), expected);
-        test::WaitFor([&] { return !messages.shown().empty(); }, std::chrono::milliseconds(200));
-        EXPECT_TRUE(messages.shown().empty()) << test::ShownTexts(messages).join('|').toStdString();
+        EXPECT_TRUE(test::WaitFor(
+            [&] {
+                reg.WriteString("PRG", "CHANGED", "new");
+                return ReadFresh(file) == expected;
+            },
+            std::chrono::seconds(20)));
+        EXPECT_GE(unchanged.elapsed(), 2000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        for (const QString &shown : test::ShownTexts(messages)) EXPECT_EQ(shown, beingChanged);
     }
 
     // A file another program replaced whole, shorter than before, is the one built on.
@@ -1253,7 +1268,8 @@ TEST_F(RegTest, StoresWhileAnotherProgramRewritesTheFileInPlaceLoseNothing)
         reg.WriteString("PRG", "STORE", QString::number(++stores));
         char notes[256];
         pollfd wait{rewrites[0], POLLIN, 0};
-        while (::poll(&wait, 1, 0) == 1 && ::read(rewrites[0], notes, sizeof notes) > 0) ++rewritten;
+        for (ssize_t got; ::poll(&wait, 1, 0) == 1 && (got = ::read(rewrites[0], notes, sizeof notes)) > 0;)
+            rewritten += static_cast<int>(got);
     }
     ::close(stop[1]);
     int status = 0;
@@ -1269,4 +1285,110 @@ TEST_F(RegTest, StoresWhileAnotherProgramRewritesTheFileInPlaceLoseNothing)
     EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/UNTOUCHED"), "kept");
     EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/STORE"), QString::number(stores));
     EXPECT_EQ(StoredVersion(file), 'A');
+}
+
+namespace {
+
+// How another program takes a value out of the settings file: it puts a new
+// file in place, or writes the file over in place, as editors do.
+enum class EditorSave { Replace, InPlace };
+
+// In a child: after the parent's `notes`-th store and `afterUs` more, takes
+// the line that ends in `line` out of the file as an editor saves it; one
+// that saves in place empties the file as it opens it. Plain system calls
+// only: the child shares the parent's Qt state.
+[[noreturn]] void TakeLineOut(const QByteArray &name, const QByteArray &line, EditorSave save, int notes, int afterUs,
+                              int stores)
+{
+    char note;
+    for (int i = 0; i < notes; ++i)
+        if (::read(stores, &note, 1) != 1) _exit(1);
+    // Where in the parent's next store the edit falls.
+    const timespec moment{0, afterUs * 1000L};
+    ::nanosleep(&moment, nullptr);
+    const int in = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) _exit(2);
+    QByteArray text(1 << 16, '\0');
+    const ssize_t got = ::read(in, text.data(), static_cast<size_t>(text.size()));
+    ::close(in);
+    if (got <= 0) _exit(3);
+    text.truncate(got);
+    const qsizetype at = text.indexOf(line);
+    if (at < 0) _exit(4);
+    const qsizetype start = text.lastIndexOf('\n', at) + 1;
+    text.remove(start, at + line.size() - start);
+    const QByteArray written = save == EditorSave::Replace ? name + ".edited" : name;
+    const int out = ::open(written.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0 || ::write(out, text.constData(), static_cast<size_t>(text.size())) != text.size()) _exit(5);
+    ::close(out);
+    if (save == EditorSave::Replace && ::rename(written.constData(), name.constData()) != 0) _exit(6);
+    _exit(0);
+}
+
+} // namespace
+
+// Another program takes a value out of the settings file while the program
+// stores again and again: whether it puts a new file in place or writes the
+// file over in place, no store puts the value back, and the stores that come
+// after the edit build on it. A value taken out in place leaves the file
+// shorter, as a rewrite cut short does: stores fail and say so until nobody
+// has changed it for two seconds.
+TEST_F(RegTest, AValueAnotherProgramTakesOutWhileTheProgramStoresStaysOut)
+{
+    constexpr int kRuns = 10;
+    std::mt19937 random(std::random_device{}());
+    for (const EditorSave save : {EditorSave::Replace, EditorSave::InPlace}) {
+        const char *how = save == EditorSave::Replace ? "a new file put in place" : "the file written over in place";
+        SCOPED_TRACE(how);
+        int undone = 0;
+        for (int run = 0; run < kRuns; ++run) {
+            SCOPED_TRACE(run);
+            SettingsSandbox fresh;
+            reg.WriteString("PRG", "TAKEN", "out by the editor");
+            reg.WriteString("PRG", "UNTOUCHED", "kept");
+            WriteVersion(reg, 'A');
+            const QString file = SettingsFile();
+            ASSERT_TRUE(test::FileBytes(file).contains("TAKEN=out by the editor\n"));
+            int stores[2];
+            ASSERT_EQ(::pipe2(stores, O_CLOEXEC), 0);
+            const auto closePipe = qScopeGuard([&] {
+                ::close(stores[0]);
+                ::close(stores[1]);
+            });
+            const int notes = std::uniform_int_distribution(1, 3)(random);
+            const int afterUs = std::uniform_int_distribution(0, 4000)(random);
+            std::fflush(nullptr);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) TakeLineOut(QFile::encodeName(file), "TAKEN=out by the editor\n", save, notes, afterUs, stores[0]);
+
+            ScriptedMessages messages;
+            int stored = 0;
+            int status = 0;
+            bool edited = false;
+            bool through = false;
+            const QDeadlineTimer deadline(std::chrono::seconds(20));
+            // Stores until the editor is done and a store made after its edit went through.
+            while (!through && !deadline.hasExpired()) {
+                reg.WriteString("PRG", "STORE", QString::number(++stored));
+                if (!edited) {
+                    [[maybe_unused]] const ssize_t noted = ::write(stores[1], "s", 1);
+                    edited = ::waitpid(child, &status, WNOHANG) == child;
+                } else {
+                    through = Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/STORE") == QString::number(stored);
+                }
+            }
+            if (!edited) ::waitpid(child, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            ASSERT_TRUE(through);
+            if (Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/TAKEN") != "(missing)") ++undone;
+            EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/UNTOUCHED"), "kept");
+            EXPECT_EQ(StoredVersion(file), 'A');
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+            for (const QString &shown : test::ShownTexts(messages))
+                EXPECT_EQ(shown, QStringLiteral("The setting SOFTWARE\\Tolvane\\Pemtra\\SETUP\\PRG\\STORE could not be "
+                                                "saved: the settings file is being changed by another program."));
+        }
+        EXPECT_EQ(undone, 0) << "the value came back in " << undone << " of " << kRuns << " runs (" << how << ")";
+    }
 }
