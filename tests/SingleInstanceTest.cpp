@@ -35,6 +35,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -340,6 +341,9 @@ struct NoPlaceCase {
     // Takes the lock folder's place; false where this machine cannot.
     std::function<bool(const QString &lockFolder, const QString &elsewhere)> take;
 };
+
+// How a run names the case.
+void PrintTo(const NoPlaceCase &c, std::ostream *out) { *out << c.what; }
 
 const NoPlaceCase kNoPlaceCases[] = {
         {"LockFolderNameTakenByAFile", "the lock folder's name taken by a file",

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <ostream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -51,6 +52,9 @@ struct TakenCase {
     // Puts something at the usual name; false when this machine cannot.
     std::function<bool(const QString &usual, const QString &elsewhere)> take;
 };
+
+// How a run names the case.
+void PrintTo(const TakenCase &c, std::ostream *out) { *out << c.what; }
 
 } // namespace
 
