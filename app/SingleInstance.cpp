@@ -1,16 +1,21 @@
 #include "app/SingleInstance.h"
 
+#include "app/StartupLog.h"
 #include "platform/AppState.h"
+#include "platform/MessageLayer.h"
 #include "platform/Reg.h"
 
 #include <QDebug>
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
+#include <QSysInfo>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <optional>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -62,6 +67,91 @@ int openLockFile(const QString &path)
     return fd;
 }
 
+// The holder's record: its process id and host name, a line each.
+QByteArray holderRecord()
+{
+    return QByteArray::number(static_cast<qint64>(::getpid())) + '\n' + QSysInfo::machineHostName().toUtf8() + '\n';
+}
+
+// The lock's folder opened, for the bell's address.
+int openFolder(const QString &folder)
+{
+    return ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// The bell's socket address. A socket address holds a path of at most 107
+// bytes, and the settings folder may lie deeper (a long XDG_CONFIG_HOME).
+// Linux binds and connects by path only, never relative to an opened folder,
+// and the working directory is the whole process's: by the time the bell is
+// bound the GUI's own threads run, and changing it under them is not safe. A
+// path too long goes through the folder opened beforehand instead:
+// "/proc/self/fd/<n>/<name>" is the same file whatever the folder's path, and
+// both the program binding the bell and a second start ringing it find it so.
+std::optional<sockaddr_un> bellAddress(const QString &folder, int openedFolder)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + kBellFileName);
+    if (path.size() >= static_cast<qsizetype>(sizeof(address.sun_path)))
+        path = "/proc/self/fd/" + QByteArray::number(openedFolder) + '/' + QFile::encodeName(kBellFileName);
+    if (openedFolder < 0 || path.size() >= static_cast<qsizetype>(sizeof(address.sun_path))) return std::nullopt;
+    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    return address;
+}
+
+// The answer of the bell to a ring; the ringer only waits for a byte.
+constexpr char kAnswer = '!';
+
+using Clock = std::chrono::steady_clock;
+
+int millisecondsLeft(Clock::time_point deadline)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Waits for the bell's answer on a connected socket until `deadline`.
+bool answered(int fd, Clock::time_point deadline)
+{
+    for (;;) {
+        pollfd ready{fd, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, millisecondsLeft(deadline));
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled <= 0) return false;
+        char answer = 0;
+        const ssize_t got = ::recv(fd, &answer, 1, 0);
+        if (got < 0 && errno == EINTR) continue;
+        return got == 1 && answer == kAnswer;
+    }
+}
+
+// A lock folder in a home folder that several computers share is found by
+// programs on each of them.
+bool onAnotherMachine(const InstanceHolder &holder)
+{
+    return !holder.machine.isEmpty() && holder.machine != QSysInfo::machineHostName();
+}
+
+QString unreachedText(const InstanceHolder &holder, const QString &joinedArguments)
+{
+    const bool elsewhere = onAnotherMachine(holder);
+    QString text;
+    if (holder.processId <= 0)
+        text = QStringLiteral("Pemtra is already running but does not answer.");
+    else if (elsewhere)
+        text = QStringLiteral("Pemtra is already running on another computer with these settings (process %1 on %2).")
+                   .arg(holder.processId)
+                   .arg(holder.machine);
+    else
+        text = QStringLiteral("Pemtra is already running (process %1 on %2) but does not answer.")
+                   .arg(holder.processId)
+                   .arg(holder.machine.isEmpty() ? QStringLiteral("this computer") : holder.machine);
+    if (!joinedArguments.isEmpty()) text += QStringLiteral("\r%1 was not opened.").arg(joinedArguments);
+    text += elsewhere ? QStringLiteral("\rEnd it there, then start Pemtra again.")
+                      : QStringLiteral("\rEnd it or wait until it answers, then start Pemtra again.");
+    return text;
+}
+
 } // namespace
 
 QStringList ProgramArguments(int argc, char *argv[])
@@ -90,6 +180,11 @@ InstanceLock::Outcome InstanceLock::acquire()
         if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             m_fd = fd;
             m_folder = folder;
+            // A record that cannot be written only leaves a second start's warning less precise.
+            const QByteArray record = holderRecord();
+            if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, record.constData(), static_cast<size_t>(record.size()), 0) < 0)
+                qWarning().noquote() << "the single-instance lock does not say who holds it:"
+                                     << QString::fromLocal8Bit(std::strerror(errno));
             return Held;
         }
         const int error = errno;
@@ -102,6 +197,23 @@ InstanceLock::Outcome InstanceLock::acquire()
     return NoPlace;
 }
 
+InstanceHolder InstanceLock::holder()
+{
+    const QString path = lockFilePath();
+    if (path.isEmpty()) return {};
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return {};
+    char buffer[512];
+    const ssize_t got = ::pread(fd, buffer, sizeof(buffer), 0);
+    ::close(fd);
+    if (got <= 0) return {};
+    const QList<QByteArray> lines = QByteArray(buffer, got).split('\n');
+    InstanceHolder holder;
+    holder.processId = lines.value(0).toLongLong();
+    holder.machine = QString::fromUtf8(lines.value(1)).trimmed();
+    return holder;
+}
+
 InstanceLock::~InstanceLock()
 {
     if (m_fd >= 0) ::close(m_fd);  // closing releases the lock
@@ -110,45 +222,97 @@ InstanceLock::~InstanceLock()
 SecondStartBell::SecondStartBell(const InstanceLock &lock)
 {
     if (!lock.held()) return;
-    const QString path = lock.folder() + QLatin1Char('/') + kBellFileName;
+    const QByteArray name = QFile::encodeName(kBellFileName);
+    m_folder = openFolder(lock.folder());
+    const std::optional<sockaddr_un> address = bellAddress(lock.folder(), m_folder);
     // Who holds the lock owns the bell: a socket left there is from a program that ended.
-    QLocalServer::removeServer(path);
-    m_server = std::make_unique<QLocalServer>();
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(path)) {
-        qWarning().noquote() << "second starts cannot ring the running program:" << m_server->errorString();
-        m_server.reset();
+    if (m_folder >= 0) ::unlinkat(m_folder, name.constData(), 0);
+    m_socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    // The folder is the user's alone already; the socket is, too.
+    if (!address || m_socket < 0 ||
+        ::bind(m_socket, reinterpret_cast<const sockaddr *>(&*address), sizeof(*address)) != 0 ||
+        ::fchmodat(m_folder, name.constData(), 0600, 0) != 0 || ::listen(m_socket, SOMAXCONN) != 0) {
+        const QString reason = address ? QString::fromLocal8Bit(std::strerror(errno))
+                                       : QStringLiteral("the lock's folder cannot be opened");
+        qWarning().noquote() << "second starts cannot ring the running program:" << reason;
+        if (m_socket >= 0) ::close(m_socket);
+        m_socket = -1;
         return;
     }
-    QObject::connect(m_server.get(), &QLocalServer::newConnection, m_server.get(), [this] {
-        while (QLocalSocket *ringing = m_server->nextPendingConnection()) {
-            ringing->abort();
-            ringing->deleteLater();
-            emit rung();
-        }
-    });
+    m_notifier = std::make_unique<QSocketNotifier>(m_socket, QSocketNotifier::Read);
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, this, &SecondStartBell::answerRings);
 }
 
-SecondStartBell::~SecondStartBell() = default;
-
-bool SecondStartBell::listening() const { return m_server && m_server->isListening(); }
-
-bool RingRunningInstance()
+void SecondStartBell::answerRings()
 {
+    for (;;) {
+        const int ringing = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (ringing < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            return;
+        }
+        // A second start that stopped waiting has told its user that it did
+        // not reach this program: coming to the front now would surprise them.
+        pollfd state{ringing, POLLRDHUP, 0};
+        const bool waits = ::poll(&state, 1, 0) >= 0 && !(state.revents & (POLLRDHUP | POLLHUP | POLLERR));
+        // No SIGPIPE should it stop waiting right now.
+        if (waits) ::send(ringing, &kAnswer, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        ::close(ringing);
+        if (waits) emit rung();
+    }
+}
+
+SecondStartBell::~SecondStartBell()
+{
+    m_notifier.reset();
+    if (m_socket >= 0) {
+        ::close(m_socket);
+        ::unlinkat(m_folder, QFile::encodeName(kBellFileName).constData(), 0);
+    }
+    if (m_folder >= 0) ::close(m_folder);
+}
+
+bool SecondStartBell::listening() const { return m_socket >= 0; }
+
+bool RingRunningInstance(std::chrono::milliseconds answerWait)
+{
+    const Clock::time_point deadline = Clock::now() + answerWait;
     const QString folder = lockFolder();
     if (folder.isEmpty()) return false;
-    // Plain sockets: a second start makes no application object.
-    const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + kBellFileName);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= static_cast<qsizetype>(sizeof(address.sun_path))) return false;
-    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
-    // Not blocking: a program that hangs with its bell's queue full must not hang this start too.
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return false;
-    const bool rung = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0;
-    ::close(fd);
+    const int opened = openFolder(folder);
+    const std::optional<sockaddr_un> address = bellAddress(folder, opened);
+    bool rung = false;
+    // Plain sockets: a second start makes no application object until it has something to show.
+    while (address) {
+        // Not blocking: a program that hangs with its bell's queue full must not hang this start too.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) break;
+        const bool connected = ::connect(fd, reinterpret_cast<const sockaddr *>(&*address), sizeof(*address)) == 0;
+        rung = connected && answered(fd, deadline);
+        ::close(fd);
+        if (connected || millisecondsLeft(deadline) == 0) break;
+        // No bell yet (the program is still starting), or its queue is full.
+        const timespec pause{0, 50'000'000};
+        ::nanosleep(&pause, nullptr);
+    }
+    if (opened >= 0) ::close(opened);
     return rung;
+}
+
+int SecondStart(const QString &joinedArguments, const std::function<void()> &beforeBox)
+{
+    // A program on another computer cannot hear this computer's bell: no use waiting for its answer.
+    if (!onAnotherMachine(InstanceLock::holder()) && RingRunningInstance()) {
+        WriteHandOver(joinedArguments);
+        return 0;
+    }
+    // Read again: a program that had just taken the lock may not have recorded itself at the first look.
+    const QString text = unreachedText(InstanceLock::holder(), joinedArguments);
+    qCWarning(lcStartup).noquote() << "second start: the running program cannot be reached:"
+                                   << platform::displayText(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (beforeBox) beforeBox();
+    platform::showMessage(platform::MessageIcon::Warning, text);
+    return 1;
 }
 
 void WriteHandOver(const QString &joinedArguments)

@@ -12,15 +12,21 @@
 // A second start without arguments leaves nothing new in the mailbox, so the
 // running program could not tell that someone started it again; beside the
 // lock it keeps a local socket (the bell) on which every second start rings,
-// and comes to the front.
+// and comes to the front. The bell answers each ring, so a second start knows
+// whether it reached the program: one that did not (the program is stopped or
+// hung, or runs on another computer that shares the home folder) says so
+// instead of ending without a word, naming the program by what the holder
+// keeps in the lock file.
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace pemtra {
 
@@ -37,6 +43,12 @@ QStringList ProgramArguments(int argc, char *argv[]);
 // "C:\My" and "Projects\a.PTProj" give "C:\My Projects\a.PTProj".
 QString JoinArguments(const QStringList &arguments);
 
+// Who holds the lock, as the holder recorded it in the lock file.
+struct InstanceHolder {
+    qint64 processId = 0;  // 0: nothing recorded
+    QString machine;       // the host name
+};
+
 class InstanceLock {
 public:
     enum Outcome {
@@ -50,6 +62,7 @@ public:
     InstanceLock(const InstanceLock &) = delete;
     InstanceLock &operator=(const InstanceLock &) = delete;
 
+    // A lock taken is recorded with this process's id and host name.
     Outcome acquire();
     bool held() const { return m_fd >= 0; }
     // The folder of the held lock; empty while none is held.
@@ -59,13 +72,17 @@ public:
     // "Pemtra.instance" beside the user's settings file; empty when that
     // folder cannot be made or is not private to the user.
     static QString lockFilePath();
+    // What the lock's holder recorded; empty fields where nothing can be read.
+    static InstanceHolder holder();
 
 private:
     int m_fd = -1;
     QString m_folder;
 };
 
-// The running program's bell: "Tolvane Pemtra Software.bell" beside its lock.
+// The running program's bell: "Tolvane Pemtra Software.bell" beside its
+// lock, bound however long the folder's path is. It answers every ring from
+// the event loop, also while a window waits for an answer.
 class SecondStartBell : public QObject {
     Q_OBJECT
 public:
@@ -75,17 +92,31 @@ public:
     bool listening() const;
 
 signals:
-    // On the GUI thread, once for each second start.
+    // On the GUI thread, once for each second start that still waits for the answer.
     void rung();
 
 private:
-    std::unique_ptr<QLocalServer> m_server;
+    void answerRings();
+
+    int m_folder = -1;  // the lock's folder, opened
+    int m_socket = -1;
+    std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
-// Second start: rings the running program's bell, found beside the lock.
-// False when no program answers (one still starting has no bell yet; its
-// mailbox still works).
-bool RingRunningInstance();
+// How long a second start waits for the running program to answer its ring:
+// the main window's own work after it was shown, on a busy machine.
+inline constexpr std::chrono::milliseconds AnswerWait{5000};
+
+// Second start: rings the running program's bell, found beside the lock, and
+// waits for its answer; true when it answered within `answerWait`. A program
+// still starting has no bell yet: it is rung again until the wait is over.
+bool RingRunningInstance(std::chrono::milliseconds answerWait = AnswerWait);
+
+// The whole second start: rings the running program and, once it answered,
+// hands it the joined arguments (exit code 0). When it cannot be reached,
+// `beforeBox` readies the boxes and a warning names the running program's
+// process and machine (exit code 1); nothing is handed over then.
+int SecondStart(const QString &joinedArguments, const std::function<void()> &beforeBox);
 
 // Second start: writes "Active" "1" and "FileName" = the joined arguments, or
 // "0" and an empty name without arguments. Failures are not reported.

@@ -19,19 +19,23 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -116,6 +120,7 @@ private:
 // what `enter` gives lives; `enter` gives nothing where this machine cannot
 // make it (only root can give a folder away).
 struct StartEnvironment {
+    const char *name;  // of the test case
     const char *what;
     std::function<std::shared_ptr<void>()> enter;
 };
@@ -138,15 +143,17 @@ std::vector<StartEnvironment> StartEnvironments()
         return std::make_shared<std::pair<std::shared_ptr<void>, std::shared_ptr<void>>>(temp, none);
     };
     return {
-        {"a desktop session's runtime folder", [] { return std::make_shared<RuntimeFolder>(); }},
-        {"a terminal without a runtime folder",
+        {"RuntimeFolder", "a desktop session's runtime folder", [] { return std::make_shared<RuntimeFolder>(); }},
+        {"Terminal", "a terminal without a runtime folder",
          [] {
              auto temp = std::make_shared<QTemporaryDir>();
              auto none = std::make_shared<NoRuntimeFolder>(temp->path());
              return std::make_shared<std::pair<std::shared_ptr<void>, std::shared_ptr<void>>>(temp, none);
          }},
-        {"no runtime folder, the temporary folder's names taken by files", [=] { return withoutRuntime(false); }},
-        {"no runtime folder, the temporary folder's names taken by another user's folders, a settings folder its "
+        {"NamesTakenByFiles", "no runtime folder, the temporary folder's names taken by files",
+         [=] { return withoutRuntime(false); }},
+        {"NamesTakenByOthersFolders",
+         "no runtime folder, the temporary folder's names taken by another user's folders, a settings folder its "
          "group may write to",
          [=]() -> std::shared_ptr<void> {
              if (::geteuid() != 0) return nullptr;
@@ -180,6 +187,53 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
+// Rings as a second start does, from a thread of its own: a bell of this
+// process answers from this thread's event loop, which runs meanwhile.
+bool Ring(std::chrono::milliseconds answerWait = AnswerWait)
+{
+    auto ringing = std::async(std::launch::async, [answerWait] { return RingRunningInstance(answerWait); });
+    EXPECT_TRUE(test::WaitFor([&] { return ringing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                              answerWait + std::chrono::seconds(30)));
+    return ringing.get();
+}
+
+// Long enough to see that nobody answers where no bell is bound.
+constexpr std::chrono::milliseconds kNobodyAnswers{300};
+
+// Settings in a folder of its own below a temporary one, whose path is
+// `length` characters long.
+class SettingsAtDepth {
+public:
+    explicit SettingsAtDepth(int length)
+    {
+        QString path = m_dir.path();
+        path += QLatin1Char('/') + QString(std::max<qsizetype>(1, length - path.size() - 1), QLatin1Char('d'));
+        m_folder = path;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_folder);
+        SettingsLocationChanged();
+    }
+    QString folder() const { return m_folder; }
+
+private:
+    test::SettingsSandbox m_sandbox;
+    QTemporaryDir m_dir;
+    QString m_folder;
+};
+
+bool IsSocket(const QString &path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+// The lock file's record replaced, as a program on another computer would have written it.
+void RecordHolder(const QByteArray &record)
+{
+    QFile lock(InstanceLock::lockFilePath());
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(lock.write(record), record.size());
+}
+
 } // namespace
 
 TEST(HandOverText, JoinsArgumentsWithSingleBlanks)
@@ -209,41 +263,54 @@ TEST(InstanceLock, OnlyOneHolderAndReleasedWithItsHolder)
     EXPECT_EQ(second.acquire(), InstanceLock::Held);
 }
 
+// The holder says who it is in the lock file, over whatever an earlier holder left there.
+TEST(InstanceLock, TheHolderRecordsItsProcessAndMachine)
+{
+    test::SettingsSandbox settings;
+    EXPECT_EQ(InstanceLock::holder().processId, 0);
+    RecordHolder("4242\na-much-longer-name-than-this-computer-has.example\n");
+    InstanceLock lock;
+    ASSERT_EQ(lock.acquire(), InstanceLock::Held);
+    const InstanceHolder holder = InstanceLock::holder();
+    EXPECT_EQ(holder.processId, ::getpid());
+    EXPECT_EQ(holder.machine, QSysInfo::machineHostName());
+    EXPECT_EQ(test::FileBytes(InstanceLock::lockFilePath()),
+              QByteArray::number(::getpid()) + '\n' + QSysInfo::machineHostName().toUtf8() + '\n');
+}
+
 // The lock follows the settings file it protects: every start on one
 // settings file finds the same lock and bell, in a folder beside it that only
 // the user can write, whatever environment each start finds itself in, and
 // makes no temporary folder for it.
-TEST(InstanceLock, EveryStartOnOneSettingsFileFindsTheSameLockInAnyEnvironment)
+class EveryStartOnOneSettingsFile : public ::testing::TestWithParam<std::pair<size_t, size_t>> {};
+
+TEST_P(EveryStartOnOneSettingsFile, FindsTheSameLockInAnyEnvironment)
 {
+    const std::vector<StartEnvironment> environments = StartEnvironments();
+    const StartEnvironment &running = environments[GetParam().first];
+    const StartEnvironment &starting = environments[GetParam().second];
     test::SettingsSandbox settings;
     const QString expected = SettingsFolder() + QStringLiteral("/Pemtra.instance/Tolvane Pemtra Software.lock");
-    for (const StartEnvironment &running : StartEnvironments()) {
-        for (const StartEnvironment &starting : StartEnvironments()) {
-            SCOPED_TRACE(std::string("running in ") + running.what + ", started again in " + starting.what);
-            InstanceLock first;
-            int rings = 0;
-            std::unique_ptr<SecondStartBell> bell;
-            {
-                const auto environment = running.enter();
-                if (!environment) {
-                    std::printf("skipped: %s cannot be made here\n", running.what);
-                    continue;
-                }
-                ASSERT_EQ(InstanceLock::lockFilePath(), expected);
-                ASSERT_EQ(first.acquire(), InstanceLock::Held);
-                bell = std::make_unique<SecondStartBell>(first);
-                QObject::connect(bell.get(), &SecondStartBell::rung, [&rings] { ++rings; });
-                ASSERT_TRUE(bell->listening());
-            }
-            const auto environment = starting.enter();
-            if (!environment) continue;
-            EXPECT_EQ(InstanceLock::lockFilePath(), expected);
-            InstanceLock second;
-            EXPECT_EQ(second.acquire(), InstanceLock::HeldElsewhere);
-            EXPECT_TRUE(RingRunningInstance());
-            EXPECT_TRUE(test::WaitFor([&] { return rings == 1; })) << rings;
-        }
+    InstanceLock first;
+    int rings = 0;
+    std::unique_ptr<SecondStartBell> bell;
+    {
+        const auto environment = running.enter();
+        if (!environment) GTEST_SKIP() << "running in " << running.what << ": cannot be made here";
+        ASSERT_EQ(InstanceLock::lockFilePath(), expected);
+        ASSERT_EQ(first.acquire(), InstanceLock::Held);
+        bell = std::make_unique<SecondStartBell>(first);
+        QObject::connect(bell.get(), &SecondStartBell::rung, [&rings] { ++rings; });
+        ASSERT_TRUE(bell->listening());
     }
+    const auto environment = starting.enter();
+    if (!environment) GTEST_SKIP() << "started again in " << starting.what << ": cannot be made here";
+    EXPECT_EQ(InstanceLock::lockFilePath(), expected);
+    InstanceLock second;
+    EXPECT_EQ(second.acquire(), InstanceLock::HeldElsewhere);
+    EXPECT_TRUE(Ring());
+    EXPECT_EQ(rings, 1);
+
     // The lock's folder is the user's alone, whatever the settings folder allows.
     struct stat info {};
     ASSERT_EQ(::lstat(QFile::encodeName(QFileInfo(expected).path()).constData(), &info), 0);
@@ -252,38 +319,54 @@ TEST(InstanceLock, EveryStartOnOneSettingsFileFindsTheSameLockInAnyEnvironment)
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
-// Where no lock can be made at all, a start is no second start: it goes on as
-// the program, says once that a second copy would not notice it, and neither
-// keeps nor rings a bell.
-TEST(InstanceLock, WhereNoLockCanBeMadeAStartGoesOnAndSaysSoOnce)
-{
-    struct Case {
-        const char *what;
-        // Takes the lock folder's place; false where this machine cannot.
-        std::function<bool(const QString &lockFolder, const QString &elsewhere)> take;
-    };
-    const Case cases[] = {
-        {"the lock folder's name taken by a file",
+INSTANTIATE_TEST_SUITE_P(
+    RunningAndStartedAgain, EveryStartOnOneSettingsFile,
+    ::testing::ValuesIn([] {
+        std::vector<std::pair<size_t, size_t>> pairs;
+        const size_t count = StartEnvironments().size();
+        for (size_t running = 0; running < count; ++running)
+            for (size_t starting = 0; starting < count; ++starting) pairs.emplace_back(running, starting);
+        return pairs;
+    }()),
+    [](const ::testing::TestParamInfo<std::pair<size_t, size_t>> &info) {
+        const std::vector<StartEnvironment> environments = StartEnvironments();
+        return std::string(environments[info.param.first].name) + "_Then_" + environments[info.param.second].name;
+    });
+
+namespace {
+
+struct NoPlaceCase {
+    const char *name;  // of the test case
+    const char *what;
+    // Takes the lock folder's place; false where this machine cannot.
+    std::function<bool(const QString &lockFolder, const QString &elsewhere)> take;
+};
+
+// How a run names the case.
+void PrintTo(const NoPlaceCase &c, std::ostream *out) { *out << c.what; }
+
+const NoPlaceCase kNoPlaceCases[] = {
+        {"LockFolderNameTakenByAFile", "the lock folder's name taken by a file",
          [](const QString &lockFolder, const QString &) {
              QFile file(lockFolder);
              return file.open(QIODevice::WriteOnly);
          }},
-        {"the lock folder's name taken by a link to a private folder",
+        {"LockFolderNameTakenByALink", "the lock folder's name taken by a link to a private folder",
          [](const QString &lockFolder, const QString &elsewhere) {
              return QDir().mkpath(elsewhere) && ::chmod(QFile::encodeName(elsewhere).constData(), 0700) == 0 &&
                     QFile::link(elsewhere, lockFolder);
          }},
-        {"the lock folder writable by others",
+        {"LockFolderWritableByOthers", "the lock folder writable by others",
          [](const QString &lockFolder, const QString &) {
              return QDir().mkpath(lockFolder) && ::chmod(QFile::encodeName(lockFolder).constData(), 0777) == 0;
          }},
-        {"the lock folder another user's",
+        {"LockFolderAnotherUsers", "the lock folder another user's",
          [](const QString &lockFolder, const QString &) {
              return ::geteuid() == 0 && QDir().mkpath(lockFolder) &&
                     ::chmod(QFile::encodeName(lockFolder).constData(), 0700) == 0 &&
                     ::chown(QFile::encodeName(lockFolder).constData(), 65534, 65534) == 0;
          }},
-        {"no settings folder can be made",
+        {"NoSettingsFolder", "no settings folder can be made",
          [](const QString &, const QString &elsewhere) {
              QFile blocker(elsewhere);
              if (!blocker.open(QIODevice::WriteOnly)) return false;
@@ -291,45 +374,55 @@ TEST(InstanceLock, WhereNoLockCanBeMadeAStartGoesOnAndSaysSoOnce)
              SettingsLocationChanged();
              return true;
          }},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        test::SettingsSandbox settings;
-        const QString lockFolder = SettingsFolder() + QStringLiteral("/Pemtra.instance");
-        const QString elsewhere = settings.folder() + QStringLiteral("/elsewhere");
-        if (!c.take(lockFolder, elsewhere)) {
-            std::printf("skipped: %s cannot be made here\n", c.what);
-            continue;
-        }
-        struct stat before {};
-        ::lstat(QFile::encodeName(lockFolder).constData(), &before);
+};
 
-        const LoggedMessages log;
-        EXPECT_TRUE(InstanceLock::lockFilePath().isEmpty());
-        InstanceLock first;
-        EXPECT_EQ(first.acquire(), InstanceLock::NoPlace);
-        EXPECT_FALSE(first.held());
-        ASSERT_EQ(log.warnings().size(), 1) << log.warnings().join('|').toStdString();
-        EXPECT_TRUE(log.warnings()[0].startsWith(QStringLiteral("no single-instance lock can be made (")));
-        EXPECT_TRUE(log.warnings()[0].endsWith(
-            QStringLiteral("); a second copy of the program started now would not notice this one")))
-            << log.warnings()[0].toStdString();
-        const SecondStartBell bell(first);
-        EXPECT_FALSE(bell.listening());
-        EXPECT_FALSE(RingRunningInstance());
-        InstanceLock second;
-        EXPECT_EQ(second.acquire(), InstanceLock::NoPlace);
+class WhereNoLockCanBeMade : public ::testing::TestWithParam<NoPlaceCase> {};
 
-        // What took the place is left as it was, and nothing went where a link points.
-        struct stat after {};
-        ::lstat(QFile::encodeName(lockFolder).constData(), &after);
-        EXPECT_EQ(after.st_mode, before.st_mode);
-        EXPECT_EQ(after.st_uid, before.st_uid);
-        if (QFileInfo(elsewhere).isDir()) {
-            EXPECT_TRUE(QDir(elsewhere).isEmpty());
-        }
+} // namespace
+
+// Where no lock can be made at all, a start is no second start: it goes on as
+// the program, says once that a second copy would not notice it, and neither
+// keeps nor rings a bell.
+TEST_P(WhereNoLockCanBeMade, AStartGoesOnAndSaysSoOnce)
+{
+    const NoPlaceCase &c = GetParam();
+    test::SettingsSandbox settings;
+    const QString lockFolder = SettingsFolder() + QStringLiteral("/Pemtra.instance");
+    const QString elsewhere = settings.folder() + QStringLiteral("/elsewhere");
+    if (!c.take(lockFolder, elsewhere)) GTEST_SKIP() << c.what << ": cannot be made here";
+    struct stat before {};
+    ::lstat(QFile::encodeName(lockFolder).constData(), &before);
+
+    const LoggedMessages log;
+    EXPECT_TRUE(InstanceLock::lockFilePath().isEmpty());
+    InstanceLock first;
+    EXPECT_EQ(first.acquire(), InstanceLock::NoPlace);
+    EXPECT_FALSE(first.held());
+    ASSERT_EQ(log.warnings().size(), 1) << log.warnings().join('|').toStdString();
+    EXPECT_TRUE(log.warnings()[0].startsWith(QStringLiteral("no single-instance lock can be made (")));
+    EXPECT_TRUE(log.warnings()[0].endsWith(
+        QStringLiteral("); a second copy of the program started now would not notice this one")))
+        << log.warnings()[0].toStdString();
+    const SecondStartBell bell(first);
+    EXPECT_FALSE(bell.listening());
+    EXPECT_FALSE(RingRunningInstance());
+    InstanceLock second;
+    EXPECT_EQ(second.acquire(), InstanceLock::NoPlace);
+
+    // What took the place is left as it was, and nothing went where a link points.
+    struct stat after {};
+    ::lstat(QFile::encodeName(lockFolder).constData(), &after);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    if (QFileInfo(elsewhere).isDir()) {
+        EXPECT_TRUE(QDir(elsewhere).isEmpty());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, WhereNoLockCanBeMade, ::testing::ValuesIn(kNoPlaceCases),
+                         [](const ::testing::TestParamInfo<NoPlaceCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(SecondStartBell, EverySecondStartRingsTheRunningProgram)
 {
@@ -338,18 +431,21 @@ TEST(SecondStartBell, EverySecondStartRingsTheRunningProgram)
     ASSERT_EQ(lock.acquire(), InstanceLock::Held);
     const QString bellPath = lock.folder() + QStringLiteral("/Tolvane Pemtra Software.bell");
 
-    // A program that was killed left its bell behind: nobody answers it.
-    {
-        const QByteArray path = QFile::encodeName(bellPath);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(bellPath);
+    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    const auto bellSocket = [&](auto call) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)), 0);
+        const bool done = call(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0;
         ::close(fd);
-    }
-    ASSERT_TRUE(QFile::exists(bellPath));
-    EXPECT_FALSE(RingRunningInstance());
+        return done;
+    };
+
+    // A program that was killed left its bell behind: nobody answers it.
+    ASSERT_TRUE(bellSocket(::bind));
+    ASSERT_TRUE(IsSocket(bellPath));
+    EXPECT_FALSE(RingRunningInstance(kNobodyAnswers));
 
     int rings = 0;
     {
@@ -357,13 +453,51 @@ TEST(SecondStartBell, EverySecondStartRingsTheRunningProgram)
         QObject::connect(&bell, &SecondStartBell::rung, [&rings] { ++rings; });
         ASSERT_TRUE(bell.listening());
         for (int start = 1; start <= 2; ++start) {
-            EXPECT_TRUE(RingRunningInstance());
-            EXPECT_TRUE(test::WaitFor([&] { return rings == start; })) << rings;
+            EXPECT_TRUE(Ring());
+            EXPECT_EQ(rings, start);
         }
+        // A second start that stopped waiting before the program answered
+        // was told it did not reach it: the program stays where it is.
+        ASSERT_TRUE(bellSocket(::connect));
+        EXPECT_TRUE(Ring());
+        EXPECT_EQ(rings, 3);
     }
-    // The program ended: a later start finds no bell and becomes the first.
-    EXPECT_FALSE(RingRunningInstance());
-    EXPECT_EQ(rings, 2);
+    // The program ended and took its bell along: a later start finds none and becomes the first.
+    EXPECT_FALSE(QFileInfo::exists(bellPath));
+    EXPECT_FALSE(RingRunningInstance(kNobodyAnswers));
+    EXPECT_EQ(rings, 3);
+}
+
+// The bell is bound and rung however long the path of the settings folder,
+// where a socket address could hold its path and where it cannot, and it is
+// the user's alone.
+TEST(SecondStartBell, RingsWhateverTheSettingsPathsLength)
+{
+    const int kAddressRoom = static_cast<int>(sizeof(sockaddr_un::sun_path)) - 1;
+    const QString below = QStringLiteral("/Tolvane/Pemtra.instance/Tolvane Pemtra Software.bell");
+    for (const int length : {kAddressRoom, kAddressRoom + 1, 300}) {
+        SCOPED_TRACE(length);
+        const SettingsAtDepth settings(length - static_cast<int>(below.size()));
+        const QString bellPath = settings.folder() + below;
+        ASSERT_EQ(bellPath.size(), length);
+        InstanceLock lock;
+        ASSERT_EQ(lock.acquire(), InstanceLock::Held);
+        int rings = 0;
+        {
+            const LoggedMessages log;
+            const SecondStartBell bell(lock);
+            QObject::connect(&bell, &SecondStartBell::rung, [&rings] { ++rings; });
+            ASSERT_TRUE(bell.listening());
+            EXPECT_TRUE(log.warnings().isEmpty()) << log.warnings().join('|').toStdString();
+            struct stat info {};
+            ASSERT_EQ(::lstat(QFile::encodeName(bellPath).constData(), &info), 0);
+            EXPECT_TRUE(S_ISSOCK(info.st_mode));
+            EXPECT_EQ(info.st_mode & 0777, 0600u);
+            EXPECT_TRUE(Ring());
+            EXPECT_EQ(rings, 1);
+        }
+        EXPECT_FALSE(QFileInfo::exists(bellPath));
+    }
 }
 
 TEST(SecondStartBell, NoneWithoutTheLock)
@@ -372,7 +506,45 @@ TEST(SecondStartBell, NoneWithoutTheLock)
     InstanceLock notHeld;
     const SecondStartBell bell(notHeld);
     EXPECT_FALSE(bell.listening());
-    EXPECT_FALSE(RingRunningInstance());
+    EXPECT_FALSE(RingRunningInstance(kNobodyAnswers));
+}
+
+// A program on another computer that shares the home folder holds the lock:
+// its bell cannot be heard from here, so a second start says at once which
+// program it is and hands nothing over.
+TEST(SecondStart, SaysAtOnceWhenTheProgramRunsOnAnotherComputer)
+{
+    struct Case {
+        QString arguments;
+        QString text;
+    };
+    const Case cases[] = {
+        {QString(), QStringLiteral("Pemtra is already running on another computer with these settings (process 4242 "
+                                   "on far-away.example).\rEnd it there, then start Pemtra again.")},
+        {QStringLiteral("/data/My Projects/a.PTProj"),
+         QStringLiteral("Pemtra is already running on another computer with these settings (process 4242 on "
+                        "far-away.example).\r/data/My Projects/a.PTProj was not opened.\rEnd it there, then start "
+                        "Pemtra again.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.toStdString());
+        test::SettingsSandbox settings;
+        InstanceLock elsewhere;
+        ASSERT_EQ(elsewhere.acquire(), InstanceLock::Held);
+        RecordHolder("4242\nfar-away.example\n");
+        platform::ScriptedMessages boxes;
+        int readied = 0;
+        QElapsedTimer took;
+        took.start();
+        EXPECT_EQ(SecondStart(c.arguments, [&] { ++readied; }), 1);
+        EXPECT_LT(took.elapsed(), AnswerWait.count());
+        EXPECT_EQ(readied, 1);
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.last().icon, platform::MessageIcon::Warning);
+        EXPECT_EQ(boxes.last().text, c.text);
+        EXPECT_EQ(storedHandOver(QStringLiteral("Active")), QString());
+        EXPECT_EQ(storedHandOver(QStringLiteral("FileName")), QString());
+    }
 }
 
 TEST(SecondStartBell, TheMainWindowComesToTheFrontWithItsModalWindowAboveIt)
@@ -590,7 +762,7 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("pemtra.startup.info=true"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
         if (systemTemp.isEmpty()) {
             env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         } else {
@@ -612,6 +784,13 @@ protected:
         return test::WaitFor([&] { return run.errors.contains("main window shown"); }, std::chrono::seconds(30));
     }
 
+    // The running program opened `project`, handed over to it.
+    static bool opened(Run &run, const QString &project)
+    {
+        const QByteArray line = "open project from command line: " + project.toLocal8Bit();
+        return test::WaitFor([&] { return run.errors.contains(line); }, std::chrono::seconds(30));
+    }
+
     static bool ended(Run &run)
     {
         return test::WaitFor([&] { return run.process.state() == QProcess::NotRunning; }, std::chrono::seconds(30));
@@ -627,7 +806,7 @@ protected:
 
     QString stored(const QString &name) const
     {
-        QSettings settings(config.filePath(QStringLiteral("Tolvane/Pemtra.conf")), QSettings::IniFormat);
+        QSettings settings(configHome + QStringLiteral("/Tolvane/Pemtra.conf"), QSettings::IniFormat);
         return settings
             .value(TCustomRegistry::SettingsKey(QString::fromLatin1(HandOverPath),
                                                 QString::fromLatin1(HandOverSubKey), name))
@@ -648,6 +827,8 @@ protected:
 
     QTemporaryDir config;
     QTemporaryDir runtime;
+    // The starts' XDG_CONFIG_HOME.
+    QString configHome = config.path();
 };
 
 TEST_F(ProgramProcesses, SecondStartHandsItsArgumentsToTheRunningProgram)
@@ -672,9 +853,7 @@ TEST_F(ProgramProcesses, SecondStartHandsItsArgumentsToTheRunningProgram)
     EXPECT_EQ(second->process.exitCode(), 0);
     EXPECT_FALSE(second->errors.contains("main window shown")) << second->errors.constData();
 
-    const QByteArray opened = "open project from command line: " + project.toLocal8Bit();
-    EXPECT_TRUE(test::WaitFor([&] { return first->errors.contains(opened); }, std::chrono::seconds(30)))
-        << first->errors.constData();
+    EXPECT_TRUE(opened(*first, project)) << first->errors.constData();
     EXPECT_TRUE(test::WaitFor([&] { return stored(QStringLiteral("Active")) == QStringLiteral("0"); }));
 
     // Without arguments a second start only leaves an empty, inactive mail,
@@ -687,6 +866,73 @@ TEST_F(ProgramProcesses, SecondStartHandsItsArgumentsToTheRunningProgram)
     EXPECT_EQ(stored(QStringLiteral("Active")), QStringLiteral("0"));
     EXPECT_EQ(stored(QStringLiteral("FileName")), QString());
     EXPECT_EQ(first->process.state(), QProcess::Running);
+}
+
+// A settings folder deeper than a socket address can name: the bell is bound
+// all the same, and second starts hand over and bring the program to the front.
+TEST_F(ProgramProcesses, WithALongSettingsPathASecondStartHandsOver)
+{
+    configHome = config.path() + QLatin1Char('/') + QString(100, QLatin1Char('c'));
+    ASSERT_TRUE(QDir().mkpath(configHome));
+    const QString project = config.filePath(QStringLiteral("a.PTProj"));
+    test::WriteFileBytes(project, QByteArray());
+
+    auto first = start({});
+    const auto endFirst = qScopeGuard([&] { stop(*first); });
+    ASSERT_TRUE(shown(*first)) << first->errors.constData();
+    const QString bell = configHome + QStringLiteral("/Tolvane/Pemtra.instance/Tolvane Pemtra Software.bell");
+    EXPECT_TRUE(test::WaitFor([&] { return IsSocket(bell); }));
+    EXPECT_FALSE(first->errors.contains("cannot ring")) << first->errors.constData();
+
+    auto second = start({project});
+    HandedOver(*second, *first, 1);
+    EXPECT_TRUE(opened(*first, project)) << first->errors.constData();
+    auto third = start({});
+    HandedOver(*third, *first, 2);
+}
+
+// The running program is stopped: a second start tells, within its wait for
+// the answer, which program did not answer (its process and machine), hands
+// nothing over and ends. Continued, the program does not come to the front for
+// that start, which has already said it did not reach it; the next one does.
+TEST_F(ProgramProcesses, WhenTheRunningProgramDoesNotAnswerASecondStartSaysWhichOneAndEnds)
+{
+    // This process's settings are the started program's, so it can be the second start itself.
+    const test::SettingsSandbox settings;
+    configHome = settings.folder() + QStringLiteral("/user");
+    const QString project = config.filePath(QStringLiteral("a.PTProj"));
+    test::WriteFileBytes(project, QByteArray());
+
+    auto first = start({});
+    const auto endFirst = qScopeGuard([&] { stop(*first); });
+    ASSERT_TRUE(shown(*first)) << first->errors.constData();
+    const auto pid = static_cast<pid_t>(first->process.processId());
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    auto continued = qScopeGuard([&] { ::kill(pid, SIGCONT); });
+
+    platform::ScriptedMessages boxes;
+    int readied = 0;
+    QElapsedTimer took;
+    took.start();
+    EXPECT_EQ(SecondStart(project, [&] { ++readied; }), 1);
+    EXPECT_LT(took.elapsed(), (AnswerWait + std::chrono::seconds(30)).count());
+    EXPECT_EQ(readied, 1);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.last().icon, platform::MessageIcon::Warning);
+    EXPECT_EQ(boxes.last().text, QStringLiteral("Pemtra is already running (process %1 on %2) but does not answer.\r%3 "
+                                                "was not opened.\rEnd it or wait until it answers, then start Pemtra "
+                                                "again.")
+                                     .arg(pid)
+                                     .arg(QSysInfo::machineHostName(), project));
+    EXPECT_NE(stored(QStringLiteral("Active")), QStringLiteral("1"));
+
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    continued.dismiss();
+    auto next = start({project});
+    HandedOver(*next, *first, 1);
+    // The file comes by the poll, after the program answered both rings.
+    EXPECT_TRUE(opened(*first, project)) << first->errors.constData();
+    EXPECT_EQ(first->errors.count("second start: main window brought to the front"), 1) << first->errors.constData();
 }
 
 TEST_F(ProgramProcesses, AKilledProgramLeavesNoLockBehind)

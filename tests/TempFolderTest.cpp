@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <ostream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -46,10 +47,14 @@ bool PrivateFolderOfOurs(const QString &path)
 }
 
 struct TakenCase {
+    const char *name;  // of the test case
     const char *what;
     // Puts something at the usual name; false when this machine cannot.
     std::function<bool(const QString &usual, const QString &elsewhere)> take;
 };
+
+// How a run names the case.
+void PrintTo(const TakenCase &c, std::ostream *out) { *out << c.what; }
 
 } // namespace
 
@@ -73,63 +78,71 @@ TEST(PrivateTempFolder, TheUsualFolderIsMadePrivateAndUsed)
     EXPECT_EQ(ProgramPaths.TempDir, usual);
 }
 
-TEST(PrivateTempFolder, AUsualNameTakenByAnythingElseGivesAFreshFolderOfOurOwn)
+namespace {
+
+const TakenCase kTakenCases[] = {
+    {"LinkToAFolder", "a link to a folder",
+     [](const QString &usual, const QString &elsewhere) {
+         return QDir().mkpath(elsewhere) && QFile::link(elsewhere, usual);
+     }},
+    {"LinkToNowhere", "a link to nowhere",
+     [](const QString &usual, const QString &elsewhere) { return QFile::link(elsewhere, usual); }},
+    {"File", "a file",
+     [](const QString &usual, const QString &) {
+         QFile file(usual);
+         return file.open(QIODevice::WriteOnly);
+     }},
+    {"FolderOthersMayWriteTo", "a folder others may write to",
+     [](const QString &usual, const QString &) {
+         return QDir().mkpath(usual) && ::chmod(QFile::encodeName(usual).constData(), 0777) == 0;
+     }},
+    {"FolderOfSomeoneElse", "a folder of someone else",
+     [](const QString &usual, const QString &) {
+         // Only root can give a folder away.
+         return ::getuid() == 0 && QDir().mkpath(usual) &&
+                ::chmod(QFile::encodeName(usual).constData(), 0700) == 0 &&
+                ::chown(QFile::encodeName(usual).constData(), 65534, 65534) == 0;
+     }},
+};
+
+class AUsualNameTaken : public ::testing::TestWithParam<TakenCase> {};
+
+} // namespace
+
+TEST_P(AUsualNameTaken, GivesAFreshFolderOfOurOwn)
 {
-    const TakenCase cases[] = {
-        {"a link to a folder",
-         [](const QString &usual, const QString &elsewhere) {
-             return QDir().mkpath(elsewhere) && QFile::link(elsewhere, usual);
-         }},
-        {"a link to nowhere", [](const QString &usual, const QString &elsewhere) { return QFile::link(elsewhere, usual); }},
-        {"a file",
-         [](const QString &usual, const QString &) {
-             QFile file(usual);
-             return file.open(QIODevice::WriteOnly);
-         }},
-        {"a folder others may write to",
-         [](const QString &usual, const QString &) {
-             return QDir().mkpath(usual) && ::chmod(QFile::encodeName(usual).constData(), 0777) == 0;
-         }},
-        {"a folder of someone else",
-         [](const QString &usual, const QString &) {
-             // Only root can give a folder away.
-             return ::getuid() == 0 && QDir().mkpath(usual) &&
-                    ::chmod(QFile::encodeName(usual).constData(), 0700) == 0 &&
-                    ::chown(QFile::encodeName(usual).constData(), 65534, 65534) == 0;
-         }},
-    };
-    for (const TakenCase &c : cases) {
-        SCOPED_TRACE(c.what);
-        QTemporaryDir system;
-        TemporaryFolderAt at(system.path());
-        const QString usual = system.filePath(QStringLiteral("pemtra-%1").arg(::getuid()));
-        const QString elsewhere = system.filePath(QStringLiteral("elsewhere"));
-        if (!c.take(usual, elsewhere)) {
-            std::printf("skipped: %s cannot be made here\n", c.what);
-            continue;
-        }
-        const struct stat before = Status(usual);
+    const TakenCase &c = GetParam();
+    QTemporaryDir system;
+    TemporaryFolderAt at(system.path());
+    const QString usual = system.filePath(QStringLiteral("pemtra-%1").arg(::getuid()));
+    const QString elsewhere = system.filePath(QStringLiteral("elsewhere"));
+    if (!c.take(usual, elsewhere)) GTEST_SKIP() << c.what << ": cannot be made here";
+    const struct stat before = Status(usual);
 
-        const QString folder = PrivateTempFolder();
-        ASSERT_FALSE(folder.isEmpty());
-        EXPECT_NE(folder, usual);
-        EXPECT_TRUE(folder.startsWith(usual + QLatin1Char('-'))) << folder.toStdString();
-        EXPECT_TRUE(PrivateFolderOfOurs(folder));
-        // The same folder for the rest of the run, for every caller.
-        EXPECT_EQ(PrivateTempFolder(), folder);
-        ResetPlatformState(StateReset::BeforeTest);
-        EXPECT_EQ(ProgramPaths.TempDir, folder);
+    const QString folder = PrivateTempFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_NE(folder, usual);
+    EXPECT_TRUE(folder.startsWith(usual + QLatin1Char('-'))) << folder.toStdString();
+    EXPECT_TRUE(PrivateFolderOfOurs(folder));
+    // The same folder for the rest of the run, for every caller.
+    EXPECT_EQ(PrivateTempFolder(), folder);
+    ResetPlatformState(StateReset::BeforeTest);
+    EXPECT_EQ(ProgramPaths.TempDir, folder);
 
-        // What took the name is left as it was, and nothing went where a link points.
-        const struct stat after = Status(usual);
-        EXPECT_EQ(after.st_mode, before.st_mode);
-        EXPECT_EQ(after.st_uid, before.st_uid);
-        if (QFileInfo(elsewhere).isDir()) {
-            EXPECT_TRUE(QDir(elsewhere).isEmpty());
-        }
-        EXPECT_FALSE(QFileInfo::exists(elsewhere) && !QFileInfo(elsewhere).isDir());
+    // What took the name is left as it was, and nothing went where a link points.
+    const struct stat after = Status(usual);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    if (QFileInfo(elsewhere).isDir()) {
+        EXPECT_TRUE(QDir(elsewhere).isEmpty());
     }
+    EXPECT_FALSE(QFileInfo::exists(elsewhere) && !QFileInfo(elsewhere).isDir());
 }
+
+INSTANTIATE_TEST_SUITE_P(ByAnythingElse, AUsualNameTaken, ::testing::ValuesIn(kTakenCases),
+                         [](const ::testing::TestParamInfo<TakenCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(PrivateTempFolder, ASystemFolderThatIsNotThereGivesOneBelowTmp)
 {
@@ -235,15 +248,6 @@ TEST(PrivateTempFolder, AStartRemovesTheFreshFoldersOfRunsThatWereKilled)
     const QString linkOfTheShape = QStringLiteral("pemtra-%1-LiNkAb").arg(::getuid());
     ASSERT_TRUE(QFile::link(elsewhere, system.filePath(linkOfTheShape)));
     kept << linkOfTheShape + QStringLiteral("/kept");
-    if (::getuid() == 0) {
-        const QString others = QStringLiteral("pemtra-%1-OtHeRs").arg(::getuid());
-        ASSERT_TRUE(QDir().mkpath(system.filePath(others)));
-        test::WriteFileBytes(system.filePath(others + QStringLiteral("/kept")), "kept");
-        ASSERT_EQ(::chown(QFile::encodeName(system.filePath(others)).constData(), 65534, 65534), 0);
-        kept << others + QStringLiteral("/kept");
-    } else {
-        std::printf("skipped: only root can give a folder away\n");
-    }
 
     // This process runs with a fresh folder of its own, too.
     const QString own = PrivateTempFolder();
@@ -256,4 +260,21 @@ TEST(PrivateTempFolder, AStartRemovesTheFreshFoldersOfRunsThatWereKilled)
     EXPECT_EQ(ProgramPaths.TempDir, own);
     for (const QString &path : kept) EXPECT_EQ(test::FileBytes(system.filePath(path)), "kept") << path.toStdString();
     EXPECT_TRUE(QFileInfo(system.filePath(linkOfTheShape)).isSymLink());
+}
+
+// A folder of the fresh folders' shape that another user owns is not a run's of ours: a start keeps it.
+TEST(PrivateTempFolder, AStartKeepsAFolderOfThatShapeOfAnotherUser)
+{
+    if (::getuid() != 0) GTEST_SKIP() << "only root can give a folder away";
+    QTemporaryDir system;
+    TemporaryFolderAt at(system.path());
+    test::WriteFileBytes(system.filePath(QStringLiteral("pemtra-%1").arg(::getuid())), "takes the usual name");
+    const QString others = system.filePath(QStringLiteral("pemtra-%1-OtHeRs").arg(::getuid()));
+    ASSERT_TRUE(QDir().mkpath(others));
+    test::WriteFileBytes(others + QStringLiteral("/kept"), "kept");
+    ASSERT_EQ(::chown(QFile::encodeName(others).constData(), 65534, 65534), 0);
+
+    ResetPlatformState(StateReset::ProgramStart);
+    EXPECT_EQ(test::FileBytes(others + QStringLiteral("/kept")), "kept");
+    EXPECT_NE(ProgramPaths.TempDir, others);
 }
