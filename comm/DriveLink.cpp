@@ -28,9 +28,8 @@ void ClearSerialInputBuffers()
 {
     platform::SerialPortLayer &port = DriveLink::instance().COMM1;
     while (LinkState.Online && ActiveMedium() == LinkMedium::Serial && port.isOpen()) {
-        const int waiting = port.bytesWaiting();
-        if (waiting <= 0) break;
-        port.read(waiting);
+        if (port.bytesWaiting() <= 0) break;
+        TakeSerialInput();
         ClearReceiveBuffer();
         QCoreApplication::processEvents();
     }

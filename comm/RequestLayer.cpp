@@ -114,53 +114,62 @@ void TellExtraAnswers()
     emit ProgramEvents::instance().driveAnsweredUnasked(ExtraAnswersText());
 }
 
-// Reads what the port holds now into the ledger; `waited` as there.
-void ReadSerialLine(bool waited)
+void TellExtraAnswersOnce()
 {
-    platform::SerialPortLayer &port = DriveLink::instance().COMM1;
-    const int waiting = port.bytesWaiting();
-    const QByteArray bytes = waiting > 0 ? port.read(waiting) : QByteArray();
-    g_serialLine.received({reinterpret_cast<const uint8_t *>(bytes.constData()), static_cast<size_t>(bytes.size())},
-                          waited);
     if (g_serialLine.takeExtraNotice()) TellExtraAnswers();
 }
 
-// Waits until bytes are waiting, the port closed or `timeoutMs` passed; false
-// when the program is ending and no wait runs any more.
-bool WaitForSerialBytes(qint64 timeoutMs)
+// The drive link's serial port as the account of owed answers reads it.
+class DriveSerialLine final : public LinePort {
+public:
+    bool isOpen() const override { return port().isOpen(); }
+    int bytesWaiting() override { return port().bytesWaiting(); }
+
+    std::vector<uint8_t> read(int count, qint64 &receivedMs) override
+    {
+        const QByteArray bytes = port().read(count, &receivedMs);
+        return {bytes.begin(), bytes.end()};
+    }
+
+    std::vector<uint8_t> readArrival(qint64 &receivedMs) override
+    {
+        const QByteArray bytes = port().readArrival(receivedMs);
+        return {bytes.begin(), bytes.end()};
+    }
+
+    bool waitForBytes(int count, qint64 ms) override
+    {
+        bool expired = false;
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, [&expired] {
+            expired = true;
+            WakeWaits();
+        });
+        timer.start(static_cast<int>(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max())));
+        return WaitUntil([&] { return expired || !port().isOpen() || port().bytesWaiting() >= count; });
+    }
+
+private:
+    static platform::SerialPortLayer &port() { return DriveLink::instance().COMM1; }
+};
+
+// Reads what the port holds now into the ledger.
+void ReadSerialLine()
 {
-    platform::SerialPortLayer &port = DriveLink::instance().COMM1;
-    bool expired = false;
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, [&expired] {
-        expired = true;
-        WakeWaits();
-    });
-    timer.start(static_cast<int>(std::clamp<qint64>(timeoutMs, 0, std::numeric_limits<int>::max())));
-    return WaitUntil([&] { return expired || !port.isOpen() || port.bytesWaiting() > 0; });
+    DriveSerialLine line;
+    g_serialLine.takeWhatCame(line);
+    TellExtraAnswersOnce();
 }
 
-// Before a frame goes out: while answers to earlier frames are owed, or after
-// an answer nobody was owed, drops what comes (counting it off) until nothing
-// is owed and the line is quiet, or the rest is written off.
+// Before a frame goes out: what came before it cannot be its answer, and
+// the line waits until it is settled for the frame.
 void SettleSerialLine()
 {
-    ReadSerialLine(false);
-    if (!g_serialLine.unsettled()) return;
-    platform::SerialPortLayer &port = DriveLink::instance().COMM1;
-    g_serialLine.startWatching();
-    const LineTimes times = CurrentLineTimes();
-    while (g_serialLine.unsettled() && port.isOpen()) {
-        const qint64 left = g_serialLine.millisecondsLeft(times);
-        if (left <= 0) {
-            g_serialLine.writeOff();
-            break;
-        }
-        if (!WaitForSerialBytes(left)) break;
-        ReadSerialLine(true);
-    }
+    DriveSerialLine line;
+    g_serialLine.settle(line, CurrentLineTimes());
+    TellExtraAnswersOnce();
 }
 
 TcpReplyStream g_tcpReplies;
@@ -186,17 +195,6 @@ void AppendReceived(const QByteArray &bytes)
     if (n > 0) ReceiveBuffer.Received = true;
 }
 
-// A complete exception reply, so the wait need not run on for the longer
-// normal reply: function with the exception flag and an intact CRC.
-bool RtuExceptionComplete(int offset)
-{
-    if (ReceiveBuffer.Count < offset + RtuExceptionReplyLength) return false;
-    const uint8_t *reply = ReceiveBuffer.Bytes.data() + offset;
-    if ((reply[1] & ExceptionFlag) == 0) return false;
-    const uint16_t crc = CalcModbusCrc(std::span<const uint8_t>(reply, 3));
-    return reply[3] == (crc & 0xFF) && reply[4] == (crc >> 8);
-}
-
 bool SendOn(LinkMedium medium, const QByteArray &frame)
 {
     if (!LinkState.PortOpen) return false;
@@ -204,10 +202,8 @@ bool SendOn(LinkMedium medium, const QByteArray &frame)
     if (medium == LinkMedium::Serial) {
         RestartResponseWatchdog();
         if (CommSettings.TransmitDelay > 0) WaitDelay(static_cast<uint16_t>(std::min(CommSettings.TransmitDelay, 65535)));
-        // What came before the frame goes out cannot be its answer; after an
-        // answer nobody was owed, the line must be quiet first.
-        ReadSerialLine(false);
-        if (g_serialLine.extraSeen()) SettleSerialLine();
+        SettleSerialLine();
+        if (!LinkState.PortOpen) return false;
         if (!link.COMM1.send(frame)) {
             NoteLinkLost();
             return false;
@@ -230,35 +226,6 @@ bool SendOn(LinkMedium medium, const QByteArray &frame)
         return true;
     }
     return false;
-}
-
-// Collects a serial reply: the expected number of bytes, or what came within
-// the response delay. Bytes beyond the reply stay in the port.
-void CollectSerialReply(int expectedLength)
-{
-    platform::SerialPortLayer &port = DriveLink::instance().COMM1;
-    const int offset = RtuReplyOffset(expectedLength);
-    const int exceptionLength = offset + RtuExceptionReplyLength;
-    const int responseDelay = std::max(CommSettings.ResponseDelay, 0);
-    QElapsedTimer clock;
-    clock.start();
-
-    port.waitForBytes(exceptionLength, responseDelay);
-    const int waiting = port.bytesWaiting();
-    if (waiting >= expectedLength) {
-        AppendReceived(port.read(expectedLength));
-        return;
-    }
-    if (waiting < exceptionLength) {
-        if (waiting > 0) AppendReceived(port.read(std::min(waiting, ReceiveBufferRecord::Size)));
-        return;
-    }
-    AppendReceived(port.read(exceptionLength));
-    if (RtuExceptionComplete(offset)) return;
-    const int rest = expectedLength - exceptionLength;
-    port.waitForBytes(rest, std::max<int>(0, responseDelay - static_cast<int>(clock.elapsed())));
-    const int more = std::min(port.bytesWaiting(), rest);
-    if (more > 0) AppendReceived(port.read(more));
 }
 
 // The outcome of a finding: a silent resend while tries are left, else a
@@ -297,7 +264,13 @@ TryOutcome SerialTry(const Variant &variant, uint8_t station, uint16_t wireRegis
     const int expected = ExpectedRtuReplyLength(variant.write ? WriteFunction : ReadFunction, LinkState.EchoActive);
     if (!SendOn(LinkMedium::Serial, frame)) return TryOutcome::SendFailed;
     RestartResponseWatchdog();
-    CollectSerialReply(expected);
+    // A whole reply that is an earlier frame's answer, or nobody's, is none:
+    // the request's own did not come.
+    DriveSerialLine line;
+    const TryReply reply = g_serialLine.collectReply(line, expected, variant.write ? WriteFunction : ReadFunction,
+                                                     std::max(CommSettings.ResponseDelay, 0), ReceiveBufferRecord::Size);
+    AppendReceived(QByteArray(reinterpret_cast<const char *>(reply.bytes.data()), static_cast<qsizetype>(reply.bytes.size())));
+    TellExtraAnswersOnce();
 
     const auto bytes = Received();
     const int count = ReceiveBuffer.Count;
@@ -311,11 +284,6 @@ TryOutcome SerialTry(const Variant &variant, uint8_t station, uint16_t wireRegis
                                       : CheckReadReplyQuiet(bytes, count, received, station, expected);
         finding = QuietFinding(ok, FindingKind::Resendable);
     }
-    // Behind an echo two frames came; the checks looked at the reply alone.
-    const auto got = bytes.first(static_cast<size_t>(count));
-    const size_t offset = std::min(static_cast<size_t>(RtuReplyOffset(expected)), got.size());
-    if (offset > 0) g_serialLine.received(got.first(offset), true);
-    g_serialLine.collected(got.subspan(offset), variant.write ? WriteFunction : ReadFunction);
     return Judge(variant, finding, variant.serialTries);
 }
 
@@ -388,7 +356,7 @@ RequestResult RunRequest(const Variant &variant, uint8_t station, uint16_t reg, 
     LinkState.RetryCount = 0;
     const bool writesAllowed = LinkState.WritesAllowed;
     const uint16_t wireRegister = WireRegister(reg, CommSettings.RegisterBase);
-    if (ActiveMedium() == LinkMedium::Serial) SettleSerialLine();
+    g_serialLine.beginRequest();
 
     for (;;) {
         const LinkMedium medium = ActiveMedium();
@@ -560,6 +528,8 @@ void IPPORT1DataIn(const QByteArray &bytes)
 void ResetTcpReplyStream() { g_tcpReplies.reset(); }
 
 void ForgetOwedSerialAnswers() { g_serialLine.forget(); }
+
+void TakeSerialInput() { ReadSerialLine(); }
 
 QString ExtraAnswersText()
 {

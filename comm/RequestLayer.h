@@ -96,6 +96,9 @@ void ResetTcpReplyStream();
 // A serial port closed: no answer to a frame sent on it can still come, and
 // what its drive showed of its answer times and extra answers is forgotten.
 void ForgetOwedSerialAnswers();
+// Reads what the serial port holds into the account of owed answers: bytes
+// thrown away unread would leave their frames owed.
+void TakeSerialInput();
 // What the event log (after "Communication Error: ") and the status strip's
 // hint say when the serial line brought an answer nobody was owed; the strip
 // itself shows the caption.

@@ -2,20 +2,163 @@
 
 #include "comm/ModbusFrames.h"
 #include "comm/ReplyChecks.h"
+#include "platform/TimedWait.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace pemtra {
 
 namespace {
 
+// A line that keeps bringing bytes is given up on after this many of its spans.
 constexpr qint64 kMaxSettleWindows = 5;
-constexpr qint64 kFreshLookMs = 20;
-// What the drive showed of its answer times counts for this many answers:
-// one slow answer long ago does not hold the line for the rest of a session.
-constexpr size_t kRecentAnswers = 8;
+// What the drive showed of its answer times counts this long.
+constexpr qint64 kLearnedForMs = 30000;
+constexpr size_t kLearnedAnswers = 64;
+// Frames written off are taken to answer no more once this many whole
+// requests' time has passed since they went out.
+constexpr qint64 kGhostWholeRequests = 5;
+// After a frame nobody was owed, requests wait out copies until none has
+// come for this many whole requests' time.
+constexpr qint64 kCopyWholeRequests = 5;
+// Requests that go out back to back, each right at the answer before, make
+// sure now and then that nothing is in flight behind the last answer: at
+// most once in this many times the wait that takes.
+constexpr qint64 kCheckEvery = 30;
+
+// Slack on a wait for an answer of a drive that answered late: its timers
+// and the line's own delays are no more exact than the drive's.
+qint64 Slack(const LineTimes &times) { return times.replyFrame + times.responseDelay / 4; }
+
+// Beyond the longest answer time the drive has shown.
+qint64 BeyondSlowest(qint64 slowest) { return slowest + 1 + slowest / 8; }
 
 } // namespace
+
+qint64 SteadyLineClock::nowMs() const { return platform::SteadyMs(); }
+
+void SerialLineLedger::beginRequest()
+{
+    ++m_request;
+    m_requestFrames = 0;
+}
+
+bool SerialLineLedger::settle(LinePort &port, const LineTimes &times)
+{
+    m_times = times;
+    takeWhatCame(port);
+    dropOldGhosts(times, m_clock.nowMs());
+    m_watchStart = m_clock.nowMs();
+    while (port.isOpen()) {
+        const qint64 now = m_clock.nowMs();
+        if (!mustWait(now)) {
+            // Everything owed came: nothing of this doubt is left.
+            if (m_owed.empty()) m_doubt.reset();
+            noteQuiet(now);
+            return true;
+        }
+        const qint64 left = millisecondsLeft(times, now);
+        if (left <= 0) {
+            writeOff();
+            noteQuiet(now);
+            return true;
+        }
+        if (!port.waitForBytes(1, left)) return false;
+        takeWhatCame(port);
+    }
+    return false;
+}
+
+TryReply SerialLineLedger::collectReply(LinePort &port, int expectedLength, uint8_t function, qint64 responseDelay,
+                                        int capacity)
+{
+    const qint64 start = m_clock.nowMs();
+    const int offset = RtuReplyOffset(expectedLength);
+    const int exceptionLength = offset + RtuExceptionReplyLength;
+    TryReply reply;
+    qint64 came = start;
+    const auto take = [&](int count) {
+        const std::vector<uint8_t> bytes = port.read(count, came);
+        reply.bytes.insert(reply.bytes.end(), bytes.begin(), bytes.end());
+    };
+    // A whole exception reply need not wait out the time of the longer normal one.
+    const auto exceptionComplete = [&] {
+        const auto frame = std::span<const uint8_t>(reply.bytes).subspan(static_cast<size_t>(offset));
+        return (frame[1] & ExceptionFlag) != 0 && IsWholeRtuReply(frame, m_station, function);
+    };
+
+    port.waitForBytes(exceptionLength, responseDelay);
+    const int waiting = port.bytesWaiting();
+    if (waiting >= expectedLength) {
+        take(expectedLength);
+    } else if (waiting < exceptionLength) {
+        if (waiting > 0) take(std::min(waiting, capacity));
+    } else {
+        take(exceptionLength);
+        if (!exceptionComplete()) {
+            const int rest = expectedLength - exceptionLength;
+            port.waitForBytes(rest, std::max<qint64>(0, responseDelay - (m_clock.nowMs() - start)));
+            const int more = std::min(port.bytesWaiting(), rest);
+            if (more > 0) take(more);
+        }
+    }
+
+    // Behind an echo two frames came; the reply proper is the last.
+    const auto got = std::span<const uint8_t>(reply.bytes);
+    const size_t echo = std::min(static_cast<size_t>(offset), got.size());
+    if (echo > 0) received(got.first(echo), came);
+    reply.whose = collected(got.subspan(echo), came, function);
+    if (reply.whose == Whose::Other) reply.bytes.clear();
+    takeWhatCame(port);
+    return reply;
+}
+
+void SerialLineLedger::sent(uint8_t station, bool answered, bool echoed)
+{
+    const qint64 now = m_clock.nowMs();
+    m_lastActivity = std::max(m_lastActivity, now);
+    m_lastSent = now;
+    m_station = station;
+    ++m_requestFrames;
+    ++m_framesSinceWriteOff;
+    // Sent before its doubt was settled (a resend of the same request): the
+    // quick answer shows nothing either way.
+    m_quick.reset();
+    if (echoed) ++m_echoesOwed;
+    if (answered) m_owed.push_back({now, m_request});
+}
+
+void SerialLineLedger::received(std::span<const uint8_t> bytes, qint64 at)
+{
+    if (bytes.empty()) return;
+    m_lastActivity = std::max(m_lastActivity, at);
+    m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
+    size_t done = 0;
+    while (done < m_pending.size()) {
+        const auto rest = std::span<const uint8_t>(m_pending).subspan(done);
+        const int length = RtuFrameLength(rest, m_station);
+        if (length == 0) break;
+        if (length < 0) {
+            ++done;  // line noise, or the rest of a damaged frame
+            continue;
+        }
+        done += static_cast<size_t>(length);
+        frameCame(rest.first(static_cast<size_t>(length)), KindOf(rest, length), at);
+    }
+    m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(done));
+}
+
+Whose SerialLineLedger::collected(std::span<const uint8_t> reply, qint64 at, uint8_t function)
+{
+    if (!IsWholeRtuReply(reply, m_station, function)) {
+        received(reply, at);
+        return Whose::NoFrame;
+    }
+    m_lastActivity = std::max(m_lastActivity, at);
+    m_pending.clear();
+    return answerCame(reply, at);
+}
 
 bool SerialLineLedger::takeExtraNotice()
 {
@@ -25,101 +168,21 @@ bool SerialLineLedger::takeExtraNotice()
     return true;
 }
 
-void SerialLineLedger::sent(uint8_t station, bool answered, bool echoed)
-{
-    const qint64 now = m_clock.nowMs();
-    m_lastActivity = now;
-    m_lastSent = now;
-    m_station = station;
-    // Sent before its doubt was settled (a resend of the same request): the
-    // quick answer shows nothing either way.
-    m_quick.reset();
-    if (echoed) ++m_echoesOwed;
-    if (answered) m_answersOwed.push_back(now);
-}
-
-void SerialLineLedger::received(std::span<const uint8_t> bytes, bool waited)
-{
-    const qint64 now = m_clock.nowMs();
-    const qint64 lookBefore = m_lastLook;
-    const bool watched = waited || now - lookBefore <= kFreshLookMs;
-    m_lastLook = now;
-    if (bytes.empty()) return;
-    m_lastActivity = now;
-    const qint64 arrived = watched ? now : lookBefore;
-    m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
-    size_t at = 0;
-    while (at < m_pending.size()) {
-        const auto rest = std::span<const uint8_t>(m_pending).subspan(at);
-        const int length = RtuFrameLength(rest, m_station);
-        if (length == 0) break;
-        if (length < 0) {
-            ++at;  // line noise, or the rest of a damaged frame
-            continue;
-        }
-        at += static_cast<size_t>(length);
-        const Frame kind = KindOf(rest, length);
-        // A read request sent back where no echo is owed is no answer: the
-        // converter echoes what the settings say it does not.
-        if (!owing() || (kind == Frame::Echo && m_echoesOwed == 0))
-            extraAnswer(arrived, kind);
-        else
-            countOff(arrived, kind);
-    }
-    m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(at));
-}
-
-void SerialLineLedger::collected(std::span<const uint8_t> reply, uint8_t function)
-{
-    if (!IsWholeRtuReply(reply, m_station, function)) {
-        received(reply, true);
-        return;
-    }
-    const qint64 now = m_clock.nowMs();
-    m_lastLook = now;
-    m_lastActivity = now;
-    m_pending.clear();
-    if (owing())
-        countOff(now, Frame::Answer);
-    else
-        extraAnswer(now, Frame::Answer);
-}
-
-qint64 SerialLineLedger::millisecondsLeft(const LineTimes &times) const
-{
-    const qint64 now = m_clock.nowMs();
-    if (!owing() && !m_extraSeen) {
-        if (!m_quick) return 0;
-        // Requests go on back to back only while the drive answers within the
-        // response delay.
-        return m_quick->start + std::min(m_quick->slowest, times.responseDelay) + times.replyFrame - now;
-    }
-    const qint64 span = quietSpan(times);
-    const qint64 quietEnd = m_lastActivity + span;
-    const qint64 chatterEnd = std::max(m_lastAnswer, m_watchStart) + kMaxSettleWindows * span;
-    return std::min(quietEnd, chatterEnd) - now;
-}
-
-void SerialLineLedger::writeOff()
-{
-    m_answersOwed.clear();
-    m_echoesOwed = 0;
-    m_pending.clear();
-    m_extraSeen = false;
-    if (m_quick) remember(m_quick->time);
-    m_quick.reset();
-}
-
 void SerialLineLedger::forget()
 {
-    m_answersOwed.clear();
+    m_owed.clear();
+    m_ghosts.clear();
     m_echoesOwed = 0;
     m_pending.clear();
+    m_lastSent.reset();
+    m_lastAnswer.reset();
+    m_doubt.reset();
     m_extraSeen = false;
     m_quick.reset();
-    m_lastSent.reset();
-    m_heard = false;
-    m_recent.clear();
+    m_alone.clear();
+    m_copyDelays.clear();
+    m_lastExtra.reset();
+    m_answers.clear();
     m_noticed = false;
     m_noticeDue = false;
 }
@@ -130,95 +193,276 @@ SerialLineLedger::Frame SerialLineLedger::KindOf(std::span<const uint8_t> frame,
     return frame[1] == WriteFunction ? Frame::EchoOrAnswer : Frame::Answer;
 }
 
-// A drive that has not answered yet may take as long as a whole request's
-// tries; one that has, the response delay and a reply frame's time on the
-// line, and one seen answering later than the response delay twice that
-// lateness on top: a drive that works through the resends one at a time
-// answers each later than the one before, so the next may come later still.
-// Never longer than for a drive not heard at all, unless answers owed came
-// after a whole request's tries: those of a drive that works through its
-// frames one at a time come that far apart, so the line is then quiet for as
-// long as the latest took and a response delay more. (What an answer nobody
-// was owed took is only known to be at least the time since the last frame,
-// which grows as long as the line chatters.)
-qint64 SerialLineLedger::quietSpan(const LineTimes &times) const
+// A further try of the running request may go out while only its own frames
+// are owed: their answers are the same register's. Anything else must settle.
+bool SerialLineLedger::mustWait(qint64 now) const
 {
-    if (!m_heard) return times.wholeRequest;
-    const qint64 late = std::max<qint64>(lateness(false) - times.responseDelay, 0);
-    const qint64 span = times.responseDelay + times.replyFrame + 2 * late;
-    const qint64 queued = lateness(true) + times.responseDelay + times.replyFrame;
-    return std::min(span, std::max(times.wholeRequest, queued));
+    if (m_requestFrames > 0) return othersOwed() || m_extraSeen;
+    return owing() || m_extraSeen || m_quick.has_value() || holdUntil(m_times, now) > now;
+}
+
+// No request goes out before then: an answer sooner than the drive answers
+// waits for its own; while copies come, the copy of the last answer is
+// waited out; and where the drive's answer times vary so widely that a
+// request taking the answer of the one before would look like any other,
+// now and then the line is watched for an answer in flight behind the last.
+qint64 SerialLineLedger::holdUntil(const LineTimes &times, qint64 now) const
+{
+    qint64 until = std::numeric_limits<qint64>::min();
+    const auto usual = usualTimes(now);
+    if (m_quick) until = std::max(until, m_quick->time.at + m_quick->slowest + times.replyFrame);
+    if (!m_lastAnswer) return until;
+    // Copies seen first may be the quickest of them, and another device on
+    // the address answers within a response delay too.
+    if (copiesLikely(times, now))
+        until = std::max(until, *m_lastAnswer + std::max(4 * copyDelay(times, now), times.responseDelay) + times.replyFrame);
+    if (usual && usual->second >= 2 * usual->first &&
+        now - m_lastQuiet >= kCheckEvery * BeyondSlowest(usual->second))
+        until = std::max(until, *m_lastAnswer + BeyondSlowest(usual->second));
+    return until;
+}
+
+// The line was seen quiet for as long as the drive takes for an answer since
+// its last one: nothing was in flight behind it.
+void SerialLineLedger::noteQuiet(qint64 now)
+{
+    const auto usual = usualTimes(now);
+    if (!m_lastAnswer || !usual || now >= *m_lastAnswer + BeyondSlowest(usual->second)) m_lastQuiet = now;
+}
+
+bool SerialLineLedger::othersOwed() const
+{
+    return std::any_of(m_owed.begin(), m_owed.end(), [this](const Owed &owed) { return owed.request != m_request; });
+}
+
+// While frames are owed: quiet for as long as the drive could still answer
+// them. Late answers came since the line was last settled: as late again
+// after the last thing that happened on the line, so a drive working through
+// its frames one at a time is drained whole. Nothing tells about them: a
+// response delay longer than the drive has been answering, which also
+// catches a drive that just turned a whole request's tries late; a drive not
+// heard of late, a whole request's tries. After a frame nobody was owed:
+// quiet for a response delay, but a line that keeps chattering is given up on.
+// An answer sooner than the drive answers waits for its own, and while
+// copies come every request waits out the copy of the answer before it.
+qint64 SerialLineLedger::millisecondsLeft(const LineTimes &times, qint64 now) const
+{
+    const bool resend = m_requestFrames > 0;
+    qint64 span = times.responseDelay + times.replyFrame;
+    qint64 deadline = now;
+    if (resend ? othersOwed() : owing()) {
+        if (m_doubt)
+            span = *m_doubt + Slack(times);
+        else
+            span = heard(now) ? 2 * times.responseDelay + times.replyFrame : times.wholeRequest;
+        deadline = m_lastActivity + span;
+    }
+    // The copy a request waited out, come as expected, leaves nothing to wait
+    // for; a first one, copies of the answers before it may follow.
+    if (m_extraSeen) {
+        const qint64 quiet = m_copyAsExpected ? times.replyFrame : m_lastExtra ? times.wholeRequest : span;
+        deadline = std::max(deadline, m_lastActivity + quiet);
+    }
+    deadline = std::min(deadline, std::max(m_lastCounted, m_watchStart) + kMaxSettleWindows * span);
+    if (resend) return deadline - now;
+    return std::max(deadline, holdUntil(times, now)) - now;
+}
+
+bool SerialLineLedger::copiesLikely(const LineTimes &times, qint64 now) const
+{
+    return m_lastExtra && now - *m_lastExtra <= kCopyWholeRequests * times.wholeRequest;
+}
+
+bool SerialLineLedger::heard(qint64 now) const { return m_lastAnswer && now - *m_lastAnswer <= kLearnedForMs; }
+
+void SerialLineLedger::takeWhatCame(LinePort &port)
+{
+    for (;;) {
+        qint64 at = 0;
+        const std::vector<uint8_t> bytes = port.readArrival(at);
+        if (bytes.empty()) return;
+        received(bytes, at);
+    }
 }
 
 // An echo comes before its frame's answer, so a frame that may be either
-// pays an echo first: the answers owed then stay the older ones, and the
-// drive is never taken for quicker than it was.
-void SerialLineLedger::countOff(qint64 arrived, Frame kind)
+// pays an echo first: the answers owed then stay the older ones.
+Whose SerialLineLedger::frameCame(std::span<const uint8_t> frame, Frame kind, qint64 at)
 {
-    m_lastAnswer = m_clock.nowMs();
     if (kind != Frame::Answer && m_echoesOwed > 0) {
         --m_echoesOwed;
-        return;
+        return Whose::NoFrame;
     }
-    if (m_answersOwed.empty()) {
-        --m_echoesOwed;
-        return;
+    // A read request sent back where no echo is owed is no answer: the
+    // converter echoes what the settings say it does not.
+    if (kind == Frame::Echo) {
+        extraCame(frame, kind, at);
+        return Whose::Other;
     }
-    // Answers come in turn: this one belongs to the oldest frame whose
-    // answer is owed or to a later one.
-    const bool alone = m_answersOwed.size() == 1;
-    const qint64 start = std::max(m_answersOwed.front(), m_lastArrived);
-    m_answersOwed.pop_front();
-    const AnswerTime time{arrived - start, true, alone};
-    m_lastArrived = arrived;
-    m_heard = true;
-    // Sooner than the drive answered of late: the frame nobody was owed may
-    // be this one, come before the frame's own (a copy of an earlier answer
-    // in the wait of a later request, while the requests go on back to back).
-    // The line is settled once the own had time to come, as late as the
-    // drive answered of late, but no later than the response delay.
-    const std::optional<AloneTimes> usual = answersAlone();
-    if (alone && usual && time.took < usual->quickest) {
-        m_quick = QuickAnswer{time, start, usual->slowest};
-        return;
-    }
-    remember(time);
+    return answerCame(frame, at);
 }
 
-void SerialLineLedger::extraAnswer(qint64 arrived, Frame kind)
+Whose SerialLineLedger::answerCame(std::span<const uint8_t> frame, qint64 at)
+{
+    if (m_owed.empty()) {
+        if (!m_ghosts.empty()) return ghostAnswered(frame, at);
+        extraCame(frame, Frame::Answer, at);
+        return Whose::Other;
+    }
+    const Owed front = m_owed.front();
+    const bool own = front.request == m_request;
+    if (own && !m_ghosts.empty()) {
+        // The drive answers in turn: an answer to the first frame after the
+        // write-off shows the frames written off were dropped. It is taken
+        // for that frame's only where it came as soon as the drive answers:
+        // an answer written off that came after all may land in that wait.
+        // Of a drive never heard nothing is known; the line waited a whole
+        // request's tries for it.
+        const auto usual = usualTimes(at);
+        const qint64 soon = usual ? BeyondSlowest(usual->second) : heard(at) ? -1 : m_times.responseDelay;
+        if (m_framesSinceWriteOff > 1 || at - front.sent > soon) return ghostAnswered(frame, at);
+        m_ghosts.clear();
+    }
+    m_owed.pop_front();
+    m_lastCounted = at;
+    answered(frame, at);
+    const qint64 took = std::max<qint64>(at - front.sent, 0);
+    // Frames went out behind it: it may be the answer of one given up on,
+    // and theirs may follow as late.
+    if (!own || !m_owed.empty()) {
+        doubt(took);
+    } else {
+        ownAloneCame({at, took});
+    }
+    return own ? Whose::Own : Whose::Other;
+}
+
+// A frame written off answers after all: the rest written off with it may
+// follow, before anything sent since.
+Whose SerialLineLedger::ghostAnswered(std::span<const uint8_t> frame, qint64 at)
+{
+    const Owed ghost = m_ghosts.front();
+    m_ghosts.pop_front();
+    m_owed.insert(m_owed.begin(), m_ghosts.begin(), m_ghosts.end());
+    m_ghosts.clear();
+    m_lastCounted = at;
+    answered(frame, at);
+    doubt(std::max<qint64>(at - ghost.sent, 0));
+    return Whose::Other;
+}
+
+void SerialLineLedger::answered(std::span<const uint8_t> frame, qint64 at)
+{
+    m_lastAnswer = at;
+    m_extraSinceAnswer = false;
+    AnswerFrame answer{at, {}, static_cast<uint8_t>(std::min(frame.size(), AnswerFrame::Size))};
+    std::copy_n(frame.begin(), answer.length, answer.bytes.begin());
+    m_answers.push_back(answer);
+    while (m_answers.size() > 1 && at - m_answers.front().at > m_times.wholeRequest) m_answers.pop_front();
+}
+
+// How long after its answer a frame nobody was owed came, where it is a
+// copy of a recent one: after the latest answer it is a copy of.
+std::optional<qint64> SerialLineLedger::copyDelayOf(std::span<const uint8_t> frame, qint64 at) const
+{
+    for (auto answer = m_answers.rbegin(); answer != m_answers.rend(); ++answer)
+        if (std::equal(frame.begin(), frame.end(), answer->bytes.begin(), answer->bytes.begin() + answer->length))
+            return at - answer->at;
+    return std::nullopt;
+}
+
+// The longest delay of the copies that came of late: one taken for a copy by
+// mistake (another device's answer like one it gave before) is forgotten.
+qint64 SerialLineLedger::copyDelay(const LineTimes &times, qint64 now) const
+{
+    qint64 longest = 0;
+    for (const AnswerTime &copy : m_copyDelays)
+        if (now - copy.at <= kCopyWholeRequests * times.wholeRequest) longest = std::max(longest, copy.took);
+    return longest;
+}
+
+void SerialLineLedger::extraCame(std::span<const uint8_t> frame, Frame kind, qint64 at)
 {
     m_extraSeen = true;
     if (!m_noticed) m_noticeDue = true;
     // An answer taken before this one may have been the one too many.
     m_quick.reset();
-    // It answered a frame sent before the last one at the latest.
-    if (kind != Frame::Echo && m_lastSent) remember({std::max<qint64>(arrived - *m_lastSent, 0), false, false});
+    m_copyAsExpected = false;
+    if (kind == Frame::Echo || !m_lastAnswer) return;
+    // A copy that comes longer after its answer than a whole request's tries
+    // is none a request could wait out.
+    const bool first = !m_extraSinceAnswer;
+    m_extraSinceAnswer = true;
+    m_copyAsExpected = first && copiesLikely(m_times, at);
+    // A copy of a recent answer shows its delay; any other frame, the first
+    // after an answer only.
+    std::optional<qint64> delay = copyDelayOf(frame, at);
+    if (!delay && first) delay = at - *m_lastAnswer;
+    m_lastExtra = at;
+    if (delay) m_copyDelays.push_back({at, std::min(*delay, m_times.wholeRequest)});
+    while (!m_copyDelays.empty() && at - m_copyDelays.front().at > kCopyWholeRequests * m_times.wholeRequest)
+        m_copyDelays.pop_front();
 }
+
+// Sooner than any answer of the drive of late: the frame may be a copy come
+// ahead of the own answer, which would be one too many. The next request
+// waits until the own had time to come. Over half a minute of answers a drive
+// whose timing varies a little has shown its quickest, and costs no waits.
+void SerialLineLedger::ownAloneCame(AnswerTime time)
+{
+    if (const auto usual = usualTimes(time.at)) {
+        const auto [quickest, slowest] = *usual;
+        if (time.took < quickest) {
+            m_quick = QuickAnswer{time, slowest};
+            return;
+        }
+    }
+    remember(time);
+}
+
+void SerialLineLedger::doubt(qint64 lateness) { m_doubt = std::max(m_doubt.value_or(0), lateness); }
 
 void SerialLineLedger::remember(AnswerTime time)
 {
-    m_recent.push_back(time);
-    if (m_recent.size() > kRecentAnswers) m_recent.pop_front();
+    m_alone.push_back(time);
+    if (m_alone.size() > kLearnedAnswers) m_alone.pop_front();
 }
 
-qint64 SerialLineLedger::lateness(bool owedOnly) const
+// The quickest and the slowest of the drive's recent answers that came alone.
+std::optional<std::pair<qint64, qint64>> SerialLineLedger::usualTimes(qint64 now) const
 {
-    qint64 longest = 0;
-    for (const AnswerTime &time : m_recent)
-        if (time.owed || !owedOnly) longest = std::max(longest, time.took);
-    return longest;
-}
-
-std::optional<SerialLineLedger::AloneTimes> SerialLineLedger::answersAlone() const
-{
-    std::optional<AloneTimes> times;
-    for (const AnswerTime &time : m_recent) {
-        if (!time.alone) continue;
-        if (!times) times = AloneTimes{time.took, time.took};
-        times->quickest = std::min(times->quickest, time.took);
-        times->slowest = std::max(times->slowest, time.took);
+    std::optional<std::pair<qint64, qint64>> times;
+    for (const AnswerTime &time : m_alone) {
+        if (now - time.at > kLearnedForMs) continue;
+        if (!times) times = std::pair{time.took, time.took};
+        times->first = std::min(times->first, time.took);
+        times->second = std::max(times->second, time.took);
     }
     return times;
+}
+
+// What is still owed never came, so far as the line can wait. Where nothing
+// told about it, it is kept, should it come after all; what did not come in
+// the time late answers showed the drive may take is given up. An answer
+// sooner than the drive used to answer was its own.
+void SerialLineLedger::writeOff()
+{
+    if (!m_doubt) m_ghosts.insert(m_ghosts.end(), m_owed.begin(), m_owed.end());
+    m_owed.clear();
+    m_echoesOwed = 0;
+    m_pending.clear();
+    m_framesSinceWriteOff = 0;
+    m_doubt.reset();
+    m_extraSeen = false;
+    m_copyAsExpected = false;
+    if (m_quick) remember(m_quick->time);
+    m_quick.reset();
+}
+
+void SerialLineLedger::dropOldGhosts(const LineTimes &times, qint64 now)
+{
+    const qint64 oldest = now - kGhostWholeRequests * times.wholeRequest;
+    while (!m_ghosts.empty() && m_ghosts.front().sent < oldest) m_ghosts.pop_front();
 }
 
 } // namespace pemtra

@@ -1,20 +1,35 @@
 #pragma once
 // The serial line's account of the answers still to come. A read reply names
-// no register, so an answer that arrives after its request gave up would pass
-// for the next request's value. Every frame sent is therefore owed its answer
-// (and its echo behind an echoing converter); the frames read back are
-// counted off in order, whichever request reads them, and a request does not
-// go out while anything is owed. What never comes is written off once the
-// line has been quiet for as long as this drive has shown an answer can take.
-// A frame that comes while nothing is owed answers nobody: the drive, another
-// device on its address or an echo answered more often than it was asked, and
-// the frames before it may have been taken by the wrong requests.
+// no register, so a late answer of one request looks just like the answer of
+// the next. Every frame sent is therefore owed its answer (and its echo
+// behind an echoing converter); the frames read back are counted off in
+// order, whichever request reads them, and a request takes only a frame that
+// falls to one of its own. Whose answer a frame is rests on that order alone;
+// timing only decides how long the line waits before a frame goes out:
 //
-// It touches no port: the request layer tells it what went out and what came,
-// and it reads the time from the clock it is given.
+// - An answer that comes while later tries are owed may be the earliest
+//   one's, and an answer of an earlier request shows the drive that late:
+//   before a request goes out the line stays quiet until every frame still
+//   owed would have come, had the drive been that late (and answered one
+//   frame after the other), and counts off what comes meanwhile.
+// - Frames owed that nothing tells about (a request left unanswered) are
+//   waited for briefly, then written off but kept: should one of them answer
+//   after all, in any wait but that of the first frame sent after the write
+//   off, it is taken for theirs, not for the waiting request's. The drive
+//   answers in turn, so an answer to that first frame shows they never will.
+// - A frame that comes while nothing is owed answers nobody (a copy, another
+//   device on the address, an echo not declared): the user is told once a
+//   link, and for a while every request first waits out the copy of the
+//   answer before it.
+// - An answer sooner than the drive has answered of late may be such a copy
+//   come ahead of the request's own: the next request first waits for the own.
+//
+// What the line learns of the drive's answer times only shortens waits and
+// ages with time. The ledger touches no port of its own: the request layer
+// tells it what went out and what came, and settles the line through it.
 
-#include <QElapsedTimer>
 #include <QtGlobal>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -23,7 +38,8 @@
 
 namespace pemtra {
 
-// Milliseconds from any fixed start, never going back.
+// Milliseconds from any fixed start, never going back; the same reading the
+// serial port stamps its bytes with.
 class LineClock {
 public:
     virtual ~LineClock() = default;
@@ -32,11 +48,7 @@ public:
 
 class SteadyLineClock final : public LineClock {
 public:
-    SteadyLineClock() { m_timer.start(); }
-    qint64 nowMs() const override { return m_timer.elapsed(); }
-
-private:
-    QElapsedTimer m_timer;
+    qint64 nowMs() const override;
 };
 
 // How long an answer on the serial line can still take, by the settings and
@@ -47,111 +59,164 @@ struct LineTimes {
     qint64 wholeRequest = 0;   // all tries of a request, each with its transmission delay
 };
 
+// The port, as the ledger reads the line through it. Times are on the
+// ledger's clock, of when the port reported the bytes.
+class LinePort {
+public:
+    virtual ~LinePort() = default;
+    virtual bool isOpen() const = 0;
+    virtual int bytesWaiting() = 0;
+    // Up to `count` waiting bytes, and when the last of them came.
+    virtual std::vector<uint8_t> read(int count, qint64 &receivedMs) = 0;
+    // The bytes the port reported at one moment, the oldest first, and when;
+    // empty when none are waiting.
+    virtual std::vector<uint8_t> readArrival(qint64 &receivedMs) = 0;
+    // Until `count` bytes are waiting, the port closed or `ms` passed; false
+    // when the program is ending and no wait runs any more.
+    virtual bool waitForBytes(int count, qint64 ms) = 0;
+};
+
+// Whose answer a frame a try read is.
+enum class Whose {
+    Own,      // one of the request's own frames'
+    Other,    // an earlier frame's, or nobody's
+    NoFrame,  // not one whole reply
+};
+
+// What a try collected as its reply: nothing when the frame it read was
+// another's answer.
+struct TryReply {
+    std::vector<uint8_t> bytes;
+    Whose whose = Whose::NoFrame;
+};
+
 class SerialLineLedger {
 public:
     explicit SerialLineLedger(const LineClock &clock) : m_clock(clock) {}
     SerialLineLedger(const SerialLineLedger &) = delete;
     SerialLineLedger &operator=(const SerialLineLedger &) = delete;
 
-    bool owing() const { return !m_answersOwed.empty() || m_echoesOwed > 0; }
-    // An answer nobody was owed came, and more of its kind may follow until
-    // the line has been quiet.
-    bool extraSeen() const { return m_extraSeen; }
-    // A request must not go out yet: answers are owed, an answer nobody was
-    // owed came, or the last answer came sooner than this drive answers, and
-    // the frame's own answer, which would make it one too many, may follow.
-    bool unsettled() const { return owing() || m_extraSeen || m_quick.has_value(); }
+    // A request begins: the frames sent from now on are its own.
+    void beginRequest();
 
-    // True once a link, at the first answer nobody was owed.
-    bool takeExtraNotice();
+    // Before a frame goes out: reads what came and, while the line is not
+    // settled for the frame, waits for it to be, counting off what comes;
+    // what never came is written off. A request's further tries may go out
+    // while its own earlier frames are owed, but not while others' are or
+    // after a frame nobody was owed. False when the port closed or the
+    // program is ending.
+    bool settle(LinePort &port, const LineTimes &times);
 
     // A frame went out: its answer is owed unless it was a broadcast, and its
     // echo when the converter sends every frame back (the echo comes first).
     void sent(uint8_t station, bool answered, bool echoed);
 
-    // Bytes read from the port (none: a look that found nothing). `waited`:
-    // they ended a wait on the port, so they came about now; so did bytes
-    // found right after the last look. Others (come during a message box, or
-    // while no request ran) came after the last look, and are taken to have
-    // come right then: the drive is never taken for later than it was.
-    void received(std::span<const uint8_t> bytes, bool waited);
+    // A try's wait for the reply to the frame just sent, of `function`:
+    // the expected number of bytes (an echo in front included), a whole
+    // exception reply, or what came within the response delay; at most
+    // `capacity` bytes. Bytes beyond the reply stay in the port until the
+    // try has counted off its reply; a frame right behind it is read then.
+    TryReply collectReply(LinePort &port, int expectedLength, uint8_t function, qint64 responseDelay,
+                          int capacity);
 
-    // What a try of a request of `function` read in the time it waited for
-    // its reply, the echo in front (if any) taken off: a whole reply frame is
-    // the answer to a frame owed, and nothing read before it can still be
-    // part of one; anything else is read as bytes that came.
-    void collected(std::span<const uint8_t> reply, uint8_t function);
+    // Reads what the port holds now.
+    void takeWhatCame(LinePort &port);
 
-    // Until the line counts as settled. While answers are owed or after one
-    // nobody was owed: quiet for the span since the last frame sent or byte
-    // read; a line that keeps chattering is given up on after several spans.
-    // After an answer sooner than the drive answers: until its own would
-    // have come.
-    qint64 millisecondsLeft(const LineTimes &times) const;
+    // Bytes the port reported at `at` that are no try's reply.
+    void received(std::span<const uint8_t> bytes, qint64 at);
 
-    void startWatching() { m_watchStart = m_clock.nowMs(); }
+    // A whole reply frame is counted off in order (nothing read before it can
+    // still be part of one); anything else is read as bytes that came.
+    Whose collected(std::span<const uint8_t> reply, qint64 at, uint8_t function);
 
-    // The line counts as settled: what is still owed never comes, and an
-    // answer sooner than the drive used to answer was its own.
-    void writeOff();
+    // True once a link, at the first answer nobody was owed.
+    bool takeExtraNotice();
 
     // A port closed: nothing sent on it can still be answered, and the drive
     // on the next one has shown nothing yet.
     void forget();
+
+    bool owing() const { return !m_owed.empty() || m_echoesOwed > 0; }
+    // Frames written off that may still answer.
+    bool ghostsKept() const { return !m_ghosts.empty(); }
 
 private:
     // A read request sent back is told apart from a read reply by its
     // length; a write request sent back looks just like its reply.
     enum class Frame { Answer, Echo, EchoOrAnswer };
 
-    // How long the drive took for an answer: from when its frame went out, or
-    // from the answer before when it came later, since a drive answers one
-    // frame after the other; for an answer nobody was owed, at least since
-    // the last frame went out. `alone`: its frame was the only one owed, so
-    // it shows how quickly the drive answers.
-    struct AnswerTime {
-        qint64 took = 0;
-        bool owed = true;
-        bool alone = false;
+    struct Owed {
+        qint64 sent = 0;
+        quint64 request = 0;
     };
-
-    // An answer, alone, that came sooner than any of the drive's recent ones.
+    // What an answer took that came alone, with nothing else owed.
+    struct AnswerTime {
+        qint64 at = 0;
+        qint64 took = 0;
+    };
+    // An answer as it came, to tell a copy of it.
+    struct AnswerFrame {
+        static constexpr size_t Size = 8;
+        qint64 at = 0;
+        std::array<uint8_t, Size> bytes{};
+        uint8_t length = 0;
+    };
+    // An answer sooner than any of the drive's recent ones.
     struct QuickAnswer {
         AnswerTime time;
-        qint64 start = 0;    // when the drive could take its frame up
-        qint64 slowest = 0;  // the longest the drive took of late for an answer alone
-    };
-    struct AloneTimes {
-        qint64 quickest = 0;
-        qint64 slowest = 0;
+        qint64 slowest = 0;  // the longest the drive took of late
     };
 
     static Frame KindOf(std::span<const uint8_t> frame, int length);
 
-    qint64 quietSpan(const LineTimes &times) const;
-    void countOff(qint64 arrived, Frame kind);
-    void extraAnswer(qint64 arrived, Frame kind);
+    bool mustWait(qint64 now) const;
+    qint64 holdUntil(const LineTimes &times, qint64 now) const;
+    void noteQuiet(qint64 now);
+    bool othersOwed() const;
+    qint64 millisecondsLeft(const LineTimes &times, qint64 now) const;
+    bool copiesLikely(const LineTimes &times, qint64 now) const;
+    bool heard(qint64 now) const;
+    Whose frameCame(std::span<const uint8_t> frame, Frame kind, qint64 at);
+    Whose answerCame(std::span<const uint8_t> frame, qint64 at);
+    Whose ghostAnswered(std::span<const uint8_t> frame, qint64 at);
+    void answered(std::span<const uint8_t> frame, qint64 at);
+    std::optional<qint64> copyDelayOf(std::span<const uint8_t> frame, qint64 at) const;
+    qint64 copyDelay(const LineTimes &times, qint64 now) const;
+    void extraCame(std::span<const uint8_t> frame, Frame kind, qint64 at);
+    void ownAloneCame(AnswerTime time);
+    void doubt(qint64 lateness);
     void remember(AnswerTime time);
-    // The longest of the latest answers (those owed only, or all), and the
-    // quickest and slowest of those that came alone.
-    qint64 lateness(bool owedOnly) const;
-    std::optional<AloneTimes> answersAlone() const;
+    std::optional<std::pair<qint64, qint64>> usualTimes(qint64 now) const;
+    void writeOff();
+    void dropOldGhosts(const LineTimes &times, qint64 now);
 
     const LineClock &m_clock;
-    std::deque<qint64> m_answersOwed;  // when each frame owed an answer went out, oldest first
+    LineTimes m_times;  // of the last settle
+    std::deque<Owed> m_owed;    // answers owed, oldest first
+    std::deque<Owed> m_ghosts;  // written off, never heard of; oldest first
     int m_echoesOwed = 0;
     std::vector<uint8_t> m_pending;  // bytes read that may still begin a frame
     uint8_t m_station = 0;           // of the last frame sent
+    quint64 m_request = 0;
+    int m_requestFrames = 0;          // sent by the running request
+    int m_framesSinceWriteOff = 0;
     std::optional<qint64> m_lastSent;  // none since the port opened
-    qint64 m_lastArrived = 0;          // the last answer of the drive
-    qint64 m_lastAnswer = 0;           // when the last frame owed was counted off
-    qint64 m_lastActivity = 0;  // the last frame sent or byte read
-    qint64 m_lastLook = 0;      // the last read of the port
+    qint64 m_lastActivity = 0;         // the last frame sent or byte come
+    qint64 m_lastCounted = 0;          // when a frame owed was last counted off
+    std::optional<qint64> m_lastAnswer;  // when the drive last answered
     qint64 m_watchStart = 0;
-    bool m_heard = false;               // an answer of the drive came since the port opened
-    std::deque<AnswerTime> m_recent;    // what its latest answers took, oldest first
-    std::optional<QuickAnswer> m_quick;
+    qint64 m_lastQuiet = 0;  // the line was last seen with nothing in flight
+    // The longest an answer came after its frame since the line was last
+    // settled, where it may not have been the latest frame's.
+    std::optional<qint64> m_doubt;
     bool m_extraSeen = false;
+    std::optional<QuickAnswer> m_quick;
+    std::deque<AnswerTime> m_alone;  // the drive's recent answers that came alone
+    std::deque<AnswerTime> m_copyDelays;  // when frames nobody was owed came, and how long after their answer
+    std::optional<qint64> m_lastExtra;
+    std::deque<AnswerFrame> m_answers;  // of the last whole request's time
+    bool m_extraSinceAnswer = false;
+    bool m_copyAsExpected = false;  // the last frame nobody was owed was the copy waited out
     bool m_noticed = false;
     bool m_noticeDue = false;
 };

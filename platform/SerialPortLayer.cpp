@@ -4,6 +4,7 @@
 #include "platform/Reg.h"
 #include "platform/TimedWait.h"
 
+#include <algorithm>
 #include <sys/ioctl.h>
 #ifdef __linux__
 #include <linux/serial.h>
@@ -55,7 +56,10 @@ QString SerialDevicePath(int portNumber)
 
 SerialPortLayer::SerialPortLayer(QObject *parent) : QObject(parent)
 {
-    connect(&Port, &QSerialPort::readyRead, this, [] { WakeWaits(); });
+    connect(&Port, &QSerialPort::readyRead, this, [this] {
+        noteArrivals();
+        WakeWaits();
+    });
     connect(&Port, &QSerialPort::errorOccurred, this, &SerialPortLayer::onError);
     connect(&Port, &QSerialPort::aboutToClose, this, &SerialPortLayer::closed);
 }
@@ -91,6 +95,7 @@ bool SerialPortLayer::open(int portNumber, const SerialLineSettings &settings)
 void SerialPortLayer::close()
 {
     if (Port.isOpen()) Port.close();
+    Arrivals.clear();
 }
 
 bool SerialPortLayer::isOpen() const { return Port.isOpen(); }
@@ -102,6 +107,7 @@ QString SerialPortLayer::errorText() const { return Port.errorString(); }
 void SerialPortLayer::clearInput()
 {
     if (Port.isOpen()) Port.clear(QSerialPort::Input);
+    Arrivals.clear();
 }
 
 void SerialPortLayer::clearOutput()
@@ -112,6 +118,7 @@ void SerialPortLayer::clearOutput()
 void SerialPortLayer::clearBuffers()
 {
     if (Port.isOpen()) Port.clear(QSerialPort::AllDirections);
+    Arrivals.clear();
 }
 
 // QSerialPort only fills its buffer when the event loop runs; a caller that
@@ -124,6 +131,42 @@ void SerialPortLayer::pullFromDriver()
     ProbeRunning = true;
     Port.waitForReadyRead(0);
     ProbeRunning = false;
+    noteArrivals();
+}
+
+// Stamps the bytes that joined Port's buffer since the last look: the port
+// reports them as they come, whatever wait or window is running then.
+void SerialPortLayer::noteArrivals()
+{
+    qint64 known = 0;
+    for (const Arrival &arrival : Arrivals) known += arrival.size;
+    const qint64 buffered = Port.isOpen() ? Port.bytesAvailable() : 0;
+    if (buffered > known) Arrivals.push_back({buffered - known, SteadyMs()});
+    // Bytes gone without a read of ours (the port closed or was cleared) were the oldest.
+    for (qint64 gone = known - buffered; gone > 0 && !Arrivals.empty();) {
+        const qint64 dropped = std::min(gone, Arrivals.front().size);
+        Arrivals.front().size -= dropped;
+        gone -= dropped;
+        if (Arrivals.front().size == 0) Arrivals.pop_front();
+    }
+}
+
+QByteArray SerialPortLayer::take(qint64 count, qint64 *receivedMs)
+{
+    noteArrivals();
+    const QByteArray bytes = Port.read(count);
+    qint64 left = bytes.size();
+    qint64 last = Arrivals.empty() ? SteadyMs() : Arrivals.front().ms;
+    while (left > 0 && !Arrivals.empty()) {
+        Arrival &front = Arrivals.front();
+        last = front.ms;
+        const qint64 taken = std::min(left, front.size);
+        front.size -= taken;
+        left -= taken;
+        if (front.size == 0) Arrivals.pop_front();
+    }
+    if (receivedMs) *receivedMs = last;
+    return bytes;
 }
 
 int SerialPortLayer::bytesWaiting()
@@ -132,11 +175,21 @@ int SerialPortLayer::bytesWaiting()
     return Port.isOpen() ? static_cast<int>(Port.bytesAvailable()) : 0;
 }
 
-QByteArray SerialPortLayer::read(int count)
+QByteArray SerialPortLayer::read(int count, qint64 *receivedMs)
 {
     if (!Port.isOpen() || count <= 0) return {};
     if (Port.bytesAvailable() < count) pullFromDriver();
-    return Port.read(count);
+    return take(count, receivedMs);
+}
+
+QByteArray SerialPortLayer::readArrival(qint64 &receivedMs)
+{
+    receivedMs = SteadyMs();
+    if (!Port.isOpen()) return {};
+    pullFromDriver();
+    noteArrivals();
+    if (Arrivals.empty()) return {};
+    return take(Arrivals.front().size, &receivedMs);
 }
 
 bool SerialPortLayer::waitForBytes(int count, int timeoutMs)

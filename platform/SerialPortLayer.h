@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
+#include <deque>
 
 namespace pemtra::platform {
 
@@ -50,8 +51,14 @@ public:
 
     // Bytes received and not read yet, including those the driver still holds.
     int bytesWaiting();
-    // Reads up to `count` waiting bytes.
-    QByteArray read(int count);
+    // Reads up to `count` waiting bytes. `receivedMs`, when given, is set to
+    // when the port reported the last of them (SteadyMs): a caller back from
+    // a long wait, or from a window that ran inside it, still knows when they
+    // came.
+    QByteArray read(int count, qint64 *receivedMs = nullptr);
+    // The bytes the port reported at one moment, the oldest first, and when;
+    // empty when none are waiting.
+    QByteArray readArrival(qint64 &receivedMs);
     // Waits until `count` bytes are waiting or `timeoutMs` passed; the event
     // loop runs meanwhile and arriving data ends the wait at once.
     bool waitForBytes(int count, int timeoutMs);
@@ -64,7 +71,15 @@ signals:
     void closed();
 
 private:
+    // Bytes the port reported together.
+    struct Arrival {
+        qint64 size = 0;
+        qint64 ms = 0;
+    };
+
     void pullFromDriver();
+    void noteArrivals();
+    QByteArray take(qint64 count, qint64 *receivedMs);
     void onError(QSerialPort::SerialPortError error);
 
     QSerialPort Port;
@@ -73,6 +88,7 @@ private:
     QString DevicePath;
     bool ProbeRunning = false;
     bool Opening = false;
+    std::deque<Arrival> Arrivals;  // of the bytes in Port's buffer, in order
 };
 
 } // namespace pemtra::platform

@@ -4,8 +4,15 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 
 namespace pemtra::platform {
+
+qint64 SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 bool WaitUntilOrTimeout(const std::function<bool()> &condition, int timeoutMs)
 {

@@ -2,9 +2,14 @@
 // A wait on a port event with a time-out, on the program's one wait mechanism:
 // the event loop keeps running, and the port's events wake the wait.
 
+#include <QtGlobal>
 #include <functional>
 
 namespace pemtra::platform {
+
+// Milliseconds of the system's steady clock: never going back, the same
+// reading for every part of the program that compares when things happened.
+qint64 SteadyMs();
 
 // Runs WaitUntil until `condition` holds or `timeoutMs` passed; returns the condition.
 bool WaitUntilOrTimeout(const std::function<bool()> &condition, int timeoutMs);

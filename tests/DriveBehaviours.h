@@ -8,6 +8,7 @@
 #include "tests/DriveEmulator.h"
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -78,17 +79,24 @@ private:
 
 // A drive that works through its requests one at a time, in the order they
 // came: it takes a request up when it has answered the one before, and
-// answers `answerAfterMs` later. Requests sent while it is busy queue up, so
+// answers `answerAfterMs` later, and up to `variesByMs` more, as drawn for
+// each request from a fixed seed. Requests sent while it is busy queue up, so
 // a master that resends gets answers ever later than its requests.
 class QueuedAnswers : public DriveBehaviour {
 public:
-    explicit QueuedAnswers(int answerAfterMs) : AnswerAfterMs(answerAfterMs) { Clock.start(); }
+    explicit QueuedAnswers(int answerAfterMs, int variesByMs = 0)
+        : AnswerAfterMs(answerAfterMs), VariesByMs(variesByMs), Random(4711)
+    {
+        Clock.start();
+    }
     AnswerTiming answerTiming(DriveEmulator &drive) override;
     // For the requests that come from now on; those taken before keep their time.
     void setAnswerAfter(int answerAfterMs) { AnswerAfterMs = answerAfterMs; }
 
 private:
     int AnswerAfterMs;
+    int VariesByMs;
+    QRandomGenerator Random;
     QElapsedTimer Clock;
     std::deque<qint64> AnswerTimes;  // of the answers still to go out
 };

@@ -1,6 +1,9 @@
-// The serial line's answers that come once too often, and the answers a
-// request still owes after a damaged reply, a closed port or a reset, on the
-// real serial port (a pseudo-terminal) against the drive emulator.
+// The serial line against drives whose timing changes on a live link (late,
+// late again, answering twice, a second device on the address, a window's
+// loop inside a wait), and the answers a request still owes after a damaged
+// reply, a closed port or a reset, on the real serial port (a
+// pseudo-terminal) against the drive emulator: no read takes another
+// register's value.
 
 #include "comm/CommState.h"
 #include "comm/DriveLink.h"
@@ -20,12 +23,14 @@
 #include "tests/SettingsSandbox.h"
 #include "tests/ThrowOnProgramStop.h"
 
+#include <QEventLoop>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace pemtra::test {
@@ -172,55 +177,222 @@ private:
     bool guardFired_ = false;
 };
 
-// One read answered twice, the copy 150 ms later while the reads go on back
-// to back: the copy lands in a later read's wait before that read's own
-// answer, which would land in the next read's wait, and so on, every frame
-// coming while one is owed. The copy comes sooner than the drive answers, so
-// the next read first waits for the own: it comes while nothing is owed, is
-// dropped, the user is told, and from there every read has its own value.
-TEST_F(SerialLine, DriveThatAnswersTwiceIsNoticedAtTheNextReadWhileTheReadsGoOn)
+// The reads that took another register's value before the user was told,
+// and after (all of them, when nobody was told).
+int SerialLineWrongBefore(const std::vector<Read> &reads, int noticeAt)
+{
+    int wrong = 0;
+    for (size_t i = 0; i < reads.size() && (noticeAt < 0 || i < static_cast<size_t>(noticeAt)); ++i)
+        wrong += reads[i].ok && !reads[i].own() ? 1 : 0;
+    return wrong;
+}
+
+int SerialLineWrongAfter(const std::vector<Read> &reads, int noticeAt)
+{
+    int wrong = 0;
+    for (size_t i = static_cast<size_t>(noticeAt) + 1; noticeAt >= 0 && i < reads.size(); ++i)
+        wrong += reads[i].ok && !reads[i].own() ? 1 : 0;
+    return wrong;
+}
+
+// A drive that takes its frames up one after the other turns late on a live
+// link, after ten reads on time, then is on time again: no read ever takes
+// the value of another register. Up to three response delays late, its
+// reads are answered in their resends' waits; later than the response
+// delay's five tries allow, they fail, their late answers drained before
+// the next read goes out.
+class LateOnALiveLink : public SerialLine, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LateOnALiveLink, NoReadTakesAnotherRegistersValue)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    const int lateMs = GetParam();
+    auto &drive = emulator_->addBehaviour<QueuedAnswers>(kAnswerMs);
+    ReadInTurn(10);
+    const size_t late = reads_.size();
+    drive.setAnswerAfter(lateMs);
+    ReadInTurn(4);
+    const size_t onTime = reads_.size();
+    drive.setAnswerAfter(kAnswerMs);
+    ReadInTurn(4);
+
+    EXPECT_EQ(otherRegisterReads(0, reads_.size()), 0);
+    if (lateMs <= 3 * kResponseDelayMs) {
+        for (size_t i = late; i < onTime; ++i) EXPECT_TRUE(reads_[i].own()) << "read " << i;
+    }
+    for (size_t i = onTime; i < reads_.size(); ++i) EXPECT_TRUE(reads_[i].own()) << "read " << i;
+    EXPECT_TRUE(notices_.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(SerialLine, LateOnALiveLink, ::testing::Values(150, 300, 600, 900),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return "Late" + std::to_string(info.param) + "ms";
+                         });
+
+// Late from the link's opening, on time for a spell, late again: what the
+// line learned of the drive while it was on time does not let the late
+// answers through.
+class LateAgainAfterAnOnTimeSpell : public SerialLine, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LateAgainAfterAnOnTimeSpell, NoReadTakesAnotherRegistersValue)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    auto &drive = emulator_->addBehaviour<QueuedAnswers>(600);
+    ReadInTurn(3);
+    drive.setAnswerAfter(kAnswerMs);
+    ReadInTurn(GetParam());
+    drive.setAnswerAfter(600);
+    ReadInTurn(3);
+    drive.setAnswerAfter(kAnswerMs);
+    ReadInTurn(3);
+
+    EXPECT_EQ(otherRegisterReads(0, reads_.size()), 0);
+    for (size_t i = reads_.size() - 3; i < reads_.size(); ++i) EXPECT_TRUE(reads_[i].own()) << "read " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(SerialLine, LateAgainAfterAnOnTimeSpell, ::testing::Values(5, 20),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return "OnTimeFor" + std::to_string(info.param) + "Reads";
+                         });
+
+// Every tenth read's tries answered 600 ms late: that read fails, and its
+// late answers cost no other read its value.
+TEST_F(SerialLine, EveryTenthReadAnsweredLateCostsOnlyThatRead)
 {
     ASSERT_FALSE(HasFatalFailure());
     emulator_->addBehaviour<QueuedAnswers>(kAnswerMs);
+    for (int i = 0; i < 50; ++i) {
+        const bool late = i % 10 == 9;
+        if (late) emulator_->setFaults(EmulatorFaults{.lateByMs = 600}, 5);
+        ReadInTurn(1);
+        EXPECT_EQ(reads_.back().ok, !late) << "read " << i;
+    }
+    EXPECT_EQ(otherRegisterReads(0, reads_.size()), 0);
+    EXPECT_TRUE(notices_.isEmpty());
+}
+
+// A drive that answers every read twice: its own answer after 5 to 35 ms,
+// the copy 60, 120 or 190 ms after it. The copies give no sign until two
+// frames are on the line at once; once the user is told, every read waits
+// out the copy of the one before, and takes its own value.
+TEST_F(SerialLine, DriveThatAnswersEveryReadTwiceIsToldAndNoReadTakesACopyAfterward)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    emulator_->addBehaviour<QueuedAnswers>(kAnswerMs, 30);
+    constexpr std::array<int, 3> copyAfterMs{60, 120, 190};
+    for (int i = 0; i < 40; ++i) {
+        emulator_->setFaults(EmulatorFaults{.repeatAfterMs = copyAfterMs[static_cast<size_t>(i) % 3]}, 1);
+        ReadInTurn(1);
+    }
+    ASSERT_GE(noticeAtRead_, 0) << "no notice of the answers nobody was owed";
+    ExpectToldOnce();
+    EXPECT_EQ(SerialLineWrongAfter(reads_, noticeAtRead_), 0);
+    RecordProperty("other_register_reads_before_notice", SerialLineWrongBefore(reads_, noticeAtRead_));
+    RecordProperty("notice_at_read", noticeAtRead_);
+}
+
+// One read answered twice, the copy 150 ms later, while the reads go on back
+// to back, from a drive answering in 5 ms and from one taking 40 ms: the copy
+// lands in a later read's wait ahead of that read's own answer and is taken
+// for it; it came sooner than the drive answers, so the next read first waits
+// for the own. That comes while nothing is owed, the user is told, and from
+// there every read has its own value. Where the copy lands just as the own
+// was due (to the millisecond), the next read takes the own, and the read
+// after it waits: two reads then have another register's value.
+class OneReadAnsweredTwice : public SerialLine, public ::testing::WithParamInterface<int> {};
+
+TEST_P(OneReadAnsweredTwice, CostsAtMostTheReadTheCopyLandsIn)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    emulator_->addBehaviour<QueuedAnswers>(GetParam());
+    ReadInTurn(10);
     emulator_->setFaults(EmulatorFaults{.repeatAfterMs = 150}, 1);
     // Back to back for well over the 150 ms.
-    ReadInTurn(100);
+    ReadInTurn(GetParam() > kAnswerMs ? 30 : 90);
 
     ASSERT_GE(noticeAtRead_, 0) << "no notice of the answer nobody was owed";
     ExpectToldOnce();
-    // The copy is taken by the read it lands in. Landing about when that
-    // read's own answer was due, it leaves the own to the next read, where it
-    // comes sooner than the drive answers: two reads take another's value.
-    // Every read from the notice on has its own value.
-    const size_t notice = static_cast<size_t>(noticeAtRead_);
-    for (size_t i = 0; i < reads_.size(); ++i)
-        EXPECT_TRUE(reads_[i].own() || (i < notice && notice - i <= 2)) << "read " << i << ", notice at " << notice;
+    EXPECT_LE(SerialLineWrongBefore(reads_, noticeAtRead_), 2);
+    EXPECT_EQ(SerialLineWrongAfter(reads_, noticeAtRead_), 0);
+    RecordProperty("other_register_reads_before_notice", SerialLineWrongBefore(reads_, noticeAtRead_));
 }
 
+INSTANTIATE_TEST_SUITE_P(SerialLine, OneReadAnsweredTwice, ::testing::Values(kAnswerMs, 40),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return "DriveAnswersIn" + std::to_string(info.param) + "ms";
+                         });
+
 // A second device on the drive's address answers every read as well, 20 ms
-// after it: its answers keep landing in later reads. Each time one comes that
-// nobody is owed, the shift ends there; the user is told once.
-TEST_F(SerialLine, TwoDevicesOnOneAddressAreToldOnceAndEachShiftEndsAtTheAnswerNobodyIsOwed)
+// after it: at most one read takes the other device's value before the user
+// is told (and the next one the drive's answer it displaced), and from then
+// on every read waits out the other device's answer and takes the drive's own.
+TEST_F(SerialLine, TwoDevicesOnOneAddressAreToldOnceAndNoReadTakesTheOthersValueAfterward)
 {
     ASSERT_FALSE(HasFatalFailure());
     DriveEmulator other(ParameterTable);
     for (uint16_t reg : kRegisters) other.setRegister(reg, OtherDevicesValue(reg));
     emulator_->addBehaviour<QueuedAnswers>(kAnswerMs);
     emulator_->shareSerialLineWith(&other, kAnswerMs + 20);
-
-    ReadInTurn(40);
-    if (noticeAtRead_ < 0) {
-        ASSERT_TRUE(WaitForAnswerOnTheLine()) << "no read was left with an answer to come";
-    }
-    ReadInTurn(40);
+    ReadInTurn(60);
     emulator_->shareSerialLineWith(nullptr, 0);
 
     ASSERT_GE(noticeAtRead_, 0) << "no notice of the answers nobody was owed";
     ExpectToldOnce();
-    // The read that met the answer nobody was owed waited for a quiet line
-    // and took its own answer.
-    EXPECT_TRUE(reads_.at(static_cast<size_t>(noticeAtRead_)).own());
-    RecordProperty("other_register_reads", otherRegisterReads(0, reads_.size()));
+    int othersValues = 0;
+    for (size_t i = 0; i < static_cast<size_t>(noticeAtRead_); ++i)
+        othersValues += reads_[i].ok && reads_[i].value == OtherDevicesValue(reads_[i].reg) ? 1 : 0;
+    EXPECT_LE(othersValues, 1);
+    EXPECT_LE(SerialLineWrongBefore(reads_, noticeAtRead_), 2);
+    EXPECT_EQ(SerialLineWrongAfter(reads_, noticeAtRead_), 0);
+    RecordProperty("other_register_reads_before_notice", SerialLineWrongBefore(reads_, noticeAtRead_));
+}
+
+// A window's loop running inside a read's wait (a box that a timer opens
+// while the read waits) holds the wait for 3 s. The bytes that come meanwhile
+// keep the time they came: the drive is not taken for 3 s late.
+void RunLoopInsideTheWaitIn(int ms)
+{
+    QTimer::singleShot(ms, Qt::PreciseTimer, [] {
+        QEventLoop loop;
+        QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+        loop.exec();
+    });
+}
+
+TEST_F(SerialLine, BytesKeepTheTimeTheyCameWhateverLoopRunsInsideAWait)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    ExpectOwnRead(kRegisters[0]);
+    platform::SerialPortLayer &port = DriveLink::instance().COMM1;
+    // The frame comes 50 ms into the loop.
+    RunLoopInsideTheWaitIn(0);
+    QTimer::singleShot(50, Qt::PreciseTimer, [this] { emulator_->sendNoise(ReadReplyFrame(0x4711)); });
+    port.waitForBytes(RtuReadReplyLength, 100);
+    const qint64 loopEnded = platform::SteadyMs();
+    qint64 came = 0;
+    EXPECT_EQ(port.read(RtuReadReplyLength, &came), ReadReplyFrame(0x4711));
+    EXPECT_LE(came, loopEnded - 2500) << "stamped when the wait returned, not when the bytes came";
+}
+
+TEST_F(SerialLine, ALoopInsideAReadsWaitCostsNoReadItsValue)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    emulator_->addBehaviour<QueuedAnswers>(kAnswerMs);
+    ReadInTurn(5);
+    // The first try lost, the loop inside the resend's wait.
+    emulator_->setFaults(EmulatorFaults{.silent = true}, 1);
+    RunLoopInsideTheWaitIn(kResponseDelayMs + 30);
+    ReadInTurn(1);
+    EXPECT_TRUE(reads_.back().own());
+    ReadInTurn(5);
+    // A read left unanswered, the loop inside its first try's wait.
+    emulator_->setFaults(EmulatorFaults{.silent = true}, 5);
+    RunLoopInsideTheWaitIn(30);
+    ReadInTurn(1);
+    EXPECT_FALSE(reads_.back().ok);
+    ReadInTurn(5);
+    EXPECT_EQ(otherRegisterReads(0, reads_.size()), 0);
+    for (size_t i = reads_.size() - 5; i < reads_.size(); ++i) EXPECT_TRUE(reads_[i].own()) << "read " << i;
 }
 
 // After these, is a frame that comes on the line still owed an answer (taken
