@@ -99,6 +99,21 @@ void EmulatorThread::SendNoise(const QByteArray &bytes)
     Run([&] { emulator_->sendNoise(bytes); });
 }
 
+void EmulatorThread::UnplugSerial()
+{
+    Run([this] { emulator_->endSerial(); });
+}
+
+bool EmulatorThread::PlugSerialIn()
+{
+    bool plugged = false;
+    Run([&] {
+        plugged = emulator_->startSerial();
+        serialPath_ = emulator_->serialDevicePath();
+    });
+    return plugged;
+}
+
 EmulatorThread &Emulator() { return *g_emulator; }
 
 bool OpenEmulatorLink(benchmark::State &state, BenchMedium medium)

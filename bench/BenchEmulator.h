@@ -44,6 +44,10 @@ public:
     // answer; with no faults and no noise, none does.
     void MisbehaveEveryOther(const test::EmulatorFaults &faults, const QByteArray &noise);
     void SendNoise(const QByteArray &bytes);
+    // The pseudo-terminal goes away under the program, as an unplugged
+    // adapter does; PlugSerialIn makes a new one (at a new serialPath()).
+    void UnplugSerial();
+    bool PlugSerialIn();
 
 private:
     template <typename F>

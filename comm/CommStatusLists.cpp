@@ -23,6 +23,14 @@ void changed()
     emit ProgramEvents::instance().commStatusChanged();
 }
 
+// A port that keeps failing reports the same error many times a second; the
+// list says it once until something else happened.
+void AddErrorLine(StatusList list, const QString &line)
+{
+    const QStringList &lines = linesOf(list);
+    if (lines.isEmpty() || lines.constLast() != line) AddStatusLine(list, line);
+}
+
 } // namespace
 
 void ClearStatusList(StatusList list)
@@ -33,7 +41,9 @@ void ClearStatusList(StatusList list)
 
 void AddStatusLine(StatusList list, const QString &line)
 {
-    linesOf(list).append(line);
+    QStringList &lines = linesOf(list);
+    lines.append(line);
+    if (lines.size() > kStatusListLines) lines.remove(0, lines.size() - kStatusListLines);
     changed();
 }
 
@@ -64,7 +74,7 @@ void IPPORT1Disconnected()
 
 void IPPORT1Error(const QString &description)
 {
-    AddStatusLine(StatusList::Ethernet, QStringLiteral("Error: ") + description);
+    AddErrorLine(StatusList::Ethernet, QStringLiteral("Error: ") + description);
     LinkState.TcpConnectError = true;
 }
 
@@ -75,7 +85,15 @@ void COMM1Close(int portNumber)
     AddStatusLine(StatusList::Serial, QStringLiteral("Diconnected COM") + QString::number(portNumber));
 }
 
-void COMM1CommError(int code) { AddStatusLine(StatusList::Serial, QStringLiteral("Error ") + QString::number(code)); }
+void COMM1CommError(int code) { AddErrorLine(StatusList::Serial, QStringLiteral("Error ") + QString::number(code)); }
+
+void COMM1DeviceLost()
+{
+    // The program clears PortOpen before it closes the port itself, and the
+    // serial port is never open beside a Modbus/TCP link: an open link is the
+    // one that was on this device.
+    if (LinkState.PortOpen) NoteLinkLost();
+}
 
 void ConnectPortStatusEvents()
 {
@@ -92,6 +110,7 @@ void ConnectPortStatusEvents()
     QObject::connect(tcp, &platform::TcpClientLayer::readyToSend, &link, IPPORT1ReadyToSend);
     QObject::connect(serial, &platform::SerialPortLayer::closed, &link, [serial] { COMM1Close(serial->portNumber()); });
     QObject::connect(serial, &platform::SerialPortLayer::commError, &link, COMM1CommError);
+    QObject::connect(serial, &platform::SerialPortLayer::deviceLost, &link, COMM1DeviceLost);
 }
 
 } // namespace pemtra

@@ -20,20 +20,25 @@ struct CommStatusListsRecord {
 extern CommStatusListsRecord CommStatusLists;
 
 void ClearStatusList(StatusList list);
+// Adds `line` at the end; the list keeps its newest kStatusListLines lines.
 void AddStatusLine(StatusList list, const QString &line);
+inline constexpr int kStatusListLines = 200;
 // The list of the medium in use.
 StatusList StatusListOfCheckedMedium();
 
 // The events of the TCP connection (IPPORT1). A failed connection and an error
 // set LinkState.TcpConnectError; the end of the connection takes the link offline.
+// An error of either port that is the list's last line already is not added again.
 void IPPORT1Connected(bool succeeded, const QString &description);
 void IPPORT1Disconnected();
 void IPPORT1Error(const QString &description);
 void IPPORT1ReadyToSend();
 
-// The events of the serial port (COMM1).
+// The events of the serial port (COMM1). The device gone from under the port
+// (which then closed itself) ends a link open on it as a lost link.
 void COMM1Close(int portNumber);
 void COMM1CommError(int code);
+void COMM1DeviceLost();
 
 // Connects the two ports of the drive link to the handlers above (once).
 void ConnectPortStatusEvents();

@@ -5,7 +5,9 @@
 #include "platform/TimedWait.h"
 
 #include <algorithm>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #ifdef __linux__
 #include <linux/serial.h>
 #endif
@@ -43,6 +45,18 @@ void SetRs485(int descriptor, bool on)
     (void)descriptor;
     (void)on;
 #endif
+}
+
+// A device that went away leaves its descriptor hung up: reads end at once
+// with nothing, writes fail, and the port reports an error at every turn of
+// the event loop for as long as it stays open. A live line, however noisy,
+// is neither hung up nor refuses its settings.
+bool DeviceGone(int descriptor)
+{
+    pollfd watched{descriptor, POLLIN, 0};
+    if (::poll(&watched, 1, 0) > 0 && (watched.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return true;
+    termios settings{};
+    return ::tcgetattr(descriptor, &settings) != 0;
 }
 
 } // namespace
@@ -213,7 +227,13 @@ void SerialPortLayer::onError(QSerialPort::SerialPortError error)
 {
     if (error == QSerialPort::NoError || Opening) return;
     if (error == QSerialPort::TimeoutError && ProbeRunning) return;
+    const bool gone = error != QSerialPort::TimeoutError && Port.isOpen() && DeviceGone(Port.handle());
     emit commError(static_cast<int>(error));
+    if (!gone || !Port.isOpen()) return;
+    close();
+    // A wait for bytes on this port ends now, not at its time-out.
+    WakeWaits();
+    emit deviceLost();
 }
 
 } // namespace pemtra::platform

@@ -69,6 +69,11 @@ public:
 signals:
     void commError(int code);  // a QSerialPort::SerialPortError
     void closed();
+    // The device went away under the open port (an adapter pulled, the far
+    // side of a pseudo-terminal ended): after its error event the port has
+    // closed itself (with its closed event), and it opens again only once the
+    // device is back.
+    void deviceLost();
 
 private:
     // Bytes the port reported together.

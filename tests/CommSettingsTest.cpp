@@ -614,3 +614,45 @@ TEST_F(CommSettingsFixture, PortEventsWriteTheStatusListsAndTheLinkState)
     COMM1CommError(9);
     EXPECT_EQ(CommStatusLists.Serial, (QStringList{"Diconnected COM3", "Error 9"}));
 }
+
+TEST_F(CommSettingsFixture, APortErrorRepeatedIsListedOnceAndAListKeepsItsNewestLines)
+{
+    // A failing port reports the same error again and again: one line, until
+    // something else happened.
+    for (int i = 0; i < 1000; ++i) COMM1CommError(6);
+    COMM1Close(3);
+    COMM1CommError(6);
+    COMM1CommError(6);
+    EXPECT_EQ(CommStatusLists.Serial, (QStringList{"Error 6", "Diconnected COM3", "Error 6"}));
+    for (int i = 0; i < 1000; ++i) IPPORT1Error("reset by peer");
+    EXPECT_EQ(CommStatusLists.Ethernet, QStringList{"Error: reset by peer"});
+
+    // Errors that take turns, and lines of any kind: the newest lines, in order.
+    for (int i = 0; i < 3 * kStatusListLines; ++i) COMM1CommError(i % 2 == 0 ? 5 : 6);
+    ASSERT_EQ(CommStatusLists.Serial.size(), kStatusListLines);
+    EXPECT_EQ(CommStatusLists.Serial.front(), "Error 5");
+    EXPECT_EQ(CommStatusLists.Serial.back(), "Error 6");
+    for (int i = 0; i < kStatusListLines + 5; ++i) AddStatusLine(StatusList::Ethernet, QString::number(i));
+    ASSERT_EQ(CommStatusLists.Ethernet.size(), kStatusListLines);
+    EXPECT_EQ(CommStatusLists.Ethernet.front(), "5");
+    EXPECT_EQ(CommStatusLists.Ethernet.back(), QString::number(kStatusListLines + 4));
+}
+
+TEST_F(CommSettingsFixture, TheSerialDeviceGoneEndsTheLinkOnItAsALostLink)
+{
+    test::EventLogLines log;
+    // The port the program had closed itself (PortOpen cleared first): nothing to end.
+    COMM1DeviceLost();
+    EXPECT_EQ(LinkState.Loss, LinkLoss::None);
+    EXPECT_TRUE(log.lines.isEmpty());
+
+    LinkState.PortOpen = LinkState.Online = LinkState.WritesAllowed = true;
+    COMM1DeviceLost();
+    EXPECT_FALSE(LinkState.Online);
+    EXPECT_FALSE(LinkState.PortOpen);
+    EXPECT_FALSE(LinkState.WritesAllowed);
+    EXPECT_EQ(LinkState.Loss, LinkLoss::DriveStoppedAnswering);
+    // Told once, however often the port says it.
+    COMM1DeviceLost();
+    EXPECT_EQ(log.lines, QStringList{"Communication OFFLINE: the drive stopped answering"});
+}

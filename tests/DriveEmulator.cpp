@@ -114,20 +114,27 @@ DriveEmulator::DriveEmulator(const ParameterTableType &table, QObject *parent) :
     Registers.try_emplace(NodeNumberRegister, DefaultStation);
 }
 
-DriveEmulator::~DriveEmulator()
-{
-    delete SerialNotifier;
-    if (MasterFd >= 0) ::close(MasterFd);
-    if (SlaveFd >= 0) ::close(SlaveFd);
-}
+DriveEmulator::~DriveEmulator() { endSerial(); }
 
 bool DriveEmulator::startSerial()
 {
     if (MasterFd >= 0) return true;
     if (!OpenRawPseudoTerminal(MasterFd, SlaveFd, SlavePath)) return false;
+    ++SerialLineNumber;
     SerialNotifier = new QSocketNotifier(MasterFd, QSocketNotifier::Read, this);
     connect(SerialNotifier, &QSocketNotifier::activated, this, &DriveEmulator::onSerialReadable);
     return true;
+}
+
+void DriveEmulator::endSerial()
+{
+    delete SerialNotifier;
+    SerialNotifier = nullptr;
+    if (MasterFd >= 0) ::close(MasterFd);
+    if (SlaveFd >= 0) ::close(SlaveFd);
+    MasterFd = SlaveFd = -1;
+    SlavePath.clear();
+    SerialInput.clear();
 }
 
 int DriveEmulator::serialLineSpeed() const
@@ -337,9 +344,11 @@ void DriveEmulator::answerSerial(DriveEmulator &drive, const EmulatorRequest &re
     reply.append(static_cast<char>(crc & 0xFF));
     reply.append(static_cast<char>(crc >> 8));
     if (faults.shortBy > 0) reply.chop(std::min<qsizetype>(faults.shortBy, reply.size() - 1));
-    const int fd = MasterFd;
-    sendLater(answerDelayMs, [fd, reply] { WriteAll(fd, reply); });
-    if (faults.repeatAfterMs > 0) sendLater(answerDelayMs + faults.repeatAfterMs, [fd, reply] { WriteAll(fd, reply); });
+    const auto send = [this, line = SerialLineNumber, reply] {
+        if (line == SerialLineNumber && MasterFd >= 0) WriteAll(MasterFd, reply);
+    };
+    sendLater(answerDelayMs, send);
+    if (faults.repeatAfterMs > 0) sendLater(answerDelayMs + faults.repeatAfterMs, send);
 }
 
 void DriveEmulator::onNewTcpConnection()

@@ -121,6 +121,10 @@ public:
 
     // Modbus RTU on a new pseudo-terminal; false when none could be made.
     bool startSerial();
+    // The pseudo-terminal goes away under whoever has it open, as an unplugged
+    // adapter does; answers still on their way are dropped. startSerial then
+    // makes a new one, at another path.
+    void endSerial();
     QString serialDevicePath() const { return SlavePath; }
     // The speed the program's port set on that line, in bits per second; 0
     // for one of no drive's.
@@ -213,6 +217,9 @@ private:
 
     int MasterFd = -1;
     int SlaveFd = -1;
+    // Counts the pseudo-terminals made, so that an answer meant for one that
+    // ended never goes out on the next.
+    unsigned SerialLineNumber = 0;
     QString SlavePath;
     QSocketNotifier *SerialNotifier = nullptr;
     QByteArray SerialInput;

@@ -16,11 +16,13 @@
 #include "tests/ThrowOnProgramStop.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -327,6 +329,62 @@ TEST_F(SerialLink, CloseEventAndClosedPortRefusesToSend)
     EXPECT_FALSE(port_.isOpen());
     EXPECT_FALSE(port_.send(BuildReadRequestRtu(31, 0x004D)));
     EXPECT_EQ(port_.bytesWaiting(), 0);
+}
+
+// The device goes away under the open port (an adapter pulled): however the
+// program meets it, the port closes at the first error and says so once, a
+// wait for bytes ends then, and the device back opens as any device does.
+TEST_F(SerialLink, AVanishedDeviceClosesThePortAtItsFirstError)
+{
+    const int longWait = 120000;
+    int lost = 0;
+    QObject::connect(&port_, &SerialPortLayer::deviceLost, [&lost] { ++lost; });
+    const struct Case {
+        const char *name;
+        bool awaitingAnswer;  // the device goes while the answer to a request is awaited
+        std::function<void()> meet;
+    } cases[] = {
+        {"idle, the event loop running", false, [&] { EXPECT_TRUE(WaitFor([&] { return !port_.isOpen(); })); }},
+        {"sending", false, [&] { EXPECT_FALSE(port_.send(BuildReadRequestRtu(31, 0x004D))); }},
+        {"waiting for an answer", true,
+         [&] {
+             QElapsedTimer clock;
+             clock.start();
+             EXPECT_FALSE(port_.waitForBytes(7, longWait));
+             EXPECT_LT(clock.elapsed(), longWait / 2);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        errors_ = closes_ = lost = 0;
+        if (c.awaitingAnswer) {
+            emulator_->setFaults({.silent = true}, 1);
+            ASSERT_TRUE(port_.send(BuildReadRequestRtu(31, 0x004D)));
+            QTimer::singleShot(20, emulator_.get(), [this] { emulator_->endSerial(); });
+        } else {
+            emulator_->endSerial();
+        }
+        c.meet();
+        EXPECT_FALSE(port_.isOpen());
+        EXPECT_GE(errors_, 1);
+        EXPECT_EQ(closes_, 1);
+        EXPECT_EQ(lost, 1);
+        // Nothing more comes from the closed port.
+        const int errors = errors_;
+        QTimer tick;
+        int ticks = 0;
+        QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+        tick.start(5);
+        EXPECT_TRUE(WaitFor([&] { return ticks >= 5; }));
+        EXPECT_EQ(errors_, errors);
+        EXPECT_EQ(lost, 1);
+
+        // Plugged in again, at a new device under the same port.
+        ASSERT_TRUE(emulator_->startSerial());
+        MapComPort(kComPort, emulator_->serialDevicePath());
+        ASSERT_TRUE(port_.open(kComPort, SerialLineSettings{})) << port_.errorText().toStdString();
+        EXPECT_EQ(CheckRead(Read(0x004D)), std::nullopt);
+    }
 }
 
 TEST_F(SerialLink, MissingDeviceDoesNotOpen)

@@ -11,6 +11,7 @@
 #include "comm/CommState.h"
 #include "comm/CommStatusLists.h"
 #include "comm/DriveLine.h"
+#include "comm/DriveLink.h"
 #include "comm/LinkOpening.h"
 #include "comm/PollingState.h"
 #include "comm/RequestLayer.h"
@@ -131,6 +132,10 @@ protected:
         EXPECT_EQ(form_->Status.Comm_status_bar->value(), 0);
         EXPECT_TRUE(form_->Status.HEARTBEAT->isHidden());
         EXPECT_EQ(log_.lines.count(kLostLine), 1) << log_.lines.join(QLatin1Char('|')).toStdString();
+        // No port is left open behind it, and the serial list says what became of the port in a line or two.
+        EXPECT_FALSE(DriveLink::instance().COMM1.isOpen());
+        EXPECT_FALSE(DriveLink::instance().IPPORT1.isConnected());
+        EXPECT_LE(CommStatusLists.Serial.size(), 2) << CommStatusLists.Serial.join(QLatin1Char('|')).toStdString();
     }
 
     std::unique_ptr<TMainForm> form_;
@@ -265,6 +270,92 @@ TEST_P(DriveStopsAnswering, TheTrendRecordersStatusLineTurnsOfflineAtOnce)
     EXPECT_EQ(w.StatusPanel1->text(), QStringLiteral("OFFLINE"));
     EXPECT_EQ(w.StatusPanel2->text(), QStringLiteral(" STATUS: OFF"));
     w.close();
+}
+
+// ------------------------------------------------------- the serial adapter pulled
+
+// The serial device goes away under an open, idle link (the adapter pulled;
+// here the far side of the pseudo-terminal ends), with the main window's
+// timers running: the link ends at once as a lost link does, and stays quiet.
+// With the adapter back, the link opens again.
+class SerialAdapterPulled : public ::testing::Test, protected KeypadTestParts {
+protected:
+    void SetUp() override
+    {
+        MapComPortsAway();
+        AppState.AppRunning = true;
+        form_ = std::make_unique<TMainForm>();
+        form_->HeartbeatTimer.setInterval(50);
+        CommSettings.NodeAddress = DriveEmulator::DefaultStation;
+        CommSettings.Medium = 0;
+        CommSettings.PortIndex = kComPort - 1;
+        CommSettings.TransmitDelay = 0;
+        CommSettings.ResponseDelay = kResponseDelayMs;
+        TickTimers::instance().setWatchdogInterval(15);
+        emulator_ = std::make_unique<DriveEmulator>(ParameterTable);
+        PlugIn();
+    }
+
+    void TearDown() override
+    {
+        CloseCommChannel();
+        AppState.AppRunning = false;
+        TickTimers::instance().setWatchdogInterval(25);
+        form_.reset();
+    }
+
+    // The adapter plugged in: a new device, named as the same port.
+    void PlugIn()
+    {
+        ASSERT_TRUE(emulator_->startSerial());
+        MapComPort(kComPort, emulator_->serialDevicePath());
+    }
+
+    std::unique_ptr<TMainForm> form_;
+    EventLogLines log_;
+};
+
+TEST_F(SerialAdapterPulled, ThePortClosesTheLinkEndsAsALostLinkAndOpensAgainWithTheAdapterBack)
+{
+    const QStringList opened{QStringLiteral("Connecting to Pemtra (COM9)"),
+                             QStringLiteral("Successfully connected to Pemtra (COM9)")};
+    ASSERT_TRUE(OpenCommChannel());
+    ASSERT_EQ(CommStatusLists.Serial, opened);
+    ASSERT_TRUE(WaitFor([&] { return form_->Status.HeartbeatLit && LinkState.StabilityLevel > 0; }));
+
+    emulator_->endSerial();
+    ASSERT_TRUE(WaitFor([] { return !LinkState.Online; }));
+    EXPECT_FALSE(DriveLink::instance().COMM1.isOpen());
+    EXPECT_FALSE(LinkState.PortOpen);
+    EXPECT_EQ(LinkState.Loss, LinkLoss::DriveStoppedAnswering);
+    EXPECT_EQ(form_->Status.StatusPanel1->text(), kLostPanel);
+    EXPECT_EQ(form_->Status.StatusPanel1->toolTip(), kLostHint);
+    EXPECT_TRUE(form_->Status.HEARTBEAT->isHidden());
+    EXPECT_EQ(log_.lines.count(kLostLine), 1) << log_.lines.join(QLatin1Char('|')).toStdString();
+    // The port's first error and its close, after the opening's lines.
+    const QString lines = CommStatusLists.Serial.join(QLatin1Char('|'));
+    ASSERT_EQ(CommStatusLists.Serial.size(), opened.size() + 2) << lines.toStdString();
+    EXPECT_TRUE(CommStatusLists.Serial[opened.size()].startsWith(QStringLiteral("Error "))) << lines.toStdString();
+    EXPECT_EQ(CommStatusLists.Serial.back(), QStringLiteral("Diconnected COM9"));
+
+    // The main window's timers tick on; nothing more is said or tried.
+    TickCount ticks(form_->Timer2);
+    ASSERT_TRUE(WaitFor([&] { return ticks.ticks >= 2; }));
+    EXPECT_EQ(CommStatusLists.Serial.join(QLatin1Char('|')), lines);
+    EXPECT_EQ(log_.lines.count(kLostLine), 1);
+    EXPECT_EQ(form_->Status.StatusPanel1->text(), kLostPanel);
+    EXPECT_FALSE(DriveLink::instance().COMM1.isOpen());
+
+    PlugIn();
+    ASSERT_TRUE(OpenCommChannel());
+    EXPECT_EQ(CommStatusLists.Serial, opened);
+    EXPECT_TRUE(LinkState.Online);
+    EXPECT_FALSE(LinkState.NoDriveAnswer);
+    EXPECT_EQ(LinkState.Loss, LinkLoss::None);
+    ASSERT_TRUE(WaitFor([&] { return form_->Status.HeartbeatLit && LinkState.StabilityLevel > 0; }));
+    form_->UpdateStatusPanels();
+    EXPECT_EQ(form_->Status.StatusPanel1->text(), QStringLiteral(" RS232/485 [1F]: ONLINE "));
+    EXPECT_EQ(log_.lines.count(kLostLine), 1);
 }
 
 // ------------------------------------------------------- nothing answers the opening

@@ -1,7 +1,8 @@
 // The main window's Write Parameters on both media, with the program's real
 // windows and its timers running, when the drive goes part-way: the station
-// goes away (Modbus/TCP) or the failures mount until the main window closes
-// the link (serial). Whichever comes first, the transfer's "Error Detected" or
+// goes away (Modbus/TCP), the serial adapter is pulled, or the drive stops
+// answering and the failures mount until the main window closes the link
+// (serial). Whichever comes first, the transfer's "Error Detected" or
 // the lost link, the user meets one path: the error window, whose Retry
 // connects again and goes on with the set once the drive is back, or one
 // message that says the link was lost and how much of the set was written.
@@ -46,9 +47,21 @@ constexpr int kComPort = 5;
 constexpr int kGoesAt = 20;
 const QString kLostLine = QStringLiteral("Communication OFFLINE: the drive stopped answering");
 
-std::string MediumName(const ::testing::TestParamInfo<LinkMedium> &info)
+// How the drive goes.
+enum class Goes {
+    RtuSilent,     // it stops answering on the serial link
+    RtuUnplugged,  // the serial adapter is pulled: the port fails under the link
+    TcpAway,       // its station goes away
+};
+
+std::string GoesName(const ::testing::TestParamInfo<Goes> &info)
 {
-    return info.param == LinkMedium::Serial ? "Rtu" : "Tcp";
+    switch (info.param) {
+    case Goes::RtuSilent: return "RtuSilent";
+    case Goes::RtuUnplugged: return "RtuUnplugged";
+    case Goes::TcpAway: break;
+    }
+    return "TcpAway";
 }
 
 bool IsParameterWrite(const EmulatorRequest &r)
@@ -68,7 +81,7 @@ NamedWindows::Step Overwrite()
             }};
 }
 
-class LinkLostUnderWrite : public ::testing::TestWithParam<LinkMedium> {
+class LinkLostUnderWrite : public ::testing::TestWithParam<Goes> {
 protected:
     void SetUp() override
     {
@@ -79,7 +92,7 @@ protected:
         emulator = std::make_unique<DriveEmulator>(ParameterTable);
         // Only the emulator's port leads anywhere.
         MapComPortsAway();
-        ConnectProgramToEmulator(*emulator, GetParam());
+        ConnectProgramToEmulator(*emulator, medium());
         ASSERT_FALSE(HasFatalFailure());
         // The link that was lost comes back, not what the window shows.
         ASSERT_NE(Serialsetup->form().PortIndex, kComPort - 1);
@@ -94,42 +107,69 @@ protected:
         platform::setOwnWindowPresenter({});
     }
 
-    bool serial() const { return GetParam() == LinkMedium::Serial; }
+    LinkMedium medium() const { return GetParam() == Goes::TcpAway ? LinkMedium::Tcp : LinkMedium::Serial; }
+    // The station or the serial device goes away, rather than the drive falling silent.
+    bool away() const { return GetParam() != Goes::RtuSilent; }
 
     // The drive goes at its kGoesAt-th parameter write: it answers nothing
-    // from there on, and over Modbus/TCP its station goes away. With
-    // `lostFirst` the link is lost before the error window could come: the
-    // station answers that write before it goes, and on the serial link the
-    // failures are at the main window's limit already, so it closes the link
-    // while the write is still tried.
+    // from there on, and a station goes away with it. With `lostFirst` the
+    // link is lost before the error window could come: a station or serial
+    // device that goes away answers that write before it goes, and for a
+    // silent drive the failures are at the main window's limit already, so it
+    // closes the link while the write is still tried.
     void DriveGoesAt(bool lostFirst)
     {
         auto count = std::make_shared<int>(0);
+        m_gone = false;
         m_goes = QObject::connect(emulator.get(), &DriveEmulator::requestReceived, emulator.get(),
                                   [this, lostFirst, count](const EmulatorRequest &r) {
-                                      if (!IsParameterWrite(r) || ++*count != kGoesAt) return;
-                                      failedWrite = r;
-                                      if (serial() || !lostFirst) emulator->setFaults(EmulatorFaults{.silent = true});
-                                      if (serial()) {
-                                          if (lostFirst) LinkState.FailedCount = 20;
-                                      } else {
-                                          // After any answer, as a stopped station's connection ends.
-                                          QTimer::singleShot(0, emulator.get(), [this] { emulator->stopTcp(); });
-                                      }
+                                      if (!IsParameterWrite(r)) return;
+                                      ++*count;
+                                      // A write that still reaches a device on its way out is not answered.
+                                      if (*count > kGoesAt && away() && !m_gone)
+                                          emulator->setFaults(EmulatorFaults{.silent = true});
+                                      // A pulled adapter takes the bytes not read yet with it: it goes
+                                      // when the next write comes, its answer to this one taken.
+                                      const int goesAt = lostFirst && GetParam() == Goes::RtuUnplugged ? kGoesAt + 1 : kGoesAt;
+                                      if (*count == kGoesAt) failedWrite = r;
+                                      if (*count != goesAt) return;
+                                      if (!away() || !lostFirst) emulator->setFaults(EmulatorFaults{.silent = true});
+                                      if (lostFirst && !away()) LinkState.FailedCount = 20;
+                                      // After any answer, as a stopped station's connection ends.
+                                      if (lostFirst ? away() : GetParam() == Goes::TcpAway)
+                                          QTimer::singleShot(0, emulator.get(), [this] { GoAway(); });
                                   });
     }
+    void GoAway()
+    {
+        m_gone = true;
+        if (GetParam() == Goes::TcpAway)
+            emulator->stopTcp();
+        else
+            emulator->endSerial();
+    }
     void DriveStays() { QObject::disconnect(m_goes); }
-    // The link lost while "Error Detected" is up: the station is gone already,
-    // and on the serial link the failures close it at the main window's next tick.
+    // The link lost while "Error Detected" is up: the station is gone
+    // already, the adapter is pulled now, and for a silent drive the failures
+    // close it at the main window's next tick.
     void LinkLostMeanwhile()
     {
-        if (serial()) LinkState.FailedCount = 20;
+        if (GetParam() == Goes::RtuSilent) LinkState.FailedCount = 20;
+        if (GetParam() == Goes::RtuUnplugged) GoAway();
         EXPECT_TRUE(WaitFor([] { return !LinkState.PortOpen; })) << "the link stayed open";
     }
+    // The drive answers again; a station that went away takes connections
+    // again, and a pulled adapter is plugged in again: a new device under the
+    // same port.
     void DriveBack()
     {
         emulator->clearFaults();
-        EXPECT_TRUE(serial() || emulator->startTcp());
+        if (GetParam() == Goes::TcpAway) {
+            EXPECT_TRUE(emulator->startTcp());
+        } else if (GetParam() == Goes::RtuUnplugged) {
+            EXPECT_TRUE(emulator->startSerial());
+            MapComPort(kComPort, emulator->serialDevicePath());
+        }
         emulator->clearRequests();
     }
 
@@ -144,10 +184,11 @@ protected:
 
 private:
     QMetaObject::Connection m_goes;
+    bool m_gone = false;
 };
 
-INSTANTIATE_TEST_SUITE_P(BothMedia, LinkLostUnderWrite, ::testing::Values(LinkMedium::Serial, LinkMedium::Tcp),
-                         MediumName);
+INSTANTIATE_TEST_SUITE_P(BothMedia, LinkLostUnderWrite,
+                         ::testing::Values(Goes::RtuSilent, Goes::RtuUnplugged, Goes::TcpAway), GoesName);
 
 // "Error Detected" first: Retry connects again and sends the failed write
 // again, the error window coming again while the drive is still gone; with
@@ -166,8 +207,9 @@ TEST_P(LinkLostUnderWrite, RetryAfterTheErrorWindowConnectsAgainAndTheSetGoesOn)
          }},
         {QStringLiteral("ERRFORM"),
          [&](QWidget *window) {
-             // Over Modbus/TCP the retry found no station; the serial port opened again.
-             EXPECT_EQ(LinkState.Online, serial());
+             // The retry found no station or device where it went away; the
+             // silent drive's serial port opened again.
+             EXPECT_EQ(LinkState.Online, !away());
              DriveBack();
              ClickNamed(window, "RetryB");
          }},
@@ -236,8 +278,8 @@ TEST_P(LinkLostUnderWrite, ASetEndedOnALostLinkSaysSoInOneMessage)
             platform::displayText(kLostLine + QStringLiteral(".\rThe write was interrupted: the Pemtra now holds a "
                                                              "partly written parameter set ("));
         EXPECT_TRUE(told.startsWith(start)) << told.toStdString();
-        // The station that went after its answer holds that write too.
-        const int written = !c.errorWindowFirst && !serial() ? kGoesAt : kGoesAt - 1;
+        // The station or device that went after its answer holds that write too.
+        const int written = !c.errorWindowFirst && away() ? kGoesAt : kGoesAt - 1;
         EXPECT_TRUE(told.startsWith(start + QString::number(written) + QStringLiteral(" of "))) << told.toStdString();
         EXPECT_FALSE(LinkState.Online);
         EXPECT_EQ(offline.count, 1);
@@ -249,7 +291,7 @@ TEST_P(LinkLostUnderWrite, ASetEndedOnALostLinkSaysSoInOneMessage)
         DriveStays();
         DriveBack();
         DisconnectDriveLink();
-        ConnectProgramToEmulator(*emulator, GetParam());
+        ConnectProgramToEmulator(*emulator, medium());
         ASSERT_FALSE(HasFatalFailure());
     }
 }
