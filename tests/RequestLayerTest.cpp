@@ -203,6 +203,10 @@ TEST_P(RequestLayer, RegisterGoesOutWithTheBaseAndTcpCarriesTheNextTransactionId
 TEST_P(RequestLayer, EchoingConverterIsReadPastWhenEchoIsOnAndGarblesTheReplyWhenOff)
 {
     if (!serial()) GTEST_SKIP() << "the echo is a serial converter's";
+    // What the echo does, not a drive late for the response delay: on a busy
+    // machine the emulator's echo and answer may take longer than the
+    // fixture's wait, and the last try would then find nothing at all.
+    CommSettings.ResponseDelay = 1000;
     emulator_->setEchoRequests(true);
     emulator_->setRegister(kParameterRegister, 9);
     uint16_t value = 0;
