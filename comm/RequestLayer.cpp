@@ -15,7 +15,6 @@
 #include "platform/ProgramEvents.h"
 #include "platform/Waits.h"
 
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <algorithm>

@@ -5,22 +5,15 @@
 // blocks its caller, but its waits keep the program running.
 //
 // A reply counts only for its own request. On the serial link, where a read
-// reply names no register, every frame sent is owed its answer, and the frames
-// that come back are counted off in order (a damaged one too). A request does
-// not go out while answers to earlier frames are still owed: it drops what
-// comes until they have come, or until the line has been quiet for as long as
-// an answer could still take: a whole request's tries while the drive has not
-// answered at all; else the response delay and a reply frame's time on the
-// line, longer by twice its lateness where its latest answers came later, but
-// never longer than a whole request's tries unless they came later than that
-// (SerialLineLedger). A request whose reply came in time owes nothing and
-// costs the next one nothing; a reply that came sooner than the drive
-// answers makes the next request wait until its own would have come. A frame
-// that comes while nothing is owed, or a request sent back where no echo is
-// owed, is dropped, the line must then be quiet before the next frame goes
-// out, and the user is told once a link (ExtraAnswersText): requests just
-// before it may have taken answers meant for others. Over Modbus/TCP a reply
-// is matched by its transaction identifier.
+// reply names no register, every frame sent is owed its answer, the whole
+// frames that come back are counted off in the order the frames went out,
+// and a request takes only an answer that falls to one of its own frames; a
+// whole reply that falls to another's fails its try as no reply would. Before a request goes out the line is settled (SerialLineLedger):
+// late answers are waited for and drained, answers never heard of are kept
+// in mind should they come after all, and after an answer nobody was owed
+// (ExtraAnswersText, told once a link) requests wait out the copy of the
+// answer before them. Bytes are timed when the port reported them. Over
+// Modbus/TCP a reply is matched by its transaction identifier.
 
 #include <QByteArray>
 #include <QString>
