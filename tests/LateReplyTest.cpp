@@ -95,6 +95,10 @@ struct Trouble {
     bool noiseAhead = false;   // a flood of bytes in front of every other answer
     bool echo = false;         // serial: a converter sends every request back at once
     Answered least;
+    // Later than a request waits: nothing can be answered, every error window
+    // reports the time-out, and once the drive is on time again its own
+    // values come, none of its late answers taken for them.
+    bool tooLate = false;
 };
 
 std::string TroubleName(const ::testing::TestParamInfo<Trouble> &info) { return info.param.name; }
@@ -156,7 +160,7 @@ protected:
             emulator_->setEchoRequests(true);
             LinkState.EchoActive = true;
         }
-        if (trouble().lateBy > 0) emulator_->addBehaviour<QueuedAnswers>(trouble().lateBy * kAnswerUnitMs);
+        if (trouble().lateBy > 0) inTurn_ = &emulator_->addBehaviour<QueuedAnswers>(trouble().lateBy * kAnswerUnitMs);
         // Every other answer, counted over all requests the drive takes.
         if (trouble().cutShort || trouble().noiseAhead) {
             QObject::connect(emulator_, &DriveEmulator::requestReceived, emulator_, [this, count = 0]() mutable {
@@ -197,6 +201,16 @@ protected:
             case Form::WriteWindow: ok = WriteDriveRegister(kStation, step.reg, step.value, written); break;
             }
             const bool write = step.form == Form::WriteQuiet || step.form == Form::WriteWindow;
+            const bool window = step.form == Form::ReadWindow || step.form == Form::WriteWindow;
+            if (trouble().tooLate) {
+                EXPECT_FALSE(ok);
+                if (window) {
+                    EXPECT_EQ(messages.shown().size(), 1u);
+                    if (!messages.shown().empty()) {
+                        EXPECT_EQ(messages.last().text, QStringLiteral("Timeout: No message received from the Pemtra!"));
+                    }
+                }
+            }
             if (write) {
                 if (ok) {
                     EXPECT_EQ(emulator_->registerValue(step.reg), step.value) << "confirmed by another answer";
@@ -214,8 +228,32 @@ protected:
         return answered;
     }
 
+    // A late drive on time again: on the serial line what it still owed the
+    // requests before was drained, and reads get their own values at once. A
+    // Modbus/TCP station answers its queued requests first, in turn; reads
+    // time out until it is through, and none takes one of those answers.
+    void ExpectOwnValuesOnceOnTime()
+    {
+        if (!inTurn_) return;
+        inTurn_->setAnswerAfter(0);
+        const int tries = serial() ? 1 : 40;
+        for (uint16_t reg : {uint16_t(0x0105), uint16_t(0x0106)}) {
+            SCOPED_TRACE(reg);
+            bool ok = false;
+            for (int i = 0; i < tries && !ok; ++i) {
+                uint16_t value = 0;
+                ok = ReadDriveRegisterQuiet(kStation, reg, value);
+                if (ok) {
+                    EXPECT_EQ(value, OwnValue(reg)) << "took the answer of another request";
+                }
+            }
+            EXPECT_TRUE(ok);
+        }
+    }
+
     std::unique_ptr<EmulatedLine> line_;
     DriveEmulator *emulator_ = nullptr;
+    QueuedAnswers *inTurn_ = nullptr;
 };
 
 TEST_P(LateReplies, ReadsInTurnGetTheirOwnValues)
@@ -230,6 +268,7 @@ TEST_P(LateReplies, ReadsInTurnGetTheirOwnValues)
         // The drive was late for the reads: they needed resends.
         EXPECT_GT(emulator_->requests().size(), 5u);
     }
+    ExpectOwnValuesOnceOnTime();
 }
 
 TEST_P(LateReplies, WritesInTurnAreConfirmedOnlyByTheirOwnAnswers)
@@ -240,6 +279,7 @@ TEST_P(LateReplies, WritesInTurnAreConfirmedOnlyByTheirOwnAnswers)
                                    {Form::WriteWindow, 0x0103, 0x3103},
                                    {Form::ReadQuiet, 0x0104}});
     EXPECT_GE(answered, trouble().least.writes);
+    ExpectOwnValuesOnceOnTime();
 }
 
 TEST_P(LateReplies, WholeSetReceiveStagesEveryValueItsOwnOrNone)
@@ -273,6 +313,7 @@ TEST_P(LateReplies, WholeSetReceiveStagesEveryValueItsOwnOrNone)
     EXPECT_GE(result.Received, trouble().least.wholeSet);
     RecordProperty("answered", result.Received);
     RecordProperty("requests", kReceived);
+    ExpectOwnValuesOnceOnTime();
 }
 
 constexpr LinkMedium kRtu = LinkMedium::Serial;
@@ -287,15 +328,15 @@ constexpr LinkMedium kTcp = LinkMedium::Tcp;
 const Trouble kTroubles[] = {
     {.name = "RtuLate2", .medium = kRtu, .lateBy = 2, .least = {4, 4, 2}},
     {.name = "RtuLate3", .medium = kRtu, .lateBy = 3, .least = {4, 4, 2}},
-    {.name = "RtuLate7", .medium = kRtu, .lateBy = 7, .least = {0, 0, 0}},
+    {.name = "RtuLate7", .medium = kRtu, .lateBy = 7, .least = {}, .tooLate = true},
     {.name = "RtuLate3CutShort", .medium = kRtu, .lateBy = 3, .cutShort = true, .least = {1, 1, 0}},
     {.name = "RtuCutShort", .medium = kRtu, .cutShort = true, .least = {4, 4, 2}},
     {.name = "RtuLate3Flooded", .medium = kRtu, .lateBy = 3, .noiseBetween = true, .noiseAhead = true, .least = {1, 1, 0}},
     {.name = "RtuFlooded", .medium = kRtu, .noiseBetween = true, .noiseAhead = true, .least = {4, 4, 2}},
     {.name = "RtuLate3Echoed", .medium = kRtu, .lateBy = 3, .echo = true, .least = {3, 3, 2}},
     {.name = "TcpLate2", .medium = kTcp, .lateBy = 2, .least = {5, 5, 3}},
-    {.name = "TcpLate3", .medium = kTcp, .lateBy = 3, .least = {0, 0, 0}},
-    {.name = "TcpLate7", .medium = kTcp, .lateBy = 7, .least = {0, 0, 0}},
+    {.name = "TcpLate3", .medium = kTcp, .lateBy = 3, .least = {}, .tooLate = true},
+    {.name = "TcpLate7", .medium = kTcp, .lateBy = 7, .least = {}, .tooLate = true},
     {.name = "TcpLate2CutShort", .medium = kTcp, .lateBy = 2, .cutShort = true, .least = {2, 2, 0}},
     {.name = "TcpCutShort", .medium = kTcp, .cutShort = true, .least = {2, 2, 0}},
     {.name = "TcpCutShortSameAnswerBehind", .medium = kTcp, .cutShort = true, .behind = FrameBehind::SameAnswer,
