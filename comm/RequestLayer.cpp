@@ -13,6 +13,7 @@
 #include "comm/SerialLineLedger.h"
 #include "comm/TcpReplyStream.h"
 #include "platform/ProgramEvents.h"
+#include "platform/TimedWait.h"
 #include "platform/Waits.h"
 
 #include <QRandomGenerator>
@@ -138,16 +139,8 @@ public:
 
     bool waitForBytes(int count, qint64 ms) override
     {
-        bool expired = false;
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer, &QTimer::timeout, [&expired] {
-            expired = true;
-            WakeWaits();
-        });
-        timer.start(static_cast<int>(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max())));
-        return WaitUntil([&] { return expired || !port().isOpen() || port().bytesWaiting() >= count; });
+        return platform::TimedWaitUntil([count] { return !port().isOpen() || port().bytesWaiting() >= count; },
+                                        static_cast<int>(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max())));
     }
 
 private:

@@ -14,9 +14,8 @@ qint64 SteadyMs()
         .count();
 }
 
-bool WaitUntilOrTimeout(const std::function<bool()> &condition, int timeoutMs)
+bool TimedWaitUntil(const std::function<bool()> &condition, int timeoutMs)
 {
-    if (condition()) return true;
     // A flag set by the timer, not a clock reading: a timer may fire a hair
     // early, and the wait must still end when it does.
     bool expired = false;
@@ -28,7 +27,13 @@ bool WaitUntilOrTimeout(const std::function<bool()> &condition, int timeoutMs)
         WakeWaits();
     });
     timer.start(std::max(timeoutMs, 0));
-    WaitUntil([&] { return expired || condition(); });
+    return WaitUntil([&] { return expired || condition(); });
+}
+
+bool WaitUntilOrTimeout(const std::function<bool()> &condition, int timeoutMs)
+{
+    if (condition()) return true;
+    TimedWaitUntil(condition, timeoutMs);
     return condition();
 }
 

@@ -13,5 +13,8 @@ qint64 SteadyMs();
 
 // Runs WaitUntil until `condition` holds or `timeoutMs` passed; returns the condition.
 bool WaitUntilOrTimeout(const std::function<bool()> &condition, int timeoutMs);
+// The same wait, giving WaitUntil's own answer: false when the program is
+// ending and no wait runs any more, so the caller gives up.
+bool TimedWaitUntil(const std::function<bool()> &condition, int timeoutMs);
 
 } // namespace pemtra::platform
