@@ -319,7 +319,8 @@ Whose SerialLineLedger::answerCame(std::span<const uint8_t> frame, qint64 at)
         // Of a drive never heard nothing is known; the line waited a whole
         // request's tries for it.
         const auto usual = usualTimes(at);
-        const qint64 soon = usual ? BeyondSlowest(usual->second) : heard(at) ? -1 : m_times.responseDelay;
+        const qint64 soon = usual ? BeyondSlowest(usual->second) + m_times.replyFrame
+                                  : heard(at) ? -1 : m_times.responseDelay;
         if (m_framesSinceWriteOff > 1 || at - front.sent > soon) return ghostAnswered(frame, at);
         m_ghosts.clear();
     }
