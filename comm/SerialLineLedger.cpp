@@ -13,9 +13,10 @@ namespace {
 
 // A line that keeps bringing bytes is given up on after this many of its spans.
 constexpr qint64 kMaxSettleWindows = 5;
-// What the drive showed of its answer times counts this long.
+// What the drive showed of its answer times counts this long, kept by the
+// second: the quickest and slowest answer of each.
 constexpr qint64 kLearnedForMs = 30000;
-constexpr size_t kLearnedAnswers = 64;
+constexpr qint64 kLearnedSpellMs = 1000;
 // Frames written off are taken to answer no more once this many whole
 // requests' time has passed since they went out.
 constexpr qint64 kGhostWholeRequests = 5;
@@ -425,19 +426,24 @@ void SerialLineLedger::doubt(qint64 lateness) { m_doubt = std::max(m_doubt.value
 
 void SerialLineLedger::remember(AnswerTime time)
 {
-    m_alone.push_back(time);
-    if (m_alone.size() > kLearnedAnswers) m_alone.pop_front();
+    if (m_alone.empty() || time.at - m_alone.back().from >= kLearnedSpellMs) {
+        m_alone.push_back({time.at, time.took, time.took});
+    } else {
+        m_alone.back().quickest = std::min(m_alone.back().quickest, time.took);
+        m_alone.back().slowest = std::max(m_alone.back().slowest, time.took);
+    }
+    while (time.at - m_alone.front().from > kLearnedForMs) m_alone.pop_front();
 }
 
 // The quickest and the slowest of the drive's recent answers that came alone.
 std::optional<std::pair<qint64, qint64>> SerialLineLedger::usualTimes(qint64 now) const
 {
     std::optional<std::pair<qint64, qint64>> times;
-    for (const AnswerTime &time : m_alone) {
-        if (now - time.at > kLearnedForMs) continue;
-        if (!times) times = std::pair{time.took, time.took};
-        times->first = std::min(times->first, time.took);
-        times->second = std::max(times->second, time.took);
+    for (const LearnedSpell &spell : m_alone) {
+        if (now - spell.from > kLearnedForMs) continue;
+        if (!times) times = std::pair{spell.quickest, spell.slowest};
+        times->first = std::min(times->first, spell.quickest);
+        times->second = std::max(times->second, spell.slowest);
     }
     return times;
 }

@@ -211,7 +211,13 @@ private:
     std::optional<qint64> m_doubt;
     bool m_extraSeen = false;
     std::optional<QuickAnswer> m_quick;
-    std::deque<AnswerTime> m_alone;  // the drive's recent answers that came alone
+    // The drive's answers that came alone, a second at a time.
+    struct LearnedSpell {
+        qint64 from = 0;
+        qint64 quickest = 0;
+        qint64 slowest = 0;
+    };
+    std::deque<LearnedSpell> m_alone;
     std::deque<AnswerTime> m_copyDelays;  // when frames nobody was owed came, and how long after their answer
     std::optional<qint64> m_lastExtra;
     std::deque<AnswerFrame> m_answers;  // of the last whole request's time
