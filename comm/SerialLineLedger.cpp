@@ -17,6 +17,8 @@ constexpr qint64 kMaxSettleWindows = 5;
 // second: the quickest and slowest answer of each.
 constexpr qint64 kLearnedForMs = 30000;
 constexpr qint64 kLearnedSpellMs = 1000;
+// The drive's present pace: its latest answers.
+constexpr size_t kPaceAnswers = 8;
 // Frames written off are taken to answer no more once this many whole
 // requests' time has passed since they went out.
 constexpr qint64 kGhostWholeRequests = 5;
@@ -181,6 +183,7 @@ void SerialLineLedger::forget()
     m_extraSeen = false;
     m_quick.reset();
     m_alone.clear();
+    m_pace.clear();
     m_copyDelays.clear();
     m_lastExtra.reset();
     m_answers.clear();
@@ -213,10 +216,10 @@ qint64 SerialLineLedger::holdUntil(const LineTimes &times, qint64 now) const
     const auto usual = usualTimes(now);
     if (m_quick) until = std::max(until, m_quick->time.at + m_quick->slowest + times.replyFrame);
     if (!m_lastAnswer) return until;
-    // Copies seen first may be the quickest of them, and another device on
-    // the address answers within a response delay too.
+    // Twice the longest a copy came after its answer of late, as copies vary
+    // too; another device on the address answers within a response delay.
     if (copiesLikely(times, now))
-        until = std::max(until, *m_lastAnswer + std::max(4 * copyDelay(times, now), times.responseDelay) + times.replyFrame);
+        until = std::max(until, *m_lastAnswer + std::max(2 * copyDelay(times, now), times.responseDelay) + times.replyFrame);
     if (usual && usual->second >= 2 * usual->first &&
         now - m_lastQuiet >= kCheckEvery * BeyondSlowest(usual->second))
         until = std::max(until, *m_lastAnswer + BeyondSlowest(usual->second));
@@ -387,7 +390,9 @@ void SerialLineLedger::extraCame(std::span<const uint8_t> frame, Frame kind, qin
 {
     m_extraSeen = true;
     if (!m_noticed) m_noticeDue = true;
-    // An answer taken before this one may have been the one too many.
+    // An answer taken before this one may have been the one too many; this
+    // is then that request's own answer, come after the one it took.
+    const bool ownAfterQuick = m_quick.has_value();
     m_quick.reset();
     m_copyAsExpected = false;
     if (kind == Frame::Echo || !m_lastAnswer) return;
@@ -398,7 +403,7 @@ void SerialLineLedger::extraCame(std::span<const uint8_t> frame, Frame kind, qin
     m_copyAsExpected = first && copiesLikely(m_times, at);
     // A copy of a recent answer shows its delay; any other frame, the first
     // after an answer only.
-    std::optional<qint64> delay = copyDelayOf(frame, at);
+    std::optional<qint64> delay = ownAfterQuick ? std::nullopt : copyDelayOf(frame, at);
     if (!delay && first) delay = at - *m_lastAnswer;
     m_lastExtra = at;
     if (delay) m_copyDelays.push_back({at, std::min(*delay, m_times.wholeRequest)});
@@ -406,16 +411,19 @@ void SerialLineLedger::extraCame(std::span<const uint8_t> frame, Frame kind, qin
         m_copyDelays.pop_front();
 }
 
-// Sooner than any answer of the drive of late: the frame may be a copy come
-// ahead of the own answer, which would be one too many. The next request
-// waits until the own had time to come. Over half a minute of answers a drive
-// whose timing varies a little has shown its quickest, and costs no waits.
+// Sooner than the drive has answered for half a minute, or than it answers
+// at its present pace by more than its answer times vary: the frame may be a
+// copy come ahead of the own answer, which would be one too many. The next
+// request waits until the own had time to come. A drive whose timing varies
+// a little costs no waits, and one that just turned slower is judged by its
+// new pace.
 void SerialLineLedger::ownAloneCame(AnswerTime time)
 {
-    if (const auto usual = usualTimes(time.at)) {
-        const auto [quickest, slowest] = *usual;
-        if (time.took < quickest) {
-            m_quick = QuickAnswer{time, slowest};
+    const auto usual = usualTimes(time.at);
+    if (usual && !m_pace.empty()) {
+        const auto [quickest, slowest] = std::minmax_element(m_pace.begin(), m_pace.end());
+        if (time.took < usual->first || time.took < *quickest - std::max<qint64>(1, *slowest - *quickest)) {
+            m_quick = QuickAnswer{time, std::max(usual->second, *slowest)};
             return;
         }
     }
@@ -426,6 +434,8 @@ void SerialLineLedger::doubt(qint64 lateness) { m_doubt = std::max(m_doubt.value
 
 void SerialLineLedger::remember(AnswerTime time)
 {
+    m_pace.push_back(time.took);
+    if (m_pace.size() > kPaceAnswers) m_pace.pop_front();
     if (m_alone.empty() || time.at - m_alone.back().from >= kLearnedSpellMs) {
         m_alone.push_back({time.at, time.took, time.took});
     } else {

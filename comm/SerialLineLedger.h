@@ -218,6 +218,7 @@ private:
         qint64 slowest = 0;
     };
     std::deque<LearnedSpell> m_alone;
+    std::deque<qint64> m_pace;  // what the drive's latest answers that came alone took
     std::deque<AnswerTime> m_copyDelays;  // when frames nobody was owed came, and how long after their answer
     std::optional<qint64> m_lastExtra;
     std::deque<AnswerFrame> m_answers;  // of the last whole request's time

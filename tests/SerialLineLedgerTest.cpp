@@ -382,6 +382,8 @@ TEST(SerialLineLedger, AfterTheNoticeOfCopiesNoReadTakesOne)
         {"one read twice, copy 153 ms later, drive 40 ms", Always(40), copyOf(20, 153), 1},
         {"one read twice, copy 150 ms later, drive 5 to 35 ms", jittered, copyOf(20, 150), 40},
         {"one read twice, copy 60 ms later, drive 5 ms", Always(5), copyOf(20, 60), 1},
+        {"one read twice, copy 150 ms later, drive answering at once, then in 40 ms",
+         [](int frame) { return std::optional<qint64>(frame < 8 ? 0 : 40); }, copyOf(20, 150), 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

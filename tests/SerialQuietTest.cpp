@@ -30,6 +30,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -292,23 +293,34 @@ TEST_F(SerialLine, DriveThatAnswersEveryReadTwiceIsToldAndNoReadTakesACopyAfterw
 }
 
 // One read answered twice, the copy 150 ms later, while the reads go on back
-// to back, from a drive answering in 5 ms and from one taking 40 ms: the copy
-// lands in a later read's wait ahead of that read's own answer and is taken
-// for it; it came sooner than the drive answers, so the next read first waits
-// for the own. That comes while nothing is owed, the user is told, and from
-// there every read has its own value. Where the copy lands just as the own
-// was due (to the millisecond), the next read takes the own, and the read
-// after it waits: two reads then have another register's value.
-class OneReadAnsweredTwice : public SerialLine, public ::testing::WithParamInterface<int> {};
+// to back, from a drive answering in 5 ms, from one taking 40 ms, and from
+// one that answered at once and then turned to 40 ms: the copy lands in a
+// later read's wait ahead of that read's own answer and is taken for it; it
+// came sooner than the drive answers at its pace, so the next read first
+// waits for the own. That comes while nothing is owed, the user is told, and
+// from there every read has its own value. Where the copy lands just as the
+// own was due (to the millisecond), the next read takes the own, and the
+// read after it waits: two reads then have another register's value.
+struct Pace {
+    const char *name;
+    int firstMs;  // for the link's first reads
+    int thenMs;
+};
+
+void PrintTo(const Pace &pace, std::ostream *out) { *out << pace.name; }
+
+class OneReadAnsweredTwice : public SerialLine, public ::testing::WithParamInterface<Pace> {};
 
 TEST_P(OneReadAnsweredTwice, CostsAtMostTheReadTheCopyLandsIn)
 {
     ASSERT_FALSE(HasFatalFailure());
-    emulator_->addBehaviour<QueuedAnswers>(GetParam());
+    auto &drive = emulator_->addBehaviour<QueuedAnswers>(GetParam().firstMs);
+    ReadInTurn(10);
+    drive.setAnswerAfter(GetParam().thenMs);
     ReadInTurn(10);
     emulator_->setFaults(EmulatorFaults{.repeatAfterMs = 150}, 1);
     // Back to back for well over the 150 ms.
-    ReadInTurn(GetParam() > kAnswerMs ? 30 : 90);
+    ReadInTurn(GetParam().thenMs > kAnswerMs ? 30 : 90);
 
     ASSERT_GE(noticeAtRead_, 0) << "no notice of the answer nobody was owed";
     ExpectToldOnce();
@@ -317,10 +329,11 @@ TEST_P(OneReadAnsweredTwice, CostsAtMostTheReadTheCopyLandsIn)
     RecordProperty("other_register_reads_before_notice", SerialLineWrongBefore(reads_, noticeAtRead_));
 }
 
-INSTANTIATE_TEST_SUITE_P(SerialLine, OneReadAnsweredTwice, ::testing::Values(kAnswerMs, 40),
-                         [](const ::testing::TestParamInfo<int> &info) {
-                             return "DriveAnswersIn" + std::to_string(info.param) + "ms";
-                         });
+INSTANTIATE_TEST_SUITE_P(SerialLine, OneReadAnsweredTwice,
+                         ::testing::Values(Pace{"DriveAnswersIn5ms", kAnswerMs, kAnswerMs},
+                                           Pace{"DriveAnswersIn40ms", 40, 40},
+                                           Pace{"DriveTurnsFromAtOnceTo40ms", 0, 40}),
+                         [](const ::testing::TestParamInfo<Pace> &info) { return std::string(info.param.name); });
 
 // A second device on the drive's address answers every read as well, 20 ms
 // after it: at most one read takes the other device's value before the user
