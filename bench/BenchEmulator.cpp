@@ -24,10 +24,25 @@ EmulatorThread::EmulatorThread()
     emulator_ = new test::DriveEmulator(ParameterTable);
     emulator_->moveToThread(&thread_);
     thread_.start();
+    Run([this] { Start(); });
+}
+
+void EmulatorThread::Start()
+{
+    started_ = emulator_->startSerial() && emulator_->startTcp();
+    serialPath_ = emulator_->serialDevicePath();
+    tcpPort_ = emulator_->tcpPort();
+}
+
+void EmulatorThread::Restart()
+{
     Run([this] {
-        started_ = emulator_->startSerial() && emulator_->startTcp();
-        serialPath_ = emulator_->serialDevicePath();
-        tcpPort_ = emulator_->tcpPort();
+        delete emulator_;
+        twin_ = nullptr;
+        inTurn_ = nullptr;
+        // Made in the emulator's thread, so it lives there.
+        emulator_ = new test::DriveEmulator(ParameterTable);
+        Start();
     });
 }
 
@@ -72,11 +87,12 @@ void EmulatorThread::ShareSerialLine(int answerAfterMs)
     });
 }
 
-void EmulatorThread::AnswerInTurn(int answerAfterMs)
+void EmulatorThread::AnswerInTurn(int answerAfterMs, int variesByMs)
 {
     Run([&] {
-        if (!inTurn_) inTurn_ = &emulator_->addBehaviour<test::QueuedAnswers>(answerAfterMs);
+        if (!inTurn_) inTurn_ = &emulator_->addBehaviour<test::QueuedAnswers>(answerAfterMs, variesByMs);
         inTurn_->setAnswerAfter(answerAfterMs);
+        inTurn_->setVariesBy(variesByMs);
     });
 }
 

@@ -37,8 +37,13 @@ public:
     // registers set from then on as well; below 0: none.
     void ShareSerialLine(int answerAfterMs);
     // The drive works through its requests one at a time and answers each
-    // `answerAfterMs` after taking it up (0: at once), from now on.
-    void AnswerInTurn(int answerAfterMs);
+    // `answerAfterMs` after taking it up (0: at once), and up to `variesByMs`
+    // more, from now on.
+    void AnswerInTurn(int answerAfterMs, int variesByMs = 0);
+    // A new drive on a new pseudo-terminal, as the emulator starts: nothing
+    // the last one still had on its way comes, and none of its faults,
+    // timings or second device remains. Close the link to it first.
+    void Restart();
     // From now on every other request the drive takes, the first one
     // included, meets `faults` and has `noise` put on the line ahead of its
     // answer; with no faults and no noise, none does.
@@ -50,6 +55,7 @@ public:
     bool PlugSerialIn();
 
 private:
+    void Start();  // in the emulator's thread
     template <typename F>
     void Run(F f)
     {

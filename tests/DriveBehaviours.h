@@ -92,6 +92,7 @@ public:
     AnswerTiming answerTiming(DriveEmulator &drive) override;
     // For the requests that come from now on; those taken before keep their time.
     void setAnswerAfter(int answerAfterMs) { AnswerAfterMs = answerAfterMs; }
+    void setVariesBy(int variesByMs) { VariesByMs = variesByMs; }
 
 private:
     int AnswerAfterMs;
