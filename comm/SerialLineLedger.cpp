@@ -23,8 +23,9 @@ constexpr size_t kPaceAnswers = 8;
 // requests' time has passed since they went out.
 constexpr qint64 kGhostWholeRequests = 5;
 // After a frame nobody was owed, requests wait out copies until none has
-// come for this many whole requests' time.
-constexpr qint64 kCopyWholeRequests = 5;
+// come for this long: a drive that answers twice now and then must not slip
+// a copy into a read between its spells.
+constexpr qint64 kCopiesLikelyForMs = 60000;
 // Requests that go out back to back, each right at the answer before, make
 // sure now and then that nothing is in flight behind the last answer: at
 // most once in this many times the wait that takes.
@@ -218,8 +219,8 @@ qint64 SerialLineLedger::holdUntil(const LineTimes &times, qint64 now) const
     if (!m_lastAnswer) return until;
     // Twice the longest a copy came after its answer of late, as copies vary
     // too; another device on the address answers within a response delay.
-    if (copiesLikely(times, now))
-        until = std::max(until, *m_lastAnswer + std::max(2 * copyDelay(times, now), times.responseDelay) + times.replyFrame);
+    if (copiesLikely(now))
+        until = std::max(until, *m_lastAnswer + std::max(2 * copyDelay(now), times.responseDelay) + times.replyFrame);
     if (usual && usual->second >= 2 * usual->first &&
         now - m_lastQuiet >= kCheckEvery * BeyondSlowest(usual->second))
         until = std::max(until, *m_lastAnswer + BeyondSlowest(usual->second));
@@ -272,9 +273,9 @@ qint64 SerialLineLedger::millisecondsLeft(const LineTimes &times, qint64 now) co
     return std::max(deadline, holdUntil(times, now)) - now;
 }
 
-bool SerialLineLedger::copiesLikely(const LineTimes &times, qint64 now) const
+bool SerialLineLedger::copiesLikely(qint64 now) const
 {
-    return m_lastExtra && now - *m_lastExtra <= kCopyWholeRequests * times.wholeRequest;
+    return m_lastExtra && now - *m_lastExtra <= kCopiesLikelyForMs;
 }
 
 bool SerialLineLedger::heard(qint64 now) const { return m_lastAnswer && now - *m_lastAnswer <= kLearnedForMs; }
@@ -378,11 +379,11 @@ std::optional<qint64> SerialLineLedger::copyDelayOf(std::span<const uint8_t> fra
 
 // The longest delay of the copies that came of late: one taken for a copy by
 // mistake (another device's answer like one it gave before) is forgotten.
-qint64 SerialLineLedger::copyDelay(const LineTimes &times, qint64 now) const
+qint64 SerialLineLedger::copyDelay(qint64 now) const
 {
     qint64 longest = 0;
     for (const AnswerTime &copy : m_copyDelays)
-        if (now - copy.at <= kCopyWholeRequests * times.wholeRequest) longest = std::max(longest, copy.took);
+        if (now - copy.at <= kCopiesLikelyForMs) longest = std::max(longest, copy.took);
     return longest;
 }
 
@@ -400,14 +401,14 @@ void SerialLineLedger::extraCame(std::span<const uint8_t> frame, Frame kind, qin
     // is none a request could wait out.
     const bool first = !m_extraSinceAnswer;
     m_extraSinceAnswer = true;
-    m_copyAsExpected = first && copiesLikely(m_times, at);
+    m_copyAsExpected = first && copiesLikely(at);
     // A copy of a recent answer shows its delay; any other frame, the first
     // after an answer only.
     std::optional<qint64> delay = ownAfterQuick ? std::nullopt : copyDelayOf(frame, at);
     if (!delay && first) delay = at - *m_lastAnswer;
     m_lastExtra = at;
     if (delay) m_copyDelays.push_back({at, std::min(*delay, m_times.wholeRequest)});
-    while (!m_copyDelays.empty() && at - m_copyDelays.front().at > kCopyWholeRequests * m_times.wholeRequest)
+    while (!m_copyDelays.empty() && at - m_copyDelays.front().at > kCopiesLikelyForMs)
         m_copyDelays.pop_front();
 }
 

@@ -174,14 +174,14 @@ private:
     void noteQuiet(qint64 now);
     bool othersOwed() const;
     qint64 millisecondsLeft(const LineTimes &times, qint64 now) const;
-    bool copiesLikely(const LineTimes &times, qint64 now) const;
+    bool copiesLikely(qint64 now) const;
     bool heard(qint64 now) const;
     Whose frameCame(std::span<const uint8_t> frame, Frame kind, qint64 at);
     Whose answerCame(std::span<const uint8_t> frame, qint64 at);
     Whose ghostAnswered(std::span<const uint8_t> frame, qint64 at);
     void answered(std::span<const uint8_t> frame, qint64 at);
     std::optional<qint64> copyDelayOf(std::span<const uint8_t> frame, qint64 at) const;
-    qint64 copyDelay(const LineTimes &times, qint64 now) const;
+    qint64 copyDelay(qint64 now) const;
     void extraCame(std::span<const uint8_t> frame, Frame kind, qint64 at);
     void ownAloneCame(AnswerTime time);
     void doubt(qint64 lateness);

@@ -384,6 +384,12 @@ TEST(SerialLineLedger, AfterTheNoticeOfCopiesNoReadTakesOne)
         {"one read twice, copy 60 ms later, drive 5 ms", Always(5), copyOf(20, 60), 1},
         {"one read twice, copy 150 ms later, drive answering at once, then in 40 ms",
          [](int frame) { return std::optional<qint64>(frame < 8 ? 0 : 40); }, copyOf(20, 150), 1},
+        {"every read twice for 20 reads, none for 30, then every read twice again", jittered,
+         [](int frame) {
+             return frame < 20 || frame >= 50 ? std::optional<qint64>(std::array<qint64, 3>{60, 120, 190}[(frame * 31) % 3])
+                                              : std::nullopt;
+         },
+         8},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
