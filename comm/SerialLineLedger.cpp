@@ -22,10 +22,6 @@ constexpr size_t kPaceAnswers = 8;
 // Frames written off are taken to answer no more once this many whole
 // requests' time has passed since they went out.
 constexpr qint64 kGhostWholeRequests = 5;
-// After a frame nobody was owed, requests wait out copies until none has
-// come for this long: a drive that answers twice now and then must not slip
-// a copy into a read between its spells.
-constexpr qint64 kCopiesLikelyForMs = 60000;
 // Requests that go out back to back, each right at the answer before, make
 // sure now and then that nothing is in flight behind the last answer: at
 // most once in this many times the wait that takes.
@@ -185,7 +181,7 @@ void SerialLineLedger::forget()
     m_quick.reset();
     m_alone.clear();
     m_pace.clear();
-    m_copyDelays.clear();
+    m_longestCopyDelay = 0;
     m_lastExtra.reset();
     m_answers.clear();
     m_noticed = false;
@@ -217,10 +213,10 @@ qint64 SerialLineLedger::holdUntil(const LineTimes &times, qint64 now) const
     const auto usual = usualTimes(now);
     if (m_quick) until = std::max(until, m_quick->time.at + m_quick->slowest + times.replyFrame);
     if (!m_lastAnswer) return until;
-    // Twice the longest a copy came after its answer of late, as copies vary
-    // too; another device on the address answers within a response delay.
-    if (copiesLikely(now))
-        until = std::max(until, *m_lastAnswer + std::max(2 * copyDelay(now), times.responseDelay) + times.replyFrame);
+    // Twice the longest a copy came after its answer, as copies vary too;
+    // another device on the address answers within a response delay.
+    if (copiesLikely())
+        until = std::max(until, *m_lastAnswer + std::max(2 * m_longestCopyDelay, times.responseDelay) + times.replyFrame);
     if (usual && usual->second >= 2 * usual->first &&
         now - m_lastQuiet >= kCheckEvery * BeyondSlowest(usual->second))
         until = std::max(until, *m_lastAnswer + BeyondSlowest(usual->second));
@@ -273,10 +269,10 @@ qint64 SerialLineLedger::millisecondsLeft(const LineTimes &times, qint64 now) co
     return std::max(deadline, holdUntil(times, now)) - now;
 }
 
-bool SerialLineLedger::copiesLikely(qint64 now) const
-{
-    return m_lastExtra && now - *m_lastExtra <= kCopiesLikelyForMs;
-}
+// Once a frame nobody was owed came, copies may come again at any time on
+// this link, however long the drive kept from them: a spell of copies after a
+// quiet minute must slip none into a read once the user was told.
+bool SerialLineLedger::copiesLikely() const { return m_lastExtra.has_value(); }
 
 bool SerialLineLedger::heard(qint64 now) const { return m_lastAnswer && now - *m_lastAnswer <= kLearnedForMs; }
 
@@ -377,16 +373,6 @@ std::optional<qint64> SerialLineLedger::copyDelayOf(std::span<const uint8_t> fra
     return std::nullopt;
 }
 
-// The longest delay of the copies that came of late: one taken for a copy by
-// mistake (another device's answer like one it gave before) is forgotten.
-qint64 SerialLineLedger::copyDelay(qint64 now) const
-{
-    qint64 longest = 0;
-    for (const AnswerTime &copy : m_copyDelays)
-        if (now - copy.at <= kCopiesLikelyForMs) longest = std::max(longest, copy.took);
-    return longest;
-}
-
 void SerialLineLedger::extraCame(std::span<const uint8_t> frame, Frame kind, qint64 at)
 {
     m_extraSeen = true;
@@ -401,15 +387,13 @@ void SerialLineLedger::extraCame(std::span<const uint8_t> frame, Frame kind, qin
     // is none a request could wait out.
     const bool first = !m_extraSinceAnswer;
     m_extraSinceAnswer = true;
-    m_copyAsExpected = first && copiesLikely(at);
+    m_copyAsExpected = first && copiesLikely();
     // A copy of a recent answer shows its delay; any other frame, the first
     // after an answer only.
     std::optional<qint64> delay = ownAfterQuick ? std::nullopt : copyDelayOf(frame, at);
     if (!delay && first) delay = at - *m_lastAnswer;
     m_lastExtra = at;
-    if (delay) m_copyDelays.push_back({at, std::min(*delay, m_times.wholeRequest)});
-    while (!m_copyDelays.empty() && at - m_copyDelays.front().at > kCopiesLikelyForMs)
-        m_copyDelays.pop_front();
+    if (delay) m_longestCopyDelay = std::max(m_longestCopyDelay, std::min(*delay, m_times.wholeRequest));
 }
 
 // Sooner than the drive has answered for half a minute, or than it answers

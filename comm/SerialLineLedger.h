@@ -174,14 +174,13 @@ private:
     void noteQuiet(qint64 now);
     bool othersOwed() const;
     qint64 millisecondsLeft(const LineTimes &times, qint64 now) const;
-    bool copiesLikely(qint64 now) const;
+    bool copiesLikely() const;
     bool heard(qint64 now) const;
     Whose frameCame(std::span<const uint8_t> frame, Frame kind, qint64 at);
     Whose answerCame(std::span<const uint8_t> frame, qint64 at);
     Whose ghostAnswered(std::span<const uint8_t> frame, qint64 at);
     void answered(std::span<const uint8_t> frame, qint64 at);
     std::optional<qint64> copyDelayOf(std::span<const uint8_t> frame, qint64 at) const;
-    qint64 copyDelay(qint64 now) const;
     void extraCame(std::span<const uint8_t> frame, Frame kind, qint64 at);
     void ownAloneCame(AnswerTime time);
     void doubt(qint64 lateness);
@@ -219,7 +218,7 @@ private:
     };
     std::deque<LearnedSpell> m_alone;
     std::deque<qint64> m_pace;  // what the drive's latest answers that came alone took
-    std::deque<AnswerTime> m_copyDelays;  // when frames nobody was owed came, and how long after their answer
+    qint64 m_longestCopyDelay = 0;  // the longest a frame nobody was owed came after its answer on this link
     std::optional<qint64> m_lastExtra;
     std::deque<AnswerFrame> m_answers;  // of the last whole request's time
     bool m_extraSinceAnswer = false;

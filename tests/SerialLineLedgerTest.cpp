@@ -370,10 +370,15 @@ TEST(SerialLineLedger, AfterTheNoticeOfCopiesNoReadTakesOne)
         std::function<std::optional<qint64>(int)> answerMs;
         std::function<std::optional<qint64>(int)> copyAfterMs;
         int wrongBeforeNotice;  // at most
+        qint64 idleAfterRead20Ms = 0;
     };
     const auto jittered = [](int frame) { return std::optional<qint64>(5 + (frame * 7919) % 31); };
     const auto copyOf = [](int copied, qint64 ms) {
         return [copied, ms](int frame) { return frame == copied ? std::optional<qint64>(ms) : std::nullopt; };
+    };
+    const auto twiceInSpells = [](int frame) {
+        return frame < 20 || frame >= 50 ? std::optional<qint64>(std::array<qint64, 3>{60, 120, 190}[(frame * 31) % 3])
+                                         : std::nullopt;
     };
     const Case cases[] = {
         {"every read twice, its answer after 5 to 35 ms, the copy 60, 120 or 190 ms later", jittered,
@@ -384,19 +389,18 @@ TEST(SerialLineLedger, AfterTheNoticeOfCopiesNoReadTakesOne)
         {"one read twice, copy 60 ms later, drive 5 ms", Always(5), copyOf(20, 60), 1},
         {"one read twice, copy 150 ms later, drive answering at once, then in 40 ms",
          [](int frame) { return std::optional<qint64>(frame < 8 ? 0 : 40); }, copyOf(20, 150), 1},
-        {"every read twice for 20 reads, none for 30, then every read twice again", jittered,
-         [](int frame) {
-             return frame < 20 || frame >= 50 ? std::optional<qint64>(std::array<qint64, 3>{60, 120, 190}[(frame * 31) % 3])
-                                              : std::nullopt;
-         },
-         8},
+        {"every read twice for 20 reads, none for 30, then every read twice again", jittered, twiceInSpells, 8},
+        {"every read twice for 20 reads, two minutes idle, none for 30, then every read twice again", jittered,
+         twiceInSpells, 8, 120000},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Link link;
         link.drive.answerMs = c.answerMs;
         link.drive.copyAfterMs = c.copyAfterMs;
-        link.readInTurn(80);
+        link.readInTurn(20);
+        link.pass(c.idleAfterRead20Ms);
+        link.readInTurn(60);
         ASSERT_TRUE(link.noticeAtRead.has_value());
         EXPECT_EQ(link.notices, 1);
         EXPECT_LE(link.wrongBeforeNotice(), c.wrongBeforeNotice);
