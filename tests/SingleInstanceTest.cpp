@@ -357,15 +357,9 @@ const NoPlaceCase kNoPlaceCases[] = {
                     QFile::link(elsewhere, lockFolder);
          }},
         {"LockFolderWritableByOthers", "the lock folder writable by others",
-         [](const QString &lockFolder, const QString &) {
-             return QDir().mkpath(lockFolder) && ::chmod(QFile::encodeName(lockFolder).constData(), 0777) == 0;
-         }},
+         [](const QString &lockFolder, const QString &) { return test::MakeFolderOthersMayWriteTo(lockFolder); }},
         {"LockFolderAnotherUsers", "the lock folder another user's",
-         [](const QString &lockFolder, const QString &) {
-             return ::geteuid() == 0 && QDir().mkpath(lockFolder) &&
-                    ::chmod(QFile::encodeName(lockFolder).constData(), 0700) == 0 &&
-                    ::chown(QFile::encodeName(lockFolder).constData(), 65534, 65534) == 0;
-         }},
+         [](const QString &lockFolder, const QString &) { return test::MakeFolderOfAnotherUser(lockFolder); }},
         {"NoSettingsFolder", "no settings folder can be made",
          [](const QString &, const QString &elsewhere) {
              QFile blocker(elsewhere);

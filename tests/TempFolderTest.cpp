@@ -93,16 +93,9 @@ const TakenCase kTakenCases[] = {
          return file.open(QIODevice::WriteOnly);
      }},
     {"FolderOthersMayWriteTo", "a folder others may write to",
-     [](const QString &usual, const QString &) {
-         return QDir().mkpath(usual) && ::chmod(QFile::encodeName(usual).constData(), 0777) == 0;
-     }},
+     [](const QString &usual, const QString &) { return test::MakeFolderOthersMayWriteTo(usual); }},
     {"FolderOfSomeoneElse", "a folder of someone else",
-     [](const QString &usual, const QString &) {
-         // Only root can give a folder away.
-         return ::getuid() == 0 && QDir().mkpath(usual) &&
-                ::chmod(QFile::encodeName(usual).constData(), 0700) == 0 &&
-                ::chown(QFile::encodeName(usual).constData(), 65534, 65534) == 0;
-     }},
+     [](const QString &usual, const QString &) { return test::MakeFolderOfAnotherUser(usual); }},
 };
 
 class AUsualNameTaken : public ::testing::TestWithParam<TakenCase> {};

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
@@ -105,6 +106,18 @@ void WriteFileBytes(const QString &path, const QByteArray &bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     ASSERT_EQ(file.write(bytes), bytes.size()) << path.toStdString();
+}
+
+bool MakeFolderOthersMayWriteTo(const QString &path)
+{
+    return QDir().mkpath(path) && ::chmod(QFile::encodeName(path).constData(), 0777) == 0;
+}
+
+bool MakeFolderOfAnotherUser(const QString &path)
+{
+    constexpr uid_t nobody = 65534;
+    return ::geteuid() == 0 && QDir().mkpath(path) && ::chmod(QFile::encodeName(path).constData(), 0700) == 0 &&
+           ::chown(QFile::encodeName(path).constData(), nobody, nobody) == 0;
 }
 
 void FireTimer(QTimer &timer)

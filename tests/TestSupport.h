@@ -159,6 +159,12 @@ QString StopMessage(const std::function<void()> &action);
 QByteArray FileBytes(const QString &path);
 // Makes a file of exactly `bytes`; a test failure when it cannot be written.
 void WriteFileBytes(const QString &path, const QByteArray &bytes);
+// Makes a folder every user may write to; false when it cannot.
+bool MakeFolderOthersMayWriteTo(const QString &path);
+// Makes a private folder that belongs to another user (nobody); false when
+// it cannot, as always unless the tests run as root, who alone can give a
+// folder away.
+bool MakeFolderOfAnotherUser(const QString &path);
 // The texts of the boxes a script answered, in order.
 QStringList ShownTexts(const platform::ScriptedMessages &messages);
 
