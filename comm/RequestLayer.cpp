@@ -17,7 +17,6 @@
 #include "platform/Waits.h"
 
 #include <QRandomGenerator>
-#include <QTimer>
 #include <algorithm>
 #include <limits>
 
@@ -146,14 +145,6 @@ public:
 private:
     static platform::SerialPortLayer &port() { return DriveLink::instance().COMM1; }
 };
-
-// Reads what the port holds now into the ledger.
-void ReadSerialLine()
-{
-    DriveSerialLine line;
-    g_serialLine.takeWhatCame(line);
-    TellExtraAnswersOnce();
-}
 
 // Before a frame goes out: what came before it cannot be its answer, and
 // the line waits until it is settled for the frame.
@@ -521,7 +512,12 @@ void ResetTcpReplyStream() { g_tcpReplies.reset(); }
 
 void ForgetOwedSerialAnswers() { g_serialLine.forget(); }
 
-void TakeSerialInput() { ReadSerialLine(); }
+void TakeSerialInput()
+{
+    DriveSerialLine line;
+    g_serialLine.takeWhatCame(line);
+    TellExtraAnswersOnce();
+}
 
 QString ExtraAnswersText()
 {

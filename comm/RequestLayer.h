@@ -8,9 +8,10 @@
 // reply names no register, every frame sent is owed its answer, the whole
 // frames that come back are counted off in the order the frames went out,
 // and a request takes only an answer that falls to one of its own frames; a
-// whole reply that falls to another's fails its try as no reply would. Before a request goes out the line is settled (SerialLineLedger):
-// late answers are waited for and drained, answers never heard of are kept
-// in mind should they come after all, and after an answer nobody was owed
+// whole reply that falls to another's fails its try as no reply would.
+// Before a request goes out the line is settled (SerialLineLedger): late
+// answers are waited for and drained, answers never heard of are kept in
+// mind should they come after all, and after an answer nobody was owed
 // (ExtraAnswersText, told once a link) requests wait out the copy of the
 // answer before them. Bytes are timed when the port reported them. Over
 // Modbus/TCP a reply is matched by its transaction identifier.

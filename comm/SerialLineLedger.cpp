@@ -182,7 +182,7 @@ void SerialLineLedger::forget()
     m_alone.clear();
     m_pace.clear();
     m_longestCopyDelay = 0;
-    m_lastExtra.reset();
+    m_copiesCame = false;
     m_answers.clear();
     m_noticed = false;
     m_noticeDue = false;
@@ -261,7 +261,7 @@ qint64 SerialLineLedger::millisecondsLeft(const LineTimes &times, qint64 now) co
     // The copy a request waited out, come as expected, leaves nothing to wait
     // for; a first one, copies of the answers before it may follow.
     if (m_extraSeen) {
-        const qint64 quiet = m_copyAsExpected ? times.replyFrame : m_lastExtra ? times.wholeRequest : span;
+        const qint64 quiet = m_copyAsExpected ? times.replyFrame : m_copiesCame ? times.wholeRequest : span;
         deadline = std::max(deadline, m_lastActivity + quiet);
     }
     deadline = std::min(deadline, std::max(m_lastCounted, m_watchStart) + kMaxSettleWindows * span);
@@ -272,7 +272,7 @@ qint64 SerialLineLedger::millisecondsLeft(const LineTimes &times, qint64 now) co
 // Once a frame nobody was owed came, copies may come again at any time on
 // this link, however long the drive kept from them: a spell of copies after a
 // quiet minute must slip none into a read once the user was told.
-bool SerialLineLedger::copiesLikely() const { return m_lastExtra.has_value(); }
+bool SerialLineLedger::copiesLikely() const { return m_copiesCame; }
 
 bool SerialLineLedger::heard(qint64 now) const { return m_lastAnswer && now - *m_lastAnswer <= kLearnedForMs; }
 
@@ -383,8 +383,6 @@ void SerialLineLedger::extraCame(std::span<const uint8_t> frame, Frame kind, qin
     m_quick.reset();
     m_copyAsExpected = false;
     if (kind == Frame::Echo || !m_lastAnswer) return;
-    // A copy that comes longer after its answer than a whole request's tries
-    // is none a request could wait out.
     const bool first = !m_extraSinceAnswer;
     m_extraSinceAnswer = true;
     m_copyAsExpected = first && copiesLikely();
@@ -392,7 +390,9 @@ void SerialLineLedger::extraCame(std::span<const uint8_t> frame, Frame kind, qin
     // after an answer only.
     std::optional<qint64> delay = ownAfterQuick ? std::nullopt : copyDelayOf(frame, at);
     if (!delay && first) delay = at - *m_lastAnswer;
-    m_lastExtra = at;
+    m_copiesCame = true;
+    // A copy that comes longer after its answer than a whole request's tries
+    // is none a request could wait out.
     if (delay) m_longestCopyDelay = std::max(m_longestCopyDelay, std::min(*delay, m_times.wholeRequest));
 }
 

@@ -19,8 +19,8 @@
 //   answers in turn, so an answer to that first frame shows they never will.
 // - A frame that comes while nothing is owed answers nobody (a copy, another
 //   device on the address, an echo not declared): the user is told once a
-//   link, and for a while every request first waits out the copy of the
-//   answer before it.
+//   link, and from then on every request on it first waits out the copy of
+//   the answer before it.
 // - An answer sooner than the drive has answered of late may be such a copy
 //   come ahead of the request's own: the next request first waits for the own.
 //
@@ -219,7 +219,7 @@ private:
     std::deque<LearnedSpell> m_alone;
     std::deque<qint64> m_pace;  // what the drive's latest answers that came alone took
     qint64 m_longestCopyDelay = 0;  // the longest a frame nobody was owed came after its answer on this link
-    std::optional<qint64> m_lastExtra;
+    bool m_copiesCame = false;  // a frame nobody was owed came after an answer, on this link
     std::deque<AnswerFrame> m_answers;  // of the last whole request's time
     bool m_extraSinceAnswer = false;
     bool m_copyAsExpected = false;  // the last frame nobody was owed was the copy waited out
