@@ -387,6 +387,14 @@ TEST(SerialLineLedger, AfterTheNoticeOfCopiesNoReadTakesOne)
         {"one read twice, copy 153 ms later, drive 40 ms", Always(40), copyOf(20, 153), 1},
         {"one read twice, copy 150 ms later, drive 5 to 35 ms", jittered, copyOf(20, 150), 40},
         {"one read twice, copy 60 ms later, drive 5 ms", Always(5), copyOf(20, 60), 1},
+        {"one read twice, copy 150 ms later, drive 5 ms", Always(5), copyOf(20, 150), 2},
+        // A drive whose answer times vary as widely as on a busy machine:
+        // every answer it gives looks as quick as its own would be, so only
+        // the line's check for an answer in flight behind the last finds the
+        // copy, and that comes at most once in 30 times its slowest answer.
+        {"one read twice, copy 150 ms later, drive answering at once, then in 40 ms, every fifth answer 35 ms later",
+         [](int frame) { return std::optional<qint64>(frame < 10 ? 0 : frame % 5 == 0 ? 75 : 40); }, copyOf(20, 150),
+         60},
         {"one read twice, copy 150 ms later, drive answering at once, then in 40 ms",
          [](int frame) { return std::optional<qint64>(frame < 8 ? 0 : 40); }, copyOf(20, 150), 1},
         {"every read twice for 20 reads, none for 30, then every read twice again", jittered, twiceInSpells, 8},
