@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <pthread.h>
+#include <sanitizer/lsan_interface.h>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -33,6 +35,21 @@
 // To see whole allocation and free stacks in a report, run the failing input
 // again with ASAN_OPTIONS=malloc_context_size=30 (the environment overrides these).
 extern "C" const char *__asan_default_options() { return "quarantine_size_mb=32:malloc_context_size=2"; }
+
+// A thread that starts under the address sanitizer asks glibc for its own
+// attributes, and glibc allocates the CPU set it puts there; the sanitizer frees
+// it by pthread_attr_destroy a moment later. A leak check in those moments does
+// not yet know the new thread's stack, where the only pointer to it lies, and
+// reports it as a leak (libFuzzer's memory watch thread starts while the corpus
+// runs, so a busy machine can fail a target that way). What this call allocates
+// is never a leak of ours: it is left out of the checks. Every target links with
+// --wrap=pthread_getattr_np (CMakeLists.txt), so the sanitizer's own call comes here.
+extern "C" int __real_pthread_getattr_np(pthread_t thread, pthread_attr_t *attributes);
+extern "C" int __wrap_pthread_getattr_np(pthread_t thread, pthread_attr_t *attributes)
+{
+    const __lsan::ScopedDisabler leftOutOfLeakChecks;
+    return __real_pthread_getattr_np(thread, attributes);
+}
 
 namespace pemtra::fuzz {
 
