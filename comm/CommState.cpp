@@ -35,7 +35,7 @@ void ResetCommState(StateReset kind)
     NetworkNodeTable = {};
     PollingState = {};
     ResetDriveLine();
-    ForgetOwedSerialAnswers();
+    ResetSerialLine();
     g_offlineOwed = false;
     TrendSampleRate = 10;
     TransferAborted = false;
@@ -65,6 +65,8 @@ QString LinkLossText(LinkLoss loss)
     case LinkLoss::None: break;
     case LinkLoss::DriveStoppedAnswering: return QStringLiteral("the drive stopped answering");
     case LinkLoss::NoDriveAnswered: return QStringLiteral("no drive answered");
+    case LinkLoss::DriveAnswersLate: return LateAnswersText(LinkState.LossLatestAnswerMs, LinkState.LossResponseDelayMs);
+    case LinkLoss::PortWentAway: return QStringLiteral("the port COM%1 went away").arg(LinkState.LossPortNumber);
     }
     return {};
 }

@@ -15,6 +15,8 @@ enum class LinkLoss : uint8_t {
     None,                   // never lost (closed on purpose, or not open yet)
     DriveStoppedAnswering,  // failures mounted, the station ended the connection or the port failed
     NoDriveAnswered,        // the same on a link whose opening found nothing answering
+    DriveAnswersLate,       // failures mounted while the drive answered later than the response delay
+    PortWentAway,           // the serial device went away under the open link (an adapter pulled)
 };
 
 struct LinkStateRecord {
@@ -36,6 +38,11 @@ struct LinkStateRecord {
     // that no drive is claimed before one answers.
     bool NoDriveAnswer = false;
     LinkLoss Loss = LinkLoss::None;
+    // What the loss names: how late the drive answered, against the response
+    // delay; the serial port that went away.
+    int64_t LossLatestAnswerMs = 0;
+    int32_t LossResponseDelayMs = 0;
+    int32_t LossPortNumber = 0;
 };
 
 struct CommSettingsRecord {
@@ -113,7 +120,8 @@ extern NetworkNodeTableRecord NetworkNodeTable;
 void ResetCommState(StateReset kind);
 
 // The words for a loss, as the event log and the status strip say it:
-// "the drive stopped answering", "no drive answered"; empty for none.
+// "the drive stopped answering", "no drive answered", how late the drive
+// answered, which port went away (from LinkState); empty for none.
 QString LinkLossText(LinkLoss loss);
 
 // The one way the link goes offline: Online, PortOpen and WritesAllowed

@@ -1,5 +1,7 @@
 #include "comm/CommStatusLists.h"
 
+#include "comm/RequestLayer.h"
+
 #include "platform/ProgramEvents.h"
 
 #include "comm/LinkOpening.h"
@@ -87,12 +89,15 @@ void COMM1Close(int portNumber)
 
 void COMM1CommError(int code) { AddErrorLine(StatusList::Serial, QStringLiteral("Error ") + QString::number(code)); }
 
-void COMM1DeviceLost()
+void COMM1DeviceLost(int portNumber)
 {
+    // No answer to a frame sent through a device that is gone comes through
+    // the next one.
+    SerialDeviceGone();
     // The program clears PortOpen before it closes the port itself, and the
     // serial port is never open beside a Modbus/TCP link: an open link is the
     // one that was on this device.
-    if (LinkState.PortOpen) NoteLinkLost();
+    if (LinkState.PortOpen) NotePortWentAway(portNumber);
 }
 
 void ConnectPortStatusEvents()
@@ -110,7 +115,8 @@ void ConnectPortStatusEvents()
     QObject::connect(tcp, &platform::TcpClientLayer::readyToSend, &link, IPPORT1ReadyToSend);
     QObject::connect(serial, &platform::SerialPortLayer::closed, &link, [serial] { COMM1Close(serial->portNumber()); });
     QObject::connect(serial, &platform::SerialPortLayer::commError, &link, COMM1CommError);
-    QObject::connect(serial, &platform::SerialPortLayer::deviceLost, &link, COMM1DeviceLost);
+    QObject::connect(serial, &platform::SerialPortLayer::deviceLost, &link,
+                     [serial] { COMM1DeviceLost(serial->portNumber()); });
 }
 
 } // namespace pemtra

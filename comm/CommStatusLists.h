@@ -38,7 +38,7 @@ void IPPORT1ReadyToSend();
 // (which then closed itself) ends a link open on it as a lost link.
 void COMM1Close(int portNumber);
 void COMM1CommError(int code);
-void COMM1DeviceLost();
+void COMM1DeviceLost(int portNumber);
 
 // Connects the two ports of the drive link to the handlers above (once).
 void ConnectPortStatusEvents();

@@ -21,7 +21,7 @@ DriveLink::DriveLink()
         if (succeeded) ResetTcpReplyStream();
     });
     // However the port closes, nothing sent on it is owed any more.
-    connect(&COMM1, &platform::SerialPortLayer::closed, this, [] { ForgetOwedSerialAnswers(); });
+    connect(&COMM1, &platform::SerialPortLayer::closed, this, [] { SerialPortClosed(); });
 }
 
 void ClearSerialInputBuffers()

@@ -34,19 +34,39 @@ void ClosePorts()
     // then knows that the program ended the connection, not the station.
     LinkState.PortOpen = false;
     if (link.COMM1.isOpen()) {
+        // Answers thrown away unread would leave their frames owed.
+        TakeSerialInput();
         link.COMM1.clearInput();
         link.COMM1.clearOutput();
         link.COMM1.close();
     }
-    ForgetOwedSerialAnswers();
+    SerialPortClosed();
     if (link.IPPORT1.isConnected()) link.IPPORT1.disconnectFromHost();
 }
 
-// What a lost link was: a drive that stopped answering, or a link on which
-// nothing ever answered.
-LinkLoss LossOfLink() { return LinkState.NoDriveAnswer ? LinkLoss::NoDriveAnswered : LinkLoss::DriveStoppedAnswering; }
+// What a lost link was: a link on which nothing ever answered, a drive that
+// answered later than the response delay lets a request wait, or one that
+// stopped answering.
+LinkLoss LossOfLink()
+{
+    if (LinkState.NoDriveAnswer) return LinkLoss::NoDriveAnswered;
+    const qint64 latest = ActiveMedium() == LinkMedium::Serial ? SerialLineLateAnswersMs() : 0;
+    if (latest > std::max(CommSettings.ResponseDelay, 0)) {
+        LinkState.LossLatestAnswerMs = latest;
+        LinkState.LossResponseDelayMs = std::max(CommSettings.ResponseDelay, 0);
+        return LinkLoss::DriveAnswersLate;
+    }
+    return LinkLoss::DriveStoppedAnswering;
+}
 
 void LogLinkLoss(LinkLoss loss) { LogCommEvent(QStringLiteral("Communication OFFLINE: ") + LinkLossText(loss)); }
+
+void NoteLinkLostAs(LinkLoss loss)
+{
+    LinkState.Loss = loss;
+    SetLinkOffline();
+    LogLinkLoss(loss);
+}
 
 // The software number at the identity register. Only a number of the product
 // family lets writes through.
@@ -122,6 +142,7 @@ bool OpenSerial(const CommSettingsForm &form)
     }
     LinkState.PortOpen = true;
     LinkState.Online = true;
+    TakeSerialInput();
     link.COMM1.clearBuffers();
     AddStatusLine(StatusList::Serial, QStringLiteral("Connecting to Pemtra (") + com + QStringLiteral(")"));
 
@@ -267,10 +288,14 @@ bool CloseLostLink()
 void NoteLinkLost()
 {
     if (!LinkState.Online && !LinkState.PortOpen) return;
-    const LinkLoss loss = LossOfLink();
-    LinkState.Loss = loss;
-    SetLinkOffline();
-    LogLinkLoss(loss);
+    NoteLinkLostAs(LossOfLink());
+}
+
+void NotePortWentAway(int portNumber)
+{
+    if (!LinkState.Online && !LinkState.PortOpen) return;
+    LinkState.LossPortNumber = portNumber;
+    NoteLinkLostAs(LinkLoss::PortWentAway);
 }
 
 bool ReopenLostLink(bool writesAllowed)
@@ -283,9 +308,12 @@ bool ReopenLostLink(bool writesAllowed)
         // The port that was lost, as it was opened, whatever the settings
         // window shows by now.
         link.COMM1.close();
-        ForgetOwedSerialAnswers();
+        SerialPortClosed();
         opened = OpenSettledSerialPort(link.COMM1.portNumber(), link.COMM1.lineSettings());
-        if (opened) link.COMM1.clearBuffers();
+        if (opened) {
+            TakeSerialInput();
+            link.COMM1.clearBuffers();
+        }
         break;
     case LinkMedium::Tcp:
         opened = link.IPPORT1.connectAndWait(link.IPPORT1.host(), link.IPPORT1.port(), kConnectWaitMs);

@@ -45,6 +45,9 @@ bool CloseLostLink();
 // serial port failed): offline, with the log line and LinkState.Loss as
 // CloseLostLink gives them. Nothing when the link was not open.
 void NoteLinkLost();
+// The serial device of the open link went away (an adapter pulled): lost as
+// NoteLinkLost has it, the loss naming port "COM<portNumber>".
+void NotePortWentAway(int portNumber);
 
 // A link lost under the program (NoteLinkLost, CloseLostLink) made again for
 // the user's Retry of the request it was lost under, whatever the settings

@@ -111,6 +111,8 @@ ReplyCheckResult CheckReadReply(std::span<const uint8_t> bytes, int count, bool 
     return std::nullopt;
 }
 
+ReplyFinding NotTheReplyFinding(int reportMode) { return Resendable(kByteCount, reportMode, 2); }
+
 ReplyCheckResult CheckWriteReply(std::span<const uint8_t> bytes, int count, bool receivedFlag, uint8_t station,
                                  uint16_t wireRegister, int expectedLength)
 {
@@ -160,33 +162,42 @@ bool CheckWriteReplyTcpQuiet(std::span<const uint8_t> bytes, int count, bool rec
     return !WriteReplyTcp(bytes, count, receivedFlag, transactionId, wireRegister, value, false);
 }
 
-int RtuFrameLength(std::span<const uint8_t> bytes, uint8_t station)
+int RtuFrameLength(std::span<const uint8_t> bytes, uint8_t station, bool lineQuiet)
 {
-    if (bytes.empty()) return 0;
+    if (bytes.empty()) return lineQuiet ? -1 : 0;
     if (bytes[0] != station) return -1;
-    if (bytes.size() < 2) return 0;
-    std::array<int, 2> lengths{};
+    if (bytes.size() < 2) return lineQuiet ? -1 : 0;
+    const auto crcAt = [&bytes](int length) {
+        const uint16_t crc = CalcModbusCrc(bytes.first(static_cast<size_t>(length - 2)));
+        return bytes[static_cast<size_t>(length - 2)] == (crc & 0xFF) && bytes[static_cast<size_t>(length - 1)] == (crc >> 8);
+    };
+    const auto whole = [&](int length) { return bytes.size() >= static_cast<size_t>(length) && crcAt(length); };
     switch (bytes[1]) {
-    case ReadFunction: lengths = {RtuReadReplyLength, EchoLength}; break;
-    case WriteFunction: lengths = {RtuWriteReplyLength, 0}; break;  // an echoed write looks the same
+    case ReadFunction: {
+        // The longer frame first: a read request sent back can begin with
+        // what looks like a whole read reply (its register's high byte 2,
+        // taken for the byte count), and is only told apart by its last byte.
+        if (whole(EchoLength)) return EchoLength;
+        const bool reply = bytes.size() > 2 && bytes[2] == 2;
+        if (reply && whole(RtuReadReplyLength)) {
+            if (bytes.size() > static_cast<size_t>(RtuReadReplyLength) || lineQuiet) return RtuReadReplyLength;
+            // Whether the byte still to come could make it one of the
+            // program's read requests (of one register) sent back.
+            const uint16_t crc = CalcModbusCrc(bytes.first(EchoLength - 2));
+            const bool request = bytes[4] == 0 && bytes[5] == 1 && bytes[EchoLength - 2] == (crc & 0xFF);
+            return request ? 0 : RtuReadReplyLength;
+        }
+        return bytes.size() < static_cast<size_t>(EchoLength) && !lineQuiet ? 0 : -1;
+    }
+    case WriteFunction:  // an echoed write looks the same
+        if (whole(RtuWriteReplyLength)) return RtuWriteReplyLength;
+        return bytes.size() < static_cast<size_t>(RtuWriteReplyLength) && !lineQuiet ? 0 : -1;
     case ReadFunction | ExceptionFlag:
-    case WriteFunction | ExceptionFlag: lengths = {RtuExceptionReplyLength, 0}; break;
+    case WriteFunction | ExceptionFlag:
+        if (whole(RtuExceptionReplyLength)) return RtuExceptionReplyLength;
+        return bytes.size() < static_cast<size_t>(RtuExceptionReplyLength) && !lineQuiet ? 0 : -1;
     default: return -1;
     }
-    bool incomplete = false;
-    for (const int length : lengths) {
-        if (length == 0) continue;
-        // A read reply carries the one register's two bytes.
-        if (length == RtuReadReplyLength && bytes[1] == ReadFunction && bytes.size() > 2 && bytes[2] != 2) continue;
-        if (bytes.size() < static_cast<size_t>(length)) {
-            incomplete = true;
-            continue;
-        }
-        const uint16_t crc = CalcModbusCrc(bytes.first(static_cast<size_t>(length - 2)));
-        if (bytes[static_cast<size_t>(length - 2)] == (crc & 0xFF) && bytes[static_cast<size_t>(length - 1)] == (crc >> 8))
-            return length;
-    }
-    return incomplete ? 0 : -1;
 }
 
 bool IsWholeRtuReply(std::span<const uint8_t> reply, uint8_t station, uint8_t function)
@@ -196,7 +207,7 @@ bool IsWholeRtuReply(std::span<const uint8_t> reply, uint8_t station, uint8_t fu
     if (reply[1] != function && !exception) return false;
     const int length = exception ? RtuExceptionReplyLength
                                  : (function == WriteFunction ? RtuWriteReplyLength : RtuReadReplyLength);
-    return RtuFrameLength(reply, station) == length;
+    return reply.size() == static_cast<size_t>(length) && RtuFrameLength(reply, station, true) == length;
 }
 
 ExceptionCodeInfo DescribeExceptionCode(uint8_t code, bool tcp)

@@ -41,6 +41,12 @@ ReplyCheckResult CheckReadReplyTcp(std::span<const uint8_t> received, int receiv
 ReplyCheckResult CheckWriteReplyTcp(std::span<const uint8_t> received, int receivedCount, bool receivedFlag,
                                     uint16_t transactionId, uint16_t wireRegister, uint16_t value);
 
+// Bytes that are not the request's reply but would pass its checks all the
+// same (a read request sent back by a converter, its register's high byte
+// 2 read as the byte count, its CRC matching by chance): as the byte count's
+// finding, which such bytes give for every other register.
+ReplyFinding NotTheReplyFinding(int reportMode);
+
 // The same checks for the requests that show no dialogs: true when accepted.
 // The write checks take an exception reply for a short one. A failure is
 // resendable on the serial link and final on Modbus/TCP.
@@ -56,9 +62,11 @@ bool CheckWriteReplyTcpQuiet(std::span<const uint8_t> received, int receivedCoun
 // The length of the whole frame from `station` at the start of `bytes`, of
 // the kinds that come back on the serial line: a read reply (byte count 2),
 // a write or exception reply, or a request sent back by an echoing
-// converter, each recognised by its CRC. 0 while the bytes there may still
-// become one, -1 when none starts there.
-int RtuFrameLength(std::span<const uint8_t> bytes, uint8_t station);
+// converter, each recognised by its CRC. A frame is whole only where the
+// bytes behind it cannot make it part of a longer one. 0 while the bytes
+// there may still become one, -1 when none starts there. With `lineQuiet`
+// nothing more is coming: what is there is whole or nothing.
+int RtuFrameLength(std::span<const uint8_t> bytes, uint8_t station, bool lineQuiet = false);
 
 // Whether `reply` is one whole reply of `station` to a request of
 // `function`, normal or exception, by its length and CRC alone: what its

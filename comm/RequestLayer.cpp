@@ -19,6 +19,7 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 namespace pemtra {
 
@@ -90,7 +91,7 @@ bool g_inRequest = false;
 ReplyFinding g_reported;
 
 const SteadyLineClock g_lineClock;
-SerialLineLedger g_serialLine(g_lineClock);
+std::unique_ptr<SerialLineLedger> g_serialLine = std::make_unique<SerialLineLedger>(g_lineClock);
 
 LineTimes CurrentLineTimes()
 {
@@ -106,29 +107,25 @@ LineTimes CurrentLineTimes()
     return times;
 }
 
-// Once a link, in the event log and the status strip.
-void TellExtraAnswers()
+// Once a link each, in the event log and the status strip: answers nobody
+// asked for, and answers later than the response delay.
+void TellLineNotices()
 {
-    LogCommEvent(QStringLiteral("Communication Error: ") + ExtraAnswersText());
-    emit ProgramEvents::instance().driveAnsweredUnasked(ExtraAnswersText());
+    if (g_serialLine->takeExtraNotice()) {
+        LogCommEvent(QStringLiteral("Communication Error: ") + ExtraAnswersText());
+        emit ProgramEvents::instance().driveAnsweredUnasked(ExtraAnswersText());
+    }
+    if (const auto latest = g_serialLine->takeLateNotice()) {
+        const QString text = LateAnswersText(*latest, std::max(CommSettings.ResponseDelay, 0));
+        LogCommEvent(QStringLiteral("Communication Error: ") + text);
+        emit ProgramEvents::instance().driveAnswersLate(text);
+    }
 }
 
-void TellExtraAnswersOnce()
-{
-    if (g_serialLine.takeExtraNotice()) TellExtraAnswers();
-}
-
-// The drive link's serial port as the account of owed answers reads it.
+// The drive link's serial port as the serial line's ledger reads it.
 class DriveSerialLine final : public LinePort {
 public:
     bool isOpen() const override { return port().isOpen(); }
-    int bytesWaiting() override { return port().bytesWaiting(); }
-
-    std::vector<uint8_t> read(int count, qint64 &receivedMs) override
-    {
-        const QByteArray bytes = port().read(count, &receivedMs);
-        return {bytes.begin(), bytes.end()};
-    }
 
     std::vector<uint8_t> readArrival(qint64 &receivedMs) override
     {
@@ -136,9 +133,9 @@ public:
         return {bytes.begin(), bytes.end()};
     }
 
-    bool waitForBytes(int count, qint64 ms) override
+    bool waitForBytes(qint64 ms) override
     {
-        return platform::TimedWaitUntil([count] { return !port().isOpen() || port().bytesWaiting() >= count; },
+        return platform::TimedWaitUntil([] { return !port().isOpen() || port().bytesWaiting() > 0; },
                                         static_cast<int>(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max())));
     }
 
@@ -146,13 +143,36 @@ private:
     static platform::SerialPortLayer &port() { return DriveLink::instance().COMM1; }
 };
 
-// Before a frame goes out: what came before it cannot be its answer, and
-// the line waits until it is settled for the frame.
-void SettleSerialLine()
+// What a frame asks, as its answer can tell: read from the frame itself.
+FrameAsk AskOf(const QByteArray &frame)
 {
+    const auto byte = [&frame](int i) { return static_cast<uint8_t>(i < frame.size() ? frame.at(i) : 0); };
+    const auto word = [&byte](int i) { return static_cast<uint16_t>(byte(i) << 8 | byte(i + 1)); };
+    return {byte(0), byte(1), word(2), byte(1) == WriteFunction ? word(4) : uint16_t(0)};
+}
+
+enum class Sent { Sent, Failed, TooLong };
+
+// Once the line is settled for it (SerialLineLedger): a request that cannot
+// go out in its time fails as one the drive never answered.
+Sent SendSerial(const QByteArray &frame)
+{
+    DriveLink &link = DriveLink::instance();
+    if (!LinkState.PortOpen) return Sent::Failed;
+    RestartResponseWatchdog();
+    if (CommSettings.TransmitDelay > 0) WaitDelay(static_cast<uint16_t>(std::min(CommSettings.TransmitDelay, 65535)));
+    const FrameAsk ask = AskOf(frame);
     DriveSerialLine line;
-    g_serialLine.settle(line, CurrentLineTimes());
-    TellExtraAnswersOnce();
+    const SerialLineLedger::Settled settled = g_serialLine->settle(line, ask);
+    TellLineNotices();
+    if (settled == SerialLineLedger::Settled::TooLong) return Sent::TooLong;
+    if (settled == SerialLineLedger::Settled::Closed || !LinkState.PortOpen) return Sent::Failed;
+    if (!link.COMM1.send(frame)) {
+        NoteLinkLost();
+        return Sent::Failed;
+    }
+    g_serialLine->sent(ask, ask.station != 0, LinkState.EchoActive);
+    return Sent::Sent;
 }
 
 TcpReplyStream g_tcpReplies;
@@ -182,19 +202,7 @@ bool SendOn(LinkMedium medium, const QByteArray &frame)
 {
     if (!LinkState.PortOpen) return false;
     DriveLink &link = DriveLink::instance();
-    if (medium == LinkMedium::Serial) {
-        RestartResponseWatchdog();
-        if (CommSettings.TransmitDelay > 0) WaitDelay(static_cast<uint16_t>(std::min(CommSettings.TransmitDelay, 65535)));
-        SettleSerialLine();
-        if (!LinkState.PortOpen) return false;
-        if (!link.COMM1.send(frame)) {
-            NoteLinkLost();
-            return false;
-        }
-        const auto station = static_cast<uint8_t>(frame.isEmpty() ? 0 : frame.at(0));
-        g_serialLine.sent(station, station != 0, LinkState.EchoActive);
-        return true;
-    }
+    if (medium == LinkMedium::Serial) return SendSerial(frame) == Sent::Sent;
     if (medium == LinkMedium::Tcp) {
         RestartResponseWatchdog();
         const int station = CommSettings.StationIndex;
@@ -245,15 +253,21 @@ TryOutcome SerialTry(const Variant &variant, uint8_t station, uint16_t wireRegis
         variant.write ? BuildWriteRequestRtu(station, wireRegister, value) : BuildReadRequestRtu(station, wireRegister);
     ClearReceiveBuffer();
     const int expected = ExpectedRtuReplyLength(variant.write ? WriteFunction : ReadFunction, LinkState.EchoActive);
-    if (!SendOn(LinkMedium::Serial, frame)) return TryOutcome::SendFailed;
-    RestartResponseWatchdog();
-    // A whole reply that is an earlier frame's answer, or nobody's, is none:
-    // the request's own did not come.
-    DriveSerialLine line;
-    const TryReply reply = g_serialLine.collectReply(line, expected, variant.write ? WriteFunction : ReadFunction,
-                                                     std::max(CommSettings.ResponseDelay, 0), ReceiveBufferRecord::Size);
-    AppendReceived(QByteArray(reinterpret_cast<const char *>(reply.bytes.data()), static_cast<qsizetype>(reply.bytes.size())));
-    TellExtraAnswersOnce();
+    const Sent sent = SendSerial(frame);
+    if (sent == Sent::Failed) return TryOutcome::SendFailed;
+    bool own = false;
+    if (sent == Sent::Sent) {
+        RestartResponseWatchdog();
+        // Only an answer the account counts to one of the request's own
+        // frames is its reply; else the bytes that came and made no frame.
+        DriveSerialLine line;
+        const TryReply reply = g_serialLine->collectReply(line, ReceiveBufferRecord::Size);
+        // The converter sends the frame back in front of its answer.
+        if (LinkState.EchoActive && !reply.bytes.empty()) AppendReceived(frame);
+        AppendReceived(QByteArray(reinterpret_cast<const char *>(reply.bytes.data()), static_cast<qsizetype>(reply.bytes.size())));
+        TellLineNotices();
+        own = reply.whose == Whose::Own;
+    }
 
     const auto bytes = Received();
     const int count = ReceiveBuffer.Count;
@@ -267,6 +281,9 @@ TryOutcome SerialTry(const Variant &variant, uint8_t station, uint16_t wireRegis
                                       : CheckReadReplyQuiet(bytes, count, received, station, expected);
         finding = QuietFinding(ok, FindingKind::Resendable);
     }
+    if (!finding && !own) finding = variant.window ? NotTheReplyFinding(variant.readMode) : QuietFinding(false, FindingKind::Resendable);
+    // A request that could not go out has no tries left to make.
+    if (sent == Sent::TooLong && finding) finding->Kind = FindingKind::Final;
     return Judge(variant, finding, variant.serialTries);
 }
 
@@ -339,7 +356,7 @@ RequestResult RunRequest(const Variant &variant, uint8_t station, uint16_t reg, 
     LinkState.RetryCount = 0;
     const bool writesAllowed = LinkState.WritesAllowed;
     const uint16_t wireRegister = WireRegister(reg, CommSettings.RegisterBase);
-    g_serialLine.beginRequest();
+    g_serialLine->beginRequest(CurrentLineTimes());
 
     for (;;) {
         const LinkMedium medium = ActiveMedium();
@@ -366,7 +383,10 @@ RequestResult RunRequest(const Variant &variant, uint8_t station, uint16_t reg, 
         if (outcome == TryOutcome::Accepted) LinkState.NoDriveAnswer = false;
         switch (outcome) {
         case TryOutcome::Resend: Apply(variant.counting.resend, variant, medium); continue;
-        case TryOutcome::Retry: Apply(variant.counting.retry, variant, medium); continue;
+        case TryOutcome::Retry:
+            Apply(variant.counting.retry, variant, medium);
+            g_serialLine->renewDeadline();
+            continue;
         case TryOutcome::Accepted:
             Apply(variant.counting.success, variant, medium);
             result.ok = true;
@@ -510,19 +530,30 @@ void IPPORT1DataIn(const QByteArray &bytes)
 
 void ResetTcpReplyStream() { g_tcpReplies.reset(); }
 
-void ForgetOwedSerialAnswers() { g_serialLine.forget(); }
+void ResetSerialLine() { g_serialLine = std::make_unique<SerialLineLedger>(g_lineClock); }
+
+void SerialPortClosed() { g_serialLine->portClosed(); }
+
+void SerialDeviceGone() { g_serialLine->deviceGone(); }
 
 void TakeSerialInput()
 {
     DriveSerialLine line;
-    g_serialLine.takeWhatCame(line);
-    TellExtraAnswersOnce();
+    g_serialLine->takeWhatCame(line);
+    TellLineNotices();
 }
+
+qint64 SerialLineLateAnswersMs() { return g_serialLine->lateAnswersSinceTakenMs(); }
 
 QString ExtraAnswersText()
 {
     return QStringLiteral("The drive answered more often than it was asked (another device on the same address "
                           "or an echo): readings just before may belong to other requests.");
+}
+
+QString LateAnswersText(qint64 latestMs, qint64 responseDelayMs)
+{
+    return QStringLiteral("the drive answers up to %1 ms late; the response delay is %2 ms").arg(latestMs).arg(responseDelayMs);
 }
 
 QString ExtraAnswersCaption()

@@ -5,16 +5,15 @@
 // blocks its caller, but its waits keep the program running.
 //
 // A reply counts only for its own request. On the serial link, where a read
-// reply names no register, every frame sent is owed its answer, the whole
-// frames that come back are counted off in the order the frames went out,
-// and a request takes only an answer that falls to one of its own frames; a
-// whole reply that falls to another's fails its try as no reply would.
-// Before a request goes out the line is settled (SerialLineLedger): late
-// answers are waited for and drained, answers never heard of are kept in
-// mind should they come after all, and after an answer nobody was owed
-// (ExtraAnswersText, told once a link) requests wait out the copy of the
-// answer before them. Bytes are timed when the port reported them. Over
-// Modbus/TCP a reply is matched by its transaction identifier.
+// reply names no register, the frames that come back are counted to the
+// frames sent by their order alone (SerialLineAccount), and a request takes
+// only an answer counted to one of its own frames; a whole reply counted to
+// another's fails its try as no reply would. Before a frame goes out the
+// line's ledger holds it until no frame that asked something else may still
+// answer, and a request that cannot go out in its time fails (SerialLineLedger).
+// Answers nobody asked for (ExtraAnswersText) and answers later than the
+// response delay (LateAnswersText) are told once a link. Over Modbus/TCP a
+// reply is matched by its transaction identifier.
 
 #include <QByteArray>
 #include <QString>
@@ -87,9 +86,15 @@ bool SendFrame(const QByteArray &frame);
 void IPPORT1DataIn(const QByteArray &bytes);
 // A new Modbus/TCP connection: nothing of an earlier one is still to come.
 void ResetTcpReplyStream();
-// A serial port closed: no answer to a frame sent on it can still come, and
-// what its drive showed of its answer times and extra answers is forgotten.
-void ForgetOwedSerialAnswers();
+// The serial line as at the program's start: nothing owed, nothing learned.
+void ResetSerialLine();
+// A serial port closed: what its drive showed of its answer times and extra
+// answers is forgotten; frames sent on it still wait out their time, as the
+// port opened again on the same line may bring their answers.
+void SerialPortClosed();
+// The serial device went away under its port (an adapter pulled): no answer
+// to a frame sent through it comes through the next.
+void SerialDeviceGone();
 // Reads what the serial port holds into the account of owed answers: bytes
 // thrown away unread would leave their frames owed.
 void TakeSerialInput();
@@ -98,6 +103,13 @@ void TakeSerialInput();
 // itself shows the caption.
 QString ExtraAnswersText();
 QString ExtraAnswersCaption();
+// What the event log (after "Communication Error: "), the status strip and a
+// lost link say of answers later than the response delay.
+QString LateAnswersText(qint64 latestMs, qint64 responseDelayMs);
+// How late the drive on the serial link now open answered since a request
+// last took an answer, in milliseconds after its frame: while its requests
+// fail, whether it answers late or not at all; 0 for not at all.
+qint64 SerialLineLateAnswersMs();
 
 // Drive state reads at CommSettings.NodeAddress.
 // True when the run state (register 0x0010) could be read; `running` is its bit 0.

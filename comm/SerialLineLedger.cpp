@@ -1,7 +1,6 @@
 #include "comm/SerialLineLedger.h"
 
 #include "comm/ModbusFrames.h"
-#include "comm/ReplyChecks.h"
 #include "platform/TimedWait.h"
 
 #include <algorithm>
@@ -11,430 +10,415 @@ namespace pemtra {
 
 namespace {
 
-// A line that keeps bringing bytes is given up on after this many of its spans.
-constexpr qint64 kMaxSettleWindows = 5;
-// What the drive showed of its answer times counts this long, kept by the
-// second: the quickest and slowest answer of each.
+constexpr qint64 kNever = std::numeric_limits<qint64>::max();
+constexpr qint64 kLongAgo = std::numeric_limits<qint64>::min() / 2;
+// What the drive showed of its answer times, and the frames nobody asked
+// for, count this long.
 constexpr qint64 kLearnedForMs = 30000;
+// Kept by the second: the quickest and slowest answer of each.
 constexpr qint64 kLearnedSpellMs = 1000;
-// The drive's present pace: its latest answers.
+// The drive's present pace: its latest answers that came alone.
 constexpr size_t kPaceAnswers = 8;
-// Frames written off are taken to answer no more once this many whole
-// requests' time has passed since they went out.
-constexpr qint64 kGhostWholeRequests = 5;
-// Requests that go out back to back, each right at the answer before, make
-// sure now and then that nothing is in flight behind the last answer: at
-// most once in this many times the wait that takes.
-constexpr qint64 kCheckEvery = 30;
-
-// Slack on a wait for an answer of a drive that answered late: its timers
-// and the line's own delays are no more exact than the drive's.
-qint64 Slack(const LineTimes &times) { return times.replyFrame + times.responseDelay / 4; }
+// Where the drive's answer times vary so widely that an answer taken by the
+// wrong request would look like any other, the line is watched for an answer
+// in flight behind the last at most once in this long, and at most a
+// quarter of the time: often enough that a copy which set the answers off by
+// one shows within about a quarter second.
+constexpr qint64 kCheckEveryMs = 200;
+constexpr qint64 kCheckShare = 4;
+// A frame nobody asked for is waited out for at most this many response delays.
+constexpr qint64 kCopyHoldResponseDelays = 3;
 
 // Beyond the longest answer time the drive has shown.
 qint64 BeyondSlowest(qint64 slowest) { return slowest + 1 + slowest / 8; }
+
+// A read request, sent back by a converter the settings say does not: no
+// copy of an answer, it shows nothing of how late copies come.
+bool IsSentBackRead(const std::vector<uint8_t> &frame) { return frame.size() == EchoLength && frame[1] == ReadFunction; }
 
 } // namespace
 
 qint64 SteadyLineClock::nowMs() const { return platform::SteadyMs(); }
 
-void SerialLineLedger::beginRequest()
-{
-    ++m_request;
-    m_requestFrames = 0;
-}
-
-bool SerialLineLedger::settle(LinePort &port, const LineTimes &times)
+void SerialLineLedger::beginRequest(const LineTimes &times)
 {
     m_times = times;
-    takeWhatCame(port);
-    dropOldGhosts(times, m_clock.nowMs());
-    m_watchStart = m_clock.nowMs();
-    while (port.isOpen()) {
-        const qint64 now = m_clock.nowMs();
-        if (!mustWait(now)) {
-            // Everything owed came: nothing of this doubt is left.
-            if (m_owed.empty()) m_doubt.reset();
-            noteQuiet(now);
-            return true;
-        }
-        const qint64 left = millisecondsLeft(times, now);
-        if (left <= 0) {
-            writeOff();
-            noteQuiet(now);
-            return true;
-        }
-        if (!port.waitForBytes(1, left)) return false;
-        takeWhatCame(port);
-    }
-    return false;
+    ++m_request;
+    m_requestFrames = 0;
+    m_requestDeadline = m_clock.nowMs() + times.wholeRequest + silentBound();
 }
 
-TryReply SerialLineLedger::collectReply(LinePort &port, int expectedLength, uint8_t function, qint64 responseDelay,
-                                        int capacity)
+void SerialLineLedger::renewDeadline()
 {
-    const qint64 start = m_clock.nowMs();
-    const int offset = RtuReplyOffset(expectedLength);
-    const int exceptionLength = offset + RtuExceptionReplyLength;
-    TryReply reply;
-    qint64 came = start;
-    const auto take = [&](int count) {
-        const std::vector<uint8_t> bytes = port.read(count, came);
-        reply.bytes.insert(reply.bytes.end(), bytes.begin(), bytes.end());
-    };
-    // A whole exception reply need not wait out the time of the longer normal one.
-    const auto exceptionComplete = [&] {
-        const auto frame = std::span<const uint8_t>(reply.bytes).subspan(static_cast<size_t>(offset));
-        return (frame[1] & ExceptionFlag) != 0 && IsWholeRtuReply(frame, m_station, function);
-    };
+    m_requestDeadline = m_clock.nowMs() + m_times.wholeRequest + silentBound();
+}
 
-    port.waitForBytes(exceptionLength, responseDelay);
-    const int waiting = port.bytesWaiting();
-    if (waiting >= expectedLength) {
-        take(expectedLength);
-    } else if (waiting < exceptionLength) {
-        if (waiting > 0) take(std::min(waiting, capacity));
-    } else {
-        take(exceptionLength);
-        if (!exceptionComplete()) {
-            const int rest = expectedLength - exceptionLength;
-            port.waitForBytes(rest, std::max<qint64>(0, responseDelay - (m_clock.nowMs() - start)));
-            const int more = std::min(port.bytesWaiting(), rest);
-            if (more > 0) take(more);
+SerialLineLedger::Settled SerialLineLedger::settle(LinePort &port, const FrameAsk &ask)
+{
+    const bool first = m_requestFrames == 0;
+    m_account.expect(ask.station);
+    for (;;) {
+        readLine(port);
+        if (!port.isOpen()) return Settled::Closed;
+        const qint64 now = m_clock.nowMs();
+        quietLine(now);
+        // Frames whose time is up can no longer answer.
+        std::vector<quint64> expired;
+        for (const OwedFrame &owed : m_account.owed())
+            if (owed.answerOwed && mayAnswerUntil(owed) <= now) expired.push_back(owed.id);
+        for (const quint64 id : expired) m_account.drop(id);
+        forgetSentTimes();
+
+        // Another register's answer that may still come.
+        qint64 wake = kNever;
+        for (const OwedFrame &owed : m_account.owed())
+            if (owed.answerOwed && owed.request != m_request && SerialLineAccount::HoldsBack(owed.ask, ask))
+                wake = std::min(wake, mayAnswerUntil(owed));
+        const qint64 hold = first ? holdUntil(now) : kLongAgo;
+        if (wake == kNever && now >= hold) {
+            if (first) {
+                // The hold passed with nothing come: the quick answer was the drive's own.
+                if (m_quick) remember(m_quick->took);
+                m_quick.reset();
+                const auto usual = usualTimes(now);
+                if (!m_lastAnswerAt || !usual || now >= *m_lastAnswerAt + checkWait(usual->second)) m_lastQuiet = now;
+            }
+            return Settled::Go;
         }
+        if (now >= m_requestDeadline) return Settled::TooLong;
+        if (wake == kNever) wake = hold;
+        wake = std::min(wake, m_requestDeadline);
+        if (m_account.holdsBytes()) wake = std::min(wake, m_lastByteAt + m_times.replyFrame);
+        if (!port.waitForBytes(std::max<qint64>(wake - now, 0))) return Settled::Closed;
     }
+}
 
-    // Behind an echo two frames came; the reply proper is the last.
-    const auto got = std::span<const uint8_t>(reply.bytes);
-    const size_t echo = std::min(static_cast<size_t>(offset), got.size());
-    if (echo > 0) received(got.first(echo), came);
-    reply.whose = collected(got.subspan(echo), came, function);
-    if (reply.whose == Whose::Other) reply.bytes.clear();
-    takeWhatCame(port);
+void SerialLineLedger::sent(const FrameAsk &ask, bool answered, bool echoed)
+{
+    const quint64 id = m_account.sent(m_request, ask, answered, echoed);
+    m_ask = ask;
+    if (answered || echoed) m_sentAt[id] = m_clock.nowMs();
+    m_lastSent = id;
+    ++m_requestFrames;
+}
+
+TryReply SerialLineLedger::collectReply(LinePort &port, int capacity)
+{
+    const qint64 end = m_clock.nowMs() + m_times.responseDelay;
+    TryReply reply;
+    std::optional<Came> own;
+    qint64 holdEnd = kLongAgo;
+    bool otherAnswer = false;
+    bool doubt = false;
+    std::optional<std::vector<uint8_t>> sentBack;
+    const auto consider = [&](const Came &came) {
+        const PlacedFrame &frame = came.frame;
+        switch (frame.place) {
+        case PlacedFrame::Place::Answer:
+            // A frame of an earlier request that asked the same is answered
+            // with the same register's value.
+            if (frame.frame.request != m_request && !(frame.frame.ask == m_ask)) {
+                otherAnswer = true;
+            } else if (!own) {
+                own = came;
+                if (copiesRecent(came.at)) holdEnd = came.at + copyHold(came.at);
+            }
+            break;
+        case PlacedFrame::Place::Nobody:
+            // Two different answers to one frame: which is the drive's,
+            // nothing tells.
+            if (own && frame.bytes != own->frame.bytes && !IsSentBackRead(frame.bytes)) doubt = true;
+            // The frame sent back by a converter the settings say does not
+            // echo comes where the reply is waited for: the try reads it
+            // for its reply, and it is none.
+            if (!own && !sentBack && IsSentBackRead(frame.bytes)) sentBack = frame.bytes;
+            break;
+        case PlacedFrame::Place::Noise:
+            if (!own) {
+                const size_t room = static_cast<size_t>(std::max(capacity, 0)) - std::min(reply.bytes.size(), static_cast<size_t>(std::max(capacity, 0)));
+                reply.bytes.insert(reply.bytes.end(), frame.bytes.begin(),
+                                   frame.bytes.begin() + static_cast<std::ptrdiff_t>(std::min(room, frame.bytes.size())));
+            }
+            break;
+        case PlacedFrame::Place::Echo: break;
+        }
+    };
+    for (;;) {
+        for (const Came &came : readLine(port)) consider(came);
+        const qint64 now = m_clock.nowMs();
+        for (const Came &came : quietLine(now)) consider(came);
+        if (!port.isOpen() || sentBack) break;
+        // A frame still coming in at the end of the wait is given its time.
+        qint64 until = own ? holdEnd : end;
+        if (!own && m_account.holdsBytes()) until = std::max(until, m_lastByteAt + m_times.replyFrame);
+        if (now >= until) break;
+        qint64 wake = until;
+        if (m_account.holdsBytes()) wake = std::min(wake, m_lastByteAt + m_times.replyFrame);
+        if (!port.waitForBytes(std::max<qint64>(wake - now, 0))) break;
+    }
+    if (sentBack) {
+        reply.bytes = *sentBack;
+        reply.whose = Whose::NoFrame;
+    } else if (own && !doubt) {
+        reply.bytes = own->frame.bytes;
+        reply.whose = Whose::Own;
+        m_shownSinceTaken = 0;
+    } else if (own || (otherAnswer && reply.bytes.empty())) {
+        reply.bytes.clear();
+        reply.whose = Whose::Other;
+    }
     return reply;
 }
 
-void SerialLineLedger::sent(uint8_t station, bool answered, bool echoed)
-{
-    const qint64 now = m_clock.nowMs();
-    m_lastActivity = std::max(m_lastActivity, now);
-    m_lastSent = now;
-    m_station = station;
-    ++m_requestFrames;
-    ++m_framesSinceWriteOff;
-    // Sent before its doubt was settled (a resend of the same request): the
-    // quick answer shows nothing either way.
-    m_quick.reset();
-    if (echoed) ++m_echoesOwed;
-    if (answered) m_owed.push_back({now, m_request});
-}
-
-void SerialLineLedger::received(std::span<const uint8_t> bytes, qint64 at)
-{
-    if (bytes.empty()) return;
-    m_lastActivity = std::max(m_lastActivity, at);
-    m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
-    size_t done = 0;
-    while (done < m_pending.size()) {
-        const auto rest = std::span<const uint8_t>(m_pending).subspan(done);
-        const int length = RtuFrameLength(rest, m_station);
-        if (length == 0) break;
-        if (length < 0) {
-            ++done;  // line noise, or the rest of a damaged frame
-            continue;
-        }
-        done += static_cast<size_t>(length);
-        frameCame(rest.first(static_cast<size_t>(length)), KindOf(rest, length), at);
-    }
-    m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(done));
-}
-
-Whose SerialLineLedger::collected(std::span<const uint8_t> reply, qint64 at, uint8_t function)
-{
-    if (!IsWholeRtuReply(reply, m_station, function)) {
-        received(reply, at);
-        return Whose::NoFrame;
-    }
-    m_lastActivity = std::max(m_lastActivity, at);
-    m_pending.clear();
-    return answerCame(reply, at);
-}
-
-bool SerialLineLedger::takeExtraNotice()
-{
-    if (!m_noticeDue) return false;
-    m_noticeDue = false;
-    m_noticed = true;
-    return true;
-}
-
-void SerialLineLedger::forget()
-{
-    m_owed.clear();
-    m_ghosts.clear();
-    m_echoesOwed = 0;
-    m_pending.clear();
-    m_lastSent.reset();
-    m_lastAnswer.reset();
-    m_doubt.reset();
-    m_extraSeen = false;
-    m_quick.reset();
-    m_alone.clear();
-    m_pace.clear();
-    m_longestCopyDelay = 0;
-    m_copiesCame = false;
-    m_answers.clear();
-    m_noticed = false;
-    m_noticeDue = false;
-}
-
-SerialLineLedger::Frame SerialLineLedger::KindOf(std::span<const uint8_t> frame, int length)
-{
-    if (frame[1] == ReadFunction) return length == EchoLength ? Frame::Echo : Frame::Answer;
-    return frame[1] == WriteFunction ? Frame::EchoOrAnswer : Frame::Answer;
-}
-
-// A further try of the running request may go out while only its own frames
-// are owed: their answers are the same register's. Anything else must settle.
-bool SerialLineLedger::mustWait(qint64 now) const
-{
-    if (m_requestFrames > 0) return othersOwed() || m_extraSeen;
-    return owing() || m_extraSeen || m_quick.has_value() || holdUntil(m_times, now) > now;
-}
-
-// No request goes out before then: an answer sooner than the drive answers
-// waits for its own; while copies come, the copy of the last answer is
-// waited out; and where the drive's answer times vary so widely that a
-// request taking the answer of the one before would look like any other,
-// now and then the line is watched for an answer in flight behind the last.
-qint64 SerialLineLedger::holdUntil(const LineTimes &times, qint64 now) const
-{
-    qint64 until = std::numeric_limits<qint64>::min();
-    const auto usual = usualTimes(now);
-    if (m_quick) until = std::max(until, m_quick->time.at + m_quick->slowest + times.replyFrame);
-    if (!m_lastAnswer) return until;
-    // Twice the longest a copy came after its answer, as copies vary too;
-    // another device on the address answers within a response delay.
-    if (copiesLikely())
-        until = std::max(until, *m_lastAnswer + std::max(2 * m_longestCopyDelay, times.responseDelay) + times.replyFrame);
-    if (usual && usual->second >= 2 * usual->first &&
-        now - m_lastQuiet >= kCheckEvery * BeyondSlowest(usual->second))
-        until = std::max(until, *m_lastAnswer + BeyondSlowest(usual->second));
-    return until;
-}
-
-// The line was seen quiet for as long as the drive takes for an answer since
-// its last one: nothing was in flight behind it.
-void SerialLineLedger::noteQuiet(qint64 now)
-{
-    const auto usual = usualTimes(now);
-    if (!m_lastAnswer || !usual || now >= *m_lastAnswer + BeyondSlowest(usual->second)) m_lastQuiet = now;
-}
-
-bool SerialLineLedger::othersOwed() const
-{
-    return std::any_of(m_owed.begin(), m_owed.end(), [this](const Owed &owed) { return owed.request != m_request; });
-}
-
-// While frames are owed: quiet for as long as the drive could still answer
-// them. Late answers came since the line was last settled: as late again
-// after the last thing that happened on the line, so a drive working through
-// its frames one at a time is drained whole. Nothing tells about them: a
-// response delay longer than the drive has been answering, which also
-// catches a drive that just turned a whole request's tries late; a drive not
-// heard of late, a whole request's tries. After a frame nobody was owed:
-// quiet for a response delay, but a line that keeps chattering is given up on.
-// An answer sooner than the drive answers waits for its own, and while
-// copies come every request waits out the copy of the answer before it.
-qint64 SerialLineLedger::millisecondsLeft(const LineTimes &times, qint64 now) const
-{
-    const bool resend = m_requestFrames > 0;
-    qint64 span = times.responseDelay + times.replyFrame;
-    qint64 deadline = now;
-    if (resend ? othersOwed() : owing()) {
-        if (m_doubt)
-            span = *m_doubt + Slack(times);
-        else
-            span = heard(now) ? 2 * times.responseDelay + times.replyFrame : times.wholeRequest;
-        deadline = m_lastActivity + span;
-    }
-    // The copy a request waited out, come as expected, leaves nothing to wait
-    // for; a first one, copies of the answers before it may follow.
-    if (m_extraSeen) {
-        const qint64 quiet = m_copyAsExpected ? times.replyFrame : m_copiesCame ? times.wholeRequest : span;
-        deadline = std::max(deadline, m_lastActivity + quiet);
-    }
-    deadline = std::min(deadline, std::max(m_lastCounted, m_watchStart) + kMaxSettleWindows * span);
-    if (resend) return deadline - now;
-    return std::max(deadline, holdUntil(times, now)) - now;
-}
-
-// Once a frame nobody was owed came, copies may come again at any time on
-// this link, however long the drive kept from them: a spell of copies after a
-// quiet minute must slip none into a read once the user was told.
-bool SerialLineLedger::copiesLikely() const { return m_copiesCame; }
-
-bool SerialLineLedger::heard(qint64 now) const { return m_lastAnswer && now - *m_lastAnswer <= kLearnedForMs; }
-
 void SerialLineLedger::takeWhatCame(LinePort &port)
 {
+    readLine(port);
+    quietLine(m_clock.nowMs());
+}
+
+std::vector<SerialLineLedger::Came> SerialLineLedger::readLine(LinePort &port)
+{
+    std::vector<Came> came;
+    if (m_closed && port.isOpen()) {
+        m_closed = false;
+        m_unseenUntil = m_clock.nowMs();
+    }
     for (;;) {
         qint64 at = 0;
         const std::vector<uint8_t> bytes = port.readArrival(at);
-        if (bytes.empty()) return;
-        received(bytes, at);
+        if (bytes.empty()) break;
+        m_lastByteAt = std::max(m_lastByteAt, at);
+        for (PlacedFrame &frame : m_account.take(bytes)) {
+            came.push_back({std::move(frame), at});
+            note(came.back());
+        }
+    }
+    forgetSentTimes();
+    return came;
+}
+
+// Bytes the line has left alone for a frame's time are a whole frame, or none.
+std::vector<SerialLineLedger::Came> SerialLineLedger::quietLine(qint64 now)
+{
+    std::vector<Came> came;
+    if (!m_account.holdsBytes() || now < m_lastByteAt + m_times.replyFrame) return came;
+    for (PlacedFrame &frame : m_account.lineQuiet()) {
+        came.push_back({std::move(frame), m_lastByteAt});
+        note(came.back());
+    }
+    forgetSentTimes();
+    return came;
+}
+
+void SerialLineLedger::note(const Came &came)
+{
+    switch (came.frame.place) {
+    case PlacedFrame::Place::Answer: noteAnswer(came.frame, came.at); break;
+    case PlacedFrame::Place::Nobody: noteNobody(came.frame, came.at); break;
+    case PlacedFrame::Place::Noise:
+        if (came.frame.damagedReply) noteDamaged(came.at);
+        break;
+    case PlacedFrame::Place::Echo: break;
     }
 }
 
-// An echo comes before its frame's answer, so a frame that may be either
-// pays an echo first: the answers owed then stay the older ones.
-Whose SerialLineLedger::frameCame(std::span<const uint8_t> frame, Frame kind, qint64 at)
+// A reply damaged or cut short: the drive is working through its frames, as
+// late as this came after the oldest frame still owed; which frame it
+// answered, nothing tells, and every frame stays owed.
+void SerialLineLedger::noteDamaged(qint64 at)
 {
-    if (kind != Frame::Answer && m_echoesOwed > 0) {
-        --m_echoesOwed;
-        return Whose::NoFrame;
+    m_lastAnswerAt = std::max(m_lastAnswerAt.value_or(at), at);
+    m_answeredAfter = m_lastSent;
+    for (const OwedFrame &owed : m_account.owed()) {
+        if (!owed.answerOwed) continue;
+        if (const auto sent = m_sentAt.find(owed.id); sent != m_sentAt.end())
+            m_latest = std::max(m_latest, at - sent->second);
+        break;
     }
-    // A read request sent back where no echo is owed is no answer: the
-    // converter echoes what the settings say it does not.
-    if (kind == Frame::Echo) {
-        extraCame(frame, kind, at);
-        return Whose::Other;
-    }
-    return answerCame(frame, at);
 }
 
-Whose SerialLineLedger::answerCame(std::span<const uint8_t> frame, qint64 at)
+void SerialLineLedger::noteAnswer(const PlacedFrame &frame, qint64 at)
 {
-    if (m_owed.empty()) {
-        if (!m_ghosts.empty()) return ghostAnswered(frame, at);
-        extraCame(frame, Frame::Answer, at);
-        return Whose::Other;
-    }
-    const Owed front = m_owed.front();
-    const bool own = front.request == m_request;
-    if (own && !m_ghosts.empty()) {
-        // The drive answers in turn: an answer to the first frame after the
-        // write-off shows the frames written off were dropped. It is taken
-        // for that frame's only where it came as soon as the drive answers:
-        // an answer written off that came after all may land in that wait.
-        // Of a drive never heard nothing is known; the line waited a whole
-        // request's tries for it.
-        const auto usual = usualTimes(at);
-        const qint64 soon = usual ? BeyondSlowest(usual->second) + m_times.replyFrame
-                                  : heard(at) ? -1 : m_times.responseDelay;
-        if (m_framesSinceWriteOff > 1 || at - front.sent > soon) return ghostAnswered(frame, at);
-        m_ghosts.clear();
-    }
-    m_owed.pop_front();
-    m_lastCounted = at;
-    answered(frame, at);
-    const qint64 took = std::max<qint64>(at - front.sent, 0);
-    // Frames went out behind it: it may be the answer of one given up on,
-    // and theirs may follow as late.
-    if (!own || !m_owed.empty()) {
-        doubt(took);
-    } else {
-        ownAloneCame({at, took});
-    }
-    return own ? Whose::Own : Whose::Other;
-}
-
-// A frame written off answers after all: the rest written off with it may
-// follow, before anything sent since.
-Whose SerialLineLedger::ghostAnswered(std::span<const uint8_t> frame, qint64 at)
-{
-    const Owed ghost = m_ghosts.front();
-    m_ghosts.pop_front();
-    m_owed.insert(m_owed.begin(), m_ghosts.begin(), m_ghosts.end());
-    m_ghosts.clear();
-    m_lastCounted = at;
-    answered(frame, at);
-    doubt(std::max<qint64>(at - ghost.sent, 0));
-    return Whose::Other;
-}
-
-void SerialLineLedger::answered(std::span<const uint8_t> frame, qint64 at)
-{
-    m_lastAnswer = at;
-    m_extraSinceAnswer = false;
-    AnswerFrame answer{at, {}, static_cast<uint8_t>(std::min(frame.size(), AnswerFrame::Size))};
-    std::copy_n(frame.begin(), answer.length, answer.bytes.begin());
-    m_answers.push_back(answer);
+    const auto sentAt = m_sentAt.find(frame.frame.id);
+    const qint64 took = sentAt == m_sentAt.end() ? 0 : std::max<qint64>(at - sentAt->second, 0);
+    // Counted to the oldest frame it could answer, the lateness errs long:
+    // the bound takes it so. The drive showed itself late only by as much as
+    // the answer came after the latest frame it could answer.
+    m_latest = std::max(m_latest, took);
+    qint64 shown = took;
+    if (const auto newest = m_sentAt.find(frame.newestOwed); frame.newestOwed != 0 && newest != m_sentAt.end())
+        shown = std::min(shown, std::max<qint64>(at - newest->second, 0));
+    m_shown = std::max(m_shown, shown);
+    m_shownSinceTaken = std::max(m_shownSinceTaken, shown);
+    if (m_shown > m_times.responseDelay && !m_lateNoticed) m_lateNoticeDue = true;
+    m_lastAnswerAt = at;
+    m_answeredAfter = m_lastSent;
+    m_answers.push_back({at, frame.bytes});
     while (m_answers.size() > 1 && at - m_answers.front().at > m_times.wholeRequest) m_answers.pop_front();
-}
 
-// How long after its answer a frame nobody was owed came, where it is a
-// copy of a recent one: after the latest answer it is a copy of.
-std::optional<qint64> SerialLineLedger::copyDelayOf(std::span<const uint8_t> frame, qint64 at) const
-{
-    for (auto answer = m_answers.rbegin(); answer != m_answers.rend(); ++answer)
-        if (std::equal(frame.begin(), frame.end(), answer->bytes.begin(), answer->bytes.begin() + answer->length))
-            return at - answer->at;
-    return std::nullopt;
-}
-
-void SerialLineLedger::extraCame(std::span<const uint8_t> frame, Frame kind, qint64 at)
-{
-    m_extraSeen = true;
-    if (!m_noticed) m_noticeDue = true;
-    // An answer taken before this one may have been the one too many; this
-    // is then that request's own answer, come after the one it took.
-    const bool ownAfterQuick = m_quick.has_value();
-    m_quick.reset();
-    m_copyAsExpected = false;
-    if (kind == Frame::Echo || !m_lastAnswer) return;
-    const bool first = !m_extraSinceAnswer;
-    m_extraSinceAnswer = true;
-    m_copyAsExpected = first && copiesLikely();
-    // A copy of a recent answer shows its delay; any other frame, the first
-    // after an answer only.
-    std::optional<qint64> delay = ownAfterQuick ? std::nullopt : copyDelayOf(frame, at);
-    if (!delay && first) delay = at - *m_lastAnswer;
-    m_copiesCame = true;
-    // A copy that comes longer after its answer than a whole request's tries
-    // is none a request could wait out.
-    if (delay) m_longestCopyDelay = std::max(m_longestCopyDelay, std::min(*delay, m_times.wholeRequest));
-}
-
-// Sooner than the drive has answered for half a minute, or than it answers
-// at its present pace by more than its answer times vary: the frame may be a
-// copy come ahead of the own answer, which would be one too many. The next
-// request waits until the own had time to come. A drive whose timing varies
-// a little costs no waits, and one that just turned slower is judged by its
-// new pace.
-void SerialLineLedger::ownAloneCame(AnswerTime time)
-{
-    const auto usual = usualTimes(time.at);
+    // Only an own answer that came alone shows the drive's pace. Sooner
+    // than the drive answers for half a minute, or than at its present pace
+    // by more than its answer times vary, it may be a copy come ahead of the
+    // own answer: the next request waits until that had time to come.
+    if (frame.frame.request != m_request || frame.passedOver > 0 || frame.stillOwed > 0) return;
+    const Took time{at, took};
+    const auto usual = usualTimes(at);
     if (usual && !m_pace.empty()) {
         const auto [quickest, slowest] = std::minmax_element(m_pace.begin(), m_pace.end());
-        if (time.took < usual->first || time.took < *quickest - std::max<qint64>(1, *slowest - *quickest)) {
-            m_quick = QuickAnswer{time, std::max(usual->second, *slowest)};
+        if (took < usual->first || took < *quickest - std::max<qint64>(1, *slowest - *quickest)) {
+            m_quick = Quick{time, at - took + std::max(usual->second, *slowest) + m_times.replyFrame};
             return;
         }
     }
     remember(time);
 }
 
-void SerialLineLedger::doubt(qint64 lateness) { m_doubt = std::max(m_doubt.value_or(0), lateness); }
-
-void SerialLineLedger::remember(AnswerTime time)
+void SerialLineLedger::noteNobody(const PlacedFrame &frame, qint64 at)
 {
-    m_pace.push_back(time.took);
-    if (m_pace.size() > kPaceAnswers) m_pace.pop_front();
-    if (m_alone.empty() || time.at - m_alone.back().from >= kLearnedSpellMs) {
-        m_alone.push_back({time.at, time.took, time.took});
-    } else {
-        m_alone.back().quickest = std::min(m_alone.back().quickest, time.took);
-        m_alone.back().slowest = std::max(m_alone.back().slowest, time.took);
-    }
-    while (time.at - m_alone.front().from > kLearnedForMs) m_alone.pop_front();
+    if (!m_extraNoticed) m_extraNoticeDue = true;
+    // The quick answer before it was one too many, not the drive's pace.
+    m_quick.reset();
+    if (IsSentBackRead(frame.bytes)) return;
+    // After the latest answer it is a copy of, or else the latest answer.
+    std::optional<qint64> delay;
+    for (auto answer = m_answers.rbegin(); answer != m_answers.rend() && !delay; ++answer)
+        if (answer->bytes == frame.bytes) delay = at - answer->at;
+    if (!delay && m_lastAnswerAt && at - *m_lastAnswerAt <= m_times.wholeRequest) delay = at - *m_lastAnswerAt;
+    m_copies.push_back({at, std::clamp<qint64>(delay.value_or(0), 0, m_times.wholeRequest)});
+    while (at - m_copies.front().at > kLearnedForMs) m_copies.pop_front();
 }
 
-// The quickest and the slowest of the drive's recent answers that came alone.
+bool SerialLineLedger::takeExtraNotice()
+{
+    if (!m_extraNoticeDue) return false;
+    m_extraNoticeDue = false;
+    m_extraNoticed = true;
+    return true;
+}
+
+std::optional<qint64> SerialLineLedger::takeLateNotice()
+{
+    if (!m_lateNoticeDue) return std::nullopt;
+    m_lateNoticeDue = false;
+    m_lateNoticed = true;
+    return m_shown;
+}
+
+void SerialLineLedger::portClosed()
+{
+    if (!m_account.owed().empty()) {
+        m_carriedBound = std::max(m_carriedBound, boundAfterAnswer(m_lastSent));
+        m_carriedThrough = m_lastSent;
+        m_closed = true;
+    }
+    m_account.dropBytes();
+    m_latest = 0;
+    m_shown = 0;
+    m_shownSinceTaken = 0;
+    m_alone.clear();
+    m_pace.clear();
+    m_quick.reset();
+    m_copies.clear();
+    m_answers.clear();
+    m_extraNoticed = false;
+    m_extraNoticeDue = false;
+    m_lateNoticed = false;
+    m_lateNoticeDue = false;
+}
+
+void SerialLineLedger::deviceGone()
+{
+    m_account.dropAll();
+    m_sentAt.clear();
+    m_carriedBound = 0;
+    m_carriedThrough = 0;
+    m_closed = false;
+    portClosed();
+}
+
+qint64 SerialLineLedger::boundAfterAnswer(quint64 frame) const
+{
+    const qint64 carried = frame <= m_carriedThrough ? m_carriedBound : 0;
+    return std::max({m_times.wholeRequest, m_latest, carried});
+}
+
+qint64 SerialLineLedger::silentBound() const { return std::max(boundAfterAnswer(m_lastSent), SilentDriveMs); }
+
+// The drive answers in turn: once it answered anything after the frame
+// went out, the frame's answer comes within the bound after the latest one.
+qint64 SerialLineLedger::mayAnswerUntil(const OwedFrame &frame) const
+{
+    const auto sentAt = m_sentAt.find(frame.id);
+    const qint64 sent = sentAt == m_sentAt.end() ? kLongAgo : sentAt->second;
+    const qint64 bound = boundAfterAnswer(frame.id);
+    // The drive answered after the frame went out (by the order things
+    // happened, not their times): it is working through its frames, which
+    // take their time each, and that varies: a quarter over the longest.
+    qint64 until = m_lastAnswerAt && frame.id <= m_answeredAfter ? *m_lastAnswerAt + bound + bound / 4
+                                                                 : sent + std::max(bound, SilentDriveMs);
+    // While the port was closed, answers came unseen: the drive may have
+    // answered until it was open again.
+    if (frame.id <= m_carriedThrough) until = std::max(until, m_unseenUntil + bound);
+    return until + slack();
+}
+
+// The drive's timers and the line's own delays are no more exact than the drive.
+qint64 SerialLineLedger::slack() const { return m_times.replyFrame + m_times.responseDelay / 4; }
+
+// No request goes out before then: an answer sooner than the drive answers
+// waits for its own; where the drive's answer times vary so widely that a
+// request taking the answer of the one before would look like any other,
+// now and then the line is watched for an answer in flight behind the last.
+qint64 SerialLineLedger::holdUntil(qint64 now) const
+{
+    qint64 until = kLongAgo;
+    if (m_quick) until = std::max(until, m_quick->holdUntil);
+    const auto usual = usualTimes(now);
+    if (m_lastAnswerAt && usual && usual->second >= 2 * usual->first) {
+        const qint64 wait = checkWait(usual->second);
+        if (now - m_lastQuiet >= std::max(kCheckEveryMs, kCheckShare * wait)) until = std::max(until, *m_lastAnswerAt + wait);
+    }
+    return until;
+}
+
+qint64 SerialLineLedger::checkWait(qint64 slowest) const { return BeyondSlowest(slowest) + m_times.replyFrame; }
+
+// About twice as long as frames nobody asked for came after their answers,
+// and as long as the drive takes for an answer: an own answer behind a copy
+// the request took comes within that too.
+qint64 SerialLineLedger::copyHold(qint64 now) const
+{
+    qint64 longest = 0;
+    for (const Copy &copy : m_copies) longest = std::max(longest, copy.delay);
+    const auto usual = usualTimes(now);
+    const qint64 drive = usual ? BeyondSlowest(usual->second) : 0;
+    return std::min(std::max(2 * longest, drive) + m_times.replyFrame, kCopyHoldResponseDelays * m_times.responseDelay);
+}
+
+bool SerialLineLedger::copiesRecent(qint64 now) const
+{
+    return !m_copies.empty() && now - m_copies.back().at <= kLearnedForMs;
+}
+
+void SerialLineLedger::remember(const Took &took)
+{
+    m_pace.push_back(took.ms);
+    if (m_pace.size() > kPaceAnswers) m_pace.pop_front();
+    if (m_alone.empty() || took.at - m_alone.back().from >= kLearnedSpellMs) {
+        m_alone.push_back({took.at, took.ms, took.ms});
+    } else {
+        m_alone.back().quickest = std::min(m_alone.back().quickest, took.ms);
+        m_alone.back().slowest = std::max(m_alone.back().slowest, took.ms);
+    }
+    while (took.at - m_alone.front().from > kLearnedForMs) m_alone.pop_front();
+}
+
+// The quickest and the slowest of the drive's answers that came alone in the
+// last half minute.
 std::optional<std::pair<qint64, qint64>> SerialLineLedger::usualTimes(qint64 now) const
 {
     std::optional<std::pair<qint64, qint64>> times;
-    for (const LearnedSpell &spell : m_alone) {
+    for (const Spell &spell : m_alone) {
         if (now - spell.from > kLearnedForMs) continue;
         if (!times) times = std::pair{spell.quickest, spell.slowest};
         times->first = std::min(times->first, spell.quickest);
@@ -443,28 +427,13 @@ std::optional<std::pair<qint64, qint64>> SerialLineLedger::usualTimes(qint64 now
     return times;
 }
 
-// What is still owed never came, so far as the line can wait. Where nothing
-// told about it, it is kept, should it come after all; what did not come in
-// the time late answers showed the drive may take is given up. An answer
-// sooner than the drive used to answer was its own.
-void SerialLineLedger::writeOff()
+void SerialLineLedger::forgetSentTimes()
 {
-    if (!m_doubt) m_ghosts.insert(m_ghosts.end(), m_owed.begin(), m_owed.end());
-    m_owed.clear();
-    m_echoesOwed = 0;
-    m_pending.clear();
-    m_framesSinceWriteOff = 0;
-    m_doubt.reset();
-    m_extraSeen = false;
-    m_copyAsExpected = false;
-    if (m_quick) remember(m_quick->time);
-    m_quick.reset();
-}
-
-void SerialLineLedger::dropOldGhosts(const LineTimes &times, qint64 now)
-{
-    const qint64 oldest = now - kGhostWholeRequests * times.wholeRequest;
-    while (!m_ghosts.empty() && m_ghosts.front().sent < oldest) m_ghosts.pop_front();
+    const auto &owed = m_account.owed();
+    std::erase_if(m_sentAt, [&owed](const auto &entry) {
+        return std::none_of(owed.begin(), owed.end(), [&entry](const OwedFrame &frame) { return frame.id == entry.first; });
+    });
+    if (owed.empty() || owed.front().id > m_carriedThrough) m_carriedBound = 0;
 }
 
 } // namespace pemtra

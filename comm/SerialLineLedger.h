@@ -1,37 +1,41 @@
 #pragma once
-// The serial line's account of the answers still to come. A read reply names
-// no register, so a late answer of one request looks just like the answer of
-// the next. Every frame sent is therefore owed its answer (and its echo
-// behind an echoing converter); the frames read back are counted off in
-// order, whichever request reads them, and a request takes only a frame that
-// falls to one of its own. Whose answer a frame is rests on that order alone;
-// timing only decides how long the line waits before a frame goes out:
+// The serial line's waits. Whose answer a frame is, the account of frames
+// says (SerialLineAccount), by their order alone; the ledger is the part that
+// reads the clock, and all it may do with it is hold a frame back or let a
+// request fail. It decides:
 //
-// - An answer that comes while later tries are owed may be the earliest
-//   one's, and an answer of an earlier request shows the drive that late:
-//   before a request goes out the line stays quiet until every frame still
-//   owed would have come, had the drive been that late (and answered one
-//   frame after the other), and counts off what comes meanwhile.
-// - Frames owed that nothing tells about (a request left unanswered) are
-//   waited for briefly, then written off but kept: should one of them answer
-//   after all, in any wait but that of the first frame sent after the write
-//   off, it is taken for theirs, not for the waiting request's. The drive
-//   answers in turn, so an answer to that first frame shows they never will.
-// - A frame that comes while nothing is owed answers nobody (a copy, another
-//   device on the address, an echo not declared): the user is told once a
-//   link, and from then on every request on it first waits out the copy of
-//   the answer before it.
-// - An answer sooner than the drive has answered of late may be such a copy
-//   come ahead of the request's own: the next request first waits for the own.
+// - When a frame can no longer answer. A frame waits out the link's lateness
+//   bound: the whole request's tries, raised at once, for as long as the link
+//   is open, to the latest any answer has come (counted from the oldest frame
+//   it could answer, so the bound errs long). Once the drive answered
+//   anything after a frame went out, the drive is working through its frames
+//   and that frame's answer comes within the bound after the latest answer;
+//   of a frame nothing came after, the drive may be dropping frames or be
+//   late, which nothing tells apart: it waits out the bound, and at least
+//   SilentDriveMs, from when it went out.
+// - How long the line stays quiet before a frame goes out. No request goes
+//   out while a frame that asked something else, whose answer could be taken
+//   for this one's, may still answer. A request that cannot go out within
+//   the whole request's time and the bound fails.
+// - Holds that make an answer nobody asked for show: an answer sooner than
+//   the drive answers holds the next request until its own answer would have
+//   come; where the drive's answer times vary too widely for that, the line
+//   is watched now and then for an answer in flight behind the last. Such a
+//   frame, come while nothing is owed, is told to the user once a link.
+// - Once frames nobody asked for came (copies, a second device on the
+//   address), each answer is held for about twice as long as they came
+//   after it: a different one in that time leaves the request in doubt and
+//   its try fails. After 30 s without one, the line is back to its pace.
 //
-// What the line learns of the drive's answer times only shortens waits and
-// ages with time. The ledger touches no port of its own: the request layer
-// tells it what went out and what came, and settles the line through it.
+// The ledger touches no port of its own: it reads the line through LinePort,
+// and the request layer tells it what went out.
+
+#include "comm/SerialLineAccount.h"
 
 #include <QtGlobal>
-#include <array>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -65,26 +69,23 @@ class LinePort {
 public:
     virtual ~LinePort() = default;
     virtual bool isOpen() const = 0;
-    virtual int bytesWaiting() = 0;
-    // Up to `count` waiting bytes, and when the last of them came.
-    virtual std::vector<uint8_t> read(int count, qint64 &receivedMs) = 0;
     // The bytes the port reported at one moment, the oldest first, and when;
     // empty when none are waiting.
     virtual std::vector<uint8_t> readArrival(qint64 &receivedMs) = 0;
-    // Until `count` bytes are waiting, the port closed or `ms` passed; false
-    // when the program is ending and no wait runs any more.
-    virtual bool waitForBytes(int count, qint64 ms) = 0;
+    // Until a byte is waiting, the port closed or `ms` passed; false when the
+    // program is ending and no wait runs any more.
+    virtual bool waitForBytes(qint64 ms) = 0;
 };
 
-// Whose answer a frame a try read is.
+// Whose answer the frame a try read is.
 enum class Whose {
     Own,      // one of the request's own frames'
-    Other,    // an earlier frame's, or nobody's
-    NoFrame,  // not one whole reply
+    Other,    // an earlier frame's, or in doubt
+    NoFrame,  // no whole reply
 };
 
-// What a try collected as its reply: nothing when the frame it read was
-// another's answer.
+// What a try collected as its reply: the answer to one of its own frames,
+// else the bytes that came and made no whole frame.
 struct TryReply {
     std::vector<uint8_t> bytes;
     Whose whose = Whose::NoFrame;
@@ -92,139 +93,147 @@ struct TryReply {
 
 class SerialLineLedger {
 public:
+    // Of a drive that answered nothing since a frame went out, the line waits
+    // at least this long for the frame's answer: a drive is taken to answer
+    // within 3 s, and a gateway or adapter between it and the line to add up
+    // to a fifth of a second. A drive later than that, before it has shown
+    // it, cannot be told from one that dropped the frame.
+    static constexpr qint64 SilentDriveMs = 3200;
+
     explicit SerialLineLedger(const LineClock &clock) : m_clock(clock) {}
     SerialLineLedger(const SerialLineLedger &) = delete;
     SerialLineLedger &operator=(const SerialLineLedger &) = delete;
 
-    // A request begins: the frames sent from now on are its own.
-    void beginRequest();
+    // A request begins, with these times: the frames sent from now on are
+    // its own, and it goes out within its whole time and the bound or fails.
+    void beginRequest(const LineTimes &times);
+    // The user asked for the request once more: it has that time again.
+    void renewDeadline();
 
-    // Before a frame goes out: reads what came and, while the line is not
-    // settled for the frame, waits for it to be, counting off what comes;
-    // what never came is written off. A request's further tries may go out
-    // while its own earlier frames are owed, but not while others' are or
-    // after a frame nobody was owed. False when the port closed or the
-    // program is ending.
-    bool settle(LinePort &port, const LineTimes &times);
+    enum class Settled {
+        Go,       // the frame may go out now
+        TooLong,  // the request could not go out in its time: it fails
+        Closed,   // the port closed, or the program is ending
+    };
+    // Before a frame of the running request that asks `ask` goes out: reads
+    // what came and waits until the line is settled for it.
+    Settled settle(LinePort &port, const FrameAsk &ask);
 
-    // A frame went out: its answer is owed unless it was a broadcast, and its
-    // echo when the converter sends every frame back (the echo comes first).
-    void sent(uint8_t station, bool answered, bool echoed);
+    // A frame went out: its answer is owed unless it went to every station,
+    // and its echo where the converter sends every frame back.
+    void sent(const FrameAsk &ask, bool answered, bool echoed);
 
-    // A try's wait for the reply to the frame just sent, of `function`:
-    // the expected number of bytes (an echo in front included), a whole
-    // exception reply, or what came within the response delay; at most
-    // `capacity` bytes. Bytes beyond the reply stay in the port until the
-    // try has counted off its reply; a frame right behind it is read then.
-    TryReply collectReply(LinePort &port, int expectedLength, uint8_t function, qint64 responseDelay,
-                          int capacity);
+    // A try's wait, up to the response delay, for the answer to one of the
+    // request's own frames; at most `capacity` bytes of anything else.
+    TryReply collectReply(LinePort &port, int capacity);
 
-    // Reads what the port holds now.
+    // Reads what the port holds now into the account.
     void takeWhatCame(LinePort &port);
 
-    // Bytes the port reported at `at` that are no try's reply.
-    void received(std::span<const uint8_t> bytes, qint64 at);
-
-    // A whole reply frame is counted off in order (nothing read before it can
-    // still be part of one); anything else is read as bytes that came.
-    Whose collected(std::span<const uint8_t> reply, qint64 at, uint8_t function);
-
-    // True once a link, at the first answer nobody was owed.
+    // Once a link, at the first frame nobody was owed.
     bool takeExtraNotice();
+    // Once a link, when an answer came later than the response delay after
+    // every frame it could answer: the latest one came so.
+    std::optional<qint64> takeLateNotice();
+    // The latest an answer came on this link after every frame it could
+    // answer; 0 while none came.
+    qint64 lateAnswersMs() const { return m_shown; }
+    // The same of the answers since a request last took one: how late the
+    // drive answers while its requests fail; 0 when it answered nothing.
+    qint64 lateAnswersSinceTakenMs() const { return m_shownSinceTaken; }
+    // The bound the line waits out a frame of a silent drive for, as it
+    // stands now.
+    qint64 silentBound() const;
 
-    // A port closed: nothing sent on it can still be answered, and the drive
-    // on the next one has shown nothing yet.
-    void forget();
+    // The port closed: what the drive on it showed is forgotten and told
+    // again on the next; frames sent on it still wait out their bound, as a
+    // port opened again on the same line may bring their answers.
+    void portClosed();
+    // The device the port was on went away (an adapter pulled): nothing sent
+    // through it answers through the next. Safe within any of the waits
+    // above: nothing of the account is held across them.
+    void deviceGone();
 
-    bool owing() const { return !m_owed.empty() || m_echoesOwed > 0; }
-    // Frames written off that may still answer.
-    bool ghostsKept() const { return !m_ghosts.empty(); }
+    const SerialLineAccount &account() const { return m_account; }
 
 private:
-    // A read request sent back is told apart from a read reply by its
-    // length; a write request sent back looks just like its reply.
-    enum class Frame { Answer, Echo, EchoOrAnswer };
-
-    struct Owed {
-        qint64 sent = 0;
-        quint64 request = 0;
-    };
-    // What an answer took that came alone, with nothing else owed.
-    struct AnswerTime {
+    struct Came {
+        PlacedFrame frame;
         qint64 at = 0;
-        qint64 took = 0;
     };
-    // An answer as it came, to tell a copy of it.
-    struct AnswerFrame {
-        static constexpr size_t Size = 8;
+    // What an answer that came alone took: the drive's pace.
+    struct Took {
         qint64 at = 0;
-        std::array<uint8_t, Size> bytes{};
-        uint8_t length = 0;
+        qint64 ms = 0;
     };
-    // An answer sooner than any of the drive's recent ones.
-    struct QuickAnswer {
-        AnswerTime time;
-        qint64 slowest = 0;  // the longest the drive took of late
-    };
-
-    static Frame KindOf(std::span<const uint8_t> frame, int length);
-
-    bool mustWait(qint64 now) const;
-    qint64 holdUntil(const LineTimes &times, qint64 now) const;
-    void noteQuiet(qint64 now);
-    bool othersOwed() const;
-    qint64 millisecondsLeft(const LineTimes &times, qint64 now) const;
-    bool copiesLikely() const;
-    bool heard(qint64 now) const;
-    Whose frameCame(std::span<const uint8_t> frame, Frame kind, qint64 at);
-    Whose answerCame(std::span<const uint8_t> frame, qint64 at);
-    Whose ghostAnswered(std::span<const uint8_t> frame, qint64 at);
-    void answered(std::span<const uint8_t> frame, qint64 at);
-    std::optional<qint64> copyDelayOf(std::span<const uint8_t> frame, qint64 at) const;
-    void extraCame(std::span<const uint8_t> frame, Frame kind, qint64 at);
-    void ownAloneCame(AnswerTime time);
-    void doubt(qint64 lateness);
-    void remember(AnswerTime time);
-    std::optional<std::pair<qint64, qint64>> usualTimes(qint64 now) const;
-    void writeOff();
-    void dropOldGhosts(const LineTimes &times, qint64 now);
-
-    const LineClock &m_clock;
-    LineTimes m_times;  // of the last settle
-    std::deque<Owed> m_owed;    // answers owed, oldest first
-    std::deque<Owed> m_ghosts;  // written off, never heard of; oldest first
-    int m_echoesOwed = 0;
-    std::vector<uint8_t> m_pending;  // bytes read that may still begin a frame
-    uint8_t m_station = 0;           // of the last frame sent
-    quint64 m_request = 0;
-    int m_requestFrames = 0;          // sent by the running request
-    int m_framesSinceWriteOff = 0;
-    std::optional<qint64> m_lastSent;  // none since the port opened
-    qint64 m_lastActivity = 0;         // the last frame sent or byte come
-    qint64 m_lastCounted = 0;          // when a frame owed was last counted off
-    std::optional<qint64> m_lastAnswer;  // when the drive last answered
-    qint64 m_watchStart = 0;
-    qint64 m_lastQuiet = 0;  // the line was last seen with nothing in flight
-    // The longest an answer came after its frame since the line was last
-    // settled, where it may not have been the latest frame's.
-    std::optional<qint64> m_doubt;
-    bool m_extraSeen = false;
-    std::optional<QuickAnswer> m_quick;
-    // The drive's answers that came alone, a second at a time.
-    struct LearnedSpell {
+    struct Spell {
         qint64 from = 0;
         qint64 quickest = 0;
         qint64 slowest = 0;
     };
-    std::deque<LearnedSpell> m_alone;
-    std::deque<qint64> m_pace;  // what the drive's latest answers that came alone took
-    qint64 m_longestCopyDelay = 0;  // the longest a frame nobody was owed came after its answer on this link
-    bool m_copiesCame = false;  // a frame nobody was owed came after an answer, on this link
-    std::deque<AnswerFrame> m_answers;  // of the last whole request's time
-    bool m_extraSinceAnswer = false;
-    bool m_copyAsExpected = false;  // the last frame nobody was owed was the copy waited out
-    bool m_noticed = false;
-    bool m_noticeDue = false;
+    struct Copy {
+        qint64 at = 0;
+        qint64 delay = 0;
+    };
+    struct Answer {
+        qint64 at = 0;
+        std::vector<uint8_t> bytes;
+    };
+    // An own answer sooner than the drive answers: the next request waits
+    // for the answer it may have come ahead of.
+    struct Quick {
+        Took took;
+        qint64 holdUntil = 0;
+    };
+
+    std::vector<Came> readLine(LinePort &port);
+    void note(const Came &came);
+    void noteAnswer(const PlacedFrame &frame, qint64 at);
+    void noteNobody(const PlacedFrame &frame, qint64 at);
+    void noteDamaged(qint64 at);
+    std::vector<Came> quietLine(qint64 now);
+
+    qint64 boundAfterAnswer(quint64 frame) const;
+    qint64 mayAnswerUntil(const OwedFrame &frame) const;
+    qint64 slack() const;
+    qint64 holdUntil(qint64 now) const;
+    qint64 copyHold(qint64 now) const;
+    bool copiesRecent(qint64 now) const;
+    std::optional<std::pair<qint64, qint64>> usualTimes(qint64 now) const;
+    qint64 checkWait(qint64 slowest) const;
+    void remember(const Took &took);
+    void forgetSentTimes();
+
+    const LineClock &m_clock;
+    SerialLineAccount m_account;
+    LineTimes m_times;
+    quint64 m_request = 0;
+    FrameAsk m_ask;  // of the running request's frames
+    int m_requestFrames = 0;
+    qint64 m_requestDeadline = 0;
+    std::map<quint64, qint64> m_sentAt;  // of the frames owed, by id
+    std::optional<qint64> m_lastAnswerAt;
+    quint64 m_answeredAfter = 0;  // the last frame sent when the drive last answered
+    qint64 m_lastByteAt = 0;
+    qint64 m_latest = 0;  // the latest an answer came on this link, after the oldest frame it could answer
+    qint64 m_shown = 0;   // and after the latest
+    qint64 m_shownSinceTaken = 0;
+    // Frames sent on a port since closed keep the bound of that link.
+    qint64 m_carriedBound = 0;
+    quint64 m_carriedThrough = 0;
+    bool m_closed = false;      // and not read since
+    qint64 m_unseenUntil = 0;   // when it was open again
+    quint64 m_lastSent = 0;
+    std::deque<Spell> m_alone;  // the drive's answers that came alone, of the last 30 s
+    std::deque<qint64> m_pace;  // what its latest of them took
+    std::optional<Quick> m_quick;
+    qint64 m_lastQuiet = 0;  // when the line was last seen quiet behind an answer
+    std::deque<Copy> m_copies;  // frames nobody was owed, of the last 30 s
+    std::deque<Answer> m_answers;  // of the last whole request's time
+    bool m_extraNoticed = false;
+    bool m_extraNoticeDue = false;
+    bool m_lateNoticed = false;
+    bool m_lateNoticeDue = false;
 };
 
 } // namespace pemtra

@@ -34,6 +34,9 @@ signals:
     // the drive's address, or an echo): readings just before may belong to
     // other requests. Once per link; `text` says it for the status strip.
     void driveAnsweredUnasked(const QString &text);
+    // The drive answered later than the response delay: its reads may fail.
+    // Once per link; `text` says how late, for the status strip.
+    void driveAnswersLate(const QString &text);
 
 private:
     ProgramEvents() = default;

@@ -642,17 +642,17 @@ TEST_F(CommSettingsFixture, TheSerialDeviceGoneEndsTheLinkOnItAsALostLink)
 {
     test::EventLogLines log;
     // The port the program had closed itself (PortOpen cleared first): nothing to end.
-    COMM1DeviceLost();
+    COMM1DeviceLost(3);
     EXPECT_EQ(LinkState.Loss, LinkLoss::None);
     EXPECT_TRUE(log.lines.isEmpty());
 
     LinkState.PortOpen = LinkState.Online = LinkState.WritesAllowed = true;
-    COMM1DeviceLost();
+    COMM1DeviceLost(3);
     EXPECT_FALSE(LinkState.Online);
     EXPECT_FALSE(LinkState.PortOpen);
     EXPECT_FALSE(LinkState.WritesAllowed);
-    EXPECT_EQ(LinkState.Loss, LinkLoss::DriveStoppedAnswering);
-    // Told once, however often the port says it.
-    COMM1DeviceLost();
-    EXPECT_EQ(log.lines, QStringList{"Communication OFFLINE: the drive stopped answering"});
+    EXPECT_EQ(LinkState.Loss, LinkLoss::PortWentAway);
+    // Told once, however often the port says it, naming the port.
+    COMM1DeviceLost(3);
+    EXPECT_EQ(log.lines, QStringList{"Communication OFFLINE: the port COM3 went away"});
 }

@@ -53,9 +53,16 @@ constexpr int kComPort = 9;
 // same event loop to answer on a busy machine.
 constexpr int kResponseDelayMs = 60;
 const QString kLoopback = QStringLiteral("127.0.0.1");
-const QString kLostLine = QStringLiteral("Communication OFFLINE: the drive stopped answering");
-const QString kLostPanel = QStringLiteral(" OFFLINE: the drive stopped answering ");
-const QString kLostHint = QStringLiteral("Communication OFFLINE: the drive stopped answering, click here to go ONLINE");
+const QString kStopped = QStringLiteral("the drive stopped answering");
+const QString kPortGone = QStringLiteral("the port COM9 went away");
+// What the event log, the status strip and its hint say of a loss.
+QString LostLine(const QString &loss = kStopped) { return QStringLiteral("Communication OFFLINE: ") + loss; }
+QString LostPanel(const QString &loss = kStopped) { return QStringLiteral(" OFFLINE: ") + loss + QLatin1Char(' '); }
+QString LostHint(const QString &loss = kStopped)
+{
+    return QStringLiteral("Communication OFFLINE: ") + loss + QStringLiteral(", click here to go ONLINE");
+}
+const QString kLostLine = LostLine();
 
 // The link is offline and the request it went down under has ended: the
 // windows have been told.
@@ -122,16 +129,24 @@ protected:
             emulator_.reset();
     }
 
+    // A serial device that goes away is named; a drive that is silent, or a
+    // station that ends the connection, stopped answering.
+    QString loss() const
+    {
+        return medium() == LinkMedium::Serial && std::get<1>(GetParam()) == Stop::Gone ? kPortGone : kStopped;
+    }
+    LinkLoss lossKind() const { return loss() == kPortGone ? LinkLoss::PortWentAway : LinkLoss::DriveStoppedAnswering; }
+
     // What the main window and the event log say once the link is lost.
     void ExpectTheStripAndTheLogSayIt()
     {
         EXPECT_FALSE(LinkState.Online);
         EXPECT_FALSE(LinkState.PortOpen);
-        EXPECT_EQ(form_->Status.StatusPanel1->text(), kLostPanel);
-        EXPECT_EQ(form_->Status.StatusPanel1->toolTip(), kLostHint);
+        EXPECT_EQ(form_->Status.StatusPanel1->text(), LostPanel(loss()));
+        EXPECT_EQ(form_->Status.StatusPanel1->toolTip(), LostHint(loss()));
         EXPECT_EQ(form_->Status.Comm_status_bar->value(), 0);
         EXPECT_TRUE(form_->Status.HEARTBEAT->isHidden());
-        EXPECT_EQ(log_.lines.count(kLostLine), 1) << log_.lines.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(log_.lines.count(LostLine(loss())), 1) << log_.lines.join(QLatin1Char('|')).toStdString();
         // No port is left open behind it, and the serial list says what became of the port in a line or two.
         EXPECT_FALSE(DriveLink::instance().COMM1.isOpen());
         EXPECT_FALSE(DriveLink::instance().IPPORT1.isConnected());
@@ -248,11 +263,11 @@ TEST_P(DriveStopsAnswering, AnIdleLinkIsClosedByItsHeartbeatAndTheStripSaysWhy)
     StopTheDrive();
     ASSERT_TRUE(WaitFor([] { return !LinkState.Online; }, std::chrono::seconds(30)));
     ExpectTheStripAndTheLogSayIt();
-    EXPECT_EQ(LinkState.Loss, LinkLoss::DriveStoppedAnswering);
+    EXPECT_EQ(LinkState.Loss, lossKind());
     // Still so at the next status tick, and closing on purpose says nothing of a loss.
     TickCount ticks(form_->Timer2);
     ASSERT_TRUE(WaitFor([&] { return ticks.ticks > 0; }));
-    EXPECT_EQ(form_->Status.StatusPanel1->text(), kLostPanel);
+    EXPECT_EQ(form_->Status.StatusPanel1->text(), LostPanel(loss()));
     EXPECT_EQ(form_->Status.Comm_status_bar->toolTip(), QStringLiteral("Offline"));
     CloseCommChannel();
     form_->UpdateStatusPanels();
@@ -327,11 +342,11 @@ TEST_F(SerialAdapterPulled, ThePortClosesTheLinkEndsAsALostLinkAndOpensAgainWith
     ASSERT_TRUE(WaitFor([] { return !LinkState.Online; }));
     EXPECT_FALSE(DriveLink::instance().COMM1.isOpen());
     EXPECT_FALSE(LinkState.PortOpen);
-    EXPECT_EQ(LinkState.Loss, LinkLoss::DriveStoppedAnswering);
-    EXPECT_EQ(form_->Status.StatusPanel1->text(), kLostPanel);
-    EXPECT_EQ(form_->Status.StatusPanel1->toolTip(), kLostHint);
+    EXPECT_EQ(LinkState.Loss, LinkLoss::PortWentAway);
+    EXPECT_EQ(form_->Status.StatusPanel1->text(), LostPanel(kPortGone));
+    EXPECT_EQ(form_->Status.StatusPanel1->toolTip(), LostHint(kPortGone));
     EXPECT_TRUE(form_->Status.HEARTBEAT->isHidden());
-    EXPECT_EQ(log_.lines.count(kLostLine), 1) << log_.lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(log_.lines.count(LostLine(kPortGone)), 1) << log_.lines.join(QLatin1Char('|')).toStdString();
     // The port's first error and its close, after the opening's lines.
     const QString lines = CommStatusLists.Serial.join(QLatin1Char('|'));
     ASSERT_EQ(CommStatusLists.Serial.size(), opened.size() + 2) << lines.toStdString();
@@ -342,8 +357,8 @@ TEST_F(SerialAdapterPulled, ThePortClosesTheLinkEndsAsALostLinkAndOpensAgainWith
     TickCount ticks(form_->Timer2);
     ASSERT_TRUE(WaitFor([&] { return ticks.ticks >= 2; }));
     EXPECT_EQ(CommStatusLists.Serial.join(QLatin1Char('|')), lines);
-    EXPECT_EQ(log_.lines.count(kLostLine), 1);
-    EXPECT_EQ(form_->Status.StatusPanel1->text(), kLostPanel);
+    EXPECT_EQ(log_.lines.count(LostLine(kPortGone)), 1);
+    EXPECT_EQ(form_->Status.StatusPanel1->text(), LostPanel(kPortGone));
     EXPECT_FALSE(DriveLink::instance().COMM1.isOpen());
 
     PlugIn();
@@ -355,7 +370,7 @@ TEST_F(SerialAdapterPulled, ThePortClosesTheLinkEndsAsALostLinkAndOpensAgainWith
     ASSERT_TRUE(WaitFor([&] { return form_->Status.HeartbeatLit && LinkState.StabilityLevel > 0; }));
     form_->UpdateStatusPanels();
     EXPECT_EQ(form_->Status.StatusPanel1->text(), QStringLiteral(" RS232/485 [1F]: ONLINE "));
-    EXPECT_EQ(log_.lines.count(kLostLine), 1);
+    EXPECT_EQ(log_.lines.count(LostLine(kPortGone)), 1);
 }
 
 // ------------------------------------------------------- nothing answers the opening

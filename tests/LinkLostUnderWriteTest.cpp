@@ -45,7 +45,7 @@ namespace {
 constexpr int kComPort = 5;
 // The drive goes at this parameter write.
 constexpr int kGoesAt = 20;
-const QString kLostLine = QStringLiteral("Communication OFFLINE: the drive stopped answering");
+const QString kStopped = QStringLiteral("the drive stopped answering");
 
 // How the drive goes.
 enum class Goes {
@@ -110,6 +110,14 @@ protected:
     LinkMedium medium() const { return GetParam() == Goes::TcpAway ? LinkMedium::Tcp : LinkMedium::Serial; }
     // The station or the serial device goes away, rather than the drive falling silent.
     bool away() const { return GetParam() != Goes::RtuSilent; }
+    // What the event log says of the loss: a serial device that goes away is
+    // named; a silent drive or a station that ends the connection stopped
+    // answering.
+    QString lostLine() const
+    {
+        return QStringLiteral("Communication OFFLINE: ") +
+               (GetParam() == Goes::RtuUnplugged ? QStringLiteral("the port COM%1 went away").arg(kComPort) : kStopped);
+    }
 
     // The drive goes at its kGoesAt-th parameter write: it answers nothing
     // from there on, and a station goes away with it. With `lostFirst` the
@@ -232,8 +240,8 @@ TEST_P(LinkLostUnderWrite, RetryAfterTheErrorWindowConnectsAgainAndTheSetGoesOn)
     EXPECT_TRUE(LinkState.Online);
     EXPECT_TRUE(LinkState.WritesAllowed);
     EXPECT_EQ(offline.count, 0);
-    EXPECT_EQ(log.lines.count(kLostLine), 1) << log.lines.join('|').toStdString();
-    EXPECT_GT(log.lines.lastIndexOf(QStringLiteral("Communication ONLINE")), log.lines.indexOf(kLostLine));
+    EXPECT_EQ(log.lines.count(lostLine()), 1) << log.lines.join('|').toStdString();
+    EXPECT_GT(log.lines.lastIndexOf(QStringLiteral("Communication ONLINE")), log.lines.indexOf(lostLine()));
     TickCount ticks(program.form.Timer2);
     ASSERT_TRUE(WaitFor([&] { return ticks.ticks > 0; }));
     EXPECT_FALSE(program.form.Status.StatusPanel1->text().contains(QStringLiteral("OFFLINE")))
@@ -275,7 +283,7 @@ TEST_P(LinkLostUnderWrite, ASetEndedOnALostLinkSaysSoInOneMessage)
         }
 
         const QString start =
-            platform::displayText(kLostLine + QStringLiteral(".\rThe write was interrupted: the Pemtra now holds a "
+            platform::displayText(lostLine() + QStringLiteral(".\rThe write was interrupted: the Pemtra now holds a "
                                                              "partly written parameter set ("));
         EXPECT_TRUE(told.startsWith(start)) << told.toStdString();
         // The station or device that went after its answer holds that write too.
@@ -283,9 +291,10 @@ TEST_P(LinkLostUnderWrite, ASetEndedOnALostLinkSaysSoInOneMessage)
         EXPECT_TRUE(told.startsWith(start + QString::number(written) + QStringLiteral(" of "))) << told.toStdString();
         EXPECT_FALSE(LinkState.Online);
         EXPECT_EQ(offline.count, 1);
-        EXPECT_EQ(log.lines.count(kLostLine), 1) << log.lines.join('|').toStdString();
+        EXPECT_EQ(log.lines.count(lostLine()), 1) << log.lines.join('|').toStdString();
         program.form.UpdateStatusPanels();
-        EXPECT_EQ(program.form.Status.StatusPanel1->text(), QStringLiteral(" OFFLINE: the drive stopped answering "));
+        EXPECT_EQ(program.form.Status.StatusPanel1->text(),
+                  lostLine().replace(QStringLiteral("Communication OFFLINE"), QStringLiteral(" OFFLINE")) + QLatin1Char(' '));
 
         // Online again for the next case.
         DriveStays();

@@ -1,0 +1,257 @@
+// The serial line's account of frames on its own: frames sent and bytes that
+// come back, in an order, and where each whole frame is placed. There is no
+// clock here, nor anything else that could tell the account the time: what
+// it places where follows from the order alone (its object file calls no
+// clock either: SerialLineAccount.ReadsNoClock).
+
+#include "comm/ModbusFrames.h"
+#include "comm/SerialLineAccount.h"
+#include "tests/DriveEmulator.h"
+
+#include <QByteArray>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace pemtra {
+namespace {
+
+constexpr uint8_t kStation = 31;
+
+using test::WithRtuCrc;
+using Place = PlacedFrame::Place;
+
+QByteArray ReadReply(uint16_t value, uint8_t station = kStation)
+{
+    QByteArray frame;
+    frame.append(static_cast<char>(station));
+    frame.append(static_cast<char>(ReadFunction));
+    frame.append(char(2));
+    frame.append(static_cast<char>(value >> 8));
+    frame.append(static_cast<char>(value & 0xFF));
+    return WithRtuCrc(frame);
+}
+
+QByteArray Exception(uint8_t function, uint8_t code)
+{
+    QByteArray frame;
+    frame.append(static_cast<char>(kStation));
+    frame.append(static_cast<char>(function | ExceptionFlag));
+    frame.append(static_cast<char>(code));
+    return WithRtuCrc(frame);
+}
+
+FrameAsk Read(uint16_t reg) { return {kStation, ReadFunction, reg, 0}; }
+FrameAsk Write(uint16_t reg, uint16_t value) { return {kStation, WriteFunction, reg, value}; }
+
+std::vector<uint8_t> Bytes(const QByteArray &bytes) { return {bytes.begin(), bytes.end()}; }
+
+// A step of a case: a frame sent (by a request, answered or not, echoed or
+// not), bytes that come, the line gone quiet, or a frame dropped.
+struct Send {
+    quint64 request;
+    FrameAsk ask;
+    bool echoed = false;
+    bool answered = true;
+};
+struct Come {
+    QByteArray bytes;
+};
+struct Quiet {};
+struct Drop {
+    quint64 frame;
+};
+using Step = std::variant<Send, Come, Quiet, Drop>;
+
+// Where a frame was placed: for an answer, the id of the frame it is counted to.
+struct Placed {
+    Place place;
+    quint64 frame = 0;
+    bool operator==(const Placed &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const Placed &placed)
+{
+    const char *names[] = {"Answer", "Echo", "Nobody", "Noise"};
+    return out << names[static_cast<int>(placed.place)] << "(" << placed.frame << ")";
+}
+
+std::vector<Placed> Placements(SerialLineAccount &account, const std::vector<Step> &steps)
+{
+    std::vector<Placed> placed;
+    const auto note = [&placed](const std::vector<PlacedFrame> &frames) {
+        for (const PlacedFrame &frame : frames)
+            placed.push_back({frame.place, frame.place == Place::Answer ? frame.frame.id : 0});
+    };
+    for (const Step &step : steps) {
+        if (const auto *send = std::get_if<Send>(&step)) account.sent(send->request, send->ask, send->answered, send->echoed);
+        if (const auto *come = std::get_if<Come>(&step)) note(account.take(Bytes(come->bytes)));
+        if (std::holds_alternative<Quiet>(step)) note(account.lineQuiet());
+        if (const auto *drop = std::get_if<Drop>(&step)) account.drop(drop->frame);
+    }
+    return placed;
+}
+
+struct Case {
+    const char *name;
+    std::vector<Step> steps;
+    std::vector<Placed> placed;
+    std::vector<quint64> owed;  // the frames still owed an answer, by id
+};
+
+TEST(SerialLineAccount, PlacesEveryFrameByTheOrderAlone)
+{
+    const QByteArray value1 = ReadReply(0x1111);
+    const QByteArray value2 = ReadReply(0x2222);
+    const QByteArray echo23C = BuildReadRequestRtu(kStation, 0x023C);
+    const Case cases[] = {
+        {"answers in the order the frames went out",
+         {Send{1, Read(1)}, Send{2, Read(2)}, Come{value1}, Come{value2}},
+         {{Place::Answer, 1}, {Place::Answer, 2}},
+         {}},
+        {"a late answer is the oldest frame's, whoever waits for it",
+         {Send{1, Read(1)}, Send{2, Read(2)}, Come{value2}},
+         {{Place::Answer, 1}},
+         {2}},
+        {"an answer after frames that never will be: the drive answers in turn",
+         {Send{1, Read(1)}, Send{2, Write(5, 7)}, Come{BuildWriteRequestRtu(kStation, 5, 7)}, Come{value1}},
+         {{Place::Answer, 2}, {Place::Nobody}},
+         {}},
+        {"a write's reply names what it answers",
+         {Send{1, Write(5, 7)}, Send{2, Write(5, 8)}, Come{BuildWriteRequestRtu(kStation, 5, 8)},
+          Come{BuildWriteRequestRtu(kStation, 5, 7)}},
+         {{Place::Answer, 2}, {Place::Nobody}},
+         {}},
+        {"a read reply is no write's answer, nor a write reply a read's",
+         {Send{1, Write(5, 7)}, Come{value1}, Send{2, Read(5)}, Come{BuildWriteRequestRtu(kStation, 6, 7)}},
+         {{Place::Nobody}, {Place::Nobody}},
+         {1, 2}},
+        {"an exception reply answers a frame of its function",
+         {Send{1, Write(5, 7)}, Send{2, Read(1)}, Come{Exception(ReadFunction, 2)}},
+         {{Place::Answer, 2}},
+         {}},
+        {"a frame when nothing is owed answers nobody",
+         {Send{1, Read(1)}, Come{value1}, Come{value1}},
+         {{Place::Answer, 1}, {Place::Nobody}},
+         {}},
+        {"a frame sent to every station is owed no answer",
+         {Send{1, Read(1)}, Send{2, {0, WriteFunction, 5, 7}, false, false}, Come{value1}, Come{value1}},
+         {{Place::Answer, 1}, {Place::Nobody}},
+         {}},
+        {"behind an echoing converter: the echo first, then the answer",
+         {Send{1, Read(1), true}, Come{BuildReadRequestRtu(kStation, 1)}, Come{value1}},
+         {{Place::Echo}, {Place::Answer, 1}},
+         {}},
+        {"a write sent back looks like its reply: the echo is paid first",
+         {Send{1, Write(5, 7), true}, Come{BuildWriteRequestRtu(kStation, 5, 7)}},
+         {{Place::Echo}},
+         {1}},
+        {"a read sent back where no echo is owed is no answer",
+         {Send{1, Read(1)}, Come{BuildReadRequestRtu(kStation, 1)}, Come{value1}},
+         {{Place::Nobody}, {Place::Answer, 1}},
+         {}},
+        {"a read of 0x23C sent back: its first seven bytes would pass for a reply",
+         {Send{1, Read(0x023C)}, Come{echo23C.left(7)}, Come{echo23C.mid(7)}, Come{value1}},
+         {{Place::Nobody}, {Place::Answer, 1}},
+         {}},
+        {"those seven bytes alone, with the line quiet behind them, are a reply",
+         {Send{1, Read(0x023C)}, Come{echo23C.left(7)}, Quiet{}},
+         {{Place::Answer, 1}},
+         {}},
+        {"a reply in pieces is placed once whole",
+         {Send{1, Read(1)}, Come{value1.left(2)}, Come{value1.mid(2, 3)}, Come{value1.mid(5)}},
+         {{Place::Answer, 1}},
+         {}},
+        {"noise, then a reply: the noise is none, the reply is the frame's",
+         {Send{1, Read(1)}, Come{QByteArray::fromHex("00ff7e") + value1}},
+         {{Place::Noise}, {Place::Answer, 1}},
+         {}},
+        {"a damaged reply is noise once the line is quiet, and its frame stays owed",
+         {Send{1, Read(1)}, Come{value1.left(5) + "\x00\x00"}, Quiet{}},
+         {{Place::Noise}},
+         {1}},
+        {"a reply from another station is noise",
+         {Send{1, Read(1)}, Come{ReadReply(0x1111, kStation + 1)}},
+         {{Place::Noise}},
+         {1}},
+        {"a frame dropped answers no more: the next answer is the next frame's",
+         {Send{1, Read(1)}, Send{2, Read(2)}, Drop{1}, Come{value2}},
+         {{Place::Answer, 2}},
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SerialLineAccount account;
+        EXPECT_EQ(Placements(account, c.steps), c.placed);
+        std::vector<quint64> owed;
+        for (const OwedFrame &frame : account.owed())
+            if (frame.answerOwed) owed.push_back(frame.id);
+        EXPECT_EQ(owed, c.owed);
+    }
+}
+
+// An answer tells whether it came alone: no frame sent before it was still
+// owed, nor any after it. Only then can it be no other frame's.
+TEST(SerialLineAccount, AnAnswerTellsWhetherItCameAlone)
+{
+    SerialLineAccount account;
+    account.sent(1, Read(1), true, false);
+    account.sent(1, Read(1), true, false);
+    account.sent(2, Read(2), true, false);
+    const auto placed = account.take(Bytes(ReadReply(1) + ReadReply(2)));
+    ASSERT_EQ(placed.size(), 2u);
+    EXPECT_EQ(placed[0].frame.id, 1u);
+    EXPECT_EQ(placed[0].passedOver, 0);
+    EXPECT_EQ(placed[0].stillOwed, 2);
+    EXPECT_EQ(placed[0].newestOwed, 3u);
+    EXPECT_EQ(placed[1].frame.id, 2u);
+    EXPECT_EQ(placed[1].stillOwed, 1);
+
+    // Frame 3 never answered; a write's reply answers frame 4.
+    account.sent(3, Write(5, 7), true, false);
+    const auto passing = account.take(Bytes(BuildWriteRequestRtu(kStation, 5, 7)));
+    ASSERT_EQ(passing.size(), 1u);
+    EXPECT_EQ(passing[0].frame.id, 4u);
+    EXPECT_EQ(passing[0].passedOver, 1);
+    EXPECT_EQ(passing[0].stillOwed, 0);
+
+    account.sent(4, Read(3), true, false);
+    const auto alone = account.take(Bytes(ReadReply(3)));
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(alone[0].frame.id, 5u);
+    EXPECT_EQ(alone[0].passedOver, 0);
+    EXPECT_EQ(alone[0].stillOwed, 0);
+    EXPECT_EQ(alone[0].newestOwed, 0u);
+}
+
+// Which frames still owed hold a new one back: those of another register of
+// the same station, and writes of another value.
+TEST(SerialLineAccount, FramesOfAnotherRegisterHoldANewOneBack)
+{
+    struct Case {
+        FrameAsk earlier;
+        FrameAsk ask;
+        bool holdsBack;
+    };
+    const Case cases[] = {
+        {Read(1), Read(2), true},
+        {Read(1), Read(1), false},
+        {Read(1), Write(2, 5), true},
+        {Write(2, 5), Read(1), true},
+        {Read(1), Write(1, 5), false},
+        {Write(1, 5), Read(1), false},
+        {Write(1, 5), Write(1, 6), true},  // an exception reply names neither
+        {Write(1, 5), Write(1, 5), false},
+        {Read(1), {kStation + 1, ReadFunction, 2, 0}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.earlier.function) + "/" + std::to_string(c.earlier.reg) + " before " +
+                     std::to_string(c.ask.function) + "/" + std::to_string(c.ask.reg));
+        EXPECT_EQ(SerialLineAccount::HoldsBack(c.earlier, c.ask), c.holdsBack);
+    }
+}
+
+} // namespace
+} // namespace pemtra
