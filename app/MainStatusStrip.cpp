@@ -126,6 +126,20 @@ void BuildStatusStrip(QStatusBar *bar, MainCommands &commands, StatusStripContro
     });
     QObject::connect(&ProgramEvents::instance(), &ProgramEvents::linkWentOffline, extra, [extra] { extra->setVisible(false); });
 
+    c.Late_Answers = new QLabel(bar);
+    c.Late_Answers->setObjectName(QStringLiteral("Late_Answers"));
+    c.Late_Answers->setStyleSheet(QStringLiteral("QLabel { color: red; }"));
+    c.Late_Answers->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    c.Late_Answers->setVisible(false);
+    bar->addWidget(c.Late_Answers, 1);
+    QLabel *late = c.Late_Answers;
+    QObject::connect(&ProgramEvents::instance(), &ProgramEvents::driveAnswersLate, late, [late](const QString &text) {
+        late->setText(text);
+        late->setToolTip(text);
+        late->setVisible(true);
+    });
+    QObject::connect(&ProgramEvents::instance(), &ProgramEvents::linkWentOffline, late, [late] { late->setVisible(false); });
+
     c.STATUSPANEL4 = panel(bar, commands, "STATUSPANEL4", MainCommand::CheckforUpdates);
     c.STATUSPANEL4->setToolTip(QStringLiteral("Click here to update software"));
     c.STATUSPANEL4->setStyleSheet(QStringLiteral("QLabel { color: red; }"));

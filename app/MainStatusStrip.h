@@ -28,6 +28,7 @@ struct StatusStripControls {
     // The serial line brought answers nobody asked for: shown from the
     // notice until the link goes offline; hidden at start.
     QLabel *Extra_Answers = nullptr;
+    QLabel *Late_Answers = nullptr;
     ClickLabel *STATUSPANEL4 = nullptr;      // "Update Available"; hidden at start
     // The last refresh found setting faults; OPE_LABEL blinks while set.
     bool SettingFault = false;
