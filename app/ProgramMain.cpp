@@ -45,9 +45,9 @@ int PemtraMain(int argc, char *argv[])
     // would leave the user without a window and without a running program.
     InstanceLock instance;
     if (instance.acquire() == InstanceLock::HeldElsewhere) {
-        // A second start: no window when the running program answers, which
-        // then opens the file and comes to the front; only a start that must
-        // say it could not reach it makes the application object for its box.
+        // A second start: no window; the running program opens the file and
+        // comes to the front. Only a start that must say the program runs on
+        // another computer makes the application object for its box.
         std::optional<TPemtraApplication> boxes;
         return SecondStart(JoinArguments(ProgramArguments(argc, argv)), [&] {
             boxes.emplace(argc, argv);

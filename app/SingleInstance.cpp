@@ -12,10 +12,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <optional>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -99,32 +97,6 @@ std::optional<sockaddr_un> bellAddress(const QString &folder, int openedFolder)
     return address;
 }
 
-// The answer of the bell to a ring; the ringer only waits for a byte.
-constexpr char kAnswer = '!';
-
-using Clock = std::chrono::steady_clock;
-
-int millisecondsLeft(Clock::time_point deadline)
-{
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
-// Waits for the bell's answer on a connected socket until `deadline`.
-bool answered(int fd, Clock::time_point deadline)
-{
-    for (;;) {
-        pollfd ready{fd, POLLIN, 0};
-        const int polled = ::poll(&ready, 1, millisecondsLeft(deadline));
-        if (polled < 0 && errno == EINTR) continue;
-        if (polled <= 0) return false;
-        char answer = 0;
-        const ssize_t got = ::recv(fd, &answer, 1, 0);
-        if (got < 0 && errno == EINTR) continue;
-        return got == 1 && answer == kAnswer;
-    }
-}
-
 // A lock folder in a home folder that several computers share is found by
 // programs on each of them.
 bool onAnotherMachine(const InstanceHolder &holder)
@@ -132,23 +104,14 @@ bool onAnotherMachine(const InstanceHolder &holder)
     return !holder.machine.isEmpty() && holder.machine != QSysInfo::machineHostName();
 }
 
-QString unreachedText(const InstanceHolder &holder, const QString &joinedArguments)
+// The box of a second start that found the lock held on another computer.
+QString elsewhereText(const InstanceHolder &holder, const QString &joinedArguments)
 {
-    const bool elsewhere = onAnotherMachine(holder);
-    QString text;
-    if (holder.processId <= 0)
-        text = QStringLiteral("Pemtra is already running but does not answer.");
-    else if (elsewhere)
-        text = QStringLiteral("Pemtra is already running on another computer with these settings (process %1 on %2).")
-                   .arg(holder.processId)
-                   .arg(holder.machine);
-    else
-        text = QStringLiteral("Pemtra is already running (process %1 on %2) but does not answer.")
-                   .arg(holder.processId)
-                   .arg(holder.machine.isEmpty() ? QStringLiteral("this computer") : holder.machine);
+    QString text = QStringLiteral("Pemtra is already running on another computer with these settings (process %1 on %2).")
+                       .arg(holder.processId)
+                       .arg(holder.machine);
     if (!joinedArguments.isEmpty()) text += QStringLiteral("\r%1 was not opened.").arg(joinedArguments);
-    text += elsewhere ? QStringLiteral("\rEnd it there, then start Pemtra again.")
-                      : QStringLiteral("\rEnd it or wait until it answers, then start Pemtra again.");
+    text += QStringLiteral("\rEnd it there, then start Pemtra again.");
     return text;
 }
 
@@ -240,10 +203,10 @@ SecondStartBell::SecondStartBell(const InstanceLock &lock)
         return;
     }
     m_notifier = std::make_unique<QSocketNotifier>(m_socket, QSocketNotifier::Read);
-    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, this, &SecondStartBell::answerRings);
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, this, &SecondStartBell::hearRings);
 }
 
-void SecondStartBell::answerRings()
+void SecondStartBell::hearRings()
 {
     for (;;) {
         const int ringing = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
@@ -251,14 +214,10 @@ void SecondStartBell::answerRings()
             if (errno == EINTR || errno == ECONNABORTED) continue;
             return;
         }
-        // A second start that stopped waiting has told its user that it did
-        // not reach this program: coming to the front now would surprise them.
-        pollfd state{ringing, POLLRDHUP, 0};
-        const bool waits = ::poll(&state, 1, 0) >= 0 && !(state.revents & (POLLRDHUP | POLLHUP | POLLERR));
-        // No SIGPIPE should it stop waiting right now.
-        if (waits) ::send(ringing, &kAnswer, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        // The ring is the connection itself: the second start has handed
+        // over and ended already, however long ago it rang.
         ::close(ringing);
-        if (waits) emit rung();
+        emit rung();
     }
 }
 
@@ -274,26 +233,18 @@ SecondStartBell::~SecondStartBell()
 
 bool SecondStartBell::listening() const { return m_socket >= 0; }
 
-bool RingRunningInstance(std::chrono::milliseconds answerWait)
+bool RingRunningInstance()
 {
-    const Clock::time_point deadline = Clock::now() + answerWait;
     const QString folder = lockFolder();
     if (folder.isEmpty()) return false;
     const int opened = openFolder(folder);
     const std::optional<sockaddr_un> address = bellAddress(folder, opened);
     bool rung = false;
-    // Plain sockets: a second start makes no application object until it has something to show.
-    while (address) {
-        // Not blocking: a program that hangs with its bell's queue full must not hang this start too.
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd < 0) break;
-        const bool connected = ::connect(fd, reinterpret_cast<const sockaddr *>(&*address), sizeof(*address)) == 0;
-        rung = connected && answered(fd, deadline);
+    // A plain socket: a second start makes no application object unless it has something to show.
+    // Not blocking: a program that hangs with its bell's queue full must not hang this start too.
+    if (const int fd = address ? ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0) : -1; fd >= 0) {
+        rung = ::connect(fd, reinterpret_cast<const sockaddr *>(&*address), sizeof(*address)) == 0;
         ::close(fd);
-        if (connected || millisecondsLeft(deadline) == 0) break;
-        // No bell yet (the program is still starting), or its queue is full.
-        const timespec pause{0, 50'000'000};
-        ::nanosleep(&pause, nullptr);
     }
     if (opened >= 0) ::close(opened);
     return rung;
@@ -301,14 +252,18 @@ bool RingRunningInstance(std::chrono::milliseconds answerWait)
 
 int SecondStart(const QString &joinedArguments, const std::function<void()> &beforeBox)
 {
-    // A program on another computer cannot hear this computer's bell: no use waiting for its answer.
-    if (!onAnotherMachine(InstanceLock::holder()) && RingRunningInstance()) {
+    const InstanceHolder holder = InstanceLock::holder();
+    if (!onAnotherMachine(holder)) {
+        // The mail first: the program that hears the ring finds it at its next poll.
         WriteHandOver(joinedArguments);
+        // A program still starting has no bell yet; it shows itself, and its
+        // poll takes the mail as soon as its main window is up.
+        if (!RingRunningInstance())
+            qCInfo(lcStartup) << "second start: the running program's bell did not take the ring";
         return 0;
     }
-    // Read again: a program that had just taken the lock may not have recorded itself at the first look.
-    const QString text = unreachedText(InstanceLock::holder(), joinedArguments);
-    qCWarning(lcStartup).noquote() << "second start: the running program cannot be reached:"
+    const QString text = elsewhereText(holder, joinedArguments);
+    qCWarning(lcStartup).noquote() << "second start: the program runs on another computer:"
                                    << platform::displayText(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
     if (beforeBox) beforeBox();
     platform::showMessage(platform::MessageIcon::Warning, text);

@@ -9,20 +9,22 @@
 // killed program never leaves a lock behind that would turn every later
 // start into a second start.
 //
-// A second start without arguments leaves nothing new in the mailbox, so the
-// running program could not tell that someone started it again; beside the
-// lock it keeps a local socket (the bell) on which every second start rings,
-// and comes to the front. The bell answers each ring, so a second start knows
-// whether it reached the program: one that did not (the program is stopped or
-// hung, or runs on another computer that shares the home folder) says so
-// instead of ending without a word, naming the program by what the holder
-// keeps in the lock file.
+// A second start always leaves its arguments in the mailbox and ends at
+// once: the running program polls the mailbox, so a program that is stopped
+// or busy for a while opens the file when it goes on. The mailbox alone
+// cannot bring the running program to the front (a start without arguments
+// leaves nothing new in it), so beside the lock the program keeps a local
+// socket (the bell) on which every second start rings; the program comes to
+// the front when it hears it, now or when it goes on. A program that holds
+// the lock on another computer sharing the home folder can neither hear the
+// bell nor open a file of this computer: that second start hands nothing
+// over and says in a box which program it is, by what the holder keeps in
+// the lock file.
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -81,8 +83,9 @@ private:
 };
 
 // The running program's bell: "Tolvane Pemtra Software.bell" beside its
-// lock, bound however long the folder's path is. It answers every ring from
-// the event loop, also while a window waits for an answer.
+// lock, bound however long the folder's path is. Every ring is heard from the
+// event loop, also while a window waits for an answer, and rings that came
+// while the program was stopped are heard when it goes on.
 class SecondStartBell : public QObject {
     Q_OBJECT
 public:
@@ -92,30 +95,27 @@ public:
     bool listening() const;
 
 signals:
-    // On the GUI thread, once for each second start that still waits for the answer.
+    // On the GUI thread, once for each ring.
     void rung();
 
 private:
-    void answerRings();
+    void hearRings();
 
     int m_folder = -1;  // the lock's folder, opened
     int m_socket = -1;
     std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
-// How long a second start waits for the running program to answer its ring:
-// the main window's own work after it was shown, on a busy machine.
-inline constexpr std::chrono::milliseconds AnswerWait{5000};
+// Second start: rings the running program's bell, found beside the lock,
+// without waiting for anything of that program; true when the ring reached
+// a bell (the program may still be stopped or busy).
+bool RingRunningInstance();
 
-// Second start: rings the running program's bell, found beside the lock, and
-// waits for its answer; true when it answered within `answerWait`. A program
-// still starting has no bell yet: it is rung again until the wait is over.
-bool RingRunningInstance(std::chrono::milliseconds answerWait = AnswerWait);
-
-// The whole second start: rings the running program and, once it answered,
-// hands it the joined arguments (exit code 0). When it cannot be reached,
-// `beforeBox` readies the boxes and a warning names the running program's
-// process and machine (exit code 1); nothing is handed over then.
+// The whole second start. While the lock is held on this computer: hands the
+// running program the joined arguments, rings it and ends (exit code 0),
+// whether or not that program runs just now. Held on another computer:
+// `beforeBox` readies the boxes and a warning names that program's process
+// and machine (exit code 1); nothing is handed over then.
 int SecondStart(const QString &joinedArguments, const std::function<void()> &beforeBox);
 
 // Second start: writes "Active" "1" and "FileName" = the joined arguments, or

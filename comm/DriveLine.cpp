@@ -146,8 +146,10 @@ void KeypadTimerTick()
     g_keypadLine->RunKeypadCycle();
     g_cycleRunning = false;
     if (loopRuns) PollingState.Token = 1;
-    // The keypad may have been closed (or unregistered) during the cycle.
-    if (PollingState.KeypadActive && g_keypadLine) g_keypadLine->SetKeypadTimer(true);
+    // The keypad may have been closed (or unregistered) during the cycle. A
+    // link that is offline gets no more cycles: each would fail at once and
+    // come round again in 2 ms; the keypad waits for the link instead.
+    if (PollingState.KeypadActive && LinkState.Online && g_keypadLine) g_keypadLine->SetKeypadTimer(true);
     PostQueuedStartRetry();
 }
 

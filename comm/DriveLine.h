@@ -92,7 +92,8 @@ bool PollingLoopRunning();
 bool AnyPollingLoop();
 
 // The keypad's timer tick: one cycle when the line allows it, then the timer
-// on again while the keypad is active. Nothing while a request is in progress
+// on again while the keypad is active and the link online (offline, the
+// keypad window waits for the link). Nothing while a request is in progress
 // or while a loop runs and the token is not 2; the timer stays on and the
 // next tick tries again.
 void KeypadTimerTick();

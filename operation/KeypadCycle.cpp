@@ -448,6 +448,9 @@ void RunKeypadCycle(KeypadPanel &panel, KeypadDisplayModel &model)
 
 void ShowKeypadLinkOffline(KeypadPanel &panel, KeypadDisplayModel &model)
 {
+    // No cycle runs until the link is back; the warning is the one a cycle's
+    // failed status read would show.
+    model.commLost = true;
     model.caption = KeypadCaption(false);
     model.leds = {};
     model.ready = false;

@@ -82,7 +82,8 @@ bool InitKeypadRegisters();
 void RunKeypadCycle(KeypadPanel &panel, KeypadDisplayModel &model);
 
 // The link went offline: the caption reads OFFLINE, the lamps of the drive's
-// state are dark and the monitor lines show no reading.
+// state are dark, the monitor lines show no reading and the communication
+// warning blinks.
 void ShowKeypadLinkOffline(KeypadPanel &panel, KeypadDisplayModel &model);
 
 // The keypad's five monitor lists for the monitors of `letter` with a group

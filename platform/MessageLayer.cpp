@@ -1,6 +1,7 @@
 #include "platform/MessageLayer.h"
 
 #include <QDebug>
+#include <QScopeGuard>
 #include <map>
 #include <utility>
 
@@ -46,16 +47,24 @@ ModalResult unansweredResult(const MessageBoxRequest &request)
     return firstOfferedResult(request.buttons);
 }
 
+namespace {
+int g_boxesOpen = 0;
+} // namespace
+
 ModalResult showMessageBox(const MessageBoxRequest &request)
 {
     if (presenter()) {
         // A copy, so a presenter that replaces itself while its box is open stays valid.
         MessagePresenter current = presenter();
+        ++g_boxesOpen;
+        const auto closed = qScopeGuard([] { --g_boxesOpen; });
         return current(request);
     }
     qWarning().noquote() << "message box without presenter:" << displayText(request.text);
     return unansweredResult(request);
 }
+
+bool messageBoxOpen() { return g_boxesOpen > 0; }
 
 std::optional<ModalResult> showInOwnWindow(const MessageBoxRequest &request)
 {

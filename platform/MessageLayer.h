@@ -53,6 +53,9 @@ using MessagePresenter = std::function<ModalResult(const MessageBoxRequest &)>;
 // that expects no box, a tool without windows) the first button's result is
 // returned and the text goes to the log, so nothing blocks.
 ModalResult showMessageBox(const MessageBoxRequest &request);
+// Whether a box of this layer is open just now (its modal loop runs): a
+// notice of its own that could come at any moment waits until it closed.
+bool messageBoxOpen();
 ModalResult showMessage(MessageIcon icon, const QString &text, MessageButtons buttons = ButtonOk);
 // A warning box with an OK button.
 void showWarning(const QString &text);

@@ -18,9 +18,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <utility>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -267,6 +269,13 @@ public:
 
     // A batch begins, or the file was stored: the next read looks at the file again.
     void LookAgain() { m_checkedInBatch = false; }
+
+    // How long the file, as this process last looked at it, must still lie
+    // unchanged to be taken as another program's finished edit.
+    qint64 MsUntilLeftAlone() const
+    {
+        return m_look ? std::max<qint64>(0, kLeftAloneMs - m_lookedSince.elapsed()) : 0;
+    }
 
     // Notes a look at the file: when this process first saw it as it is now.
     void Looked(const SettingsText &text)
@@ -627,24 +636,90 @@ std::optional<QString> writeNewFile(const SettingsText &base, const std::vector<
     return std::nullopt;
 }
 
-// Puts the new file `fresh` in place of `target` only while that is still
-// the version the new text was built on (`base`), so that an edit another
-// program made meanwhile is built on anew rather than undone; `replaced`
-// tells whether it was put in place. The kernel has no rename that compares
-// first, so the look and the rename come as close as they can: where the
-// file system can, the two files are exchanged in one step and the one that
-// came out is looked at; when it is not the one built on, it goes back at
-// once. What remains: for that moment the name shows the new text (a reader
-// may take it, and a file another program puts in place just then is swapped
-// out and lost); a program that opened the file before, without emptying it
-// as it opened, and writes it afterwards writes into a file no longer under
-// the name; a rewrite in place to the same size within one tick of the file
+// Why a store failed, and what the program makes of it.
+struct StoreFailure {
+    enum Kind {
+        Other,
+        // Another program is changing the file: the values wait for it to lie unchanged.
+        BeingChanged,
+        // A link in the settings file's place leads where no file can be
+        // made: every store fails alike until the user mends it, so it is
+        // said once.
+        LinkRefused,
+    };
+    QString reason;
+    Kind kind = Other;
+};
+
+StoreFailure failure(const QString &reason)
+{
+    return {reason, reason == kBeingChanged ? StoreFailure::BeingChanged : StoreFailure::Other};
+}
+
+// How many links a store follows from the settings file's name, as the system does.
+constexpr int kMostLinks = 40;
+
+// The file a store replaces (`target`): the settings file, or the file a link
+// in its place leads to, also when nothing is there yet (a link into a folder
+// of dot files, whose file the first store makes); the link is kept. The
+// failure when the link leads where no file can be made.
+std::optional<StoreFailure> storeTarget(const QString &name, QString &target)
+{
+    QString at = QFileInfo(name).absoluteFilePath();
+    const QString link = QDir::toNativeSeparators(at);
+    for (int links = 0;; ++links) {
+        char buffer[PATH_MAX];
+        const QByteArray encoded = QFile::encodeName(at);
+        const ssize_t size = ::readlink(encoded.constData(), buffer, sizeof buffer);
+        if (size < 0) break;  // no link (any more): the chain ends here
+        if (links == kMostLinks || size == static_cast<ssize_t>(sizeof buffer))
+            return StoreFailure{QStringLiteral("the settings file %1 is a link that leads to no file").arg(link),
+                                StoreFailure::LinkRefused};
+        const QString next = QFile::decodeName(QByteArray(buffer, size));
+        at = QDir::cleanPath(QDir::isAbsolutePath(next) ? next : QFileInfo(at).absolutePath() + QLatin1Char('/') + next);
+    }
+    const QFileInfo file(at);
+    if (at != QFileInfo(name).absoluteFilePath()) {
+        const QFileInfo folder(file.absolutePath());
+        if (!folder.isDir())
+            return StoreFailure{QStringLiteral("the settings file %1 is a link to %2, whose folder does not exist")
+                                    .arg(link, QDir::toNativeSeparators(at)),
+                                StoreFailure::LinkRefused};
+        target = folder.canonicalFilePath() + QLatin1Char('/') + file.fileName();
+        return std::nullopt;
+    }
+    target = at;
+    return std::nullopt;
+}
+
+// Where a store's new file went, and what came out under the work file's name.
+struct Placement {
+    bool replaced = false;
+    // The work file now holds a file another program put under the
+    // settings file's name: it is that program's, and no store removes it.
+    bool holdsOthersFile = false;
+};
+
+// Puts the new file `fresh` (the file `own`) in place of `target` only
+// while that is still the version the new text was built on (`base`), so that
+// an edit another program made meanwhile is built on anew rather than undone.
+// The kernel has no rename that compares first, so the look and the rename
+// come as close as they can: where the file system can, the two files are
+// exchanged in one step and the one that came out is looked at; when it is
+// not the one built on, it goes back at once. Should the name have been
+// removed or given another file in that instant, what came out under the
+// work file's name then is not the store's own: it is kept, never removed.
+// What remains: for that moment the name shows the new text (a reader may
+// take it); a program that opened the file before, without emptying it as it
+// opened, and writes it afterwards writes into a file no longer under the
+// name; a rewrite in place to the same size within one tick of the file
 // system's clock passes for the file built on. Where the file system cannot
 // exchange (some network file systems), the file is looked at just before a
 // plain rename, and an edit between the two is lost.
-std::optional<QString> putInPlace(const QString &fresh, const QString &target, const SettingsText &base, bool &replaced)
+std::optional<QString> putInPlace(const QString &fresh, const QString &target, const SettingsText &base,
+                                  const struct stat &own, Placement &placement)
 {
-    replaced = false;
+    placement = {};
     const QByteArray from = QFile::encodeName(fresh);
     const QByteArray to = QFile::encodeName(target);
     const auto holdsBase = [&base](const QByteArray &name) {
@@ -656,26 +731,49 @@ std::optional<QString> putInPlace(const QString &fresh, const QString &target, c
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(),
                     base.exists ? RENAME_EXCHANGE : RENAME_NOREPLACE) == 0) {
         if (!base.exists || holdsBase(from)) {
-            replaced = true;
+            placement.replaced = true;
             return std::nullopt;
         }
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) != 0)
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) != 0) {
+            placement.holdsOthersFile = true;
             return systemError(errno);
+        }
+        struct stat back {};
+        const bool ours = ::lstat(from.constData(), &back) == 0 && back.st_dev == own.st_dev && back.st_ino == own.st_ino;
+        placement.holdsOthersFile = !ours;
+        if (!ours) return QStringLiteral("the file was replaced again as the store put it back");
         return std::nullopt;
     }
     // Gone, or put there, since the look.
     if (errno == ENOENT || errno == EEXIST) return std::nullopt;
     if (errno != EINVAL && errno != ENOSYS) return systemError(errno);
     if (::rename(from.constData(), to.constData()) != 0) return systemError(errno);
-    replaced = true;
+    placement.replaced = true;
     return std::nullopt;
+}
+
+// Moves another program's settings file, which a store's work file came to
+// hold, to a name of its own beside the settings ("Pemtra.conf.kept-XXXXXX"),
+// which no store's clean-up takes; the name it has now.
+QString keepOthersFile(QTemporaryFile &work, const QString &target)
+{
+    work.setAutoRemove(false);
+    QTemporaryFile kept(target + QStringLiteral(".kept-XXXXXX"));
+    kept.setAutoRemove(false);
+    if (!kept.open()) return work.fileName();
+    kept.close();
+    if (::rename(QFile::encodeName(work.fileName()).constData(), QFile::encodeName(kept.fileName()).constData()) != 0) {
+        QFile::remove(kept.fileName());
+        return work.fileName();
+    }
+    return kept.fileName();
 }
 
 // Stores `changes` (all of one root) as a new settings file, built on the
 // file as it is, which it replaces in one step. Nothing of the settings file
 // changes before that step, so a full disk, a file-size limit or a killed
-// process leaves its last whole version. The reason when the store failed.
-std::optional<QString> storeChanges(TRoot root, const std::vector<SettingsChange> &changes)
+// process leaves its last whole version. Why the store failed, if it did.
+std::optional<StoreFailure> storeChanges(TRoot root, const std::vector<SettingsChange> &changes)
 {
     // A store that changes nothing (a poll that writes back what it read)
     // leaves the file alone: no write, and nothing to fail on a full disk.
@@ -691,17 +789,17 @@ std::optional<QString> storeChanges(TRoot root, const std::vector<SettingsChange
     ++g_keptStores;
     return std::nullopt;
 #endif
-    const QFileInfo named(settings.FileName());
-    // A link to the settings file is kept and the file it points at replaced.
-    const QString target =
-        named.isSymLink() && !named.canonicalFilePath().isEmpty() ? named.canonicalFilePath() : named.absoluteFilePath();
+    QString target;
+    if (auto refused = storeTarget(settings.FileName(), target)) return refused;
     const QFileInfo info(target);
-    if (info.exists() && !info.isFile()) return QStringLiteral("%1 is not a file").arg(QDir::toNativeSeparators(target));
+    if (info.exists() && !info.isFile())
+        return failure(QStringLiteral("%1 is not a file").arg(QDir::toNativeSeparators(target)));
     const QString folder = info.absolutePath();
-    if (!QDir().mkpath(folder)) return QStringLiteral("the folder %1 cannot be made").arg(QDir::toNativeSeparators(folder));
+    if (!QDir().mkpath(folder))
+        return failure(QStringLiteral("the folder %1 cannot be made").arg(QDir::toNativeSeparators(folder)));
 
     FolderLock lock(folder);
-    if (!lock.Take()) return QStringLiteral("the settings file is in use by another program");
+    if (!lock.Take()) return failure(QStringLiteral("the settings file is in use by another program"));
     if (lock.Held()) removeStaleWorkFiles(folder, info.fileName());
 
     const QString pattern = target + kWorkFileMark + QStringLiteral("XXXXXX");
@@ -710,13 +808,21 @@ std::optional<QString> storeChanges(TRoot root, const std::vector<SettingsChange
     const QDeadlineTimer settle(kSettleMs);
     for (;;) {
         SettingsText base;
-        if (auto failed = readWholeText(target, settings, settle, base)) return failed;
+        if (auto failed = readWholeText(target, settings, settle, base)) return failure(*failed);
         QTemporaryFile fresh(pattern);
         SettingsText written;
-        if (auto failed = writeNewFile(base, changes, pattern, fresh, written)) return failed;
-        bool replaced = false;
-        if (auto failed = putInPlace(fresh.fileName(), target, base, replaced)) return failed;
-        if (replaced) {
+        if (auto failed = writeNewFile(base, changes, pattern, fresh, written)) return failure(*failed);
+        struct stat own {};
+        if (::lstat(QFile::encodeName(fresh.fileName()).constData(), &own) != 0) return failure(systemError(errno));
+        Placement placement;
+        if (auto failed = putInPlace(fresh.fileName(), target, base, own, placement); failed || placement.holdsOthersFile) {
+            if (!placement.holdsOthersFile) return failure(*failed);
+            const QString kept = keepOthersFile(fresh, target);
+            return failure(QStringLiteral("another program changed the settings file while it was stored (%1); the "
+                                          "file that program wrote is kept as %2")
+                               .arg(*failed, QDir::toNativeSeparators(kept)));
+        }
+        if (placement.replaced) {
             // The rename itself reaches the disk with the folder.
             lock.Sync();
             if (written.exists) settings.Stored(written);
@@ -724,7 +830,7 @@ std::optional<QString> storeChanges(TRoot root, const std::vector<SettingsChange
             // What `fresh` removes as it goes is the old settings file, or nothing.
             return std::nullopt;
         }
-        if (settle.hasExpired()) return kBeingChanged;
+        if (settle.hasExpired()) return failure(kBeingChanged);
     }
 }
 
@@ -734,6 +840,8 @@ std::optional<QString> storeChanges(TRoot root, const std::vector<SettingsChange
 QStringList g_warnings;
 bool g_warningsPosted = false;
 bool g_showingWarnings = false;
+// The refusals of a link that were said: each once.
+QStringList g_saidRefusals;
 
 void postWarnings(int delayMs);
 
@@ -745,6 +853,9 @@ void showWarningsNow()
     g_showingWarnings = false;
 }
 
+// How often a warning that waits for another box looks whether it closed.
+constexpr int kBoxWaitMs = 200;
+
 void showQueuedWarnings()
 {
     g_warningsPosted = false;
@@ -752,6 +863,12 @@ void showQueuedWarnings()
     // A handler run during a wait inside a batch: the batch's code is not done.
     if (!g_batches.empty()) {
         postWarnings(50);
+        return;
+    }
+    // Another box came at the same moment (a question, a notice): this one
+    // comes after it, not over it.
+    if (platform::messageBoxOpen()) {
+        postWarnings(kBoxWaitMs);
         return;
     }
     showWarningsNow();
@@ -767,9 +884,15 @@ void postWarnings(int delayMs)
         QTimer::singleShot(delayMs, QCoreApplication::instance(), showQueuedWarnings);
 }
 
-void warnNotSaved(const QString &what, const QString &reason)
+void warnNotSaved(QString what, const StoreFailure &failed)
 {
-    const QString text = QStringLiteral("The %1 could not be saved: %2.").arg(what, reason);
+    if (failed.kind == StoreFailure::LinkRefused) {
+        if (g_saidRefusals.contains(failed.reason)) return;
+        g_saidRefusals << failed.reason;
+        // Every setting fails alike: the box speaks of them all.
+        what = QStringLiteral("settings");
+    }
+    const QString text = QStringLiteral("The %1 could not be saved: %2.").arg(what, failed.reason);
     // Without an application there is no event loop to show it from; no box can open either.
     if (!QCoreApplication::instance()) {
         platform::showWarning(text);
@@ -777,6 +900,125 @@ void warnNotSaved(const QString &what, const QString &reason)
     }
     if (!g_warnings.contains(text)) g_warnings << text;
     postWarnings(0);
+}
+
+// The values of stores that found the file being changed by another
+// program, kept (reads see them) until it has lain unchanged as the rule
+// says, then stored, built on the file as that program left it; a store
+// made meanwhile takes them along. `whats` name them in the warning should
+// that fail too.
+struct WaitingStore {
+    std::vector<SettingsChange> changes;
+    QStringList whats;
+    QElapsedTimer since;  // since when values wait
+    bool retryPosted = false;
+};
+WaitingStore g_waiting[2];
+// Bumped when the settings move, so a retry posted before does nothing after.
+unsigned g_settingsGeneration = 0;
+
+// Another program that has not left the file alone for this long is not
+// saving an edit but rewriting the file over and over: the values waiting
+// are given up, and the user told.
+constexpr qint64 kWaitingGivesUpMs = 10000;
+// A moment beyond the time the file must lie unchanged, so the look that
+// follows finds it has.
+constexpr qint64 kLeftAloneMarginMs = 50;
+
+WaitingStore &waitingStore(TRoot root) { return g_waiting[root == rHKEY_LOCAL_MACHINE ? 1 : 0]; }
+
+// What a waiting store holds for the value, the latest first.
+const SettingsChange *waitingChange(TRoot root, const ValueAddress &address)
+{
+    const std::vector<SettingsChange> &changes = waitingStore(root).changes;
+    for (auto it = changes.rbegin(); it != changes.rend(); ++it)
+        if (it->address.name == address.name && it->address.group == address.group) return &*it;
+    return nullptr;
+}
+
+// What is written but not in the file yet: held by an open batch, or waiting.
+const SettingsChange *unstoredChange(TRoot root, const ValueAddress &address)
+{
+    if (const SettingsChange *held = heldChange(root, address)) return held;
+    return waitingChange(root, address);
+}
+
+// Until the file, as this process last looked at it, has lain unchanged.
+void sleepUntilLeftAlone(TRoot root)
+{
+    QThread::msleep(static_cast<unsigned long>(storedSettings(root).MsUntilLeftAlone() + kLeftAloneMarginMs));
+}
+
+void postWaitingStore(TRoot root);
+
+// Stores the waiting values now. While the file is still being changed,
+// they wait on unless this is the last try or they have waited too long;
+// a store that fails otherwise says so.
+void storeWaiting(TRoot root, bool lastTry)
+{
+    WaitingStore &waiting = waitingStore(root);
+    if (waiting.changes.empty()) return;
+    const auto failed = storeChanges(root, waiting.changes);
+    if (failed && failed->kind == StoreFailure::BeingChanged && !lastTry && !waiting.since.hasExpired(kWaitingGivesUpMs)) {
+        postWaitingStore(root);
+        return;
+    }
+    const WaitingStore done = std::exchange(waiting, {});
+    if (failed)
+        for (const QString &what : done.whats) warnNotSaved(what, *failed);
+}
+
+void postWaitingStore(TRoot root)
+{
+    WaitingStore &waiting = waitingStore(root);
+    if (waiting.retryPosted) return;
+    waiting.retryPosted = true;
+    const unsigned generation = g_settingsGeneration;
+    const qint64 delay = storedSettings(root).MsUntilLeftAlone() + kLeftAloneMarginMs;
+    QTimer::singleShot(static_cast<int>(delay), QCoreApplication::instance(), [root, generation] {
+        if (generation != g_settingsGeneration) return;
+        waitingStore(root).retryPosted = false;
+        storeWaiting(root, false);
+    });
+}
+
+// Stores `changes` with the values still waiting; when the file is being
+// changed by another program, keeps them all waiting. Without an event loop
+// to come back from (a second start, a tool), the store waits here instead.
+void store(TRoot root, std::vector<SettingsChange> changes, const QString &what)
+{
+    WaitingStore &waiting = waitingStore(root);
+    std::vector<SettingsChange> all = waiting.changes;
+    all.insert(all.end(), std::make_move_iterator(changes.begin()), std::make_move_iterator(changes.end()));
+    const auto failed = storeChanges(root, all);
+    if (!failed) {
+        waiting = {};
+        return;
+    }
+    if (failed->kind != StoreFailure::BeingChanged) {
+        // The values that waited before keep waiting for their own turn.
+        warnNotSaved(what, *failed);
+        return;
+    }
+    if (waiting.changes.empty()) waiting.since.start();
+    waiting.changes = std::move(all);
+    if (!waiting.whats.contains(what)) waiting.whats << what;
+    if (QCoreApplication::instance()) {
+        postWaitingStore(root);
+        return;
+    }
+    sleepUntilLeftAlone(root);
+    storeWaiting(root, true);
+}
+
+// Stores what still waits, each root as soon as its file has lain unchanged.
+void storeAllWaitingNow()
+{
+    for (const TRoot root : {rHKEY_CURRENT_USER, rHKEY_LOCAL_MACHINE}) {
+        if (waitingStore(root).changes.empty()) continue;
+        sleepUntilLeftAlone(root);
+        storeWaiting(root, true);
+    }
 }
 
 // The key as the program names it: "SOFTWARE\Tolvane\Pemtra\SETUP\PRG\L1B".
@@ -794,17 +1036,25 @@ void writeValue(TRoot root, ValueAddress address, std::optional<QString> value)
         return;
     }
     const QString key = address.Key();
-    if (const auto reason = storeChanges(root, {{root, std::move(address), std::move(value)}}))
-        warnNotSaved(QStringLiteral("setting ") + registryName(key), *reason);
+    store(root, {{root, std::move(address), std::move(value)}}, QStringLiteral("setting ") + registryName(key));
 }
 
 } // namespace
 
-void ShowSettingsWarningsLeft() { showWarningsNow(); }
+void ShowSettingsWarningsLeft()
+{
+    // The program's event loop has ended: values still waiting for a file
+    // another program changed are stored now, or said not to be.
+    storeAllWaitingNow();
+    showWarningsNow();
+}
 
 void SettingsLocationChanged()
 {
     for (auto &stored : g_stored) stored.reset();
+    for (auto &waiting : g_waiting) waiting = {};
+    g_saidRefusals.clear();
+    ++g_settingsGeneration;
 }
 
 #ifdef PEMTRA_FUZZ_BUILD
@@ -875,6 +1125,8 @@ bool TCustomRegistry::OpenKey()
     for (const OpenBatch &batch : g_batches)
         for (const SettingsChange &change : batch.changes)
             if (change.root == FRoot && change.value && within(change.address.group)) return true;
+    for (const SettingsChange &change : waitingStore(FRoot).changes)
+        if (change.value && within(change.address.group)) return true;
     return storedSettings(FRoot).Current().HoldsGroup(group);
 }
 
@@ -886,7 +1138,7 @@ void TCustomRegistry::CloseKey()
 QString TCustomRegistry::ReadString(const QString &subKey, const QString &name, const QString &fallback) const
 {
     const ValueAddress address = valueAddress(FPath, subKey, name);
-    if (const SettingsChange *held = heldChange(FRoot, address)) return held->value.value_or(fallback);
+    if (const SettingsChange *held = unstoredChange(FRoot, address)) return held->value.value_or(fallback);
     const StoredValue *stored = storedSettings(FRoot).Current().Find(address);
     return stored && stored->kind == StoredValue::Text ? stored->text : fallback;
 }
@@ -921,7 +1173,7 @@ void TCustomRegistry::WriteBool(const QString &subKey, const QString &name, bool
 bool TCustomRegistry::ValueExists(const QString &subKey, const QString &name) const
 {
     const ValueAddress address = valueAddress(FPath, subKey, name);
-    if (const SettingsChange *held = heldChange(FRoot, address)) return held->value.has_value();
+    if (const SettingsChange *held = unstoredChange(FRoot, address)) return held->value.has_value();
     return storedSettings(FRoot).Current().Find(address) != nullptr;
 }
 
@@ -946,15 +1198,12 @@ SettingsBatch::~SettingsBatch()
     g_batches.pop_back();
     // A store left by an exception is incomplete: none of it is kept.
     if (std::uncaught_exceptions() > m_exceptions) return;
-    std::optional<QString> reason;
     for (const TRoot root : {rHKEY_CURRENT_USER, rHKEY_LOCAL_MACHINE}) {
         std::vector<SettingsChange> ofRoot;
         for (const SettingsChange &change : batch.changes)
             if (change.root == root) ofRoot.push_back(change);
-        if (ofRoot.empty()) continue;
-        if (auto failed = storeChanges(root, ofRoot); failed && !reason) reason = std::move(failed);
+        if (!ofRoot.empty()) store(root, std::move(ofRoot), batch.what);
     }
-    if (reason) warnNotSaved(batch.what, *reason);
 }
 
 } // namespace pemtra

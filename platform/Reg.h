@@ -5,7 +5,11 @@
 // "SOFTWARE\Tolvane\Pemtra\SETUP" with the sub-key "PRG". A failed read gives
 // the caller's default. A write replaces the settings file only with a whole,
 // checked new file; a write that fails leaves the file as it was, is dropped,
-// and is shown once as a warning naming the settings that were not stored.
+// and is shown once as a warning naming the settings that were not stored. A
+// write that finds the file being changed by another program waits instead
+// (reads see it) until the file has lain unchanged, and is then stored on the
+// file as that program left it; only a store that fails then too is shown. A
+// settings file that is a link is stored where the link leads.
 //
 // A store of several values opens a SettingsBatch around its writes: they
 // then reach the file together at its end, or none does.
@@ -42,9 +46,11 @@ int SettingsStoresKeptInProcess();
 // when it cannot be made.
 QString SettingsFolder();
 
-// Shows at once the warnings of failed stores that still wait for the event
-// loop. The program calls it when its event loop has ended, so that a store
-// that failed while it closed is said all the same.
+// Stores the values that still wait for a file another program changed (as
+// soon as it has lain unchanged, a moment at most) and shows at once the
+// warnings of failed stores that still wait for the event loop. The program
+// calls it when its event loop has ended, so that nothing written while it
+// closed is lost or goes unsaid.
 void ShowSettingsWarningsLeft();
 
 enum TRoot { rHKEY_CURRENT_USER = 0, rHKEY_LOCAL_MACHINE = 1 };

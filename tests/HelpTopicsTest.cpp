@@ -38,7 +38,11 @@
 #include <mutex>
 #include <thread>
 
+#include <cstring>
+#include <optional>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pemtra;
 
@@ -162,6 +166,38 @@ void WritePicture(const QString &path, QColor colour)
     picture.fill(colour);
     ASSERT_TRUE(picture.save(path, "PNG"));
 }
+
+// While it lives, this thread reaches files as a user who is not root does:
+// run as root, the test takes the file system identity of "nobody" (the
+// folders from `top` down to the program folder made searchable for it);
+// run as any other user, it is one already.
+class ActingAsUserNotRoot {
+public:
+    explicit ActingAsUserNotRoot(const QString &top)
+    {
+        if (::geteuid() != 0) return;
+        for (QString dir = ProgramPaths.ProgramPath;; dir = QFileInfo(dir).path()) {
+            EXPECT_EQ(::chmod(QFile::encodeName(dir).constData(), 0755), 0) << dir.toStdString();
+            if (dir == top || dir.size() <= top.size()) break;
+        }
+        ::setfsgid(kNobody);
+        ::setfsuid(kNobody);
+        m_switched = true;
+        EXPECT_EQ(::setfsuid(static_cast<uid_t>(-1)), static_cast<int>(kNobody));
+    }
+    ~ActingAsUserNotRoot()
+    {
+        if (!m_switched) return;
+        ::setfsuid(0);
+        ::setfsgid(0);
+    }
+    ActingAsUserNotRoot(const ActingAsUserNotRoot &) = delete;
+    ActingAsUserNotRoot &operator=(const ActingAsUserNotRoot &) = delete;
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    bool m_switched = false;
+};
 
 // Ends the test program, as a failure, should `work` not be done by the
 // deadline: reading a pipe or a device would otherwise hold it up for good.
@@ -328,6 +364,7 @@ TEST_F(HelpAndManuals, TheHelpWindowSaysWhyItShowsNoHelpFile)
         const char *what;
         std::function<void()> place;
         QString why;
+        bool asUserNotRoot = false;  // the help asked for by a user who is not root
     };
     const Case cases[] = {
         {"a help file too large to be help",
@@ -342,6 +379,12 @@ TEST_F(HelpAndManuals, TheHelpWindowSaysWhyItShowsNoHelpFile)
         // Nobody writes to it: opening it to read would hang.
         {"a pipe in the help file's place", [&fileName] { ASSERT_EQ(::mkfifo(fileName.constData(), 0600), 0); },
          QStringLiteral("not a regular file")},
+        {"a help file this user may not read",
+         [&file] {
+             test::WriteFileBytes(file, "<html><body><p>Nobody may read this.</p></body></html>");
+             ASSERT_TRUE(QFile::setPermissions(file, {}));
+         },
+         QStringLiteral("not readable (%1)").arg(QString::fromLocal8Bit(std::strerror(EACCES))), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -353,6 +396,8 @@ TEST_F(HelpAndManuals, TheHelpWindowSaysWhyItShowsNoHelpFile)
         ASSERT_TRUE(QFile::remove(file));
         c.place();
         {
+            std::optional<ActingAsUserNotRoot> user;
+            if (c.asUserNotRoot) user.emplace(folder.path());
             const HangWatch watch("showing a refused help file");
             GetHelp(QString::fromLatin1(HelpTopic::MonitorPanel));
         }

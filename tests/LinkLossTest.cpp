@@ -68,6 +68,23 @@ const QString kLostLine = LostLine();
 // windows have been told.
 bool LinkOfflineTold() { return !LinkState.Online && !RequestInProgress(); }
 
+// An open keypad whose link is offline runs no cycle and no timer of its own
+// faster than its display blinks, over two blinks of the display.
+void ExpectTheKeypadWaitsForTheLink(TOPERATOR &k)
+{
+    TickCount cycles(*k.Timer1);
+    TickCount blinks(*k.BlinkTimer);
+    ASSERT_TRUE(WaitFor([&] { return blinks.ticks >= 2; }));
+    EXPECT_EQ(cycles.ticks, 0);
+    EXPECT_FALSE(k.Timer1->isActive());
+    EXPECT_TRUE(k.LinkWaitTimer->isActive());
+    for (const QTimer *timer : k.findChildren<QTimer *>()) {
+        if (timer->isActive()) {
+            EXPECT_GE(timer->interval(), k.BlinkTimer->interval()) << timer->objectName().toStdString();
+        }
+    }
+}
+
 // How the drive stops answering.
 enum class Stop {
     Silent,  // it is there but says nothing: the failures mount until the main window closes the link
@@ -248,9 +265,8 @@ TEST_P(DriveStopsAnswering, TheKeypadCyclingSaysOfflineAndItsLinesShowNoReading)
     for (const platform::Led *lamp : {k.RUNLED, k.STOPLED, k.FWDLED, k.FAULTLED})
         EXPECT_FALSE(lamp->isLit()) << lamp->objectName().toStdString();
     ExpectTheStripAndTheLogSayIt();
-    // The cycles that still tick keep it so.
-    TickCount cycles(*k.Timer1);
-    ASSERT_TRUE(WaitFor([&] { return cycles.ticks >= 3; }));
+    // The cycle stops asking: the display keeps it so while it blinks on.
+    ExpectTheKeypadWaitsForTheLink(k);
     EXPECT_EQ(k.windowTitle(), QStringLiteral("Pemtra Keypad : OFFLINE"));
     EXPECT_TRUE(k.SIG1->text().contains(NoReadingText));
     k.close();
@@ -313,6 +329,7 @@ protected:
 
     void TearDown() override
     {
+        keypad_.reset();
         CloseCommChannel();
         AppState.AppRunning = false;
         TickTimers::instance().setWatchdogInterval(25);
@@ -371,6 +388,42 @@ TEST_F(SerialAdapterPulled, ThePortClosesTheLinkEndsAsALostLinkAndOpensAgainWith
     form_->UpdateStatusPanels();
     EXPECT_EQ(form_->Status.StatusPanel1->text(), QStringLiteral(" RS232/485 [1F]: ONLINE "));
     EXPECT_EQ(log_.lines.count(LostLine(kPortGone)), 1);
+}
+
+// The keypad is open when the adapter is pulled: it shows the link lost and
+// stops asking; once the adapter is back and the link open again, it goes on.
+TEST_F(SerialAdapterPulled, AnOpenKeypadStopsAskingAndGoesOnWithTheLinkBack)
+{
+    PrepareKeypadMonitors();
+    // The output frequency its second line shows.
+    emulator_->setRegister(0x0041, 4523);
+    const QString kFrequency = QStringLiteral("45.23 Hz");
+    SetKeypadCycleRegisters(*emulator_);
+    ASSERT_TRUE(OpenCommChannel());
+    keypad_ = std::make_unique<TOPERATOR>(form_.get());
+    OPERATOR = keypad_.get();
+    TOPERATOR &k = *keypad_;
+    k.show();
+    ASSERT_TRUE(WaitFor([&] { return k.SIG1->text().contains(kFrequency); })) << k.SIG1->text().toStdString();
+
+    emulator_->endSerial();
+    ASSERT_TRUE(WaitFor([] { return LinkOfflineTold(); }));
+    EXPECT_EQ(k.windowTitle(), QStringLiteral("Pemtra Keypad : OFFLINE"));
+    EXPECT_TRUE(k.SIG1->text().contains(NoReadingText)) << k.SIG1->text().toStdString();
+    EXPECT_TRUE(k.CommLostTimer->isActive());
+    ExpectTheKeypadWaitsForTheLink(k);
+
+    PlugIn();
+    ASSERT_TRUE(OpenCommChannel());
+    EXPECT_TRUE(WaitFor([&] {
+        return k.windowTitle() == QStringLiteral("Pemtra Keypad : ONLINE") && k.SIG1->text().contains(kFrequency);
+    })) << k.windowTitle().toStdString() << " " << k.SIG1->text().toStdString();
+    EXPECT_FALSE(k.LinkWaitTimer->isActive());
+    EXPECT_FALSE(k.CommLostTimer->isActive());
+    EXPECT_FALSE(k.COMMLOSTLABEL->isVisible());
+    k.close();
+    EXPECT_FALSE(k.LinkWaitTimer->isActive());
+    EXPECT_FALSE(k.Timer1->isActive());
 }
 
 // ------------------------------------------------------- nothing answers the opening

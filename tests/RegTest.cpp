@@ -21,6 +21,8 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <csignal>
 #include <fcntl.h>
@@ -33,6 +35,7 @@
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -1134,20 +1137,19 @@ void SetWriteTime(const QString &path, int seconds)
 } // namespace
 
 // A store never builds on a file another program has just left short or with
-// its last line open, nor on the version this process saw before: a file
-// still like that after a moment's wait fails the store, which says so and
-// leaves the file as that program left it. Once nobody has written it for a
-// while, it is that program's finished edit, and a store builds on it. The
-// time the file bears tells neither: it comes from the writer's clock, which
-// may be an hour behind (a file server's) or ahead (one set back since).
-TEST_F(RegTest, AFileLeftShortOrOpenByAnotherProgramFailsTheStoreAndIsNeverUndone)
+// its last line open, nor on the version this process saw before, and never
+// undoes it: its values wait, and reads see them. Once the file has lain
+// unchanged for two seconds, it is that program's finished edit, and the
+// values are stored on it as that program left it, with no box. The time the
+// file bears tells neither: it comes from the writer's clock, which may be an
+// hour behind (a file server's) or ahead (one set back since).
+TEST_F(RegTest, AFileLeftShortOrOpenByAnotherProgramIsBuiltOnOnceItLiesUnchanged)
 {
     const struct {
         const char *what;
         int seconds;
-    } writeTimes[] = {{"an hour behind", -3600}, {"an hour ahead", 3600}};
-    const QString beingChanged = QStringLiteral("The setting SOFTWARE\\Tolvane\\Pemtra\\SETUP\\PRG\\CHANGED could not be "
-                                                "saved: the settings file is being changed by another program.");
+        const char *value;
+    } writeTimes[] = {{"an hour behind", -3600, "first"}, {"an hour ahead", 3600, "new"}};
     const InPlaceCase cases[] = {
         {"cut to nothing", [](const QByteArray &) { return QByteArray(); }},
         {"cut inside a line", [](const QByteArray &text) { return text.left(text.size() / 2); }},
@@ -1188,26 +1190,19 @@ TEST_F(RegTest, AFileLeftShortOrOpenByAnotherProgramFailsTheStoreAndIsNeverUndon
             SCOPED_TRACE(time.what);
             SetWriteTime(file, time.seconds);
             unchanged.start();
-            messages.clear();
-            reg.WriteString("PRG", "CHANGED", "new");
+            reg.WriteString("PRG", "CHANGED", time.value);
             EXPECT_EQ(test::FileBytes(file), edited);
-            ASSERT_TRUE(test::WaitFor([&] { return !messages.shown().empty(); }));
-            EXPECT_EQ(test::ShownTexts(messages), QStringList{beingChanged});
+            EXPECT_EQ(reg.ReadString("PRG", "CHANGED", "d"), time.value);
         }
 
-        // Nobody writes it any more: stores fail as before until it has lain
-        // unchanged for two seconds, then build on it.
+        // Nobody writes it any more: once it has lain unchanged for two
+        // seconds, the values are stored on it.
         QSettings::SettingsMap expected = *editedValues;
         expected.insert(QStringLiteral("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/CHANGED"), QStringLiteral("new"));
-        EXPECT_TRUE(test::WaitFor(
-            [&] {
-                reg.WriteString("PRG", "CHANGED", "new");
-                return ReadFresh(file) == expected;
-            },
-            std::chrono::seconds(20)));
+        EXPECT_TRUE(test::WaitFor([&] { return ReadFresh(file) == expected; }, std::chrono::seconds(20)));
         EXPECT_GE(unchanged.elapsed(), 2000);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-        for (const QString &shown : test::ShownTexts(messages)) EXPECT_EQ(shown, beingChanged);
+        EXPECT_TRUE(messages.shown().empty()) << test::ShownTexts(messages).join('|').toStdString();
     }
 
     // A file another program replaced whole, shorter than before, is the one built on.
@@ -1390,5 +1385,311 @@ TEST_F(RegTest, AValueAnotherProgramTakesOutWhileTheProgramStoresStaysOut)
                                                 "saved: the settings file is being changed by another program."));
         }
         EXPECT_EQ(undone, 0) << "the value came back in " << undone << " of " << kRuns << " runs (" << how << ")";
+    }
+}
+
+// ---------------------------------------------------------------- values that wait for another program
+
+// Another program rewrote the file in place, shorter, a moment before an
+// option was accepted: the option waits and is stored once the file has lain
+// unchanged, on the file as that program left it. Should the program end
+// meanwhile, it is stored as the program ends.
+TEST_F(RegTest, OptionsAcceptedRightAfterAnotherProgramShortenedTheFileAreStoredOnIt)
+{
+    for (const bool programEnds : {false, true}) {
+        SCOPED_TRACE(programEnds ? "the program ends at once" : "the program goes on");
+        SettingsSandbox fresh;
+        reg.WriteString("PRG", "TAKEN", "out by the other program");
+        reg.WriteString("PRG", "UNTOUCHED", "kept");
+        const QString file = SettingsFile();
+        // One line taken out: the file whole, but shorter.
+        QByteArray text;
+        for (const QByteArray &line : test::FileBytes(file).split('\n'))
+            if (!line.isEmpty() && !line.endsWith("TAKEN=out by the other program")) text += line + '\n';
+        {
+            QFile same(file);
+            ASSERT_TRUE(same.open(QIODevice::ReadWrite | QIODevice::Truncate));
+            ASSERT_EQ(same.write(text), text.size());
+        }
+        ScriptedMessages messages;
+        {
+            SettingsBatch batch(QStringLiteral("program options"));
+            reg.WriteString("PRG", "L27", "1");
+            reg.WriteString("PRG", "L16", "1");
+        }
+        EXPECT_EQ(test::FileBytes(file), text);
+        EXPECT_TRUE(reg.ReadBool("PRG", "L27", false));
+        if (programEnds) {
+            ShowSettingsWarningsLeft();
+        } else {
+            EXPECT_TRUE(test::WaitFor([] { return Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/L16") == "1"; },
+                                      std::chrono::seconds(20)));
+        }
+        EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/L27"), "1");
+        EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/L16"), "1");
+        EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/TAKEN"), "(missing)");
+        EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/UNTOUCHED"), "kept");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        EXPECT_TRUE(messages.shown().empty()) << test::ShownTexts(messages).join('|').toStdString();
+    }
+}
+
+// Values that waited for another program's file and then cannot be stored
+// (another store of the program keeps the folder) are said not saved, by the
+// name of every store whose values waited.
+TEST_F(RegTest, WaitingValuesThatCannotBeStoredThenAreSaidNotSaved)
+{
+    reg.WriteString("PRG", "UNTOUCHED", "kept");
+    const QString file = SettingsFile();
+    QByteArray text = test::FileBytes(file);
+    text.chop(1);  // the last line left open
+    {
+        QFile same(file);
+        ASSERT_TRUE(same.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        ASSERT_EQ(same.write(text), text.size());
+    }
+    ScriptedMessages messages;
+    {
+        SettingsBatch batch(QStringLiteral("program options"));
+        reg.WriteString("PRG", "L27", "1");
+    }
+    reg.WriteString("FILEHISTORY", "SF", "last search");
+    FolderHeldElsewhere holder(QFileInfo(file).absolutePath());
+    ASSERT_TRUE(holder.held());
+    ASSERT_TRUE(test::WaitFor([&] { return messages.shown().size() >= 2; }, std::chrono::seconds(20)));
+    test::WaitFor([&] { return messages.shown().size() > 2; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(test::ShownTexts(messages),
+              (QStringList{QStringLiteral("The program options could not be saved: the settings file is in use by "
+                                          "another program."),
+                           QStringLiteral("The setting SOFTWARE\\Tolvane\\Pemtra\\SETUP\\FILEHISTORY\\SF could not be "
+                                          "saved: the settings file is in use by another program.")}));
+    EXPECT_EQ(test::FileBytes(file), text);
+    EXPECT_EQ(reg.ReadString("PRG", "L27", "d"), "d");
+}
+
+// A warning of a failed store that comes at the same moment as another box
+// (the code that stored asks a question next) opens after that box closed,
+// not over it.
+TEST_F(RegTest, AWarningComesAfterABoxOpenAtTheSameMomentNotOverIt)
+{
+    BlockMachineSettings(sandbox);
+    TReg machine(kPath);
+    machine.setRoot(rHKEY_LOCAL_MACHINE);
+    ScriptedMessages messages;
+    struct WhileOpen : platform::BoxAnswer {
+        explicit WhileOpen(const ScriptedMessages &m) : messages(m) {}
+        platform::ModalResult answerBox(const platform::MessageBoxRequest &) override
+        {
+            // The question's own event loop runs for a while; nothing opens over it.
+            overIt = test::WaitFor([this] { return messages.shown().size() > 1; }, std::chrono::milliseconds(600));
+            return platform::ModalResult::Yes;
+        }
+        const ScriptedMessages &messages;
+        bool overIt = false;
+    } question(messages);
+    messages.answerWith(question);
+    QTimer::singleShot(0, [&] {
+        machine.WriteString("FILEHISTORY", "SF", "last search");
+        platform::showMessage(platform::MessageIcon::Confirmation, QStringLiteral("Go on?"),
+                              platform::ButtonYes | platform::ButtonNo);
+    });
+    ASSERT_TRUE(test::WaitFor([&] { return messages.shown().size() == 2; }));
+    EXPECT_FALSE(question.overIt);
+    EXPECT_EQ(messages.shown()[0].text, QStringLiteral("Go on?"));
+    EXPECT_TRUE(messages.shown()[1].text.startsWith(
+        QStringLiteral("The setting SOFTWARE\\Tolvane\\Pemtra\\SETUP\\FILEHISTORY\\SF could not be saved: ")))
+        << messages.shown()[1].text.toStdString();
+}
+
+// ---------------------------------------------------------------- a link in the settings file's place
+
+namespace {
+
+struct LinkCase {
+    const char *what;
+    // Puts a link (or links) in the settings file's place, with `elsewhere`
+    // an existing folder beside; gives the file the values must reach, or
+    // nothing when the link leads where no file can be made.
+    std::function<QString(const QString &file, const QString &elsewhere)> make;
+    // The reason the box gives when refused.
+    std::function<QString(const QString &file, const QString &elsewhere)> refusal;
+    // The value the file held before, kept by the store.
+    const char *before = nullptr;
+};
+
+} // namespace
+
+// A settings file that is a link is stored where the link leads, and the
+// link stays: to a file elsewhere, and to a file not there yet (a folder of
+// dot files), which the store makes. Where the link leads nowhere a file can
+// be made, the box says that, once.
+TEST_F(RegTest, ASettingsFileThatIsALinkIsStoredWhereItLeads)
+{
+    const auto link = [](const QString &target, const QString &at) {
+        EXPECT_TRUE(QFile::link(target, at)) << at.toStdString();
+    };
+    const LinkCase cases[] = {
+        {"a link to a file elsewhere",
+         [&](const QString &file, const QString &elsewhere) {
+             const QString target = elsewhere + "/Pemtra.conf";
+             WriteWhole(target, FileWithValue("there before"));
+             link(target, file);
+             return target;
+         },
+         nullptr, "there before"},
+        {"a link to a file not there yet",
+         [&](const QString &file, const QString &elsewhere) {
+             link(elsewhere + "/Pemtra.conf", file);
+             return elsewhere + "/Pemtra.conf";
+         },
+         nullptr},
+        {"a relative link to a link to a file not there yet",
+         [&](const QString &file, const QString &elsewhere) {
+             link(elsewhere + "/dots.conf", QFileInfo(file).path() + "/chain.conf");
+             EXPECT_EQ(::symlink("chain.conf", QFile::encodeName(file).constData()), 0);
+             return elsewhere + "/dots.conf";
+         },
+         nullptr},
+        {"a link into a folder that does not exist",
+         [&](const QString &file, const QString &elsewhere) {
+             link(elsewhere + "/missing/Pemtra.conf", file);
+             return QString();
+         },
+         [](const QString &file, const QString &elsewhere) {
+             return QStringLiteral("the settings file %1 is a link to %2, whose folder does not exist")
+                 .arg(file, elsewhere + "/missing/Pemtra.conf");
+         }},
+        {"a link that leads round in a circle",
+         [&](const QString &file, const QString &) {
+             link(file, QFileInfo(file).path() + "/circle.conf");
+             link(QFileInfo(file).path() + "/circle.conf", file);
+             return QString();
+         },
+         [](const QString &file, const QString &) {
+             return QStringLiteral("the settings file %1 is a link that leads to no file").arg(file);
+         }},
+    };
+    for (const LinkCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsSandbox fresh;
+        const QString file = SettingsFile();
+        const QString elsewhere = fresh.folder() + "/dots";
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+        ASSERT_TRUE(QDir().mkpath(elsewhere));
+        SettingsLocationChanged();
+        const QString target = c.make(file, elsewhere);
+        ScriptedMessages messages;
+        reg.WriteString("PRG", "A", "1");
+        {
+            SettingsBatch batch(QStringLiteral("program options"));
+            reg.WriteString("PRG", "L27", "1");
+            reg.WriteString("PRG", "L16", "0");
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        test::WaitFor([&] { return messages.shown().size() > 1; }, std::chrono::milliseconds(200));
+        EXPECT_TRUE(QFileInfo(file).isSymLink());
+        if (c.refusal) {
+            EXPECT_EQ(test::ShownTexts(messages),
+                      QStringList{QStringLiteral("The settings could not be saved: %1.").arg(c.refusal(file, elsewhere))});
+            EXPECT_TRUE(QDir(elsewhere).isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(messages.shown().empty()) << test::ShownTexts(messages).join('|').toStdString();
+        const auto values = ReadFresh(target);
+        ASSERT_TRUE(values);
+        EXPECT_EQ(values->value("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/A"), "1");
+        EXPECT_EQ(values->value("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/L27"), "1");
+        EXPECT_EQ(values->value("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/L16"), "0");
+        EXPECT_EQ(reg.ReadString("PRG", "L27", "d"), "1");
+        if (c.before) {
+            EXPECT_EQ(values->value("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/V"), c.before);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- another program at the instant of the exchange
+
+namespace {
+
+// What another program does just before the store's `exchange`th exchange
+// of two files (1: the new file in, 2: the one that came out back); none
+// while it is empty.
+std::function<void(int exchange)> g_beforeExchange;
+int g_exchanges = 0;
+
+} // namespace
+
+// Every rename of this test program goes through here: exchanges meet the
+// script first, then the system.
+extern "C" int renameat2(int oldFolder, const char *oldName, int newFolder, const char *newName,
+                         unsigned int flags) noexcept
+{
+    if ((flags & RENAME_EXCHANGE) && g_beforeExchange) g_beforeExchange(++g_exchanges);
+    return static_cast<int>(::syscall(SYS_renameat2, oldFolder, oldName, newFolder, newName, flags));
+}
+
+// Another program puts its own file in the settings file's place just as a
+// store exchanges its new file in, and then, as the store puts that file
+// back, removes the file under the name or puts yet another there: the store
+// fails and says so, and every file that other program wrote is still there,
+// the one that came out under the store's work file kept beside the settings
+// and named in the warning; later stores leave it.
+TEST_F(RegTest, AStoreNeverRemovesAFileAnotherProgramPutInPlaceAsItExchanged)
+{
+    struct Case {
+        const char *what;
+        // Just before the exchange that puts the other program's file back.
+        std::function<void(const QString &file)> atSecondExchange;
+        const char *atTheName;  // what the settings file holds afterwards; nullptr: nothing
+        const char *kept;       // what the kept file holds
+        QString why;
+    };
+    const Case cases[] = {
+        {"the settings file removed", [](const QString &file) { QFile::remove(file); }, nullptr, "first other",
+         QString::fromLocal8Bit(std::strerror(ENOENT))},
+        {"the settings file replaced again",
+         [](const QString &file) { ReplaceFile(file, FileWithValue("second other")); }, "first other", "second other",
+         QStringLiteral("the file was replaced again as the store put it back")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsSandbox fresh;
+        reg.WriteString("PRG", "V", "ours before");
+        const QString file = SettingsFile();
+        ScriptedMessages messages;
+        g_exchanges = 0;
+        g_beforeExchange = [&](int exchange) {
+            if (exchange == 1) ReplaceFile(file, FileWithValue("first other"));
+            if (exchange == 2) c.atSecondExchange(file);
+        };
+        const auto disarm = qScopeGuard([] { g_beforeExchange = nullptr; });
+        reg.WriteString("PRG", "L27", "1");
+        g_beforeExchange = nullptr;
+        EXPECT_EQ(g_exchanges, 2);
+
+        ASSERT_TRUE(test::WaitFor([&] { return !messages.shown().empty(); }));
+        const QString warning = messages.last().text;
+        const QRegularExpression said(
+            QStringLiteral("^The setting SOFTWARE\\\\Tolvane\\\\Pemtra\\\\SETUP\\\\PRG\\\\L27 could not be saved: another "
+                           "program changed the settings file while it was stored \\((.*)\\); the file that program "
+                           "wrote is kept as (.*)\\.$"));
+        const QRegularExpressionMatch match = said.match(warning);
+        ASSERT_TRUE(match.hasMatch()) << warning.toStdString();
+        EXPECT_EQ(match.captured(1), c.why);
+        const QString kept = match.captured(2);
+        EXPECT_EQ(QFileInfo(kept).path(), QFileInfo(file).path());
+        EXPECT_TRUE(QFileInfo(kept).fileName().startsWith(QFileInfo(file).fileName() + ".kept-")) << kept.toStdString();
+        EXPECT_EQ(test::FileBytes(kept), FileWithValue(c.kept));
+        if (c.atTheName) {
+            EXPECT_EQ(test::FileBytes(file), FileWithValue(c.atTheName));
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(file));
+        }
+        EXPECT_EQ(LeftBeside(file), QStringList{QFileInfo(kept).fileName()});
+
+        // A later store builds on what is there and leaves the kept file.
+        reg.WriteString("PRG", "L27", "1");
+        EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/L27"), "1");
+        EXPECT_EQ(test::FileBytes(kept), FileWithValue(c.kept));
     }
 }

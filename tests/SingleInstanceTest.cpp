@@ -187,18 +187,13 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
-// Rings as a second start does, from a thread of its own: a bell of this
-// process answers from this thread's event loop, which runs meanwhile.
-bool Ring(std::chrono::milliseconds answerWait = AnswerWait)
+// Rings as a second start does and waits until a bell of this process,
+// which hears rings from this thread's event loop, has heard `rings` in all.
+bool Ring(const int &heard, int rings)
 {
-    auto ringing = std::async(std::launch::async, [answerWait] { return RingRunningInstance(answerWait); });
-    EXPECT_TRUE(test::WaitFor([&] { return ringing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-                              answerWait + std::chrono::seconds(30)));
-    return ringing.get();
+    if (!RingRunningInstance()) return false;
+    return test::WaitFor([&] { return heard >= rings; });
 }
-
-// Long enough to see that nobody answers where no bell is bound.
-constexpr std::chrono::milliseconds kNobodyAnswers{300};
 
 // Settings in a folder of its own below a temporary one, whose path is
 // `length` characters long.
@@ -308,7 +303,7 @@ TEST_P(EveryStartOnOneSettingsFile, FindsTheSameLockInAnyEnvironment)
     EXPECT_EQ(InstanceLock::lockFilePath(), expected);
     InstanceLock second;
     EXPECT_EQ(second.acquire(), InstanceLock::HeldElsewhere);
-    EXPECT_TRUE(Ring());
+    EXPECT_TRUE(Ring(rings, 1));
     EXPECT_EQ(rings, 1);
 
     // The lock's folder is the user's alone, whatever the settings folder allows.
@@ -436,10 +431,10 @@ TEST(SecondStartBell, EverySecondStartRingsTheRunningProgram)
         return done;
     };
 
-    // A program that was killed left its bell behind: nobody answers it.
+    // A program that was killed left its bell behind: a ring reaches nobody.
     ASSERT_TRUE(bellSocket(::bind));
     ASSERT_TRUE(IsSocket(bellPath));
-    EXPECT_FALSE(RingRunningInstance(kNobodyAnswers));
+    EXPECT_FALSE(RingRunningInstance());
 
     int rings = 0;
     {
@@ -447,18 +442,18 @@ TEST(SecondStartBell, EverySecondStartRingsTheRunningProgram)
         QObject::connect(&bell, &SecondStartBell::rung, [&rings] { ++rings; });
         ASSERT_TRUE(bell.listening());
         for (int start = 1; start <= 2; ++start) {
-            EXPECT_TRUE(Ring());
+            EXPECT_TRUE(Ring(rings, start));
             EXPECT_EQ(rings, start);
         }
-        // A second start that stopped waiting before the program answered
-        // was told it did not reach it: the program stays where it is.
+        // A ring whose second start has ended long before the program hears
+        // it (the program was stopped) still brings the program to the front:
+        // that start handed its arguments over.
         ASSERT_TRUE(bellSocket(::connect));
-        EXPECT_TRUE(Ring());
-        EXPECT_EQ(rings, 3);
+        EXPECT_TRUE(test::WaitFor([&] { return rings == 3; }));
     }
     // The program ended and took its bell along: a later start finds none and becomes the first.
     EXPECT_FALSE(QFileInfo::exists(bellPath));
-    EXPECT_FALSE(RingRunningInstance(kNobodyAnswers));
+    EXPECT_FALSE(RingRunningInstance());
     EXPECT_EQ(rings, 3);
 }
 
@@ -487,7 +482,7 @@ TEST(SecondStartBell, RingsWhateverTheSettingsPathsLength)
             ASSERT_EQ(::lstat(QFile::encodeName(bellPath).constData(), &info), 0);
             EXPECT_TRUE(S_ISSOCK(info.st_mode));
             EXPECT_EQ(info.st_mode & 0777, 0600u);
-            EXPECT_TRUE(Ring());
+            EXPECT_TRUE(Ring(rings, 1));
             EXPECT_EQ(rings, 1);
         }
         EXPECT_FALSE(QFileInfo::exists(bellPath));
@@ -500,7 +495,7 @@ TEST(SecondStartBell, NoneWithoutTheLock)
     InstanceLock notHeld;
     const SecondStartBell bell(notHeld);
     EXPECT_FALSE(bell.listening());
-    EXPECT_FALSE(RingRunningInstance(kNobodyAnswers));
+    EXPECT_FALSE(RingRunningInstance());
 }
 
 // A program on another computer that shares the home folder holds the lock:
@@ -528,10 +523,7 @@ TEST(SecondStart, SaysAtOnceWhenTheProgramRunsOnAnotherComputer)
         RecordHolder("4242\nfar-away.example\n");
         platform::ScriptedMessages boxes;
         int readied = 0;
-        QElapsedTimer took;
-        took.start();
         EXPECT_EQ(SecondStart(c.arguments, [&] { ++readied; }), 1);
-        EXPECT_LT(took.elapsed(), AnswerWait.count());
         EXPECT_EQ(readied, 1);
         ASSERT_EQ(boxes.shown().size(), 1u);
         EXPECT_EQ(boxes.last().icon, platform::MessageIcon::Warning);
@@ -885,48 +877,77 @@ TEST_F(ProgramProcesses, WithALongSettingsPathASecondStartHandsOver)
     HandedOver(*third, *first, 2);
 }
 
-// The running program is stopped: a second start tells, within its wait for
-// the answer, which program did not answer (its process and machine), hands
-// nothing over and ends. Continued, the program does not come to the front for
-// that start, which has already said it did not reach it; the next one does.
-TEST_F(ProgramProcesses, WhenTheRunningProgramDoesNotAnswerASecondStartSaysWhichOneAndEnds)
+// The running program is stopped (or too busy to hear its bell): a second
+// start hands its arguments over all the same and ends at once, without a
+// box. When the program goes on, it takes the hand-over and comes to the
+// front for it.
+TEST_F(ProgramProcesses, WhileTheRunningProgramIsStoppedASecondStartHandsOverAndEnds)
 {
     // This process's settings are the started program's, so it can be the second start itself.
     const test::SettingsSandbox settings;
     configHome = settings.folder() + QStringLiteral("/user");
-    const QString project = config.filePath(QStringLiteral("a.PTProj"));
+    ASSERT_TRUE(QDir(config.path()).mkdir(QStringLiteral("My Projects")));
+    const QString project = config.filePath(QStringLiteral("My Projects/a.PTProj"));
     test::WriteFileBytes(project, QByteArray());
+    struct Case {
+        const char *what;
+        QStringList arguments;
+        QString active;
+        QString fileName;
+    };
+    const Case cases[] = {
+        {"two arguments that make one name", {config.filePath(QStringLiteral("My")), QStringLiteral("Projects/a.PTProj")},
+         QStringLiteral("1"), project},
+        {"no arguments", {}, QStringLiteral("0"), QString()},
+    };
 
     auto first = start({});
     const auto endFirst = qScopeGuard([&] { stop(*first); });
     ASSERT_TRUE(shown(*first)) << first->errors.constData();
     const auto pid = static_cast<pid_t>(first->process.processId());
+    int rings = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+        auto continued = qScopeGuard([&] { ::kill(pid, SIGCONT); });
+
+        platform::ScriptedMessages boxes;
+        int readied = 0;
+        QElapsedTimer took;
+        took.start();
+        EXPECT_EQ(SecondStart(JoinArguments(c.arguments), [&] { ++readied; }), 0);
+        // It waits for nothing the stopped program would have to do: one store
+        // of the mail, milliseconds on an idle machine; the bound leaves a busy
+        // one room and still tells it from a start that waits for an answer.
+        EXPECT_LT(took.elapsed(), 5000);
+        EXPECT_EQ(readied, 0);
+        EXPECT_TRUE(boxes.shown().empty());
+        EXPECT_EQ(stored(QStringLiteral("Active")), c.active);
+        EXPECT_EQ(stored(QStringLiteral("FileName")), c.fileName);
+
+        ASSERT_EQ(::kill(pid, SIGCONT), 0);
+        continued.dismiss();
+        ++rings;
+        EXPECT_TRUE(test::WaitFor(
+            [&] { return first->errors.count("second start: main window brought to the front") == rings; },
+            std::chrono::seconds(30)))
+            << first->errors.constData();
+        if (!c.fileName.isEmpty()) {
+            EXPECT_TRUE(opened(*first, project)) << first->errors.constData();
+        }
+        EXPECT_TRUE(test::WaitFor([&] { return stored(QStringLiteral("Active")) == QStringLiteral("0"); }));
+    }
+    EXPECT_EQ(first->errors.count("open project from command line"), 1) << first->errors.constData();
+
+    // A second start as a process of its own ends by itself while the program is stopped.
     ASSERT_EQ(::kill(pid, SIGSTOP), 0);
     auto continued = qScopeGuard([&] { ::kill(pid, SIGCONT); });
-
-    platform::ScriptedMessages boxes;
-    int readied = 0;
-    QElapsedTimer took;
-    took.start();
-    EXPECT_EQ(SecondStart(project, [&] { ++readied; }), 1);
-    EXPECT_LT(took.elapsed(), (AnswerWait + std::chrono::seconds(30)).count());
-    EXPECT_EQ(readied, 1);
-    ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.last().icon, platform::MessageIcon::Warning);
-    EXPECT_EQ(boxes.last().text, QStringLiteral("Pemtra is already running (process %1 on %2) but does not answer.\r%3 "
-                                                "was not opened.\rEnd it or wait until it answers, then start Pemtra "
-                                                "again.")
-                                     .arg(pid)
-                                     .arg(QSysInfo::machineHostName(), project));
-    EXPECT_NE(stored(QStringLiteral("Active")), QStringLiteral("1"));
-
-    ASSERT_EQ(::kill(pid, SIGCONT), 0);
-    continued.dismiss();
     auto next = start({project});
-    HandedOver(*next, *first, 1);
-    // The file comes by the poll, after the program answered both rings.
-    EXPECT_TRUE(opened(*first, project)) << first->errors.constData();
-    EXPECT_EQ(first->errors.count("second start: main window brought to the front"), 1) << first->errors.constData();
+    ASSERT_TRUE(ended(*next)) << next->errors.constData();
+    EXPECT_EQ(next->process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(next->process.exitCode(), 0);
+    EXPECT_EQ(stored(QStringLiteral("Active")), QStringLiteral("1"));
+    EXPECT_EQ(stored(QStringLiteral("FileName")), project);
 }
 
 TEST_F(ProgramProcesses, AKilledProgramLeavesNoLockBehind)

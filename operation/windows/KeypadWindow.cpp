@@ -76,6 +76,12 @@ TOPERATOR::TOPERATOR(QWidget *parent) : QDialog(parent), m_home(parent), m_homeF
     connect(Timer1, &QTimer::timeout, this, &TOPERATOR::Timer1Timer);
     connect(CommLostTimer, &QTimer::timeout, this, &TOPERATOR::CommLostTimerTimer);
     connect(BlinkTimer, &QTimer::timeout, this, &TOPERATOR::BlinkTimerTimer);
+    // Offline the cycle does not run; whether the link is back is looked at
+    // at the pace the display blinks, which is all the screen needs.
+    LinkWaitTimer = new QTimer(this);
+    LinkWaitTimer->setObjectName(QStringLiteral("LinkWaitTimer"));
+    LinkWaitTimer->setInterval(BlinkMs);
+    connect(LinkWaitTimer, &QTimer::timeout, this, &TOPERATOR::LinkWaitTimerTimer);
 
     BuildMenu();
     auto *layout = new QVBoxLayout(this);
@@ -95,7 +101,9 @@ TOPERATOR::TOPERATOR(QWidget *parent) : QDialog(parent), m_home(parent), m_homeF
     FormCreate();
     RegisterKeypadLine(this);
     connect(&ProgramEvents::instance(), &ProgramEvents::linkWentOffline, this, [this] {
-        if (isVisible() && !m_demo) ShowKeypadLinkOffline(*this, m_display);
+        if (!isVisible() || m_demo) return;
+        ShowKeypadLinkOffline(*this, m_display);
+        WaitForLink();
     });
 }
 
@@ -403,6 +411,7 @@ void TOPERATOR::FormClose()
     BlinkTimer->stop();
     Timer1->stop();
     CommLostTimer->stop();
+    LinkWaitTimer->stop();
     if (!m_demo) PollingState.Token = 1;
     m_demo = false;
 }
@@ -499,6 +508,22 @@ void TOPERATOR::RunKeypadCycle()
     Timer1->stop();
     if (Timer1->interval() != CycleMs) Timer1->setInterval(CycleMs);
     ::pemtra::RunKeypadCycle(*this, m_display);
+    // A cycle that found the link offline (or lost it) is the last until it is back.
+    if (!LinkState.Online) WaitForLink();
+}
+
+void TOPERATOR::WaitForLink()
+{
+    Timer1->stop();
+    if (PollingState.KeypadActive && !m_demo) LinkWaitTimer->start();
+}
+
+void TOPERATOR::LinkWaitTimerTimer()
+{
+    if (!LinkState.Online) return;
+    LinkWaitTimer->stop();
+    // The cycle starts again as at the showing.
+    if (PollingState.KeypadActive && !m_demo && isVisible() && !Timer1->isActive()) Timer1->start(FirstCycleMs);
 }
 
 void TOPERATOR::Timer1Timer() { KeypadTimerTick(); }

@@ -135,6 +135,8 @@ public:
     QTimer *Timer1 = nullptr;
     QTimer *CommLostTimer = nullptr;
     QTimer *BlinkTimer = nullptr;
+    // Runs only while the link is offline and the keypad waits for it.
+    QTimer *LinkWaitTimer = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -146,6 +148,9 @@ private:
     void Timer1Timer();
     void BlinkTimerTimer();
     void CommLostTimerTimer();
+    void LinkWaitTimerTimer();
+    // The cycle stops until the link is online again.
+    void WaitForLink();
 
     // KeypadPanel
     KeypadDisplaySelection ChosenDisplay() const override;

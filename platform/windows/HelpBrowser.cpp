@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,6 +60,11 @@ HelpBrowser::HelpFile HelpBrowser::HelpFileOf(const QUrl &name) const
     if (!file.isFile()) return {{}, QStringLiteral("not a regular file")};
     if (file.size() > MaxFileBytes)
         return {{}, QStringLiteral("larger than %1 MB").arg(MaxFileBytes / (1024 * 1024))};
+    // Opened to see, not judged by its mode bits: those do not tell what this
+    // user may read (access lists, a file system mounted read-protected).
+    const int fd = ::open(QFile::encodeName(file.filePath()).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return {{}, QStringLiteral("not readable (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)))};
+    ::close(fd);
     return {file.filePath(), {}};
 }
 

@@ -49,8 +49,9 @@ void GetHelp(const QString &topic)
     const QString helpFile = HelpFilePath();
     const QFileInfo file(helpFile);
     // Anything else in the help file's place (a folder, a pipe, a file too
-    // large) is there: the help window names it and says why it is not shown.
-    if (!file.exists() || (file.isFile() && !file.isReadable())) {
+    // large or one this user may not read) is there: the help window names it
+    // and says why it is not shown.
+    if (!file.exists()) {
         platform::showMessage(platform::MessageIcon::Error, QStringLiteral("Help File not found!"), platform::ButtonOk);
         return;
     }
