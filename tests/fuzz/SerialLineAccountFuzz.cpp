@@ -1,0 +1,111 @@
+// The serial line's account of frames: what comes back on the line is outside
+// input, read frame by frame in the order it comes. The input is a script:
+//   byte & 3 == 0   a frame goes out: the next bytes give its request (1),
+//                   station (1), function (bit 0: write), register (2),
+//                   value (2) and flags (1: bit 0 answered, bit 1 echoed)
+//   byte & 3 == 1   bytes come: the next byte gives how many, then they
+//   byte & 3 == 2   the line goes quiet
+//   byte & 3 == 3   the frame whose id the next byte gives is dropped
+// The account keeps its promises whatever comes: frames owed stay in the
+// order they went out, an answer is counted to a frame that was owed and
+// leaves the account with those before it, and every byte that came is
+// placed once (or still kept, until the line goes quiet).
+
+#include "comm/ModbusFrames.h"
+#include "comm/SerialLineAccount.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+using namespace pemtra;
+using fuzz::Require;
+
+namespace {
+
+class Script {
+public:
+    Script(const uint8_t *data, size_t size) : m_data(data), m_size(size) {}
+    bool more() const { return m_at < m_size; }
+    uint8_t byte() { return m_at < m_size ? m_data[m_at++] : 0; }
+    uint16_t word()
+    {
+        const uint16_t high = byte();
+        return static_cast<uint16_t>(high << 8 | byte());
+    }
+
+private:
+    const uint8_t *m_data;
+    size_t m_size;
+    size_t m_at = 0;
+};
+
+bool InOrder(const std::deque<OwedFrame> &owed)
+{
+    return std::adjacent_find(owed.begin(), owed.end(),
+                              [](const OwedFrame &a, const OwedFrame &b) { return a.id >= b.id; }) == owed.end();
+}
+
+bool Owed(const std::deque<OwedFrame> &owed, quint64 id)
+{
+    return std::any_of(owed.begin(), owed.end(), [id](const OwedFrame &frame) { return frame.id == id; });
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    SerialLineAccount account;
+    Script script(data, size);
+    size_t came = 0;
+    size_t placed = 0;
+    const auto check = [&](const std::deque<OwedFrame> &before, const std::vector<PlacedFrame> &frames) {
+        for (const PlacedFrame &frame : frames) {
+            placed += frame.bytes.size();
+            Require(!frame.bytes.empty(), "a placed frame holds bytes");
+            if (frame.place != PlacedFrame::Place::Answer) continue;
+            Require(Owed(before, frame.frame.id), "an answer is counted to a frame that was owed");
+            Require(!Owed(account.owed(), frame.frame.id), "a frame answered is no longer owed");
+            Require(frame.passedOver >= 0 && frame.stillOwed >= 0, "counts of frames are never negative");
+        }
+        for (const OwedFrame &frame : account.owed())
+            Require(Owed(before, frame.id), "no frame comes back into the account");
+        Require(InOrder(account.owed()), "frames owed stay in the order they went out");
+    };
+    quint64 sent = 0;
+    while (script.more()) {
+        const std::deque<OwedFrame> before = account.owed();
+        switch (script.byte() & 3) {
+        case 0: {
+            const quint64 request = script.byte();
+            const uint8_t station = script.byte();
+            const uint8_t function = (script.byte() & 1) ? WriteFunction : ReadFunction;
+            const uint16_t reg = script.word();
+            const uint16_t value = script.word();
+            const uint8_t flags = script.byte();
+            const quint64 id = account.sent(request, {station, function, reg, value}, flags & 1, flags & 2);
+            Require(id == ++sent, "frames are counted in the order they go out");
+            Require(InOrder(account.owed()), "frames owed stay in the order they went out");
+            break;
+        }
+        case 1: {
+            std::vector<uint8_t> bytes(script.byte());
+            for (uint8_t &b : bytes) b = script.byte();
+            came += bytes.size();
+            check(before, account.take(bytes));
+            break;
+        }
+        case 2:
+            check(before, account.lineQuiet());
+            Require(!account.holdsBytes(), "nothing is kept once the line is quiet");
+            Require(placed == came, "every byte that came is placed once");
+            break;
+        case 3: account.drop(script.byte()); break;
+        }
+        Require(placed <= came, "no byte is placed twice");
+    }
+    return 0;
+}
