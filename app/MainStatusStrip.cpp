@@ -126,18 +126,19 @@ void BuildStatusStrip(QStatusBar *bar, MainCommands &commands, StatusStripContro
     });
     QObject::connect(&ProgramEvents::instance(), &ProgramEvents::linkWentOffline, extra, [extra] { extra->setVisible(false); });
 
+    // Short enough to stand whole beside the notice of answers nobody asked for.
     c.Late_Answers = new QLabel(bar);
     c.Late_Answers->setObjectName(QStringLiteral("Late_Answers"));
     c.Late_Answers->setStyleSheet(QStringLiteral("QLabel { color: red; }"));
-    c.Late_Answers->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     c.Late_Answers->setVisible(false);
-    bar->addWidget(c.Late_Answers, 1);
+    bar->addWidget(c.Late_Answers);
     QLabel *late = c.Late_Answers;
-    QObject::connect(&ProgramEvents::instance(), &ProgramEvents::driveAnswersLate, late, [late](const QString &text) {
-        late->setText(text);
-        late->setToolTip(text);
-        late->setVisible(true);
-    });
+    QObject::connect(&ProgramEvents::instance(), &ProgramEvents::driveAnswersLate, late,
+                     [late](qint64 latestMs, qint64 responseDelayMs) {
+                         late->setText(LateAnswersCaption(latestMs));
+                         late->setToolTip(LateAnswersText(latestMs, responseDelayMs));
+                         late->setVisible(true);
+                     });
     QObject::connect(&ProgramEvents::instance(), &ProgramEvents::linkWentOffline, late, [late] { late->setVisible(false); });
 
     c.STATUSPANEL4 = panel(bar, commands, "STATUSPANEL4", MainCommand::CheckforUpdates);

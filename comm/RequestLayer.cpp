@@ -116,9 +116,9 @@ void TellLineNotices()
         emit ProgramEvents::instance().driveAnsweredUnasked(ExtraAnswersText());
     }
     if (const auto latest = g_serialLine->takeLateNotice()) {
-        const QString text = LateAnswersText(*latest, std::max(CommSettings.ResponseDelay, 0));
-        LogCommEvent(QStringLiteral("Communication Error: ") + text);
-        emit ProgramEvents::instance().driveAnswersLate(text);
+        const qint64 responseDelay = std::max(CommSettings.ResponseDelay, 0);
+        LogCommEvent(QStringLiteral("Communication Error: ") + LateAnswersText(*latest, responseDelay));
+        emit ProgramEvents::instance().driveAnswersLate(*latest, responseDelay);
     }
 }
 
@@ -554,6 +554,11 @@ QString ExtraAnswersText()
 QString LateAnswersText(qint64 latestMs, qint64 responseDelayMs)
 {
     return QStringLiteral("the drive answers up to %1 ms late; the response delay is %2 ms").arg(latestMs).arg(responseDelayMs);
+}
+
+QString LateAnswersCaption(qint64 latestMs)
+{
+    return QStringLiteral("answers up to %1 ms late").arg(latestMs);
 }
 
 QString ExtraAnswersCaption()

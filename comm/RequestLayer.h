@@ -106,6 +106,8 @@ QString ExtraAnswersCaption();
 // What the event log (after "Communication Error: "), the status strip and a
 // lost link say of answers later than the response delay.
 QString LateAnswersText(qint64 latestMs, qint64 responseDelayMs);
+// The gist of it, where the status strip has little room; the hint says it whole.
+QString LateAnswersCaption(qint64 latestMs);
 // How late the drive on the serial link now open answered since a request
 // last took an answer, in milliseconds after its frame: while its requests
 // fail, whether it answers late or not at all; 0 for not at all.

@@ -34,9 +34,10 @@ signals:
     // the drive's address, or an echo): readings just before may belong to
     // other requests. Once per link; `text` says it for the status strip.
     void driveAnsweredUnasked(const QString &text);
-    // The drive answered later than the response delay: its reads may fail.
-    // Once per link; `text` says how late, for the status strip.
-    void driveAnswersLate(const QString &text);
+    // The drive answered later than the response delay allows a request to
+    // wait (`latestMs` after its frame at the most, the delay
+    // `responseDelayMs`): its reads may fail. Once per link.
+    void driveAnswersLate(qint64 latestMs, qint64 responseDelayMs);
 
 private:
     ProgramEvents() = default;

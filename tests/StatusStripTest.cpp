@@ -279,6 +279,38 @@ TEST_F(StatusStrip, AnswerNobodyAskedForShowsUntilTheLinkGoesOffline)
     EXPECT_TRUE(strip().Extra_Answers->isHidden());
 }
 
+// A drive that answers later than the response delay: once a link, the strip
+// says how late, the whole of it in the hint, and the event log says it too.
+TEST_F(StatusStrip, ADriveThatAnswersLateIsToldOnceUntilTheLinkGoesOffline)
+{
+    goOnline(LinkMedium::Serial);
+    ASSERT_FALSE(HasFatalFailure());
+    EventLogLines log;
+    CommSettings.ResponseDelay = 100;
+    uint16_t value = 0;
+    EXPECT_TRUE(ReadDriveRegisterQuiet(31, DriveEmulator::SoftwareNumberRegister, value));
+    EXPECT_TRUE(strip().Late_Answers->isHidden());
+    // Each try's answer comes in the next try's wait, 150 ms after its frame;
+    // the next read, of another register, waits for the resend's answer.
+    emulator->setFaults(EmulatorFaults{.lateByMs = 150}, 5);
+    EXPECT_TRUE(ReadDriveRegisterQuiet(31, DriveEmulator::SoftwareNumberRegister, value));
+    EXPECT_EQ(value, DriveEmulator::DefaultSoftwareNumber);
+    EXPECT_TRUE(ReadDriveRegisterQuiet(31, DriveEmulator::StatusRegister, value));
+
+    ASSERT_FALSE(strip().Late_Answers->isHidden());
+    const QStringList told = log.lines.filter(QStringLiteral("late; the response delay is 100 ms"));
+    ASSERT_EQ(told.size(), 1) << log.lines.join('|').toStdString();
+    const QString text = told.front().mid(QStringLiteral("Communication Error: ").size());
+    EXPECT_EQ(strip().Late_Answers->toolTip(), text);
+    // As late as it came after the last frame it could answer, at the least the 50 ms over the delay.
+    const int latest = text.section(QLatin1Char(' '), 5, 5).toInt();
+    EXPECT_EQ(text, LateAnswersText(latest, 100));
+    EXPECT_GE(latest, 100);
+    EXPECT_EQ(strip().Late_Answers->text(), LateAnswersCaption(latest));
+    CloseCommChannel();
+    EXPECT_TRUE(strip().Late_Answers->isHidden());
+}
+
 TEST_F(StatusStrip, TicksDoNothingWhileTheProgramIsNotRunning)
 {
     goOnline(LinkMedium::Tcp);
