@@ -142,7 +142,6 @@ bool OpenSerial(const CommSettingsForm &form)
     }
     LinkState.PortOpen = true;
     LinkState.Online = true;
-    TakeSerialInput();
     link.COMM1.clearBuffers();
     AddStatusLine(StatusList::Serial, QStringLiteral("Connecting to Pemtra (") + com + QStringLiteral(")"));
 
@@ -310,10 +309,7 @@ bool ReopenLostLink(bool writesAllowed)
         link.COMM1.close();
         SerialPortClosed();
         opened = OpenSettledSerialPort(link.COMM1.portNumber(), link.COMM1.lineSettings());
-        if (opened) {
-            TakeSerialInput();
-            link.COMM1.clearBuffers();
-        }
+        if (opened) link.COMM1.clearBuffers();
         break;
     case LinkMedium::Tcp:
         opened = link.IPPORT1.connectAndWait(link.IPPORT1.host(), link.IPPORT1.port(), kConnectWaitMs);

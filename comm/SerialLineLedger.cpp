@@ -62,12 +62,7 @@ SerialLineLedger::Settled SerialLineLedger::settle(LinePort &port, const FrameAs
         if (!port.isOpen()) return Settled::Closed;
         const qint64 now = m_clock.nowMs();
         quietLine(now);
-        // Frames whose time is up can no longer answer.
-        std::vector<quint64> expired;
-        for (const OwedFrame &owed : m_account.owed())
-            if (owed.answerOwed && mayAnswerUntil(owed) <= now) expired.push_back(owed.id);
-        for (const quint64 id : expired) m_account.drop(id);
-        forgetSentTimes();
+        expireBefore(now + 1);
 
         // Another register's answer that may still come.
         qint64 wake = kNever;
@@ -179,14 +174,18 @@ void SerialLineLedger::takeWhatCame(LinePort &port)
 std::vector<SerialLineLedger::Came> SerialLineLedger::readLine(LinePort &port)
 {
     std::vector<Came> came;
+    // Answers that came while the port was closed were lost: the drive may
+    // have answered until it was open again, though no longer than a frame
+    // owed then could still answer.
     if (m_closed && port.isOpen()) {
         m_closed = false;
-        m_unseenUntil = m_clock.nowMs();
+        m_unseenUntil = std::min(m_clock.nowMs(), m_closedAt + m_carriedBound);
     }
     for (;;) {
         qint64 at = 0;
         const std::vector<uint8_t> bytes = port.readArrival(at);
         if (bytes.empty()) break;
+        expireBefore(at);
         m_lastByteAt = std::max(m_lastByteAt, at);
         for (PlacedFrame &frame : m_account.take(bytes)) {
             came.push_back({std::move(frame), at});
@@ -208,6 +207,16 @@ std::vector<SerialLineLedger::Came> SerialLineLedger::quietLine(qint64 now)
     }
     forgetSentTimes();
     return came;
+}
+
+// Frames whose time was up before `at` can no longer answer what comes then.
+void SerialLineLedger::expireBefore(qint64 at)
+{
+    std::vector<quint64> expired;
+    for (const OwedFrame &owed : m_account.owed())
+        if (owed.answerOwed && mayAnswerUntil(owed) < at) expired.push_back(owed.id);
+    for (const quint64 id : expired) m_account.drop(id);
+    forgetSentTimes();
 }
 
 void SerialLineLedger::note(const Came &came)
@@ -310,6 +319,7 @@ void SerialLineLedger::portClosed()
         m_carriedBound = std::max(m_carriedBound, boundAfterAnswer(m_lastSent));
         m_carriedThrough = m_lastSent;
         m_closed = true;
+        m_closedAt = m_clock.nowMs();
     }
     m_account.dropBytes();
     m_latest = 0;

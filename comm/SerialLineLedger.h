@@ -192,6 +192,7 @@ private:
     void noteNobody(const PlacedFrame &frame, qint64 at);
     void noteDamaged(qint64 at);
     std::vector<Came> quietLine(qint64 now);
+    void expireBefore(qint64 at);
 
     qint64 boundAfterAnswer(quint64 frame) const;
     qint64 mayAnswerUntil(const OwedFrame &frame) const;
@@ -222,6 +223,7 @@ private:
     qint64 m_carriedBound = 0;
     quint64 m_carriedThrough = 0;
     bool m_closed = false;      // and not read since
+    qint64 m_closedAt = 0;
     qint64 m_unseenUntil = 0;   // when it was open again
     quint64 m_lastSent = 0;
     std::deque<Spell> m_alone;  // the drive's answers that came alone, of the last 30 s

@@ -761,6 +761,27 @@ TEST(SerialLineLedger, OnlyFramesOfAnotherRegisterHoldARequestBack)
     }
 }
 
+// Frames in flight when the port closed may be answered on the same line
+// once it is open again, but not after longer than they could answer at all:
+// after a long close the first read goes out at once, and nothing the drive
+// answered before the close is taken for how late it is.
+TEST(SerialLineLedger, AfterALongCloseNothingOfTheOldLinkHoldsAReadBack)
+{
+    Link link;
+    link.drive.inTurn = false;
+    link.readInTurn(5);
+    link.drive.answerMs = Always(1500);
+    link.readInTurn(1);
+    link.closeAndReopen(60000);
+    link.drive.answerMs = Always(5);
+    const qint64 start = link.clock.now;
+    link.readInTurn(3);
+    EXPECT_EQ(link.reads.back().endedAt - start, 3 * (5 + kHopMs));
+    EXPECT_EQ(link.wrong(), 0);
+    EXPECT_TRUE(link.lateNotices.empty());
+    EXPECT_EQ(link.notices, 0);
+}
+
 // A drive whose answers come ever later (it works through a queue it never
 // empties) never keeps a request waiting for good: a request that cannot go
 // out within its whole time and the bound fails.
