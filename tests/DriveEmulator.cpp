@@ -85,6 +85,17 @@ QByteArray WithRtuCrc(QByteArray bytes)
     return bytes;
 }
 
+QByteArray RtuReadReply(uint8_t station, uint16_t value)
+{
+    QByteArray frame;
+    frame.append(static_cast<char>(station));
+    frame.append(static_cast<char>(ReadFunction));
+    frame.append(char(2));
+    frame.append(static_cast<char>(value >> 8));
+    frame.append(static_cast<char>(value & 0xFF));
+    return WithRtuCrc(frame);
+}
+
 QByteArray LineNoise(int size, uint8_t station)
 {
     QRandomGenerator random(4711);

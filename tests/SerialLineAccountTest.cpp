@@ -23,16 +23,7 @@ constexpr uint8_t kStation = 31;
 using test::WithRtuCrc;
 using Place = PlacedFrame::Place;
 
-QByteArray ReadReply(uint16_t value, uint8_t station = kStation)
-{
-    QByteArray frame;
-    frame.append(static_cast<char>(station));
-    frame.append(static_cast<char>(ReadFunction));
-    frame.append(char(2));
-    frame.append(static_cast<char>(value >> 8));
-    frame.append(static_cast<char>(value & 0xFF));
-    return WithRtuCrc(frame);
-}
+QByteArray ReadReply(uint16_t value, uint8_t station = kStation) { return test::RtuReadReply(station, value); }
 
 QByteArray Exception(uint8_t function, uint8_t code)
 {

@@ -54,13 +54,7 @@ constexpr std::array<uint16_t, 8> kRegisters{0x0100, 0x0101, 0x0102, 0x0103, 0x0
 uint16_t OwnValue(uint16_t reg) { return static_cast<uint16_t>(0x1000 + (reg & 0xFF)); }
 uint16_t OtherDevicesValue(uint16_t reg) { return static_cast<uint16_t>(0x2000 + (reg & 0xFF)); }
 
-QByteArray ReadReply(uint16_t value)
-{
-    QByteArray frame = QByteArray::fromHex("1f0302");
-    frame.append(static_cast<char>(value >> 8));
-    frame.append(static_cast<char>(value & 0xFF));
-    return WithRtuCrc(frame);
-}
+QByteArray ReadReply(uint16_t value) { return test::RtuReadReply(kStation, value); }
 
 std::span<const uint8_t> Span(const QByteArray &bytes)
 {
@@ -477,6 +471,31 @@ struct Point {
     std::vector<std::string> faults;
 };
 
+// The points of a sweep: the first few failing ones in full, and how many of
+// all failed.
+class PointTally {
+public:
+    void add(const Point &point)
+    {
+        ++m_points;
+        if (point.faults.empty()) return;
+        if (++m_failed <= 10)
+            ADD_FAILURE() << point.name << ": " << point.faults.front() << " (and " << point.faults.size() - 1 << " more)";
+    }
+    ~PointTally() { EXPECT_EQ(m_failed, 0) << "failing points of " << m_points; }
+
+private:
+    int m_points = 0;
+    int m_failed = 0;
+};
+
+// A test's name from a shape's.
+std::string TestName(std::string name)
+{
+    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+}
+
 // One point of the sweep: no read takes another register's value, no
 // request waits longer to go out than the whole request's time and the
 // bound, and a drive on time again is read at its pace within 20 reads.
@@ -521,8 +540,7 @@ std::vector<qint64> Latenesses()
 void SweepLateShape(const Shape &shape)
 {
     const unsigned seed = SweepSeed();
-    int failed = 0;
-    int points = 0;
+    PointTally tally;
     for (const Speed &speed : Speeds()) {
         for (const bool inTurn : {true, false}) {
             for (const qint64 late : Latenesses()) {
@@ -530,26 +548,18 @@ void SweepLateShape(const Shape &shape)
                             (inTurn ? ", frames in turn" : ", each frame on its own") + ", " + std::to_string(late) +
                             " ms late", {}};
                 CheckLatePoint(shape, speed, inTurn, late, seed + static_cast<unsigned>(late), point);
-                ++points;
-                if (point.faults.empty()) continue;
-                // The first few failing points in full; the count of all.
-                if (++failed <= 10) ADD_FAILURE() << point.name << ": " << point.faults.front() << " (and "
-                                                   << point.faults.size() - 1 << " more)";
+                tally.add(point);
             }
         }
     }
-    EXPECT_EQ(failed, 0) << "failing points of " << points;
 }
 
 class LateSweep : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(LateSweep, NoReadTakesAnotherRegistersValueAndNoWaitRunsOn) { SweepLateShape(LateShapes()[GetParam()]); }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, LateSweep, ::testing::Range<size_t>(0, 8), [](const auto &info) {
-    std::string name = LateShapes()[info.param].name;
-    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Shapes, LateSweep, ::testing::Range<size_t>(0, 8),
+                         [](const auto &info) { return TestName(LateShapes()[info.param].name); });
 
 // A drive that slows on a live link in steps, 40 reads each: no read takes
 // another register's value, whatever the drive's speed.
@@ -627,8 +637,7 @@ qint64 NoticeWithinMs(const Speed &speed)
 
 void SweepTwice(const Twice &shape)
 {
-    int failed = 0;
-    int points = 0;
+    PointTally tally;
     for (const Speed &speed : Speeds()) {
         for (const bool inTurn : {true, false}) {
             for (const bool echoes : {false, true}) {
@@ -648,7 +657,6 @@ void SweepTwice(const Twice &shape)
                     const qint64 until = link.clock.now + 1000;
                     link.readInTurn(60);
                     while (link.clock.now < until) link.readInTurn(1);
-                    ++points;
                     const auto fault = [&point](const std::string &text) { point.faults.push_back(text); };
                     if (link.notices != 1) fault("told " + std::to_string(link.notices) + " times");
                     if (link.wrongAfterNotice() > 0)
@@ -667,24 +675,19 @@ void SweepTwice(const Twice &shape)
                         if (last - first > NoticeWithinMs(speed))
                             fault("reads took another's value for " + std::to_string(last - first) + " ms before the notice");
                     }
-                    if (point.faults.empty()) continue;
-                    if (++failed <= 10) ADD_FAILURE() << point.name << ": " << point.faults.front();
+                    tally.add(point);
                 }
             }
         }
     }
-    EXPECT_EQ(failed, 0) << "failing points of " << points;
 }
 
 class TwiceSweep : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(TwiceSweep, IsToldAndNoReadTakesAnotherAnswerAfter) { SweepTwice(TwiceShapes()[GetParam()]); }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, TwiceSweep, ::testing::Range<size_t>(0, 3), [](const auto &info) {
-    std::string name = TwiceShapes()[info.param].name;
-    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Shapes, TwiceSweep, ::testing::Range<size_t>(0, 3),
+                         [](const auto &info) { return TestName(TwiceShapes()[info.param].name); });
 
 // ------------------------------------------------------------ single cases
 
