@@ -20,6 +20,7 @@
 #include "platform/Waits.h"
 #include "platform/MessageLayer.h"
 #include "platform/ProgramStop.h"
+#include "tests/DriveBehaviours.h"
 #include "tests/DriveEmulator.h"
 #include "app/InitGlobals.h"
 #include "tests/EmulatorLink.h"
@@ -235,6 +236,28 @@ TEST_P(RequestLayer, EchoingConverterIsReadPastWhenEchoIsOnAndGarblesTheReplyWhe
     ASSERT_EQ(messages.shown().size(), 1u);
     EXPECT_EQ(messages.last().text, QStringLiteral("Number of Bytes Received does not match!"));
     EXPECT_EQ(messages.last().errorType, 2);
+}
+
+// A drive that works through a queue of answers, each 2.5 s after the one
+// before: another register's read cannot go out while the queued frames may
+// still answer, and once its whole time and the line's bound for a silent
+// drive are up it fails as a read the drive never answered would, with the
+// time-out's report and one more failure, nothing sent.
+TEST_P(RequestLayer, AReadThatCannotGoOutInItsTimeFailsWithTheTimeOut)
+{
+    if (!serial()) GTEST_SKIP() << "only the serial line holds a request back";
+    emulator_->addBehaviour<QueuedAnswers>(2500);
+    uint16_t value = 0;
+    EXPECT_FALSE(ReadDriveRegisterQuiet(kStation, DriveEmulator::SoftwareNumberRegister, value));
+    const size_t sent = sends();
+    const int failed = LinkState.FailedCount;
+    platform::ScriptedMessages messages;
+    EXPECT_FALSE(ReadDriveRegister(kStation, kParameterRegister, value));
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(sends(), sent) << "the read went out";
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.last().text, QStringLiteral("Timeout: No message received from the Pemtra!"));
+    EXPECT_EQ(LinkState.FailedCount, failed + 1);
 }
 
 // ------------------------------------------------------------------ silent drive
