@@ -391,7 +391,9 @@ qint64 SerialLineLedger::holdUntil(qint64 now) const
     return until;
 }
 
-qint64 SerialLineLedger::checkWait(qint64 slowest) const { return BeyondSlowest(slowest) + m_times.replyFrame; }
+// An answer in flight behind the last is the answer to the frame the last
+// request sent, which comes as late as the drive answers after it.
+qint64 SerialLineLedger::checkWait(qint64 slowest) const { return BeyondSlowest(slowest); }
 
 // About twice as long as frames nobody asked for came after their answers,
 // and as long as the drive takes for an answer: an own answer behind a copy

@@ -458,11 +458,11 @@ qint64 SettleCapMs(qint64 lateMs)
 // Once the drive is on time again, within 20 reads it is read at its pace
 // again: the watch for an answer in flight behind the last takes at most a
 // quarter of the time, and waits out the slowest answer the drive gave in the
-// last half minute, its late ones included, and a frame.
+// last half minute, its late ones included, and a little.
 qint64 PaceMs(const Speed &speed, qint64 latenessMs, size_t reads)
 {
     const qint64 slowest = std::max(speed.slowest, latenessMs) + kHopMs;
-    const qint64 watch = slowest + 1 + slowest / 8 + kTimes.replyFrame;
+    const qint64 watch = slowest + 1 + slowest / 8;
     return static_cast<qint64>(reads) * (speed.slowest + kHopMs) * 4 / 3 + watch;
 }
 
@@ -625,13 +625,13 @@ constexpr int kWrongBeforeNoticeSteady = 5;
 // A drive whose answers vary by more: the line watches for an answer in
 // flight at most every 200 ms, or every four times the watch's wait where
 // that is longer, and the watch waits out the drive's slowest answer and a
-// frame: reads take another's value for no longer than that after the first
+// little: reads take another's value for no longer than that after the first
 // read the copy set off, and the read the watch comes before.
 constexpr qint64 kNeverMs = std::numeric_limits<qint64>::max();
 qint64 NoticeWithinMs(const Speed &speed)
 {
     const qint64 slowest = speed.slowest + kHopMs;
-    const qint64 watch = slowest + 1 + slowest / 8 + kTimes.replyFrame;
+    const qint64 watch = slowest + 1 + slowest / 8;
     return std::max<qint64>(200, 4 * watch) + watch + slowest;
 }
 
@@ -895,8 +895,10 @@ TEST(SerialLineLedger, AnAnswerTimeThatVariesALittleCostsNoWaits)
         const qint64 took = link.reads.back().endedAt - link.reads.front().startedAt;
         if (c.checked) {
             EXPECT_GT(waited, 0);
-            // A watch waits out the slowest answer (3 ms and a little) and a frame, once in 200 ms.
-            EXPECT_LE(waited * 200, took * (c.base + 3 + 1 + kTimes.replyFrame) + 200 * (c.base + 14));
+            // A watch waits out the slowest answer and a little, at most once in 200 ms.
+            const qint64 slowest = c.base + 3 + kHopMs;
+            const qint64 watch = slowest + 1 + slowest / 8;
+            EXPECT_LE(waited * 200, (took + 200) * watch);
         } else {
             EXPECT_EQ(waited, 0);
         }
