@@ -11,36 +11,62 @@
 // ("wrong_in_notice_read") and after ("wrong_after_notice"); "notice_read"
 // and "notice_s" are that read and its time from the first read counted (-1:
 // nobody was told), "wrong_before_counted" the wrong ones among the reads
-// before those counted.
+// before those counted; "told_late_ms" how late the user was told the drive
+// answers (-1: not told).
 //
 // - NextReadAfterUnanswered/<response delay>: a read the drive never answers
 //   (all its tries), then the time from its end to the end of the next good
-//   read ("wait_ms"). Goal at 100 ms: at most 200 ms.
+//   read, of another register ("wait_ms"). The line waits out the
+//   unanswered tries until they are 3.2 s old, as a drive up to 3 s late
+//   may still answer them: at 100 ms, about 2.8 s.
 // - NextReadAfterLostTry/<response delay>: one try lost and its resend
 //   answered, then the same time for the next good read.
 // - EveryThirdUnanswered: 60 reads of which the drive leaves every third one
-//   unanswered ("total_s"). Goal: at most 13 s, 10 s of them the unanswered
-//   reads' own tries.
+//   unanswered ("total_s"): each of those costs its tries and the wait
+//   above.
 // - LateCopyAfterIdle/<seconds>: a read answered twice, the copy 150 ms
 //   later, then no request for that long; "next_read_ms" is the next good
 //   read, "after_unanswered_ms" the longest of three good reads each after an
-//   unanswered one. Goal: at most 300 ms each.
+//   unanswered one. Goal: the next read at most 300 ms; after an unanswered
+//   one, as in NextReadAfterUnanswered.
 // - HostileDrive: five rounds of a drive that answers in turn 2, 3 and 7
 //   response delays late, cuts every other answer short, floods the line,
 //   answers every read twice and leaves reads unanswered, five reads each,
 //   all on one link ("rounds_s", and each trouble's share; the reads
 //   counted); then on the same link the 60 reads of EveryThirdUnanswered
-//   ("every_third_s", goal at most 13 s). "twice_other_reads" gave another
+//   ("every_third_s", as there). "twice_other_reads" gave another
 //   register's value while the drive answered twice or in the five reads
 //   right after, "other_register_reads" at any other time. Goal: none after
 //   the notice, at most one before it.
-// - TurnsLate/<ms>: a drive in turn answering in 5 ms for 40 reads, then
-//   that late; the 60 reads after it turned are counted. Goal: none wrong.
+// - TurnsLate/<ms>/<1|0>: a drive answering in 5 ms for 40 reads, then that
+//   late, taking its frames up in turn (1) or answering each on its own
+//   (0); the 60 reads after it turned are counted. Goal: none wrong.
+// - SlowsInSteps: a drive in turn answering in 5 ms for 40 reads, then 150,
+//   300, 600 and 900 ms late, 40 reads each ("wrong_<ms>" of each step).
+//   Goal: none wrong.
 // - LateAgain/<reads>: a drive in turn 600 ms late for 3 reads, on time
 //   (5 ms) for that many reads, then 600 ms late again for 60 reads
 //   ("wrong_late_again" of these); all reads are counted. Goal: none wrong.
 // - EveryTenthReadLate: 200 reads of a drive in turn answering in 5 ms, each
 //   tenth read's five tries answered 600 ms late. Goal: none wrong.
+// - SlowMoment: a drive in turn answering in 20 ms for 40 reads, one read's
+//   tries answered 305 to 375 ms late, 60 reads at 20 ms again, counted
+//   from the slow one ("told_unasked" 1 where the user was told of answers
+//   nobody asked for; "reads_per_s" of the last 40). Goal: none wrong, not
+//   told as answers nobody asked for, the drive's pace after.
+// - UnansweredThenLate: a drive in turn answering in 5 ms leaves one read
+//   wholly unanswered, then answers every frame 2.3 s late: 10 reads, the
+//   longest ("longest_read_s") and the longest wait before a read's first
+//   frame went out ("longest_settle_s"). Goal: none wrong, and no wait
+//   beyond the whole request and the line's bound, which is as late as an
+//   answer came after the oldest frame it could answer: in turn, the fifth
+//   try's answer comes five times 2.3 s after the first try.
+// - PaceAfterCopies: a drive in turn answering in 5 ms read for 2 s
+//   ("fresh_reads_per_s"), then 20 reads each answered twice (the copy 60,
+//   120 or 190 ms later), then, the copies stopped, read for 30 s
+//   ("first_30s_reads_per_s") and 10 s more ("after_30s_reads_per_s"),
+//   then the 60 reads of EveryThirdUnanswered on that link
+//   ("every_third_s"). Goal: after 30 s without copies, as on a fresh link.
 // - AnswersEveryReadTwice: 200 reads of a drive in turn answering in 5 to
 //   35 ms, every read twice, the copy 60, 120 or 190 ms after the answer.
 //   Goal: none wrong after the notice, at most one before it.
@@ -59,8 +85,8 @@
 //   wait ("silent_read_s", the longest) and the good read after each
 //   ("after_silent_read_ms", the longest); then three reads of the silent
 //   drive with nothing inside ("plain_silent_read_s", the longest). Goal:
-//   the next read as after a lost try without a loop, and the quiet wait
-//   never longer than a whole request's tries.
+//   the next read as after a lost try without a loop, and the good read
+//   after a silent one no longer than in NextReadAfterUnanswered.
 // - AnswerTimeVaries: five rounds of 500 reads of a drive in turn answering
 //   at once plus 0 to 3 ms: each round the request layer's reads, then
 //   (where libmodbus is installed) a plain libmodbus client's on the same
@@ -70,7 +96,7 @@
 //   5 ms longer than the drive's slowest answer, as a request held back for
 //   a reply frame's time does ("libmodbus_waited_reads_max" the same of
 //   libmodbus's reads, which never wait: the line's own spread).
-// Run on demand: about 23 minutes, most of it the late drives' reads.
+// Run on demand: about 50 minutes, most of it the late drives' reads.
 
 #include "bench/BenchEmulator.h"
 #include "comm/CommState.h"
@@ -159,8 +185,16 @@ public:
                                        noticeRead_ = static_cast<int>(reads_.size());
                                        noticeNs_ = clock_.nsecsElapsed();
                                    });
+        late_ = QObject::connect(&pemtra::ProgramEvents::instance(), &pemtra::ProgramEvents::driveAnswersLate,
+                                 [this](qint64 latestMs, qint64) {
+                                     if (toldLateMs_ < 0) toldLateMs_ = static_cast<double>(latestMs);
+                                 });
     }
-    ~Tally() { QObject::disconnect(notice_); }
+    ~Tally()
+    {
+        QObject::disconnect(notice_);
+        QObject::disconnect(late_);
+    }
     Tally(const Tally &) = delete;
     Tally &operator=(const Tally &) = delete;
 
@@ -205,6 +239,7 @@ public:
         if (mark_ > 0) state.counters["wrong_before_counted"] = Wrong(0, mark_);
         state.counters["notice_read"] = noticeRead_ < 0 ? -1 : noticeRead_ - static_cast<int>(mark_);
         state.counters["notice_s"] = noticeRead_ < 0 ? -1 : static_cast<double>(noticeNs_ - markNs_) / 1e9;
+        state.counters["told_late_ms"] = toldLateMs_;
         state.counters["total_s"] = SecondsSinceMark();
     }
 
@@ -212,6 +247,8 @@ private:
     std::vector<Outcome> reads_;
     QElapsedTimer clock_;
     QMetaObject::Connection notice_;
+    QMetaObject::Connection late_;
+    double toldLateMs_ = -1;
     int noticeRead_ = -1;
     qint64 noticeNs_ = 0;
     size_t mark_ = 0;
@@ -399,18 +436,181 @@ void BM_HostileDrive(benchmark::State &state)
     pemtra::bench::CloseEmulatorLink();
 }
 
-// A drive that answers in turn on time for 40 reads, then this late.
+// The drive, answering in 5 ms, turns this late: taking its frames up in
+// turn, or (with inTurn false) answering each on its own that long after it
+// came, behind nothing else.
+void TurnLate(int lateMs, bool inTurn)
+{
+    if (inTurn) {
+        Emulator().AnswerInTurn(lateMs);
+    } else {
+        Emulator().SetFaults({.lateByMs = lateMs - kOnTimeMs});
+    }
+}
+
+// A drive that answers in turn on time for 40 reads, then range(0) late, in
+// turn with range(1), else each frame on its own.
 void BM_TurnsLate(benchmark::State &state)
 {
     if (!OpenSerial(state, kResponseDelayMs, {kOnTimeMs})) return;
     for (auto _ : state) {
         Tally tally;
         for (int i = 0; i < 40; ++i) tally.ReadNext();
-        Emulator().AnswerInTurn(static_cast<int>(state.range(0)));
+        TurnLate(static_cast<int>(state.range(0)), state.range(1) != 0);
         tally.Mark();
         for (int i = 0; i < 60; ++i) tally.ReadNext();
         state.SetIterationTime(tally.SecondsSinceMark());
         tally.Report(state);
+    }
+    Emulator().SetFaults({});
+    pemtra::bench::CloseEmulatorLink();
+}
+
+// A drive in turn answering in 5 ms for 40 reads, then 150, 300, 600 and
+// 900 ms late, 40 reads each; "wrong_<ms>" of each step.
+void BM_SlowsInSteps(benchmark::State &state)
+{
+    constexpr std::array<int, 4> steps{150, 300, 600, 900};
+    constexpr int readsEach = 40;
+    if (!OpenSerial(state, kResponseDelayMs, {kOnTimeMs})) return;
+    for (auto _ : state) {
+        Tally tally;
+        for (int i = 0; i < 40; ++i) tally.ReadNext();
+        tally.Mark();
+        std::array<int, steps.size()> wrong{};
+        for (size_t step = 0; step < steps.size(); ++step) {
+            Emulator().AnswerInTurn(steps[step]);
+            const size_t from = tally.Count();
+            for (int i = 0; i < readsEach; ++i) tally.ReadNext();
+            wrong[step] = tally.Wrong(from, tally.Count());
+        }
+        state.SetIterationTime(tally.SecondsSinceMark());
+        tally.Report(state);
+        for (size_t step = 0; step < steps.size(); ++step)
+            state.counters["wrong_" + std::to_string(steps[step])] = wrong[step];
+    }
+    pemtra::bench::CloseEmulatorLink();
+}
+
+// A drive in turn answering in 20 ms for 40 reads, then one read's tries
+// answered 305 to 375 ms late, then 60 reads at 20 ms again: the reads
+// counted are from the slow one on. "told_unasked" is 1 where the user was
+// told of answers nobody asked for; "reads_per_s" of the last 40.
+void BM_SlowMoment(benchmark::State &state)
+{
+    constexpr int driveMs = 20;
+    if (!OpenSerial(state, kResponseDelayMs, {driveMs})) return;
+    for (auto _ : state) {
+        Tally tally;
+        for (int i = 0; i < 40; ++i) tally.ReadNext();
+        tally.Mark();
+        Emulator().AnswerInTurn(305, 70);
+        tally.ReadNext();
+        Emulator().AnswerInTurn(driveMs);
+        for (int i = 0; i < 20; ++i) tally.ReadNext();
+        QElapsedTimer last;
+        last.start();
+        for (int i = 0; i < 40; ++i) tally.ReadNext();
+        state.counters["reads_per_s"] = 40 / Seconds(last);
+        state.SetIterationTime(tally.SecondsSinceMark());
+        tally.Report(state);
+        state.counters["told_unasked"] = state.counters["notice_read"] >= 0 ? 1 : 0;
+    }
+    pemtra::bench::CloseEmulatorLink();
+}
+
+// How long after it was made the drive took its next frame, in seconds: the
+// wait of the read that began then before its first frame went out, or, as
+// long as none has, the time since.
+class GoingOut {
+public:
+    GoingOut()
+    {
+        Emulator().ClearRequests();
+        clock_.start();
+        poll_.setTimerType(Qt::PreciseTimer);
+        poll_.setInterval(1);
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            if (Emulator().Requests().empty()) return;
+            seconds_ = Seconds(clock_);
+            poll_.stop();
+        });
+        poll_.start();
+    }
+    double Taken() const { return seconds_ >= 0 ? seconds_ : Seconds(clock_); }
+
+private:
+    QElapsedTimer clock_;
+    QTimer poll_;
+    double seconds_ = -1;
+};
+
+// A drive in turn answering in 5 ms leaves one read wholly unanswered, then
+// answers every frame 2.3 s late; 10 reads of it: the longest read
+// ("longest_read_s") and wait before a read's first frame went out
+// ("longest_settle_s").
+void BM_UnansweredThenLate(benchmark::State &state)
+{
+    constexpr int reads = 10;
+    if (!OpenSerial(state, kResponseDelayMs, {kOnTimeMs})) return;
+    for (auto _ : state) {
+        Emulator().SetFaults({.silent = true}, kTries);
+        uint16_t value = 0;
+        pemtra::ReadDriveRegisterQuiet(kStation, kRegisters[0], value);
+        Emulator().AnswerInTurn(2300);
+        Tally tally;
+        double longestRead = 0;
+        double longestSettle = 0;
+        for (int i = 0; i < reads; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            GoingOut out;
+            tally.ReadNext();
+            longestRead = std::max(longestRead, Seconds(clock));
+            longestSettle = std::max(longestSettle, out.Taken());
+        }
+        state.SetIterationTime(tally.SecondsSinceMark());
+        tally.Report(state);
+        state.counters["longest_read_s"] = longestRead;
+        state.counters["longest_settle_s"] = longestSettle;
+    }
+    pemtra::bench::CloseEmulatorLink();
+}
+
+// Reads in turn for `seconds`: how many per second.
+double ReadsPerSecond(Tally &tally, double seconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    int reads = 0;
+    for (; Seconds(clock) < seconds; ++reads) tally.ReadNext();
+    return reads / Seconds(clock);
+}
+
+// A drive in turn answering in 5 ms: reads for 2 s ("fresh_reads_per_s"),
+// then 20 reads each answered twice, the copy 60, 120 or 190 ms after it;
+// then, the copies stopped, reads for 40 s ("first_30s_reads_per_s" and
+// "after_30s_reads_per_s"); then the 60 reads of EveryThirdUnanswered
+// ("every_third_s").
+void BM_PaceAfterCopies(benchmark::State &state)
+{
+    constexpr std::array<int, 3> copyAfterMs{60, 120, 190};
+    if (!OpenSerial(state, kResponseDelayMs, {kOnTimeMs})) return;
+    for (auto _ : state) {
+        Tally tally;
+        state.counters["fresh_reads_per_s"] = ReadsPerSecond(tally, 2);
+        for (size_t i = 0; i < 20; ++i) {
+            Emulator().SetFaults({.repeatAfterMs = copyAfterMs[i % copyAfterMs.size()]}, 1);
+            tally.ReadNext();
+        }
+        tally.Mark();
+        state.counters["first_30s_reads_per_s"] = ReadsPerSecond(tally, 30);
+        state.counters["after_30s_reads_per_s"] = ReadsPerSecond(tally, 10);
+        tally.Report(state);
+        int failed = 0;
+        state.counters["every_third_s"] = EveryThirdUnanswered(failed);
+        state.counters["every_third_failed"] = failed;
+        state.SetIterationTime(tally.SecondsSinceMark());
     }
     pemtra::bench::CloseEmulatorLink();
 }
@@ -677,9 +877,24 @@ BENCHMARK(BM_NextReadAfterLostTry)->Arg(1000)->Iterations(1)->UseManualTime()->U
 BENCHMARK(BM_EveryThirdUnanswered)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LateCopyAfterIdle)->Arg(1)->Arg(4)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostileDrive)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TurnsLate)->Arg(150)->Arg(300)->Arg(600)->Arg(900)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TurnsLate)
+    ->Args({150, 1})
+    ->Args({300, 1})
+    ->Args({600, 1})
+    ->Args({900, 1})
+    ->Args({615, 1})
+    ->Args({1225, 1})
+    ->Args({615, 0})
+    ->Args({1225, 0})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SlowsInSteps)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LateAgain)->Arg(5)->Arg(20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EveryTenthReadLate)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SlowMoment)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnansweredThenLate)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaceAfterCopies)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnswersEveryReadTwice)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TwoDevicesOnOneAddress)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneReadAnsweredTwice)->Args({kOnTimeMs, 0})->Args({40, 0})->Args({40, 1})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

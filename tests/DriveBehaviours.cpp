@@ -83,4 +83,9 @@ AnswerTiming QueuedAnswers::answerTiming(DriveEmulator &)
     return {static_cast<int>(takeUp - now), static_cast<int>(AnswerTimes.back() - now)};
 }
 
+AnswerTiming AnswersOnTheirOwn::answerTiming(DriveEmulator &)
+{
+    return {0, AnswerAfterMs + (VariesByMs > 0 ? Random.bounded(VariesByMs + 1) : 0)};
+}
+
 } // namespace pemtra::test

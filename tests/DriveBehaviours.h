@@ -1,9 +1,9 @@
 #pragma once
 // Small behaviours of a drive for the emulator: it runs and stops on its
 // operation command, trips on a fault, gives a register different values on
-// successive reads, refuses a register's writes, or works through its
-// requests one at a time. Add them with DriveEmulator::addBehaviour; each
-// works on both links.
+// successive reads, refuses a register's writes, works through its requests
+// one at a time, or answers each on its own time. Add them with
+// DriveEmulator::addBehaviour; each works on both links.
 
 #include "tests/DriveEmulator.h"
 
@@ -100,6 +100,28 @@ private:
     QRandomGenerator Random;
     QElapsedTimer Clock;
     std::deque<qint64> AnswerTimes;  // of the answers still to go out
+};
+
+// A drive, or a gateway in front of it, that answers every request on its
+// own time whatever else it still has to answer: `answerAfterMs` after the
+// request came, and up to `variesByMs` more, drawn for each request from
+// `seed`. Unlike QueuedAnswers, a resend is answered as late as the request
+// it repeats, not behind it.
+class AnswersOnTheirOwn : public DriveBehaviour {
+public:
+    explicit AnswersOnTheirOwn(int answerAfterMs, int variesByMs = 0, quint32 seed = 4711)
+        : AnswerAfterMs(answerAfterMs), VariesByMs(variesByMs), Random(seed)
+    {
+    }
+    AnswerTiming answerTiming(DriveEmulator &drive) override;
+    // For the requests that come from now on.
+    void setAnswerAfter(int answerAfterMs) { AnswerAfterMs = answerAfterMs; }
+    void setVariesBy(int variesByMs) { VariesByMs = variesByMs; }
+
+private:
+    int AnswerAfterMs;
+    int VariesByMs;
+    QRandomGenerator Random;
 };
 
 } // namespace pemtra::test

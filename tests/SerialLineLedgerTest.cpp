@@ -577,7 +577,6 @@ TEST(SerialLineLedger, ADriveThatSlowsInStepsHandsNoReadAnotherRegistersValue)
                 link.readInTurn(40);
             }
             EXPECT_EQ(link.wrong(), 0);
-            if (getenv("DBG")) for (size_t i = 0; i < link.reads.size(); ++i) { const Read &r = link.reads[i]; std::cout << i << " reg " << std::hex << r.reg << std::dec << " ok " << r.ok << " wrong " << r.wrong() << " start " << r.startedAt << " sent " << r.sentAt << " end " << r.endedAt << " toolong " << r.tooLong << "\n"; }
             EXPECT_EQ(link.notices, 0);
             // Told once, how late the drive answered then.
             ASSERT_EQ(link.lateNotices.size(), 1u);

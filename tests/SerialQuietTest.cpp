@@ -1,15 +1,17 @@
 // The serial line against drives whose timing changes on a live link (late,
-// late again, answering twice, a second device on the address, a window's
-// loop inside a wait), and the answers a request still owes after a damaged
-// reply, a closed port or a reset, on the real serial port (a
-// pseudo-terminal) against the drive emulator: no read takes another
-// register's value.
+// late again, in steps, a slow moment, answering twice, a second device on
+// the address, a window's loop inside a wait), read long, and the answers a
+// request still owes after a damaged reply, a closed port or a reset, on the
+// real serial port (a pseudo-terminal) against the drive emulator: no read
+// takes another register's value, no request waits on without end, and the
+// user learns why reads fail.
 
 #include "comm/CommState.h"
 #include "comm/DriveLink.h"
 #include "comm/LinkOpening.h"
 #include "comm/ModbusFrames.h"
 #include "comm/RequestLayer.h"
+#include "comm/SerialLineLedger.h"
 #include "app/InitGlobals.h"
 #include "drive_model/DriveTableBuild.h"
 #include "drive_model/DriveTables.h"
@@ -23,16 +25,23 @@
 #include "tests/SettingsSandbox.h"
 #include "tests/ThrowOnProgramStop.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QRegularExpression>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <ostream>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace pemtra::test {
@@ -42,6 +51,23 @@ constexpr int kComPort = 7;
 constexpr uint8_t kStation = DriveEmulator::DefaultStation;
 constexpr int kResponseDelayMs = 100;
 constexpr int kWatchdogMs = 25;
+constexpr int kTries = 5;
+// All tries of a request, each waiting the response delay.
+constexpr qint64 kWholeRequestMs = kTries * kResponseDelayMs;
+// What the line allows beyond an answer's time for the drive's timers and a
+// reply frame (9 ms at the 9600 bit/s the port opens with).
+constexpr qint64 kLineSlackMs = kResponseDelayMs / 4 + 9;
+// The emulator's timers and the program's waits run on this machine, which
+// may be held busy: a timer that fires late, a wait that returns late. That
+// is no part of the line's waits, and nothing in the design bounds it; a
+// quarter second is far beyond what a busy machine delays a timer by, and far
+// below what any fault these tests look for costs (a wait of seconds beyond
+// its bound, a lateness told a step off).
+constexpr qint64 kMachineMs = 250;
+// A single read's wait never comes near this (the bound of a wait below is
+// some seconds): past it, the port is closed, which ends every wait, and the
+// test fails.
+constexpr int kReadGuardMs = 60000;
 // The drive takes this long for each answer, one request after the other, as
 // on a real line: a request sent meanwhile finds the line busy.
 constexpr int kAnswerMs = 5;
@@ -71,13 +97,23 @@ struct Read {
     uint16_t reg = 0;
     bool ok = false;
     uint16_t value = 0;
+    // Since the test began: the read's call, its first frame's arrival at
+    // the drive (the call's end when none went out), and the call's end.
+    qint64 startedMs = 0;
+    qint64 sentMs = 0;
+    qint64 endedMs = 0;
+    int frames = 0;  // that reached the drive
     bool own() const { return ok && value == OwnValue(reg); }
+    bool wrong() const { return ok && value != OwnValue(reg); }
+    qint64 settleMs() const { return sentMs - startedMs; }
+    qint64 tookMs() const { return endedMs - startedMs; }
 };
 
 // The serial link open to an emulated drive holding the registers above; the
-// event log's lines and the notices of extra answers are kept. A wait on the
-// line that never ended would hang the test, so past its time the port is
-// closed, which ends every wait.
+// event log's lines, the notices of extra and of late answers, and the
+// requests the drive received, with when, are kept. A wait on the line that
+// never ended would hang the test, so past its time the port is closed,
+// which ends every wait.
 class SerialLine : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -89,10 +125,21 @@ protected:
     void SetUp() override
     {
         ResetProgramRecords(StateReset::BeforeTest);
+        clock_.start();
         emulator_ = std::make_unique<DriveEmulator>(ParameterTable);
         for (uint16_t reg : kRegisters) emulator_->setRegister(reg, OwnValue(reg));
+        QObject::connect(emulator_.get(), &DriveEmulator::requestReceived, [this](const EmulatorRequest &request) {
+            requests_.push_back({clock_.elapsed(), request.reg});
+        });
         connections_ << QObject::connect(&ProgramEvents::instance(), &ProgramEvents::eventLogEntry,
                                          [this](const QString &text) { log_ << text; });
+        connections_ << QObject::connect(&ProgramEvents::instance(), &ProgramEvents::driveAnswersLate,
+                                         [this](qint64 latestMs, qint64 responseDelayMs) {
+                                             lateNotices_ << LateAnswersText(latestMs, responseDelayMs);
+                                             if (lateNoticeAtRead_ >= 0) return;
+                                             lateNoticeAtRead_ = static_cast<int>(reads_.size());
+                                             lateNoticeMs_ = clock_.elapsed();
+                                         });
         connections_ << QObject::connect(&ProgramEvents::instance(), &ProgramEvents::driveAnsweredUnasked,
                                          [this](const QString &text) {
                                              notices_ << text;
@@ -117,13 +164,23 @@ protected:
         ResetProgramRecords(StateReset::BeforeTest);
     }
 
-    // Quiet reads of the registers in turn, kept in reads_.
+    // Quiet reads of the registers in turn, kept in reads_, each with its
+    // own time before the guard closes the port.
     void ReadInTurn(int count)
     {
         for (int i = 0; i < count; ++i) {
             Read read;
             read.reg = kRegisters[reads_.size() % kRegisters.size()];
+            const size_t before = requests_.size();
+            guard_.start(kReadGuardMs);
+            read.startedMs = clock_.elapsed();
             read.ok = ReadDriveRegisterQuiet(kStation, read.reg, read.value);
+            read.endedMs = clock_.elapsed();
+            read.sentMs = read.endedMs;
+            for (size_t r = before; r < requests_.size(); ++r) {
+                if (requests_[r].reg != read.reg) continue;
+                if (read.frames++ == 0) read.sentMs = requests_[r].atMs;
+            }
             reads_.push_back(read);
         }
     }
@@ -166,14 +223,84 @@ protected:
         EXPECT_EQ(log_.count(QStringLiteral("Communication Error: ") + ExtraAnswersText()), 1) << log_.join('\n').toStdString();
     }
 
+    // Where answers come twice, a read may take the other answer until the
+    // line shows that more came than were asked for; then the user is told.
+    // Before that: at most 5 reads where the drive's answer times, as the
+    // line saw them, vary by less than two times; where they vary more, the
+    // line watches for an answer in flight behind the last at most every
+    // 200 ms, or every four times the watch's wait where that is longer,
+    // the watch waiting out the slowest answer and a frame, so reads take
+    // another's value for no longer than that and the slowest answer after
+    // the first one did. Which of the two holds rests on how evenly the
+    // answers came as this machine saw them, which a busy machine changes:
+    // the reads are held to one or the other, the slowest answer taken from
+    // the reads answered at their first try.
+    void ExpectFewReadsWrongBeforeTheNotice()
+    {
+        const size_t notice = static_cast<size_t>(std::max(noticeAtRead_, 0));
+        qint64 slowest = 0;
+        int wrong = 0;
+        qint64 first = 0;
+        qint64 last = 0;
+        for (size_t i = 0; i < notice && i < reads_.size(); ++i) {
+            const Read &read = reads_[i];
+            if (read.own() && read.frames == 1) slowest = std::max(slowest, read.endedMs - read.sentMs);
+            if (!read.wrong()) continue;
+            if (wrong++ == 0) first = read.startedMs;
+            last = read.startedMs;
+        }
+        const qint64 watch = slowest + 1 + slowest / 8 + kLineSlackMs;
+        const qint64 within = std::max<qint64>(200, 4 * watch) + watch + slowest;
+        EXPECT_TRUE(wrong <= 5 || last - first <= within)
+            << wrong << " reads took another's value before the notice, for " << last - first << " ms; the slowest answer "
+            << slowest << " ms";
+        RecordProperty("other_register_reads_before_notice", wrong);
+        RecordProperty("their_span_ms", static_cast<int>(last - first));
+    }
+
+    void ExpectNoExtraAnswersTold()
+    {
+        EXPECT_TRUE(notices_.isEmpty());
+        EXPECT_EQ(log_.count(QStringLiteral("Communication Error: ") + ExtraAnswersText()), 0);
+    }
+
+    // Told once, in the event log and to the status strip, how late the
+    // drive answers: as late as an answer came after the latest frame it
+    // could answer, by the time the line told it. Gives that lateness.
+    qint64 ExpectToldLateOnce(qint64 atLeastMs, qint64 atMostMs)
+    {
+        static const QRegularExpression text(
+            QStringLiteral("^the drive answers up to (\\d+) ms late; the response delay is %1 ms$").arg(kResponseDelayMs));
+        EXPECT_EQ(lateNotices_.size(), 1) << lateNotices_.join('\n').toStdString();
+        if (lateNotices_.size() != 1) return 0;
+        const QRegularExpressionMatch match = text.match(lateNotices_.front());
+        EXPECT_TRUE(match.hasMatch()) << lateNotices_.front().toStdString();
+        EXPECT_EQ(log_.count(QStringLiteral("Communication Error: ") + lateNotices_.front()), 1)
+            << log_.join('\n').toStdString();
+        const qint64 latest = match.captured(1).toLongLong();
+        EXPECT_GE(latest, atLeastMs);
+        EXPECT_LE(latest, atMostMs);
+        return latest;
+    }
+
     SettingsSandbox settings_;
     std::unique_ptr<DriveEmulator> emulator_;
     std::vector<Read> reads_;
     QStringList log_;
     QStringList notices_;
+    QStringList lateNotices_;
     int noticeAtRead_ = -1;  // the read that was running when the notice came
+    // The same of the notice of late answers, and when it came.
+    int lateNoticeAtRead_ = -1;
+    qint64 lateNoticeMs_ = 0;
 
 private:
+    struct Request {
+        qint64 atMs = 0;
+        uint16_t reg = 0;
+    };
+    QElapsedTimer clock_;
+    std::vector<Request> requests_;
     QList<QMetaObject::Connection> connections_;
     QTimer guard_;
     bool guardFired_ = false;
@@ -197,70 +324,295 @@ int SerialLineWrongAfter(const std::vector<Read> &reads, int noticeAt)
     return wrong;
 }
 
-// A drive that takes its frames up one after the other turns late on a live
-// link, after ten reads on time, then is on time again: no read ever takes
-// the value of another register. Up to three response delays late, its
-// reads are answered in their resends' waits; later than the response
-// delay's five tries allow, they fail, their late answers drained before
-// the next read goes out. Once on time again, every read gets its own.
-class LateOnALiveLink : public SerialLine, public ::testing::WithParamInterface<int> {};
+// ------------------------------------------------------ late drives, read long
 
-TEST_P(LateOnALiveLink, NoReadTakesAnotherRegistersValue)
+// How a drive takes up the frames it answers: one after the other, each once
+// it has answered the one before, so that a resend is answered behind the
+// frame it repeats and a drive late by L answers the fifth try of a read
+// about five times L after the first went out; or each on its own time,
+// whatever else it still has to answer, as a gateway in front of it does.
+enum class Frames { InTurn, EachOnItsOwn };
+
+// What the drive does for a number of reads: it answers each frame so long
+// after taking it up, and up to `variesByMs` more, drawn for each frame; or
+// it leaves every try of them unanswered.
+struct Phase {
+    int answerMs = 0;
+    int reads = 0;
+    int variesByMs = 0;
+    bool unanswered = false;
+
+    bool late() const { return !unanswered && answerMs + variesByMs > kResponseDelayMs; }
+};
+
+Phase Unanswered() { return {0, 1, 0, true}; }
+
+// A point of the drive's lateness, read long: the phases in order, the first
+// as the link's first reads meet the drive.
+struct LatePoint {
+    const char *name;
+    Frames frames;
+    std::vector<Phase> phases;
+    bool busyMachine = false;
+};
+
+void PrintTo(const LatePoint &point, std::ostream *out) { *out << point.name; }
+
+// The latest the drive answers a frame of a read after that frame went out:
+// in turn, the fifth try's answer comes behind the four before it.
+qint64 QueuedLatenessMs(Frames frames, const Phase &phase)
 {
-    ASSERT_FALSE(HasFatalFailure());
-    const int lateMs = GetParam();
-    auto &drive = emulator_->addBehaviour<QueuedAnswers>(kAnswerMs);
-    ReadInTurn(10);
-    const size_t late = reads_.size();
-    drive.setAnswerAfter(lateMs);
-    ReadInTurn(4);
-    const size_t onTime = reads_.size();
-    drive.setAnswerAfter(kAnswerMs);
-    ReadInTurn(4);
+    return (frames == Frames::InTurn ? kTries : 1) * qint64(phase.answerMs + phase.variesByMs);
+}
 
-    EXPECT_EQ(otherRegisterReads(0, reads_.size()), 0);
-    // A busy machine may push one of them past the last resend's wait, so
-    // what holds whatever the load is that late answers are taken at all.
-    if (lateMs <= 3 * kResponseDelayMs) {
-        const auto answered = std::count_if(reads_.begin() + static_cast<std::ptrdiff_t>(late),
-                                            reads_.begin() + static_cast<std::ptrdiff_t>(onTime),
-                                            [](const Read &read) { return read.own(); });
-        EXPECT_GE(answered, 1) << "no late answer was taken in a resend's wait";
+qint64 LatestQueuedLatenessMs(const LatePoint &point)
+{
+    qint64 latest = 0;
+    for (const Phase &phase : point.phases) latest = std::max(latest, QueuedLatenessMs(point.frames, phase));
+    return latest;
+}
+
+// The longest a read waits to go out: the whole request's tries and the
+// line's bound, which is the latest an answer came on the link after the
+// oldest frame it could answer, and at least the 3.2 s a drive that answered
+// nothing since a frame went out is waited out for; a request that cannot go
+// out in that time fails.
+qint64 SettleCapMs(const LatePoint &point)
+{
+    return kWholeRequestMs + std::max(SerialLineLedger::SilentDriveMs, LatestQueuedLatenessMs(point)) + kLineSlackMs +
+           kMachineMs;
+}
+
+// What a read costs beyond the drive's answer time on the pseudo-terminal:
+// the frame's way there and back, the emulator's timer and the wake-ups of
+// this process's event loop, which the emulator shares; a few milliseconds,
+// more on a machine held busy.
+constexpr qint64 kReadCostMs = 10;
+
+// On time again, within 20 reads the drive is read at its pace: a read waits
+// for nothing but its answer, but for the watch for an answer in flight
+// behind the last where the drive's answer times vary, at most a quarter of
+// the time, whose wait may still be as long as the slowest answer the drive
+// gave in the last half minute, its late ones included.
+qint64 PaceMs(const LatePoint &point, size_t reads)
+{
+    const Phase &onTime = point.phases.back();
+    const qint64 slowest = LatestQueuedLatenessMs(point) + kMachineMs;
+    const qint64 watch = slowest + 1 + slowest / 8 + kLineSlackMs;
+    return static_cast<qint64>(reads) * (onTime.answerMs + onTime.variesByMs + kReadCostMs) * 4 / 3 + watch;
+}
+
+// A seed for the answer times drawn at random, printed so that a failing
+// run can be made again (SERIAL_QUIET_SEED).
+quint32 AnswerTimesSeed()
+{
+    const char *given = std::getenv("SERIAL_QUIET_SEED");
+    const quint32 seed = given ? static_cast<quint32>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
+    std::cout << "drive's answer times seed: " << seed << " (SERIAL_QUIET_SEED)" << std::endl;
+    return seed;
+}
+
+// Threads spinning on every core for as long as it lives, as a build beside
+// the program keeps the machine busy.
+class BusyMachine {
+public:
+    BusyMachine()
+    {
+        for (unsigned i = 0; i < std::max(1U, std::thread::hardware_concurrency()); ++i)
+            threads_.emplace_back([this] {
+                while (!stop_.load(std::memory_order_relaxed)) {
+                }
+            });
     }
-    for (size_t i = onTime; i < reads_.size(); ++i) EXPECT_TRUE(reads_[i].own()) << "read " << i;
-    EXPECT_TRUE(notices_.isEmpty());
-}
+    ~BusyMachine()
+    {
+        stop_ = true;
+        for (std::thread &thread : threads_) thread.join();
+    }
+    BusyMachine(const BusyMachine &) = delete;
+    BusyMachine &operator=(const BusyMachine &) = delete;
 
-INSTANTIATE_TEST_SUITE_P(SerialLine, LateOnALiveLink, ::testing::Values(150, 300, 600, 900),
-                         [](const ::testing::TestParamInfo<int> &info) {
-                             return "Late" + std::to_string(info.param) + "ms";
-                         });
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
 
-// Late from the link's opening, on time for a spell, late again: what the
-// line learned of the drive while it was on time does not let the late
-// answers through.
-class LateAgainAfterAnOnTimeSpell : public SerialLine, public ::testing::WithParamInterface<int> {};
+// A drive whose timing changes on a live link, read long: no read takes
+// another register's value; no read waits to go out longer than its whole
+// tries and the line's bound; the drive that answers late is told once, how
+// late, and never as answers nobody asked for; late answers that come within
+// a read's tries are taken; and on time again, the drive is read at its pace
+// within 20 reads.
+class LateDrive : public SerialLine, public ::testing::WithParamInterface<LatePoint> {};
 
-TEST_P(LateAgainAfterAnOnTimeSpell, NoReadTakesAnotherRegistersValue)
+TEST_P(LateDrive, NoReadTakesAnotherRegistersValueNoWaitRunsOnAndTheUserIsToldWhy)
 {
     ASSERT_FALSE(HasFatalFailure());
-    auto &drive = emulator_->addBehaviour<QueuedAnswers>(600);
-    ReadInTurn(3);
-    drive.setAnswerAfter(kAnswerMs);
-    ReadInTurn(GetParam());
-    drive.setAnswerAfter(600);
-    ReadInTurn(3);
-    drive.setAnswerAfter(kAnswerMs);
-    ReadInTurn(3);
+    const LatePoint &point = GetParam();
+    std::function<void(const Phase &)> pace;
+    if (point.frames == Frames::InTurn) {
+        auto &drive = emulator_->addBehaviour<QueuedAnswers>(point.phases.front().answerMs);
+        pace = [&drive](const Phase &phase) {
+            drive.setAnswerAfter(phase.answerMs);
+            drive.setVariesBy(phase.variesByMs);
+        };
+    } else {
+        const bool varies = std::any_of(point.phases.begin(), point.phases.end(),
+                                        [](const Phase &phase) { return phase.variesByMs > 0; });
+        auto &drive = emulator_->addBehaviour<AnswersOnTheirOwn>(point.phases.front().answerMs, 0,
+                                                                 varies ? AnswerTimesSeed() : 4711);
+        pace = [&drive](const Phase &phase) {
+            drive.setAnswerAfter(phase.answerMs);
+            drive.setVariesBy(phase.variesByMs);
+        };
+    }
+    std::vector<size_t> phaseStarts;
+    {
+        std::unique_ptr<BusyMachine> busy = point.busyMachine ? std::make_unique<BusyMachine>() : nullptr;
+        for (const Phase &phase : point.phases) {
+            phaseStarts.push_back(reads_.size());
+            pace(phase);
+            if (phase.unanswered) emulator_->setFaults(EmulatorFaults{.silent = true}, kTries);
+            ReadInTurn(phase.reads);
+        }
+    }
+    phaseStarts.push_back(reads_.size());
 
-    EXPECT_EQ(otherRegisterReads(0, reads_.size()), 0);
-    for (size_t i = reads_.size() - 3; i < reads_.size(); ++i) EXPECT_TRUE(reads_[i].own()) << "read " << i;
+    for (size_t i = 0; i < reads_.size(); ++i)
+        EXPECT_FALSE(reads_[i].wrong()) << "read " << i << " of register " << reads_[i].reg << " took " << reads_[i].value;
+    ExpectNoExtraAnswersTold();
+
+    const qint64 cap = SettleCapMs(point);
+    qint64 longestWait = 0;
+    for (size_t i = 0; i < reads_.size(); ++i) {
+        longestWait = std::max(longestWait, reads_[i].settleMs());
+        EXPECT_LE(reads_[i].settleMs(), cap) << "read " << i << " waited that long to go out";
+    }
+    RecordProperty("longest_wait_to_go_out_ms", static_cast<int>(longestWait));
+
+    // Told once the drive is first late, at the latest in the read after the
+    // first late phase, with the lateness the line had seen by then: more
+    // than the response delay, and no more than the drive's lateness with
+    // its queue. Told before a read went out, it tells the answers of the
+    // read before; where none of those could come within that read's tries,
+    // the line saw them only as it waited them out, all of them, so it tells
+    // the drive's whole lateness. A busy machine may hold an answer of a
+    // drive on time past the response delay, or bring two answers in one
+    // wait, and the line tells what it saw then.
+    const auto firstLate =
+        std::find_if(point.phases.begin(), point.phases.end(), [](const Phase &phase) { return phase.late(); });
+    ASSERT_NE(firstLate, point.phases.end());
+    const size_t firstLateEnd = phaseStarts[static_cast<size_t>(firstLate - point.phases.begin()) + 1];
+    ASSERT_GE(lateNoticeAtRead_, 0) << "the user was never told that the drive answers late";
+    EXPECT_LE(static_cast<size_t>(lateNoticeAtRead_), firstLateEnd);
+    const size_t toldAt = std::min(static_cast<size_t>(lateNoticeAtRead_), reads_.size() - 1);
+    const size_t toldOf = toldAt > 0 && lateNoticeMs_ <= reads_[toldAt].sentMs ? toldAt - 1 : toldAt;
+    const size_t toldOfPhase =
+        static_cast<size_t>(std::upper_bound(phaseStarts.begin(), phaseStarts.end(), toldOf) - phaseStarts.begin()) - 1;
+    const Phase &seen = point.phases[toldOfPhase];
+    const qint64 atLeast = seen.late() && seen.answerMs >= kWholeRequestMs ? seen.answerMs : kResponseDelayMs + 1;
+    RecordProperty("told_late_ms",
+                   static_cast<int>(ExpectToldLateOnce(atLeast, QueuedLatenessMs(point.frames, seen) + kMachineMs)));
+
+    // A lateness the tries' waits span: the late answers come within them.
+    for (size_t p = 0; p < point.phases.size(); ++p) {
+        const Phase &phase = point.phases[p];
+        if (!phase.late() || phase.answerMs + phase.variesByMs >= kWholeRequestMs - kResponseDelayMs) continue;
+        const auto own = std::count_if(reads_.begin() + static_cast<std::ptrdiff_t>(phaseStarts[p]),
+                                       reads_.begin() + static_cast<std::ptrdiff_t>(phaseStarts[p + 1]),
+                                       [](const Read &read) { return read.own(); });
+        EXPECT_GE(own, 1) << "no late answer was taken in a resend's wait, phase " << p;
+    }
+
+    const Phase &last = point.phases.back();
+    if (last.late() || last.unanswered) return;
+    const size_t from = phaseStarts[point.phases.size() - 1] + 20;
+    qint64 took = 0;
+    for (size_t i = from; i < reads_.size(); ++i) {
+        EXPECT_TRUE(reads_[i].own()) << "on time again, read " << i;
+        took += reads_[i].tookMs();
+    }
+    EXPECT_LE(took, PaceMs(point, reads_.size() - from)) << "on time again, reads 20 on";
+    RecordProperty("on_time_again_reads_ms", static_cast<int>(took));
 }
 
-INSTANTIATE_TEST_SUITE_P(SerialLine, LateAgainAfterAnOnTimeSpell, ::testing::Values(5, 20),
-                         [](const ::testing::TestParamInfo<int> &info) {
-                             return "OnTimeFor" + std::to_string(info.param) + "Reads";
-                         });
+// 60 reads a step where that fits in a test's few minutes. A drive in turn
+// late by L makes every read that fails wait out its five tries' answers,
+// about five times L, and one each on its own 3 s late makes each wait some
+// 3.4 s: those steps read fewer, which still take in the turn to late and
+// many late reads after it.
+std::vector<LatePoint> LatePoints()
+{
+    constexpr int onTime = 40;
+    constexpr int again = 60;
+    return {
+        {"Late150msInTurn", Frames::InTurn, {{kAnswerMs, onTime}, {150, 60}, {kAnswerMs, again}}},
+        {"Late300msInTurn", Frames::InTurn, {{kAnswerMs, onTime}, {300, 60}, {kAnswerMs, again}}},
+        // 450 ms, give or take 50, as a gateway answers.
+        {"Late450msJitter50msEachOnItsOwn", Frames::EachOnItsOwn, {{kAnswerMs, onTime}, {400, 60, 100}, {kAnswerMs, again}}},
+        {"Late615msInTurn", Frames::InTurn, {{kAnswerMs, onTime}, {615, 30}, {kAnswerMs, again}}},
+        {"Late615msEachOnItsOwnDriveOf40ms", Frames::EachOnItsOwn, {{40, onTime}, {615, 60}, {40, again}}},
+        {"Late900msEachOnItsOwnDriveOf20ms", Frames::EachOnItsOwn, {{20, onTime}, {900, 60}, {20, again}}},
+        {"Late1225msEachOnItsOwn", Frames::EachOnItsOwn, {{kAnswerMs, onTime}, {1225, 60}, {kAnswerMs, again}}},
+        {"Late3000msEachOnItsOwn", Frames::EachOnItsOwn, {{kAnswerMs, onTime}, {3000, 30}, {kAnswerMs, again}}},
+        {"SlowsInStepsInTurn",
+         Frames::InTurn,
+         {{kAnswerMs, onTime}, {150, 60}, {300, 24}, {600, 12}, {900, 8}, {kAnswerMs, again}}},
+        // Late from the link's opening, on time for a spell, late again: what
+        // the line learned of the drive on time does not let late answers through.
+        {"LateAgainAfter5OnTimeReadsInTurn", Frames::InTurn, {{600, 3}, {kAnswerMs, 5}, {600, 30}, {kAnswerMs, again}}},
+        {"LateAgainAfter20OnTimeReadsInTurn", Frames::InTurn, {{600, 3}, {kAnswerMs, 20}, {600, 30}, {kAnswerMs, again}}},
+        {"OneReadUnansweredThenLate615msInTurnDriveOf40ms",
+         Frames::InTurn,
+         {{40, onTime}, Unanswered(), {615, 30}, {40, again}}},
+        // One read's tries answered 305 to 375 ms late: a slow moment, not copies.
+        {"SlowMomentDriveOf20ms", Frames::EachOnItsOwn, {{20, onTime}, {305, 1, 70}, {20, again}}},
+        {"SlowMomentInTurnDriveOf20ms", Frames::InTurn, {{20, onTime}, {305, 1, 70}, {20, again}}},
+        {"Late615msInTurnBesideABusyMachine",
+         Frames::InTurn,
+         {{kAnswerMs, onTime}, {615, 30}, {kAnswerMs, again}},
+         true},
+        {"Late1225msEachOnItsOwnBesideABusyMachine",
+         Frames::EachOnItsOwn,
+         {{kAnswerMs, onTime}, {1225, 60}, {kAnswerMs, again}},
+         true},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(SerialLine, LateDrive, ::testing::ValuesIn(LatePoints()),
+                         [](const ::testing::TestParamInfo<LatePoint> &info) { return std::string(info.param.name); });
+
+// A drive whose reads all fail closes the link once their failures mount
+// (the main window's status timer closes it at 20, as this test does): the
+// loss names a drive that still answers, only later than the response delay
+// lets a read wait, with how late, not a drive that stopped answering.
+TEST_F(SerialLine, ALinkClosedForTheFailuresOfALateDriveNamesItLate)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    constexpr int lateMs = 615;
+    auto &drive = emulator_->addBehaviour<AnswersOnTheirOwn>(kAnswerMs);
+    ReadInTurn(10);
+    drive.setAnswerAfter(lateMs);
+    for (int i = 0; i < 40 && LinkState.FailedCount < 20; ++i) ReadInTurn(1);
+    ASSERT_GE(LinkState.FailedCount, 20);
+    CloseLostLink();
+
+    EXPECT_FALSE(LinkState.Online);
+    EXPECT_EQ(LinkState.Loss, LinkLoss::DriveAnswersLate);
+    static const QRegularExpression lost(
+        QStringLiteral("^Communication OFFLINE: the drive answers up to (\\d+) ms late; the response delay is %1 ms$")
+            .arg(kResponseDelayMs));
+    const QStringList lines = log_.filter(QStringLiteral("Communication OFFLINE"));
+    ASSERT_EQ(lines.size(), 1) << log_.join('\n').toStdString();
+    const QRegularExpressionMatch match = lost.match(lines.front());
+    ASSERT_TRUE(match.hasMatch()) << lines.front().toStdString();
+    // As late as the drive answered since a read last took an answer: its
+    // late reads'.
+    EXPECT_GE(match.captured(1).toLongLong(), lateMs);
+    EXPECT_LE(match.captured(1).toLongLong(), lateMs + kMachineMs);
+    ExpectToldLateOnce(kResponseDelayMs + 1, lateMs + kMachineMs);
+    EXPECT_EQ(otherRegisterReads(0, reads_.size()), 0);
+}
 
 // Every tenth read's tries answered 600 ms late: that read fails, and its
 // late answers cost no other read its value.
@@ -275,13 +627,19 @@ TEST_F(SerialLine, EveryTenthReadAnsweredLateCostsOnlyThatRead)
         EXPECT_EQ(reads_.back().ok, !late) << "read " << i;
     }
     EXPECT_EQ(otherRegisterReads(0, reads_.size()), 0);
-    EXPECT_TRUE(notices_.isEmpty());
+    ExpectNoExtraAnswersTold();
+    // Its frames answered 605 ms late, each on its own behind the queue's 5 ms
+    // (a busy machine may hold an answer on time past the response delay
+    // before, and that is told).
+    ExpectToldLateOnce(kResponseDelayMs + 1, kAnswerMs + 600 + kMachineMs);
 }
 
 // A drive that answers every read twice: its own answer after 5 to 35 ms,
 // the copy 60, 120 or 190 ms after it. The copies give no sign until two
-// frames are on the line at once; once the user is told, every read waits
-// out the copy of the one before, and takes its own value.
+// frames are on the line at once, or the line's watch for an answer in
+// flight behind the last finds one (the drive's answer times vary by more
+// than two times); once the user is told, every read waits out the copy of
+// the one before, and takes its own value.
 TEST_F(SerialLine, DriveThatAnswersEveryReadTwiceIsToldAndNoReadTakesACopyAfterward)
 {
     ASSERT_FALSE(HasFatalFailure());
@@ -294,7 +652,7 @@ TEST_F(SerialLine, DriveThatAnswersEveryReadTwiceIsToldAndNoReadTakesACopyAfterw
     ASSERT_GE(noticeAtRead_, 0) << "no notice of the answers nobody was owed";
     ExpectToldOnce();
     EXPECT_EQ(SerialLineWrongAfter(reads_, noticeAtRead_), 0);
-    RecordProperty("other_register_reads_before_notice", SerialLineWrongBefore(reads_, noticeAtRead_));
+    ExpectFewReadsWrongBeforeTheNotice();
     RecordProperty("notice_at_read", noticeAtRead_);
 }
 
@@ -306,8 +664,8 @@ TEST_F(SerialLine, DriveThatAnswersEveryReadTwiceIsToldAndNoReadTakesACopyAfterw
 // waits for the own. That comes while nothing is owed, the user is told, and
 // from there every read has its own value. How many reads take another
 // register's value before that rests on how evenly the drive answers, here
-// on how busy the machine is: the ledger's table counts them for drives
-// that keep their pace, and for one that does not.
+// on how busy the machine is as well: they are held to the bound for the
+// drive the line saw.
 struct Pace {
     const char *name;
     int firstMs;  // for the link's first reads
@@ -334,7 +692,7 @@ TEST_P(OneReadAnsweredTwice, IsToldAndNoReadTakesAnotherRegistersValueAfterward)
     ExpectToldOnce();
     EXPECT_EQ(SerialLineWrongAfter(reads_, noticeAtRead_), 0);
     for (size_t i = reads_.size() - 20; i < reads_.size(); ++i) EXPECT_TRUE(reads_[i].own()) << "read " << i;
-    RecordProperty("other_register_reads_before_notice", SerialLineWrongBefore(reads_, noticeAtRead_));
+    ExpectFewReadsWrongBeforeTheNotice();
 }
 
 INSTANTIATE_TEST_SUITE_P(SerialLine, OneReadAnsweredTwice,
