@@ -142,7 +142,10 @@ TryReply SerialLineLedger::collectReply(LinePort &port, int capacity)
         for (const Came &came : readLine(port)) consider(came);
         const qint64 now = m_clock.nowMs();
         for (const Came &came : quietLine(now)) consider(came);
-        if (!port.isOpen() || sentBack) break;
+        // The answer behind a request sent back is the same frame's: read
+        // here with the rest of the try, it cannot pass as the next try's own
+        // where that try goes out before it comes.
+        if (!port.isOpen() || (sentBack && own)) break;
         // A frame still coming in at the end of the wait is given its time.
         qint64 until = own ? holdEnd : end;
         if (!own && m_account.holdsBytes()) until = std::max(until, m_lastByteAt + m_times.replyFrame);
