@@ -212,6 +212,14 @@ void WriteWhole(const QString &path, const QByteArray &text)
     MarkChanged(path);
 }
 
+// Writes the file anew under its own inode, as an editor that saves in place does.
+void RewriteInPlace(const QString &path, const QByteArray &text)
+{
+    QFile same(path);
+    ASSERT_TRUE(same.open(QIODevice::ReadWrite | QIODevice::Truncate));
+    ASSERT_EQ(same.write(text), text.size());
+}
+
 // Puts a new file in place under the name, as a store of another process does.
 void ReplaceFile(const QString &file, const QByteArray &text)
 {
@@ -1176,11 +1184,7 @@ TEST_F(RegTest, AFileLeftShortOrOpenByAnotherProgramIsBuiltOnOnceItLiesUnchanged
         const QString file = SettingsFile();
         const QByteArray edited = c.edit(test::FileBytes(file));
         ASSERT_NE(edited, test::FileBytes(file));
-        {
-            QFile same(file);
-            ASSERT_TRUE(same.open(QIODevice::ReadWrite | QIODevice::Truncate));
-            ASSERT_EQ(same.write(edited), edited.size());
-        }
+        ASSERT_NO_FATAL_FAILURE(RewriteInPlace(file, edited));
         const auto editedValues = ReadFresh(file);
         ASSERT_TRUE(editedValues);
 
@@ -1406,11 +1410,7 @@ TEST_F(RegTest, OptionsAcceptedRightAfterAnotherProgramShortenedTheFileAreStored
         QByteArray text;
         for (const QByteArray &line : test::FileBytes(file).split('\n'))
             if (!line.isEmpty() && !line.endsWith("TAKEN=out by the other program")) text += line + '\n';
-        {
-            QFile same(file);
-            ASSERT_TRUE(same.open(QIODevice::ReadWrite | QIODevice::Truncate));
-            ASSERT_EQ(same.write(text), text.size());
-        }
+        ASSERT_NO_FATAL_FAILURE(RewriteInPlace(file, text));
         ScriptedMessages messages;
         {
             SettingsBatch batch(QStringLiteral("program options"));
@@ -1443,11 +1443,7 @@ TEST_F(RegTest, WaitingValuesThatCannotBeStoredThenAreSaidNotSaved)
     const QString file = SettingsFile();
     QByteArray text = test::FileBytes(file);
     text.chop(1);  // the last line left open
-    {
-        QFile same(file);
-        ASSERT_TRUE(same.open(QIODevice::ReadWrite | QIODevice::Truncate));
-        ASSERT_EQ(same.write(text), text.size());
-    }
+    ASSERT_NO_FATAL_FAILURE(RewriteInPlace(file, text));
     ScriptedMessages messages;
     {
         SettingsBatch batch(QStringLiteral("program options"));

@@ -78,21 +78,6 @@ uint16_t OwnValue(uint16_t reg) { return static_cast<uint16_t>(0x1000 + (reg & 0
 // What a second device on the same address holds in the same registers.
 uint16_t OtherDevicesValue(uint16_t reg) { return static_cast<uint16_t>(0x2000 + (reg & 0xFF)); }
 
-// A read reply of the drive's station, as the drive would send it.
-QByteArray ReadReplyFrame(uint16_t value)
-{
-    QByteArray frame;
-    frame.append(static_cast<char>(kStation));
-    frame.append(static_cast<char>(ReadFunction));
-    frame.append(char(2));
-    frame.append(static_cast<char>(value >> 8));
-    frame.append(static_cast<char>(value & 0xFF));
-    const uint16_t crc = CalcModbusCrc(frame);
-    frame.append(static_cast<char>(crc & 0xFF));
-    frame.append(static_cast<char>(crc >> 8));
-    return frame;
-}
-
 struct Read {
     uint16_t reg = 0;
     bool ok = false;
@@ -745,11 +730,11 @@ TEST_F(SerialLine, BytesKeepTheTimeTheyCameWhateverLoopRunsInsideAWait)
     platform::SerialPortLayer &port = DriveLink::instance().COMM1;
     // The frame comes 50 ms into the loop.
     RunLoopInsideTheWaitIn(0);
-    QTimer::singleShot(50, Qt::PreciseTimer, [this] { emulator_->sendNoise(ReadReplyFrame(0x4711)); });
+    QTimer::singleShot(50, Qt::PreciseTimer, [this] { emulator_->sendNoise(RtuReadReply(kStation, 0x4711)); });
     port.waitForBytes(RtuReadReplyLength, 100);
     const qint64 loopEnded = platform::SteadyMs();
     qint64 came = 0;
-    EXPECT_EQ(port.read(RtuReadReplyLength, &came), ReadReplyFrame(0x4711));
+    EXPECT_EQ(port.read(RtuReadReplyLength, &came), RtuReadReply(kStation, 0x4711));
     EXPECT_LE(came, loopEnded - 2500) << "stamped when the wait returned, not when the bytes came";
 }
 
@@ -860,7 +845,7 @@ TEST_F(SerialLine, AFrameAfterADamagedReplyAClosedPortOrAResetIsOwedNothing)
         c.before(*emulator_);
         emulator_->clearFaults();
 
-        PutOnTheLine(ReadReplyFrame(OwnValue(kRegisters[0])));
+        PutOnTheLine(RtuReadReply(kStation, OwnValue(kRegisters[0])));
         uint16_t value = 0;
         EXPECT_TRUE(ReadDriveRegisterQuiet(kStation, kRegisters[1], value));
         EXPECT_EQ(value, OwnValue(kRegisters[1]));
@@ -882,7 +867,7 @@ TEST_F(SerialLine, TheNoticeComesOnceALink)
         notices_.clear();
         ExpectOwnRead(kRegisters[2]);
         for (int extra = 0; extra < 3; ++extra) {
-            PutOnTheLine(ReadReplyFrame(0x4711));
+            PutOnTheLine(RtuReadReply(kStation, 0x4711));
             ExpectOwnRead(kRegisters[2]);
         }
         EXPECT_EQ(notices_.size(), 1);
