@@ -996,35 +996,37 @@ TEST(SerialLineLedger, EchoesDamagedFramesNoiseAndAClosedPort)
 }
 
 // An echoing converter the settings do not declare: every read's request
-// comes back before its answer, and no read takes the first bytes of its
-// request for its reply, whatever the register.
+// comes back before its answer, whatever the register, however soon the
+// converter sends it back and the drive answers behind it. Each try reads its
+// request sent back (the request layer fails it by its byte count) and never
+// an answer: neither the first bytes of its request, nor its own answer
+// behind the echo, nor the answer of the try before it, which comes after
+// that try gave up and may come after this one went out.
 TEST(SerialLineLedger, ARequestSentBackIsNeverTakenForItsReply)
 {
     Link link;
-    link.drive.echoes = true;  // but the ledger is told of no echo
-    for (uint16_t reg = 0x0200; reg < 0x0300; ++reg) {
-        const Read read = [&] {
-            Read r{reg};
+    uint16_t reg = 0x0200;
+    for (qint64 echoMs = 1; echoMs <= 20; ++echoMs) {
+        for (qint64 answerMs = 0; echoMs + answerMs + kHopMs < kTimes.responseDelay; ++answerMs) {
+            SCOPED_TRACE("register " + std::to_string(reg) + ", sent back after " + std::to_string(echoMs) +
+                         " ms, answered " + std::to_string(answerMs) + " ms after that");
+            const QByteArray request = BuildReadRequestRtu(kStation, reg);
             link.ledger.beginRequest(kTimes);
-            for (int t = 0; t < kTries && !r.ok; ++t) {
-                if (link.ledger.settle(link.line, ReadAsk(reg)) != SerialLineLedger::Settled::Go) break;
+            for (int t = 0; t < kTries; ++t) {
+                ASSERT_EQ(link.ledger.settle(link.line, ReadAsk(reg)), SerialLineLedger::Settled::Go);
                 link.ledger.sent(ReadAsk(reg), true, false);
+                const qint64 sentAt = link.clock.now;
+                link.line.put(sentAt + echoMs, request);
                 // The drive answers with the register number as its value.
-                link.line.put(link.clock.now, BuildReadRequestRtu(kStation, reg));
-                QByteArray answer = QByteArray::fromHex("1f0302");
-                answer.append(static_cast<char>(reg >> 8));
-                answer.append(static_cast<char>(reg & 0xFF));
-                link.line.put(link.clock.now + 5, WithRtuCrc(answer));
+                link.line.put(sentAt + echoMs + answerMs + kHopMs, ReadReply(reg));
                 const TryReply reply = link.ledger.collectReply(link.line, 1001);
-                if (reply.whose == Whose::Own) {
-                    r.ok = true;
-                    r.value = static_cast<uint16_t>(reply.bytes[3] << 8 | reply.bytes[4]);
-                }
+                ASSERT_EQ(reply.whose, Whose::NoFrame) << "try " << t + 1;
+                ASSERT_EQ(QByteArray(reinterpret_cast<const char *>(reply.bytes.data()),
+                                     static_cast<qsizetype>(reply.bytes.size())),
+                          request)
+                    << "try " << t + 1;
             }
-            return r;
-        }();
-        if (read.ok) {
-            EXPECT_EQ(read.value, reg) << std::hex << reg;
+            reg = reg == 0x02FF ? 0x0200 : static_cast<uint16_t>(reg + 1);
         }
     }
     EXPECT_TRUE(link.ledger.takeExtraNotice());
