@@ -76,7 +76,7 @@ SerialLineLedger::Settled SerialLineLedger::settle(LinePort &port, const FrameAs
                 if (m_quick) remember(m_quick->took);
                 m_quick.reset();
                 const auto usual = usualTimes(now);
-                if (!m_lastAnswerAt || !usual || now >= *m_lastAnswerAt + checkWait(usual->second)) m_lastQuiet = now;
+                if (!m_lastAnswerAt || !usual || now >= *m_lastAnswerAt + BeyondSlowest(usual->second)) m_lastQuiet = now;
             }
             return Settled::Go;
         }
@@ -388,15 +388,13 @@ qint64 SerialLineLedger::holdUntil(qint64 now) const
     if (m_quick) until = std::max(until, m_quick->holdUntil);
     const auto usual = usualTimes(now);
     if (m_lastAnswerAt && usual && usual->second >= 2 * usual->first) {
-        const qint64 wait = checkWait(usual->second);
+        // An answer in flight behind the last is the answer to the frame the
+        // last request sent, which comes as late as the drive answers after it.
+        const qint64 wait = BeyondSlowest(usual->second);
         if (now - m_lastQuiet >= std::max(kCheckEveryMs, kCheckShare * wait)) until = std::max(until, *m_lastAnswerAt + wait);
     }
     return until;
 }
-
-// An answer in flight behind the last is the answer to the frame the last
-// request sent, which comes as late as the drive answers after it.
-qint64 SerialLineLedger::checkWait(qint64 slowest) const { return BeyondSlowest(slowest); }
 
 // About twice as long as frames nobody asked for came after their answers,
 // and as long as the drive takes for an answer: an own answer behind a copy

@@ -201,7 +201,6 @@ private:
     qint64 copyHold(qint64 now) const;
     bool copiesRecent(qint64 now) const;
     std::optional<std::pair<qint64, qint64>> usualTimes(qint64 now) const;
-    qint64 checkWait(qint64 slowest) const;
     void remember(const Took &took);
     void forgetSentTimes();
 

@@ -79,13 +79,13 @@ AnswerTiming QueuedAnswers::answerTiming(DriveEmulator &)
     const qint64 now = Clock.elapsed();
     while (!AnswerTimes.empty() && AnswerTimes.front() <= now) AnswerTimes.pop_front();
     const qint64 takeUp = AnswerTimes.empty() ? now : AnswerTimes.back();
-    AnswerTimes.push_back(takeUp + AnswerAfterMs + (VariesByMs > 0 ? Random.bounded(VariesByMs + 1) : 0));
+    AnswerTimes.push_back(takeUp + drawAnswerMs());
     return {static_cast<int>(takeUp - now), static_cast<int>(AnswerTimes.back() - now)};
 }
 
 AnswerTiming AnswersOnTheirOwn::answerTiming(DriveEmulator &)
 {
-    return {0, AnswerAfterMs + (VariesByMs > 0 ? Random.bounded(VariesByMs + 1) : 0)};
+    return {0, drawAnswerMs()};
 }
 
 } // namespace pemtra::test

@@ -77,51 +77,55 @@ private:
     uint8_t ExceptionCode;
 };
 
-// A drive that works through its requests one at a time, in the order they
-// came: it takes a request up when it has answered the one before, and
-// answers `answerAfterMs` later, and up to `variesByMs` more, as drawn for
-// each request from a fixed seed. Requests sent while it is busy queue up, so
-// a master that resends gets answers ever later than its requests.
-class QueuedAnswers : public DriveBehaviour {
+// A drive that takes `answerAfterMs` for an answer, and up to `variesByMs`
+// more, drawn for each request from `seed`.
+class TimedAnswers : public DriveBehaviour {
 public:
-    explicit QueuedAnswers(int answerAfterMs, int variesByMs = 0)
-        : AnswerAfterMs(answerAfterMs), VariesByMs(variesByMs), Random(4711)
-    {
-        Clock.start();
-    }
-    AnswerTiming answerTiming(DriveEmulator &drive) override;
     // For the requests that come from now on; those taken before keep their time.
     void setAnswerAfter(int answerAfterMs) { AnswerAfterMs = answerAfterMs; }
     void setVariesBy(int variesByMs) { VariesByMs = variesByMs; }
 
+protected:
+    TimedAnswers(int answerAfterMs, int variesByMs, quint32 seed)
+        : AnswerAfterMs(answerAfterMs), VariesByMs(variesByMs), Random(seed)
+    {
+    }
+    int drawAnswerMs() { return AnswerAfterMs + (VariesByMs > 0 ? Random.bounded(VariesByMs + 1) : 0); }
+
 private:
     int AnswerAfterMs;
     int VariesByMs;
     QRandomGenerator Random;
+};
+
+// A drive that works through its requests one at a time, in the order they
+// came: it takes a request up when it has answered the one before, and
+// answers in its time after. Requests sent while it is busy queue up, so a
+// master that resends gets answers ever later than its requests.
+class QueuedAnswers : public TimedAnswers {
+public:
+    explicit QueuedAnswers(int answerAfterMs, int variesByMs = 0) : TimedAnswers(answerAfterMs, variesByMs, 4711)
+    {
+        Clock.start();
+    }
+    AnswerTiming answerTiming(DriveEmulator &drive) override;
+
+private:
     QElapsedTimer Clock;
     std::deque<qint64> AnswerTimes;  // of the answers still to go out
 };
 
-// A drive, or a gateway in front of it, that answers every request on its
-// own time whatever else it still has to answer: `answerAfterMs` after the
-// request came, and up to `variesByMs` more, drawn for each request from
-// `seed`. Unlike QueuedAnswers, a resend is answered as late as the request
-// it repeats, not behind it.
-class AnswersOnTheirOwn : public DriveBehaviour {
+// A drive, or a gateway in front of it, that answers every request in its
+// time after it came, whatever else it still has to answer. Unlike
+// QueuedAnswers, a resend is answered as late as the request it repeats, not
+// behind it.
+class AnswersOnTheirOwn : public TimedAnswers {
 public:
     explicit AnswersOnTheirOwn(int answerAfterMs, int variesByMs = 0, quint32 seed = 4711)
-        : AnswerAfterMs(answerAfterMs), VariesByMs(variesByMs), Random(seed)
+        : TimedAnswers(answerAfterMs, variesByMs, seed)
     {
     }
     AnswerTiming answerTiming(DriveEmulator &drive) override;
-    // For the requests that come from now on.
-    void setAnswerAfter(int answerAfterMs) { AnswerAfterMs = answerAfterMs; }
-    void setVariesBy(int variesByMs) { VariesByMs = variesByMs; }
-
-private:
-    int AnswerAfterMs;
-    int VariesByMs;
-    QRandomGenerator Random;
 };
 
 } // namespace pemtra::test
