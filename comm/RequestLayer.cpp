@@ -107,8 +107,9 @@ LineTimes CurrentLineTimes()
     return times;
 }
 
-// Once a link each, in the event log and the status strip: answers nobody
-// asked for, and answers later than the response delay.
+// In the event log and the status strip: answers nobody asked for, once a
+// link; and how late the drive answers, whenever that changed, or that it
+// answers in time again (the strip only).
 void TellLineNotices()
 {
     if (g_serialLine->takeExtraNotice()) {
@@ -117,12 +118,12 @@ void TellLineNotices()
     }
     if (const auto latest = g_serialLine->takeLateNotice()) {
         const qint64 responseDelay = std::max(CommSettings.ResponseDelay, 0);
-        LogCommEvent(QStringLiteral("Communication Error: ") + LateAnswersText(*latest, responseDelay));
+        if (*latest > 0) LogCommEvent(QStringLiteral("Communication Error: ") + LateAnswersText(*latest, responseDelay));
         emit ProgramEvents::instance().driveAnswersLate(*latest, responseDelay);
     }
 }
 
-// The drive link's serial port as the serial line's ledger reads it.
+// The drive link's serial port as the serial line's ledger reads and writes it.
 class DriveSerialLine final : public LinePort {
 public:
     bool isOpen() const override { return port().isOpen(); }
@@ -139,40 +140,29 @@ public:
                                         static_cast<int>(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max())));
     }
 
+    // As every frame goes out: the reply watchdog restarted, then the
+    // transmission delay in ticks of the 25 ms delay timer.
+    bool send(std::span<const uint8_t> frame) override
+    {
+        RestartResponseWatchdog();
+        if (CommSettings.TransmitDelay > 0) WaitDelay(static_cast<uint16_t>(std::min(CommSettings.TransmitDelay, 65535)));
+        if (!LinkState.PortOpen) return false;
+        const QByteArray bytes(reinterpret_cast<const char *>(frame.data()), static_cast<qsizetype>(frame.size()));
+        if (!port().send(bytes)) {
+            NoteLinkLost();
+            return false;
+        }
+        RestartResponseWatchdog();
+        return true;
+    }
+
 private:
     static platform::SerialPortLayer &port() { return DriveLink::instance().COMM1; }
 };
 
-// What a frame asks, as its answer can tell: read from the frame itself.
-FrameAsk AskOf(const QByteArray &frame)
+std::span<const uint8_t> AsBytes(const QByteArray &bytes)
 {
-    const auto byte = [&frame](int i) { return static_cast<uint8_t>(i < frame.size() ? frame.at(i) : 0); };
-    const auto word = [&byte](int i) { return static_cast<uint16_t>(byte(i) << 8 | byte(i + 1)); };
-    return {byte(0), byte(1), word(2), byte(1) == WriteFunction ? word(4) : uint16_t(0)};
-}
-
-enum class Sent { Sent, Failed, TooLong };
-
-// Once the line is settled for it (SerialLineLedger): a request that cannot
-// go out in its time fails as one the drive never answered.
-Sent SendSerial(const QByteArray &frame)
-{
-    DriveLink &link = DriveLink::instance();
-    if (!LinkState.PortOpen) return Sent::Failed;
-    RestartResponseWatchdog();
-    if (CommSettings.TransmitDelay > 0) WaitDelay(static_cast<uint16_t>(std::min(CommSettings.TransmitDelay, 65535)));
-    const FrameAsk ask = AskOf(frame);
-    DriveSerialLine line;
-    const SerialLineLedger::Settled settled = g_serialLine->settle(line, ask);
-    TellLineNotices();
-    if (settled == SerialLineLedger::Settled::TooLong) return Sent::TooLong;
-    if (settled == SerialLineLedger::Settled::Closed || !LinkState.PortOpen) return Sent::Failed;
-    if (!link.COMM1.send(frame)) {
-        NoteLinkLost();
-        return Sent::Failed;
-    }
-    g_serialLine->sent(ask, ask.station != 0, LinkState.EchoActive);
-    return Sent::Sent;
+    return {reinterpret_cast<const uint8_t *>(bytes.constData()), static_cast<size_t>(bytes.size())};
 }
 
 TcpReplyStream g_tcpReplies;
@@ -202,7 +192,11 @@ bool SendOn(LinkMedium medium, const QByteArray &frame)
 {
     if (!LinkState.PortOpen) return false;
     DriveLink &link = DriveLink::instance();
-    if (medium == LinkMedium::Serial) return SendSerial(frame) == Sent::Sent;
+    if (medium == LinkMedium::Serial) {
+        DriveSerialLine line;
+        g_serialLine->beginRequest(CurrentLineTimes());
+        return g_serialLine->send(line, AsBytes(frame), LinkState.EchoActive) == TryReply::Sent::Sent;
+    }
     if (medium == LinkMedium::Tcp) {
         RestartResponseWatchdog();
         const int station = CommSettings.StationIndex;
@@ -253,21 +247,19 @@ TryOutcome SerialTry(const Variant &variant, uint8_t station, uint16_t wireRegis
         variant.write ? BuildWriteRequestRtu(station, wireRegister, value) : BuildReadRequestRtu(station, wireRegister);
     ClearReceiveBuffer();
     const int expected = ExpectedRtuReplyLength(variant.write ? WriteFunction : ReadFunction, LinkState.EchoActive);
-    const Sent sent = SendSerial(frame);
-    if (sent == Sent::Failed) return TryOutcome::SendFailed;
-    bool own = false;
-    if (sent == Sent::Sent) {
-        RestartResponseWatchdog();
-        // Only an answer the account counts to one of the request's own
-        // frames is its reply; else the bytes that came and made no frame.
-        DriveSerialLine line;
-        const TryReply reply = g_serialLine->collectReply(line, ReceiveBufferRecord::Size);
+    if (!LinkState.PortOpen) return TryOutcome::SendFailed;
+    // Only an answer the account counts to one of the request's own frames
+    // is its reply; else the bytes that came and made no frame.
+    DriveSerialLine line;
+    const TryReply reply = g_serialLine->exchange(line, AsBytes(frame), LinkState.EchoActive, ReceiveBufferRecord::Size);
+    TellLineNotices();
+    if (reply.sent == TryReply::Sent::Closed || reply.sent == TryReply::Sent::Failed) return TryOutcome::SendFailed;
+    if (reply.sent == TryReply::Sent::Sent) {
         // The converter sends the frame back in front of its answer.
         if (LinkState.EchoActive && !reply.bytes.empty()) AppendReceived(frame);
         AppendReceived(QByteArray(reinterpret_cast<const char *>(reply.bytes.data()), static_cast<qsizetype>(reply.bytes.size())));
-        TellLineNotices();
-        own = reply.whose == Whose::Own;
     }
+    const bool own = reply.whose == Whose::Own;
 
     const auto bytes = Received();
     const int count = ReceiveBuffer.Count;
@@ -283,7 +275,7 @@ TryOutcome SerialTry(const Variant &variant, uint8_t station, uint16_t wireRegis
     }
     if (!finding && !own) finding = variant.window ? NotTheReplyFinding(variant.readMode) : QuietFinding(false, FindingKind::Resendable);
     // A request that could not go out has no tries left to make.
-    if (sent == Sent::TooLong && finding) finding->Kind = FindingKind::Final;
+    if (reply.sent == TryReply::Sent::TooLong && finding) finding->Kind = FindingKind::Final;
     return Judge(variant, finding, variant.serialTries);
 }
 

@@ -31,6 +31,18 @@ bool CanAnswer(std::span<const uint8_t> frame, const FrameAsk &ask)
     return frame.size() == RtuReadReplyLength;
 }
 
+// The shortest reply a frame beginning with this function byte can be.
+size_t ShortestReply(uint8_t function)
+{
+    switch (function) {
+    case ReadFunction: return RtuReadReplyLength;
+    case WriteFunction: return RtuWriteReplyLength;
+    case ReadFunction | ExceptionFlag:
+    case WriteFunction | ExceptionFlag: return RtuExceptionReplyLength;
+    default: return 0;
+    }
+}
+
 } // namespace
 
 quint64 SerialLineAccount::sent(quint64 request, const FrameAsk &ask, bool answered, bool echoed)
@@ -44,53 +56,105 @@ quint64 SerialLineAccount::sent(quint64 request, const FrameAsk &ask, bool answe
 
 void SerialLineAccount::expect(uint8_t station)
 {
-    if (station != 0 && m_owed.empty()) m_station = station;
+    if (station != 0) m_station = station;
 }
 
-std::vector<PlacedFrame> SerialLineAccount::take(std::span<const uint8_t> bytes)
+void SerialLineAccount::dropBytes()
+{
+    m_pending.clear();
+    m_stamps.clear();
+    m_pauses.clear();
+    m_inNoise = false;
+}
+
+std::vector<PlacedFrame> SerialLineAccount::take(std::span<const uint8_t> bytes, qint64 stamp)
 {
     m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
+    m_stamps.insert(m_stamps.end(), bytes.size(), stamp);
     return parse(false);
 }
 
-std::vector<PlacedFrame> SerialLineAccount::lineQuiet() { return parse(true); }
+std::vector<PlacedFrame> SerialLineAccount::lineQuiet()
+{
+    std::vector<PlacedFrame> placed = parse(true);
+    if (m_pending.empty())
+        m_inNoise = false;
+    else if (m_pauses.empty() || m_pauses.back() != m_pending.size())
+        m_pauses.push_back(m_pending.size());
+    return placed;
+}
+
+bool SerialLineAccount::mayBegin(uint8_t station) const
+{
+    return station == m_station ||
+           std::any_of(m_owed.begin(), m_owed.end(), [station](const OwedFrame &owed) { return owed.ask.station == station; });
+}
+
+int SerialLineAccount::frameAt(std::span<const uint8_t> bytes, bool lineQuiet) const
+{
+    if (!mayBegin(bytes[0])) return -1;
+    const int length = RtuFrameLength(bytes, bytes[0]);
+    // A beginning shorter than any reply it may become waits for its rest,
+    // pause or not. One as long as a reply that only bytes still to come
+    // could make a longer frame is, once the line paused behind it, the
+    // reply or no frame.
+    if (length == 0 && lineQuiet && bytes.size() > 1 && bytes.size() >= ShortestReply(bytes[1]))
+        return RtuFrameLength(bytes, bytes[0], true);
+    return length;
+}
 
 std::vector<PlacedFrame> SerialLineAccount::parse(bool lineQuiet)
 {
     std::vector<PlacedFrame> placed;
-    const auto noise = [this, &placed](std::span<const uint8_t> rest) {
-        if (placed.empty() || placed.back().place != PlacedFrame::Place::Noise) {
-            placed.push_back({});
-            const uint8_t function = rest.size() > 1 ? rest[1] & ~ExceptionFlag : 0;
-            placed.back().damagedReply =
-                rest.size() > 1 && rest[0] == m_station && (function == ReadFunction || function == WriteFunction);
-        }
-        placed.back().bytes.push_back(rest[0]);
-    };
     size_t done = 0;
+    const auto noise = [&](size_t until) {
+        const auto bytes = std::span<const uint8_t>(m_pending).subspan(done, until - done);
+        if (placed.empty() || placed.back().place != PlacedFrame::Place::Noise) {
+            PlacedFrame frame;
+            frame.stamp = m_stamps[done];
+            const size_t shortest = bytes.size() > 1 ? ShortestReply(bytes[1]) : 0;
+            frame.damagedReply = shortest > 0 && bytes.size() >= shortest && mayBegin(bytes[0]);
+            placed.push_back(std::move(frame));
+        }
+        placed.back().bytes.insert(placed.back().bytes.end(), bytes.begin(), bytes.end());
+        done = until;
+    };
+    const auto nextPause = [this](size_t after) {
+        const auto pause = std::upper_bound(m_pauses.begin(), m_pauses.end(), after);
+        return pause == m_pauses.end() ? m_pending.size() : *pause;
+    };
     while (done < m_pending.size()) {
-        const auto rest = std::span<const uint8_t>(m_pending).subspan(done);
-        const int length = RtuFrameLength(rest, m_station, lineQuiet);
-        if (length == 0) break;
-        if (length < 0) {
-            // Line noise, or what is left of a damaged frame.
-            noise(rest);
-            ++done;
+        if (m_inNoise) {
+            // The rest of the noise, up to where the line paused.
+            const size_t pause = nextPause(done);
+            noise(pause);
+            if (pause == m_pending.size()) break;
+            m_inNoise = false;
             continue;
         }
-        placed.push_back(place(rest.first(static_cast<size_t>(length))));
+        const auto rest = std::span<const uint8_t>(m_pending).subspan(done);
+        const int length = frameAt(rest, lineQuiet);
+        if (length == 0) break;
+        if (length < 0) {
+            m_inNoise = true;
+            continue;
+        }
+        placed.push_back(place(rest.first(static_cast<size_t>(length)), m_stamps[done]));
         done += static_cast<size_t>(length);
     }
     m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(done));
+    m_stamps.erase(m_stamps.begin(), m_stamps.begin() + static_cast<std::ptrdiff_t>(done));
+    std::erase_if(m_pauses, [done](size_t pause) { return pause <= done; });
+    for (size_t &pause : m_pauses) pause -= done;
     return placed;
 }
 
 // An echo comes before its frame's answer, so a frame that may be either (a
 // write sent back looks just like its reply) pays the oldest echo owed
 // first: the answers owed then stay those of the frames sent before.
-PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame)
+PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, qint64 stamp)
 {
-    PlacedFrame placed{PlacedFrame::Place::Nobody, {frame.begin(), frame.end()}, {}};
+    PlacedFrame placed{PlacedFrame::Place::Nobody, {frame.begin(), frame.end()}, {}, stamp};
     const auto echo = std::find_if(m_owed.begin(), m_owed.end(), [](const OwedFrame &owed) { return owed.echoOwed; });
     if (echo != m_owed.end() && IsSentBack(frame, echo->ask)) {
         echo->echoOwed = false;
@@ -101,25 +165,27 @@ PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame)
     // A read request sent back where no echo is owed is no answer: the
     // converter sends back what the settings say it does not.
     if (frame.size() == EchoLength && frame[1] == ReadFunction) return placed;
-    const auto owed = answered(frame);
+    // A frame the converter has not sent back yet has not gone out whole: its
+    // answer cannot have come.
+    const auto owed = std::find_if(m_owed.begin(), m_owed.end(), [frame](const OwedFrame &owed) {
+        return owed.answerOwed && !owed.echoOwed && CanAnswer(frame, owed.ask);
+    });
     if (owed == m_owed.end()) return placed;
     placed.place = PlacedFrame::Place::Answer;
     placed.frame = *owed;
-    const auto owesAnswer = [](const OwedFrame &frame) { return frame.answerOwed; };
-    placed.passedOver = static_cast<int>(std::count_if(m_owed.begin(), owed, owesAnswer));
-    placed.stillOwed = static_cast<int>(std::count_if(owed + 1, m_owed.end(), owesAnswer));
-    const auto newest = std::find_if(m_owed.rbegin(), std::make_reverse_iterator(owed + 1), owesAnswer);
+    const uint8_t station = owed->ask.station;
+    const auto ofStation = [station](const OwedFrame &frame) { return frame.answerOwed && frame.ask.station == station; };
+    placed.passedOver = static_cast<int>(std::count_if(m_owed.begin(), owed, ofStation));
+    placed.stillOwed = static_cast<int>(std::count_if(owed + 1, m_owed.end(), ofStation));
+    const auto newest = std::find_if(m_owed.rbegin(), std::make_reverse_iterator(owed + 1), ofStation);
     if (newest != std::make_reverse_iterator(owed + 1)) placed.newestOwed = newest->id;
-    // The drive answers in turn: what was sent before this frame will not
-    // be answered any more, nor sent back.
-    m_owed.erase(m_owed.begin(), owed + 1);
+    // The station answers in turn: what was sent to it before this frame
+    // will not be answered any more, nor sent back.
+    const quint64 answered = owed->id;
+    std::erase_if(m_owed, [answered, station](const OwedFrame &frame) {
+        return frame.id <= answered && frame.ask.station == station;
+    });
     return placed;
-}
-
-std::deque<OwedFrame>::iterator SerialLineAccount::answered(std::span<const uint8_t> frame)
-{
-    return std::find_if(m_owed.begin(), m_owed.end(),
-                        [frame](const OwedFrame &owed) { return owed.answerOwed && CanAnswer(frame, owed.ask); });
 }
 
 void SerialLineAccount::drop(quint64 frame)
@@ -129,8 +195,7 @@ void SerialLineAccount::drop(quint64 frame)
 
 bool SerialLineAccount::HoldsBack(const FrameAsk &earlier, const FrameAsk &ask)
 {
-    if (earlier.station != ask.station) return false;
-    if (earlier.reg != ask.reg) return true;
+    if (earlier.station != ask.station || earlier.reg != ask.reg) return true;
     return earlier.function == WriteFunction && ask.function == WriteFunction && earlier.value != ask.value;
 }
 

@@ -3,17 +3,28 @@
 // alone. A read reply names no register, so a late answer of one request
 // looks just like the answer of the next. Every frame sent is therefore owed
 // its answer (and its echo behind an echoing converter), and a frame that
-// comes back is counted to the oldest frame that may still answer it: a drive
-// answers in the order it was asked, so the frames sent before that one never
-// will. A frame that no owed frame can account for answers nobody.
+// comes back is counted to the oldest frame of its station that may still
+// answer it: a drive answers in the order it was asked, so that station's
+// frames sent before that one never will. A frame that no owed frame can
+// account for answers nobody.
+//
+// Frames are cut from the bytes as a robust master cuts them: by the length
+// and CRC of the replies that can come back, from a station that is owed an
+// answer or was just sent to. A beginning that may still become a whole frame
+// waits for its rest, however long the line pauses inside it (an adapter
+// hands a reply over in pieces); bytes that can begin no frame are dropped
+// together with whatever follows them without a pause.
 //
 // The account reads no clock and knows nothing of how late anything is: when
 // a frame has waited long enough that it can no longer answer is for the
 // line's wait policy (SerialLineLedger) to say, and it drops the frame then.
+// Where the line paused is told it (lineQuiet), and every byte carries the
+// stamp its arrival was given, which the account hands back unread.
 
 #include <QtGlobal>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -51,14 +62,17 @@ struct PlacedFrame {
     Place place = Place::Noise;
     std::vector<uint8_t> bytes;
     OwedFrame frame;  // of an answer
-    // Of an answer: frames sent before it that were still owed an answer
-    // (they never will be now), and frames sent after it that still are. An
-    // answer with neither came alone: it can be no other frame's.
+    // The stamp of the arrival that brought the frame's first byte.
+    qint64 stamp = 0;
+    // Of an answer: frames of its station sent before it that were still
+    // owed an answer (they never will be now), and frames sent after it that
+    // still are. An answer with neither came alone: it can be no other
+    // frame's.
     int passedOver = 0;
     int stillOwed = 0;
     quint64 newestOwed = 0;  // the last of those still owed, if any
-    // Of noise: it begins as a reply of the station does, a reply damaged or
-    // cut short. It shows the drive answering, but not which frame.
+    // Of noise: at least as long as a reply, it begins as one of a station
+    // owed does: a reply damaged on the way.
     bool damagedReply = false;
 };
 
@@ -69,12 +83,14 @@ public:
     // Gives the frame's id.
     quint64 sent(quint64 request, const FrameAsk &ask, bool answered, bool echoed);
 
-    // Bytes from the line, in the order they came: the whole frames they
-    // complete. Bytes that may still begin a frame are kept for the next.
-    std::vector<PlacedFrame> take(std::span<const uint8_t> bytes);
+    // Bytes from the line that arrived together, in the order they came,
+    // with the arrival's stamp: the whole frames they complete. Bytes that
+    // may still begin a frame are kept for the next.
+    std::vector<PlacedFrame> take(std::span<const uint8_t> bytes, qint64 stamp);
 
-    // Nothing came for longer than a frame's bytes take: what is kept is a
-    // whole frame, though more bytes could have made it a longer one, or none.
+    // The line paused: bytes that come from now on may begin a frame even
+    // where what came before was noise, and what is kept is a whole frame
+    // where only more bytes could have made it a longer one.
     std::vector<PlacedFrame> lineQuiet();
 
     // The frame can no longer answer: it leaves the account.
@@ -83,34 +99,48 @@ public:
     // Oldest first.
     const std::deque<OwedFrame> &owed() const { return m_owed; }
     bool holdsBytes() const { return !m_pending.empty(); }
+    // The stamp of the first byte kept, which may still begin a frame.
+    std::optional<qint64> pendingStamp() const
+    {
+        return m_stamps.empty() ? std::nullopt : std::optional<qint64>(m_stamps.front());
+    }
     // Bytes kept from a port since closed begin no frame on the next.
-    void dropBytes() { m_pending.clear(); }
+    void dropBytes();
     // Nothing sent so far can answer any more; frames sent from now on keep
     // counting on.
     void dropAll()
     {
         m_owed.clear();
-        m_pending.clear();
+        dropBytes();
     }
-    // A frame to `station` is about to go out: while nothing is owed, what
-    // comes back is read as that station's.
+    // A frame to `station` is about to go out: what it sends back is read
+    // from now on, before anything is owed.
     void expect(uint8_t station);
 
     // Whether a frame still owed that asked `earlier` holds back one asking
-    // `ask` of the same station: one of another register, whose answer could
-    // be taken for this one's or, from a drive that answers in turn, comes
-    // before it; of a write, another value (an exception reply names none).
+    // `ask` while its station is answering: one to another station, whose
+    // answer would meet it on the line; one of another register, whose
+    // answer could be taken for this one's or, from a drive that answers in
+    // turn, comes before it; of a write, another value (an exception reply
+    // names none).
     static bool HoldsBack(const FrameAsk &earlier, const FrameAsk &ask);
 
 private:
     std::vector<PlacedFrame> parse(bool lineQuiet);
-    PlacedFrame place(std::span<const uint8_t> frame);
-    // The owed frame an answer of this shape is counted to, or none.
-    std::deque<OwedFrame>::iterator answered(std::span<const uint8_t> frame);
+    // The length of the whole frame at the start of `bytes`, 0 while it may
+    // still become one, -1 when none begins there.
+    int frameAt(std::span<const uint8_t> bytes, bool lineQuiet) const;
+    bool mayBegin(uint8_t station) const;
+    PlacedFrame place(std::span<const uint8_t> frame, qint64 stamp);
 
     std::deque<OwedFrame> m_owed;
     std::vector<uint8_t> m_pending;
-    uint8_t m_station = 0;  // of the last frame sent to one: the one whose frames come back
+    std::vector<qint64> m_stamps;  // of each byte kept
+    // Where the line paused among the bytes kept: a frame may begin there.
+    std::vector<size_t> m_pauses;
+    // Noise came, and the line has not paused since: what comes is its rest.
+    bool m_inNoise = false;
+    uint8_t m_station = 0;  // the last station sent to
     quint64 m_lastId = 0;
 };
 

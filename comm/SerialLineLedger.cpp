@@ -28,6 +28,14 @@ constexpr qint64 kCheckEveryMs = 200;
 constexpr qint64 kCheckShare = 4;
 // A frame nobody asked for is waited out for at most this many response delays.
 constexpr qint64 kCopyHoldResponseDelays = 3;
+// A USB serial adapter hands the bytes it received over at its latency
+// timer, every 1 to 16 ms: the first byte of an answer is seen up to that
+// much after it came.
+constexpr qint64 kAdapterMs = 20;
+// Between the pieces an adapter hands a reply over in, up to this long; the
+// longest reply has seven such gaps.
+constexpr qint64 kPieceGapMs = 50;
+constexpr qint64 kPiecesMs = (RtuWriteReplyLength - 1) * kPieceGapMs;
 
 // Beyond the longest answer time the drive has shown.
 qint64 BeyondSlowest(qint64 slowest) { return slowest + 1 + slowest / 8; }
@@ -36,84 +44,184 @@ qint64 BeyondSlowest(qint64 slowest) { return slowest + 1 + slowest / 8; }
 // copy of an answer, it shows nothing of how late copies come.
 bool IsSentBackRead(const std::vector<uint8_t> &frame) { return frame.size() == EchoLength && frame[1] == ReadFunction; }
 
+// What a frame asks, as its answer can tell: read from the frame itself.
+FrameAsk AskOf(std::span<const uint8_t> frame)
+{
+    const auto byte = [&frame](size_t i) { return i < frame.size() ? frame[i] : uint8_t(0); };
+    const auto word = [&byte](size_t i) { return static_cast<uint16_t>(byte(i) << 8 | byte(i + 1)); };
+    return {byte(0), byte(1), word(2), byte(1) == WriteFunction ? word(4) : uint16_t(0)};
+}
+
 } // namespace
 
 qint64 SteadyLineClock::nowMs() const { return platform::SteadyMs(); }
+
+// ------------------------------------------------------------ the envelope
+
+// The drive's timers, the adapter and the line's own delays are no more
+// exact than this.
+qint64 SerialLineLedger::slack() const
+{
+    return m_times.replyFrame + std::max(m_times.responseDelay / 4, kAdapterMs);
+}
+
+// Until when an owed frame may still be answered: after its station answered
+// anything behind it, within that station's latest lateness and a quarter
+// more after that answer (a station working through its frames takes about
+// as long for each, whether it takes them in turn or each on its own); else
+// for as long as a station may take at all.
+qint64 SerialLineLedger::mayAnswerUntil(const OwedFrame &frame) const
+{
+    const auto heard = m_heard.find(frame.ask.station);
+    if (heard != m_heard.end() && frame.id <= heard->second.after)
+        return heard->second.at + heard->second.lateness + heard->second.lateness / 4 + slack();
+    const auto sent = m_sentAt.find(frame.id);
+    return (sent == m_sentAt.end() ? kLongAgo : sent->second) + silentBound();
+}
+
+qint64 SerialLineLedger::silentBound() const
+{
+    const qint64 longest = longestShown(m_clock.nowMs());
+    return std::max(SilentDriveMs, longest + longest / 4 + slack());
+}
+
+// A frame whose station is answering behind it keeps frames back whose
+// answers it could be taken for, or meet on the line; one the station
+// answered nothing behind keeps nothing back: its request's tries are over,
+// and should it take an answer after all, the request that sent the frame
+// the answer is for asks again. Frames of a port since closed keep frames
+// back until they can no longer answer: answers lost while it was closed
+// break the order.
+bool SerialLineLedger::holdsBack(const OwedFrame &frame, const FrameAsk &ask) const
+{
+    if (!frame.answerOwed || frame.request == m_request || !SerialLineAccount::HoldsBack(frame.ask, ask)) return false;
+    const auto heard = m_heard.find(frame.ask.station);
+    return frame.id <= m_carriedThrough || (heard != m_heard.end() && frame.id <= heard->second.after);
+}
+
+// ------------------------------------------------------------ a request
 
 void SerialLineLedger::beginRequest(const LineTimes &times)
 {
     m_times = times;
     ++m_request;
-    m_requestFrames = 0;
-    m_requestDeadline = m_clock.nowMs() + times.wholeRequest + silentBound();
+    m_tries = 0;
+    // Each frame of another request may take one answer of this one's.
+    m_asksLeft = static_cast<int>(std::count_if(m_account.owed().begin(), m_account.owed().end(),
+                                                [](const OwedFrame &frame) { return frame.answerOwed; }));
+    renewDeadline();
 }
 
-void SerialLineLedger::renewDeadline()
-{
-    m_requestDeadline = m_clock.nowMs() + m_times.wholeRequest + silentBound();
-}
+void SerialLineLedger::renewDeadline() { m_deadline = m_clock.nowMs() + m_times.wholeRequest + silentBound(); }
 
-SerialLineLedger::Settled SerialLineLedger::settle(LinePort &port, const FrameAsk &ask)
+TryReply SerialLineLedger::exchange(LinePort &port, std::span<const uint8_t> frame, bool echoed, int capacity)
 {
-    const bool first = m_requestFrames == 0;
-    m_account.expect(ask.station);
+    TryReply reply;
+    const FrameAsk ask = AskOf(frame);
+    std::optional<std::vector<uint8_t>> came;
+    reply.sent = settle(port, ask, &came);
+    if (reply.sent != TryReply::Sent::Sent) return reply;
+    // The answer to one of the request's frames came while this try waited
+    // to go out: nothing more to ask.
+    if (came) {
+        reply.bytes = std::move(*came);
+        reply.whose = Whose::Own;
+        m_shownSinceTaken = 0;
+        return reply;
+    }
     for (;;) {
-        readLine(port);
-        if (!port.isOpen()) return Settled::Closed;
+        if (!put(port, frame, ask, echoed)) {
+            reply.sent = TryReply::Sent::Failed;
+            return reply;
+        }
+        reply = {};
+        // The drive answered, but an earlier frame takes the answer: the try
+        // is not over, and it asks again at once.
+        if (collect(port, capacity, reply) != Collected::Absorbed || m_asksLeft == 0 || !port.isOpen()) return reply;
+        --m_asksLeft;
+    }
+}
+
+TryReply::Sent SerialLineLedger::send(LinePort &port, std::span<const uint8_t> frame, bool echoed)
+{
+    const FrameAsk ask = AskOf(frame);
+    const TryReply::Sent settled = settle(port, ask, nullptr);
+    if (settled != TryReply::Sent::Sent) return settled;
+    return put(port, frame, ask, echoed) ? TryReply::Sent::Sent : TryReply::Sent::Failed;
+}
+
+bool SerialLineLedger::put(LinePort &port, std::span<const uint8_t> frame, const FrameAsk &ask, bool echoed)
+{
+    if (!port.send(frame)) return false;
+    const bool answered = ask.station != 0;
+    const quint64 id = m_account.sent(m_request, ask, answered, echoed);
+    if (answered || echoed) m_sentAt[id] = m_clock.nowMs();
+    m_lastSent = id;
+    m_ask = ask;
+    ++m_tries;
+    return true;
+}
+
+// Before a frame of the running request goes out: reads what came and waits
+// until no frame that holds it back may still be answered, and for the holds
+// that make an answer nobody asked for show.
+TryReply::Sent SerialLineLedger::settle(LinePort &port, const FrameAsk &ask, std::optional<std::vector<uint8_t>> *own)
+{
+    const bool first = m_tries == 0;
+    m_account.expect(ask.station);
+    const auto answers = [&](const std::vector<Came> &came) {
+        for (const Came &c : came)
+            if (own && c.frame.place == PlacedFrame::Place::Answer && (c.frame.frame.request == m_request || c.frame.frame.ask == ask) &&
+                !copiesRecent(c.at))
+                *own = c.frame.bytes;
+    };
+    for (;;) {
+        answers(readLine(port));
+        if (!port.isOpen()) return TryReply::Sent::Closed;
         const qint64 now = m_clock.nowMs();
-        quietLine(now);
+        answers(quietLine(now));
+        if (own && *own) return TryReply::Sent::Sent;
         expireBefore(now + 1);
 
-        // Another register's answer that may still come.
-        qint64 wake = kNever;
+        qint64 held = kNever;
         for (const OwedFrame &owed : m_account.owed())
-            if (owed.answerOwed && owed.request != m_request && SerialLineAccount::HoldsBack(owed.ask, ask))
-                wake = std::min(wake, mayAnswerUntil(owed));
+            if (holdsBack(owed, ask)) held = std::min(held, mayAnswerUntil(owed));
         const qint64 hold = first ? holdUntil(now) : kLongAgo;
-        if (wake == kNever && now >= hold) {
+        if (held == kNever && now >= hold) {
             if (first) {
                 // The hold passed with nothing come: the quick answer was the drive's own.
-                if (m_quick) remember(m_quick->took);
+                if (m_quick) remember(m_quick->at, m_quick->took);
                 m_quick.reset();
                 const auto usual = usualTimes(now);
                 if (!m_lastAnswerAt || !usual || now >= *m_lastAnswerAt + BeyondSlowest(usual->second)) m_lastQuiet = now;
             }
-            return Settled::Go;
+            return TryReply::Sent::Sent;
         }
-        if (now >= m_requestDeadline) return Settled::TooLong;
-        if (wake == kNever) wake = hold;
-        wake = std::min(wake, m_requestDeadline);
-        if (m_account.holdsBytes()) wake = std::min(wake, m_lastByteAt + m_times.replyFrame);
-        if (!port.waitForBytes(std::max<qint64>(wake - now, 0))) return Settled::Closed;
+        if (now >= m_deadline) return TryReply::Sent::TooLong;
+        qint64 wake = std::min({held, hold > now ? hold : kNever, m_deadline});
+        if (!m_pauseTold) wake = std::min(wake, m_lastByteAt + m_times.replyFrame);
+        if (!port.waitForBytes(std::max<qint64>(wake - now, 0))) return TryReply::Sent::Closed;
     }
 }
 
-void SerialLineLedger::sent(const FrameAsk &ask, bool answered, bool echoed)
+// A try's wait, the response delay and a frame's time, for the answer to one
+// of the request's own frames, or to an earlier frame that asked the same.
+SerialLineLedger::Collected SerialLineLedger::collect(LinePort &port, int capacity, TryReply &reply)
 {
-    const quint64 id = m_account.sent(m_request, ask, answered, echoed);
-    m_ask = ask;
-    if (answered || echoed) m_sentAt[id] = m_clock.nowMs();
-    m_lastSent = id;
-    ++m_requestFrames;
-}
-
-TryReply SerialLineLedger::collectReply(LinePort &port, int capacity)
-{
-    const qint64 end = m_clock.nowMs() + m_times.responseDelay;
-    TryReply reply;
+    const qint64 end = m_clock.nowMs() + m_times.responseDelay + m_times.replyFrame;
     std::optional<Came> own;
     qint64 holdEnd = kLongAgo;
-    bool otherAnswer = false;
+    bool absorbed = false;
+    bool damaged = false;
     bool doubt = false;
     std::optional<std::vector<uint8_t>> sentBack;
+    std::vector<uint8_t> noise;
     const auto consider = [&](const Came &came) {
         const PlacedFrame &frame = came.frame;
         switch (frame.place) {
         case PlacedFrame::Place::Answer:
-            // A frame of an earlier request that asked the same is answered
-            // with the same register's value.
             if (frame.frame.request != m_request && !(frame.frame.ask == m_ask)) {
-                otherAnswer = true;
+                absorbed = true;
             } else if (!own) {
                 own = came;
                 if (copiesRecent(came.at)) holdEnd = came.at + copyHold(came.at);
@@ -124,16 +232,17 @@ TryReply SerialLineLedger::collectReply(LinePort &port, int capacity)
             // nothing tells.
             if (own && frame.bytes != own->frame.bytes && !IsSentBackRead(frame.bytes)) doubt = true;
             // The frame sent back by a converter the settings say does not
-            // echo comes where the reply is waited for: the try reads it
-            // for its reply, and it is none.
+            // echo comes where the reply is waited for: the try reads it for
+            // its reply, and it is none.
             if (!own && !sentBack && IsSentBackRead(frame.bytes)) sentBack = frame.bytes;
             break;
         case PlacedFrame::Place::Noise:
-            if (!own) {
-                const size_t room = static_cast<size_t>(std::max(capacity, 0)) - std::min(reply.bytes.size(), static_cast<size_t>(std::max(capacity, 0)));
-                reply.bytes.insert(reply.bytes.end(), frame.bytes.begin(),
-                                   frame.bytes.begin() + static_cast<std::ptrdiff_t>(std::min(room, frame.bytes.size())));
-            }
+            if (own) break;
+            noise.insert(noise.end(), frame.bytes.begin(),
+                         frame.bytes.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                   frame.bytes.size(), static_cast<size_t>(std::max<qint64>(
+                                                                           capacity - static_cast<qint64>(noise.size()), 0)))));
+            damaged = damaged || frame.damagedReply;
             break;
         case PlacedFrame::Place::Echo: break;
         }
@@ -142,31 +251,41 @@ TryReply SerialLineLedger::collectReply(LinePort &port, int capacity)
         for (const Came &came : readLine(port)) consider(came);
         const qint64 now = m_clock.nowMs();
         for (const Came &came : quietLine(now)) consider(came);
+        if (!port.isOpen()) break;
         // The answer behind a request sent back is the same frame's: read
-        // here with the rest of the try, it cannot pass as the next try's own
-        // where that try goes out before it comes.
-        if (!port.isOpen() || (sentBack && own)) break;
-        // A frame still coming in at the end of the wait is given its time.
-        qint64 until = own ? holdEnd : end;
-        if (!own && m_account.holdsBytes()) until = std::max(until, m_lastByteAt + m_times.replyFrame);
+        // with the rest of the try, it cannot pass as the next try's own.
+        if (sentBack) {
+            if (own) break;
+        } else if (own) {
+            if (now >= holdEnd) break;
+        } else if (absorbed || damaged) {
+            break;
+        }
+        const qint64 until = own && !sentBack ? holdEnd : end;
         if (now >= until) break;
         qint64 wake = until;
-        if (m_account.holdsBytes()) wake = std::min(wake, m_lastByteAt + m_times.replyFrame);
+        if (!m_pauseTold) wake = std::min(wake, m_lastByteAt + m_times.replyFrame);
         if (!port.waitForBytes(std::max<qint64>(wake - now, 0))) break;
     }
     if (sentBack) {
         reply.bytes = *sentBack;
-        reply.whose = Whose::NoFrame;
-    } else if (own && !doubt) {
+        return Collected::SentBack;
+    }
+    if (own && !doubt) {
         reply.bytes = own->frame.bytes;
         reply.whose = Whose::Own;
         m_shownSinceTaken = 0;
-    } else if (own || (otherAnswer && reply.bytes.empty())) {
-        reply.bytes.clear();
-        reply.whose = Whose::Other;
+        return Collected::Own;
     }
-    return reply;
+    if (own || absorbed) {
+        reply.whose = Whose::Other;
+        return own ? Collected::Doubt : Collected::Absorbed;
+    }
+    reply.bytes = std::move(noise);
+    return damaged ? Collected::Damaged : Collected::Nothing;
 }
+
+// ------------------------------------------------------------ the line
 
 void SerialLineLedger::takeWhatCame(LinePort &port)
 {
@@ -177,49 +296,60 @@ void SerialLineLedger::takeWhatCame(LinePort &port)
 std::vector<SerialLineLedger::Came> SerialLineLedger::readLine(LinePort &port)
 {
     std::vector<Came> came;
-    // Answers that came while the port was closed were lost: the drive may
-    // have answered until it was open again, though no longer than a frame
-    // owed then could still answer.
-    if (m_closed && port.isOpen()) {
-        m_closed = false;
-        m_unseenUntil = std::min(m_clock.nowMs(), m_closedAt + m_carriedBound);
-    }
+    const auto placed = [&](std::vector<PlacedFrame> frames) {
+        for (PlacedFrame &frame : frames) {
+            const qint64 at = frame.stamp;
+            came.push_back({std::move(frame), at});
+            note(came.back());
+        }
+    };
     for (;;) {
         qint64 at = 0;
         const std::vector<uint8_t> bytes = port.readArrival(at);
         if (bytes.empty()) break;
-        expireBefore(at);
+        if (!m_pauseTold && at >= m_lastByteAt + m_times.replyFrame) placed(m_account.lineQuiet());
+        m_pauseTold = false;
         m_lastByteAt = std::max(m_lastByteAt, at);
-        for (PlacedFrame &frame : m_account.take(bytes)) {
-            came.push_back({std::move(frame), at});
-            note(came.back());
-        }
+        expireBefore(at);
+        placed(m_account.take(bytes, at));
     }
     forgetSentTimes();
     return came;
 }
 
-// Bytes the line has left alone for a frame's time are a whole frame, or none.
+// Bytes the line has left alone for a frame's time end what came before them.
 std::vector<SerialLineLedger::Came> SerialLineLedger::quietLine(qint64 now)
 {
     std::vector<Came> came;
-    if (!m_account.holdsBytes() || now < m_lastByteAt + m_times.replyFrame) return came;
+    if (m_pauseTold || now < m_lastByteAt + m_times.replyFrame) return came;
+    m_pauseTold = true;
     for (PlacedFrame &frame : m_account.lineQuiet()) {
-        came.push_back({std::move(frame), m_lastByteAt});
+        const qint64 at = frame.stamp;
+        came.push_back({std::move(frame), at});
         note(came.back());
     }
     forgetSentTimes();
     return came;
 }
 
-// Frames whose time was up before `at` can no longer answer what comes then.
+// Frames whose time was up before `at` can no longer answer what comes then;
+// a frame still coming in may be answered as its first byte's time lets it.
 void SerialLineLedger::expireBefore(qint64 at)
 {
+    if (const auto pending = m_account.pendingStamp(); pending && at - *pending <= kPiecesMs) at = std::min(at, *pending);
     std::vector<quint64> expired;
     for (const OwedFrame &owed : m_account.owed())
         if (owed.answerOwed && mayAnswerUntil(owed) < at) expired.push_back(owed.id);
     for (const quint64 id : expired) m_account.drop(id);
     forgetSentTimes();
+}
+
+void SerialLineLedger::forgetSentTimes()
+{
+    const auto &owed = m_account.owed();
+    std::erase_if(m_sentAt, [&owed](const auto &entry) {
+        return std::none_of(owed.begin(), owed.end(), [&entry](const OwedFrame &frame) { return frame.id == entry.first; });
+    });
 }
 
 void SerialLineLedger::note(const Came &came)
@@ -228,24 +358,7 @@ void SerialLineLedger::note(const Came &came)
     case PlacedFrame::Place::Answer: noteAnswer(came.frame, came.at); break;
     case PlacedFrame::Place::Nobody: noteNobody(came.frame, came.at); break;
     case PlacedFrame::Place::Noise:
-        if (came.frame.damagedReply) noteDamaged(came.at);
-        break;
     case PlacedFrame::Place::Echo: break;
-    }
-}
-
-// A reply damaged or cut short: the drive is working through its frames, as
-// late as this came after the oldest frame still owed; which frame it
-// answered, nothing tells, and every frame stays owed.
-void SerialLineLedger::noteDamaged(qint64 at)
-{
-    m_lastAnswerAt = std::max(m_lastAnswerAt.value_or(at), at);
-    m_answeredAfter = m_lastSent;
-    for (const OwedFrame &owed : m_account.owed()) {
-        if (!owed.answerOwed) continue;
-        if (const auto sent = m_sentAt.find(owed.id); sent != m_sentAt.end())
-            m_latest = std::max(m_latest, at - sent->second);
-        break;
     }
 }
 
@@ -253,18 +366,18 @@ void SerialLineLedger::noteAnswer(const PlacedFrame &frame, qint64 at)
 {
     const auto sentAt = m_sentAt.find(frame.frame.id);
     const qint64 took = sentAt == m_sentAt.end() ? 0 : std::max<qint64>(at - sentAt->second, 0);
-    // Counted to the oldest frame it could answer, the lateness errs long:
-    // the bound takes it so. The drive showed itself late only by as much as
-    // the answer came after the latest frame it could answer.
-    m_latest = std::max(m_latest, took);
+    // Counted to the oldest frame it could answer, the lateness errs long,
+    // as the frames still owed take it. The drive showed itself late only by
+    // as much as the answer came after the latest frame it could answer.
     qint64 shown = took;
     if (const auto newest = m_sentAt.find(frame.newestOwed); frame.newestOwed != 0 && newest != m_sentAt.end())
         shown = std::min(shown, std::max<qint64>(at - newest->second, 0));
-    m_shown = std::max(m_shown, shown);
-    m_shownSinceTaken = std::max(m_shownSinceTaken, shown);
-    if (m_shown > m_times.responseDelay && !m_lateNoticed) m_lateNoticeDue = true;
+    noteShown(at, shown);
+    Heard &heard = m_heard[frame.frame.ask.station];
+    heard = {at, took, 0};
+    for (const auto &[id, sent] : m_sentAt)
+        if (sent <= at) heard.after = id;
     m_lastAnswerAt = at;
-    m_answeredAfter = m_lastSent;
     m_answers.push_back({at, frame.bytes});
     while (m_answers.size() > 1 && at - m_answers.front().at > m_times.wholeRequest) m_answers.pop_front();
 
@@ -273,16 +386,15 @@ void SerialLineLedger::noteAnswer(const PlacedFrame &frame, qint64 at)
     // by more than its answer times vary, it may be a copy come ahead of the
     // own answer: the next request waits until that had time to come.
     if (frame.frame.request != m_request || frame.passedOver > 0 || frame.stillOwed > 0) return;
-    const Took time{at, took};
     const auto usual = usualTimes(at);
     if (usual && !m_pace.empty()) {
         const auto [quickest, slowest] = std::minmax_element(m_pace.begin(), m_pace.end());
         if (took < usual->first || took < *quickest - std::max<qint64>(1, *slowest - *quickest)) {
-            m_quick = Quick{time, at - took + std::max(usual->second, *slowest) + m_times.replyFrame};
+            m_quick = Quick{at, took, at - took + std::max(usual->second, *slowest) + m_times.replyFrame};
             return;
         }
     }
-    remember(time);
+    remember(at, took);
 }
 
 void SerialLineLedger::noteNobody(const PlacedFrame &frame, qint64 at)
@@ -300,6 +412,15 @@ void SerialLineLedger::noteNobody(const PlacedFrame &frame, qint64 at)
     while (at - m_copies.front().at > kLearnedForMs) m_copies.pop_front();
 }
 
+void SerialLineLedger::noteShown(qint64 at, qint64 ms)
+{
+    m_shownSinceTaken = std::max(m_shownSinceTaken, ms);
+    m_shown.push_back({at, ms});
+    while (at - m_shown.front().at > kLearnedForMs) m_shown.pop_front();
+}
+
+// ------------------------------------------------------------ notices
+
 bool SerialLineLedger::takeExtraNotice()
 {
     if (!m_extraNoticeDue) return false;
@@ -308,25 +429,34 @@ bool SerialLineLedger::takeExtraNotice()
     return true;
 }
 
+// Told again when the figure moved by more than the quarter a station's
+// lateness may change by from one answer to the next, or turned on time.
 std::optional<qint64> SerialLineLedger::takeLateNotice()
 {
-    if (!m_lateNoticeDue) return std::nullopt;
-    m_lateNoticeDue = false;
-    m_lateNoticed = true;
-    return m_shown;
+    const qint64 longest = longestShown(m_clock.nowMs());
+    const qint64 figure = longest > m_times.responseDelay ? longest : 0;
+    if (figure == m_lateTold) return std::nullopt;
+    if (figure > 0 && m_lateTold > 0 && std::abs(figure - m_lateTold) <= m_lateTold / 4) return std::nullopt;
+    m_lateTold = figure;
+    return figure;
 }
+
+qint64 SerialLineLedger::longestShown(qint64 now) const
+{
+    qint64 longest = 0;
+    for (const Shown &shown : m_shown)
+        if (now - shown.at <= kLearnedForMs) longest = std::max(longest, shown.ms);
+    return longest;
+}
+
+// ------------------------------------------------------------ a port closed
 
 void SerialLineLedger::portClosed()
 {
-    if (!m_account.owed().empty()) {
-        m_carriedBound = std::max(m_carriedBound, boundAfterAnswer(m_lastSent));
-        m_carriedThrough = m_lastSent;
-        m_closed = true;
-        m_closedAt = m_clock.nowMs();
-    }
+    if (!m_account.owed().empty()) m_carriedThrough = m_lastSent;
     m_account.dropBytes();
-    m_latest = 0;
-    m_shown = 0;
+    m_pauseTold = true;
+    m_shown.clear();
     m_shownSinceTaken = 0;
     m_alone.clear();
     m_pace.clear();
@@ -335,48 +465,19 @@ void SerialLineLedger::portClosed()
     m_answers.clear();
     m_extraNoticed = false;
     m_extraNoticeDue = false;
-    m_lateNoticed = false;
-    m_lateNoticeDue = false;
+    m_lateTold = 0;
 }
 
 void SerialLineLedger::deviceGone()
 {
     m_account.dropAll();
     m_sentAt.clear();
-    m_carriedBound = 0;
-    m_carriedThrough = 0;
-    m_closed = false;
+    m_heard.clear();
     portClosed();
+    m_carriedThrough = 0;
 }
 
-qint64 SerialLineLedger::boundAfterAnswer(quint64 frame) const
-{
-    const qint64 carried = frame <= m_carriedThrough ? m_carriedBound : 0;
-    return std::max({m_times.wholeRequest, m_latest, carried});
-}
-
-qint64 SerialLineLedger::silentBound() const { return std::max(boundAfterAnswer(m_lastSent), SilentDriveMs); }
-
-// The drive answers in turn: once it answered anything after the frame
-// went out, the frame's answer comes within the bound after the latest one.
-qint64 SerialLineLedger::mayAnswerUntil(const OwedFrame &frame) const
-{
-    const auto sentAt = m_sentAt.find(frame.id);
-    const qint64 sent = sentAt == m_sentAt.end() ? kLongAgo : sentAt->second;
-    const qint64 bound = boundAfterAnswer(frame.id);
-    // The drive answered after the frame went out (by the order things
-    // happened, not their times): it is working through its frames, which
-    // take their time each, and that varies: a quarter over the longest.
-    qint64 until = m_lastAnswerAt && frame.id <= m_answeredAfter ? *m_lastAnswerAt + bound + bound / 4
-                                                                 : sent + std::max(bound, SilentDriveMs);
-    // While the port was closed, answers came unseen: the drive may have
-    // answered until it was open again.
-    if (frame.id <= m_carriedThrough) until = std::max(until, m_unseenUntil + bound);
-    return until + slack();
-}
-
-// The drive's timers and the line's own delays are no more exact than the drive.
-qint64 SerialLineLedger::slack() const { return m_times.replyFrame + m_times.responseDelay / 4; }
+// ------------------------------------------------------------ answers nobody asked for
 
 // No request goes out before then: an answer sooner than the drive answers
 // waits for its own; where the drive's answer times vary so widely that a
@@ -413,17 +514,17 @@ bool SerialLineLedger::copiesRecent(qint64 now) const
     return !m_copies.empty() && now - m_copies.back().at <= kLearnedForMs;
 }
 
-void SerialLineLedger::remember(const Took &took)
+void SerialLineLedger::remember(qint64 at, qint64 took)
 {
-    m_pace.push_back(took.ms);
+    m_pace.push_back(took);
     if (m_pace.size() > kPaceAnswers) m_pace.pop_front();
-    if (m_alone.empty() || took.at - m_alone.back().from >= kLearnedSpellMs) {
-        m_alone.push_back({took.at, took.ms, took.ms});
+    if (m_alone.empty() || at - m_alone.back().from >= kLearnedSpellMs) {
+        m_alone.push_back({at, took, took});
     } else {
-        m_alone.back().quickest = std::min(m_alone.back().quickest, took.ms);
-        m_alone.back().slowest = std::max(m_alone.back().slowest, took.ms);
+        m_alone.back().quickest = std::min(m_alone.back().quickest, took);
+        m_alone.back().slowest = std::max(m_alone.back().slowest, took);
     }
-    while (took.at - m_alone.front().from > kLearnedForMs) m_alone.pop_front();
+    while (at - m_alone.front().from > kLearnedForMs) m_alone.pop_front();
 }
 
 // The quickest and the slowest of the drive's answers that came alone in the
@@ -438,15 +539,6 @@ std::optional<std::pair<qint64, qint64>> SerialLineLedger::usualTimes(qint64 now
         times->second = std::max(times->second, spell.slowest);
     }
     return times;
-}
-
-void SerialLineLedger::forgetSentTimes()
-{
-    const auto &owed = m_account.owed();
-    std::erase_if(m_sentAt, [&owed](const auto &entry) {
-        return std::none_of(owed.begin(), owed.end(), [&entry](const OwedFrame &frame) { return frame.id == entry.first; });
-    });
-    if (owed.empty() || owed.front().id > m_carriedThrough) m_carriedBound = 0;
 }
 
 } // namespace pemtra

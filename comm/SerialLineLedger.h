@@ -1,34 +1,37 @@
 #pragma once
 // The serial line's waits. Whose answer a frame is, the account of frames
 // says (SerialLineAccount), by their order alone; the ledger is the part that
-// reads the clock, and all it may do with it is hold a frame back or let a
-// request fail. It decides:
+// reads the clock, and all it may do with it is hold a frame back, end a try
+// or let a request fail. It never hands a request a frame.
 //
-// - When a frame can no longer answer. A frame waits out the link's lateness
-//   bound: the whole request's tries, raised at once, for as long as the link
-//   is open, to the latest any answer has come (counted from the oldest frame
-//   it could answer, so the bound errs long). Once the drive answered
-//   anything after a frame went out, the drive is working through its frames
-//   and that frame's answer comes within the bound after the latest answer;
-//   of a frame nothing came after, the drive may be dropping frames or be
-//   late, which nothing tells apart: it waits out the bound, and at least
-//   SilentDriveMs, from when it went out.
-// - How long the line stays quiet before a frame goes out. No request goes
-//   out while a frame that asked something else, whose answer could be taken
-//   for this one's, may still answer. A request that cannot go out within
-//   the whole request's time and the bound fails.
-// - Holds that make an answer nobody asked for show: an answer sooner than
-//   the drive answers holds the next request until its own answer would have
-//   come; where the drive's answer times vary too widely for that, the line
-//   is watched now and then for an answer in flight behind the last. Such a
-//   frame, come while nothing is owed, is told to the user once a link.
-// - Once frames nobody asked for came (copies, a second device on the
-//   address), each answer is held for about twice as long as they came
-//   after it: a different one in that time leaves the request in doubt and
-//   its try fails. After 30 s without one, the line is back to its pace.
+// No read takes another register's value within this envelope: every answer
+// comes within about 3 s of its frame (SilentDriveMs), and while frames wait,
+// a station's lateness changes by no more than a quarter from one answer to
+// the next. The ledger holds each owed frame in the account for as long as
+// the envelope lets it still answer (mayAnswerUntil), so the account counts
+// every answer to the frame it answers or to an older one, whose request
+// does not take it:
 //
-// The ledger touches no port of its own: it reads the line through LinePort,
-// and the request layer tells it what went out.
+// - A frame after which its station answered nothing may be answered until
+//   it is SilentDriveMs old (longer where the link showed longer lateness).
+//   It holds nothing back: a request goes out at once behind it, and where
+//   such a frame takes the answer of the request's try, the drive answered,
+//   so the request asks again at once; the try is not one of its own.
+// - A frame after which its station answered (the station is working
+//   through its frames) is answered within that station's latest lateness
+//   and a quarter more after the latest answer. While it may be, frames of
+//   other registers and to other stations wait.
+//
+// A try waits for its answer the response delay and one frame's time,
+// whatever comes; a reply damaged on the way ends it at once. Frames nobody
+// asked for (copies, a second device on the address) are told to the user
+// once a link, and each answer is then held for about twice as long as they
+// came after theirs: a different one in that time leaves the try in doubt.
+// Answers later than the response delay are told with how late they come,
+// whenever that changes.
+//
+// The ledger touches no port of its own: it reads and writes the line
+// through LinePort.
 
 #include "comm/SerialLineAccount.h"
 
@@ -63,8 +66,8 @@ struct LineTimes {
     qint64 wholeRequest = 0;   // all tries of a request, each with its transmission delay
 };
 
-// The port, as the ledger reads the line through it. Times are on the
-// ledger's clock, of when the port reported the bytes.
+// The port, as the ledger reads and writes the line through it. Times are on
+// the ledger's clock, of when the port reported the bytes.
 class LinePort {
 public:
     virtual ~LinePort() = default;
@@ -75,29 +78,39 @@ public:
     // Until a byte is waiting, the port closed or `ms` passed; false when the
     // program is ending and no wait runs any more.
     virtual bool waitForBytes(qint64 ms) = 0;
+    // Puts a frame on the line, after the line's transmission delay; false
+    // when the port failed.
+    virtual bool send(std::span<const uint8_t> frame) = 0;
 };
 
 // Whose answer the frame a try read is.
 enum class Whose {
-    Own,      // one of the request's own frames'
-    Other,    // an earlier frame's, or in doubt
+    Own,      // one of the request's own frames', or of an earlier frame that asked the same
+    Other,    // another frame's, or in doubt
     NoFrame,  // no whole reply
 };
 
-// What a try collected as its reply: the answer to one of its own frames,
-// else the bytes that came and made no whole frame.
+// What a try did, and what it collected as its reply: the answer to one of
+// its own frames, else the bytes that came and made no whole frame.
 struct TryReply {
+    enum class Sent {
+        Sent,     // the frame went out
+        TooLong,  // the request could not go out in its time: it fails, nothing was sent
+        Closed,   // the port closed, or the program is ending
+        Failed,   // the port failed to send
+    };
+    Sent sent = Sent::Sent;
     std::vector<uint8_t> bytes;
     Whose whose = Whose::NoFrame;
 };
 
 class SerialLineLedger {
 public:
-    // Of a drive that answered nothing since a frame went out, the line waits
-    // at least this long for the frame's answer: a drive is taken to answer
-    // within 3 s, and a gateway or adapter between it and the line to add up
-    // to a fifth of a second. A drive later than that, before it has shown
-    // it, cannot be told from one that dropped the frame.
+    // Of a frame after which its station answered nothing, the line keeps
+    // it this long: a drive is taken to answer within 3 s, and a gateway or
+    // adapter between it and the line to add up to a fifth of a second. A
+    // drive later than that, before it has shown it, cannot be told from one
+    // that dropped the frame.
     static constexpr qint64 SilentDriveMs = 3200;
 
     explicit SerialLineLedger(const LineClock &clock) : m_clock(clock) {}
@@ -110,48 +123,39 @@ public:
     // The user asked for the request once more: it has that time again.
     void renewDeadline();
 
-    enum class Settled {
-        Go,       // the frame may go out now
-        TooLong,  // the request could not go out in its time: it fails
-        Closed,   // the port closed, or the program is ending
-    };
-    // Before a frame of the running request that asks `ask` goes out: reads
-    // what came and waits until the line is settled for it.
-    Settled settle(LinePort &port, const FrameAsk &ask);
-
-    // A frame went out: its answer is owed unless it went to every station,
-    // and its echo where the converter sends every frame back.
-    void sent(const FrameAsk &ask, bool answered, bool echoed);
-
-    // A try's wait, up to the response delay, for the answer to one of the
-    // request's own frames; at most `capacity` bytes of anything else.
-    TryReply collectReply(LinePort &port, int capacity);
+    // One try of the running request: once the line is settled for it,
+    // `frame` goes out (again at once each time an earlier frame takes its
+    // answer), and its reply is collected: at most `capacity` bytes of
+    // anything but a whole answer. `echoed`: the converter sends every frame
+    // back.
+    TryReply exchange(LinePort &port, std::span<const uint8_t> frame, bool echoed, int capacity);
+    // A frame of the running request that waits for no reply: once the line
+    // is settled for it, it goes out, owed its answer like any other.
+    TryReply::Sent send(LinePort &port, std::span<const uint8_t> frame, bool echoed);
 
     // Reads what the port holds now into the account.
     void takeWhatCame(LinePort &port);
 
     // Once a link, at the first frame nobody was owed.
     bool takeExtraNotice();
-    // Once a link, when an answer came later than the response delay after
-    // every frame it could answer: the latest one came so.
+    // How late the station answers, when that changed enough to be told
+    // again since it was last told: in ms after the last frame an answer
+    // could be for; 0 when it answers within the response delay again.
     std::optional<qint64> takeLateNotice();
-    // The latest an answer came on this link after every frame it could
-    // answer; 0 while none came.
-    qint64 lateAnswersMs() const { return m_shown; }
     // The same of the answers since a request last took one: how late the
     // drive answers while its requests fail; 0 when it answered nothing.
     qint64 lateAnswersSinceTakenMs() const { return m_shownSinceTaken; }
-    // The bound the line waits out a frame of a silent drive for, as it
-    // stands now.
+    // How long a frame after which its station answered nothing is kept, as
+    // it stands now.
     qint64 silentBound() const;
 
-    // The port closed: what the drive on it showed is forgotten and told
-    // again on the next; frames sent on it still wait out their bound, as a
-    // port opened again on the same line may bring their answers.
+    // The port closed: frames sent on it wait out their time, as a port
+    // opened again on the same line may bring their answers; answers that
+    // came meanwhile are lost, so until then nothing of another register
+    // goes out. What the drive showed is told again on the next link.
     void portClosed();
     // The device the port was on went away (an adapter pulled): nothing sent
-    // through it answers through the next. Safe within any of the waits
-    // above: nothing of the account is held across them.
+    // through it answers through the next.
     void deviceGone();
 
     const SerialLineAccount &account() const { return m_account; }
@@ -161,8 +165,15 @@ private:
         PlacedFrame frame;
         qint64 at = 0;
     };
-    // What an answer that came alone took: the drive's pace.
-    struct Took {
+    // A station's latest answer: when its first byte came, how late after
+    // the frame it was counted to, and the last frame sent before it.
+    struct Heard {
+        qint64 at = 0;
+        qint64 lateness = 0;
+        quint64 after = 0;
+    };
+    // An answer and how late it was, at the least.
+    struct Shown {
         qint64 at = 0;
         qint64 ms = 0;
     };
@@ -179,62 +190,69 @@ private:
         qint64 at = 0;
         std::vector<uint8_t> bytes;
     };
-    // An own answer sooner than the drive answers: the next request waits
-    // for the answer it may have come ahead of.
+    // An own answer sooner than the drive answers, and until when the next
+    // request waits for the answer it may have come ahead of.
     struct Quick {
-        Took took;
+        qint64 at = 0;
+        qint64 took = 0;
         qint64 holdUntil = 0;
     };
+    enum class Collected { Own, Doubt, Absorbed, Damaged, SentBack, Nothing };
 
+    // Where `own` is given, an answer to one of the request's frames that
+    // comes meanwhile ends the wait, and is put there.
+    TryReply::Sent settle(LinePort &port, const FrameAsk &ask, std::optional<std::vector<uint8_t>> *own);
+    bool put(LinePort &port, std::span<const uint8_t> frame, const FrameAsk &ask, bool echoed);
+    Collected collect(LinePort &port, int capacity, TryReply &reply);
     std::vector<Came> readLine(LinePort &port);
+    std::vector<Came> quietLine(qint64 now);
+    void expireBefore(qint64 at);
     void note(const Came &came);
     void noteAnswer(const PlacedFrame &frame, qint64 at);
     void noteNobody(const PlacedFrame &frame, qint64 at);
-    void noteDamaged(qint64 at);
-    std::vector<Came> quietLine(qint64 now);
-    void expireBefore(qint64 at);
+    void noteShown(qint64 at, qint64 ms);
+    void forgetSentTimes();
 
-    qint64 boundAfterAnswer(quint64 frame) const;
     qint64 mayAnswerUntil(const OwedFrame &frame) const;
+    bool holdsBack(const OwedFrame &frame, const FrameAsk &ask) const;
     qint64 slack() const;
     qint64 holdUntil(qint64 now) const;
     qint64 copyHold(qint64 now) const;
     bool copiesRecent(qint64 now) const;
+    qint64 longestShown(qint64 now) const;
     std::optional<std::pair<qint64, qint64>> usualTimes(qint64 now) const;
-    void remember(const Took &took);
-    void forgetSentTimes();
+    void remember(qint64 at, qint64 took);
 
     const LineClock &m_clock;
     SerialLineAccount m_account;
     LineTimes m_times;
+    // The running request.
     quint64 m_request = 0;
-    FrameAsk m_ask;  // of the running request's frames
-    int m_requestFrames = 0;
-    qint64 m_requestDeadline = 0;
+    FrameAsk m_ask;
+    int m_tries = 0;
+    int m_asksLeft = 0;  // of asking again because an earlier frame took the answer
+    qint64 m_deadline = 0;
+    // The line.
     std::map<quint64, qint64> m_sentAt;  // of the frames owed, by id
-    std::optional<qint64> m_lastAnswerAt;
-    quint64 m_answeredAfter = 0;  // the last frame sent when the drive last answered
-    qint64 m_lastByteAt = 0;
-    qint64 m_latest = 0;  // the latest an answer came on this link, after the oldest frame it could answer
-    qint64 m_shown = 0;   // and after the latest
-    qint64 m_shownSinceTaken = 0;
-    // Frames sent on a port since closed keep the bound of that link.
-    qint64 m_carriedBound = 0;
-    quint64 m_carriedThrough = 0;
-    bool m_closed = false;      // and not read since
-    qint64 m_closedAt = 0;
-    qint64 m_unseenUntil = 0;   // when it was open again
     quint64 m_lastSent = 0;
-    std::deque<Spell> m_alone;  // the drive's answers that came alone, of the last 30 s
+    std::map<uint8_t, Heard> m_heard;  // by station
+    quint64 m_carriedThrough = 0;      // the frames owed when the port last closed
+    qint64 m_lastByteAt = 0;
+    bool m_pauseTold = true;  // the account knows the line paused since the last byte
+    // What the station showed of itself.
+    std::deque<Shown> m_shown;  // how late answers came, of the last 30 s
+    qint64 m_shownSinceTaken = 0;
+    std::deque<Spell> m_alone;  // the drive's own answers that came alone, of the last 30 s
     std::deque<qint64> m_pace;  // what its latest of them took
     std::optional<Quick> m_quick;
-    qint64 m_lastQuiet = 0;  // when the line was last seen quiet behind an answer
-    std::deque<Copy> m_copies;  // frames nobody was owed, of the last 30 s
+    std::optional<qint64> m_lastAnswerAt;
+    qint64 m_lastQuiet = 0;      // when the line was last seen quiet behind an answer
+    std::deque<Copy> m_copies;   // frames nobody was owed, of the last 30 s
     std::deque<Answer> m_answers;  // of the last whole request's time
+    // What the user was told.
     bool m_extraNoticed = false;
     bool m_extraNoticeDue = false;
-    bool m_lateNoticed = false;
-    bool m_lateNoticeDue = false;
+    qint64 m_lateTold = 0;
 };
 
 } // namespace pemtra

@@ -416,16 +416,23 @@ protected:
     DriveEmulator *emulator_ = nullptr;
 };
 
-TEST_F(LostAnswers, DriveThatWasSilentIsAskedAgainOnceTheLineWasQuiet)
+// A read the drive left unanswered holds the next read of another register
+// back no longer than it takes to go out: that read goes at once, and where
+// a frame of the silent read takes its answer, it asks again at once, at
+// most once for each such frame, and takes its own value.
+TEST_F(LostAnswers, AReadAfterASilentOneGoesAtOnceAndTakesItsOwnValue)
 {
     emulator_->setFaults(EmulatorFaults{.silent = true});
     uint16_t value = 1;
     EXPECT_FALSE(ReadDriveRegisterQuiet(kStation, 0x010D, value));
+    const size_t silentFrames = emulator_->requests().size();
     emulator_->clearFaults();
     emulator_->clearRequests();
 
     ExpectOwn(0x0100);
-    EXPECT_EQ(emulator_->requests().size(), 1u);
+    EXPECT_LE(emulator_->requests().size(), 1 + silentFrames);
+    for (const EmulatorRequest &request : emulator_->requests()) EXPECT_EQ(request.reg, 0x0100);
+    ExpectOwn(0x0101);
 }
 
 TEST_F(LostAnswers, LateDriveThatLosesEveryOtherAnswerGivesNoOtherRegistersValue)

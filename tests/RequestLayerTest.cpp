@@ -17,6 +17,7 @@
 #include "comm/TransferState.h"
 #include "platform/ProgramEvents.h"
 #include "platform/ProgramOptions.h"
+#include "platform/TimedWait.h"
 #include "platform/Waits.h"
 #include "platform/MessageLayer.h"
 #include "platform/ProgramStop.h"
@@ -239,16 +240,17 @@ TEST_P(RequestLayer, EchoingConverterIsReadPastWhenEchoIsOnAndGarblesTheReplyWhe
 }
 
 // A drive that works through a queue of answers, each 2.5 s after the one
-// before: another register's read cannot go out while the queued frames may
-// still answer, and once its whole time and the line's bound for a silent
-// drive are up it fails as a read the drive never answered would, with the
-// time-out's report and one more failure, nothing sent.
+// before: once it answered the first, another register's read cannot go out
+// while the frames behind it may still answer, and once its whole time and
+// the line's bound are up it fails as a read the drive never answered
+// would, with the time-out's report and one more failure, nothing sent.
 TEST_P(RequestLayer, AReadThatCannotGoOutInItsTimeFailsWithTheTimeOut)
 {
     if (!serial()) GTEST_SKIP() << "only the serial line holds a request back";
     emulator_->addBehaviour<QueuedAnswers>(2500);
     uint16_t value = 0;
     EXPECT_FALSE(ReadDriveRegisterQuiet(kStation, DriveEmulator::SoftwareNumberRegister, value));
+    ASSERT_TRUE(platform::WaitUntilOrTimeout([] { return DriveLink::instance().COMM1.bytesWaiting() > 0; }, 10000));
     const size_t sent = sends();
     const int failed = LinkState.FailedCount;
     platform::ScriptedMessages messages;

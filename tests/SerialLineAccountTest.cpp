@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -76,9 +77,10 @@ std::vector<Placed> Placements(SerialLineAccount &account, const std::vector<Ste
         for (const PlacedFrame &frame : frames)
             placed.push_back({frame.place, frame.place == Place::Answer ? frame.frame.id : 0});
     };
+    qint64 stamp = 0;
     for (const Step &step : steps) {
         if (const auto *send = std::get_if<Send>(&step)) account.sent(send->request, send->ask, send->answered, send->echoed);
-        if (const auto *come = std::get_if<Come>(&step)) note(account.take(Bytes(come->bytes)));
+        if (const auto *come = std::get_if<Come>(&step)) note(account.take(Bytes(come->bytes), ++stamp));
         if (std::holds_alternative<Quiet>(step)) note(account.lineQuiet());
         if (const auto *drop = std::get_if<Drop>(&step)) account.drop(drop->frame);
     }
@@ -155,18 +157,43 @@ TEST(SerialLineAccount, PlacesEveryFrameByTheOrderAlone)
          {Send{1, Read(1)}, Come{value1.left(2)}, Come{value1.mid(2, 3)}, Come{value1.mid(5)}},
          {{Place::Answer, 1}},
          {}},
-        {"noise, then a reply: the noise is none, the reply is the frame's",
-         {Send{1, Read(1)}, Come{QByteArray::fromHex("00ff7e") + value1}},
+        {"however long the line pauses inside it",
+         {Send{1, Read(1)}, Come{value1.left(1)}, Quiet{}, Come{value1.mid(1, 3)}, Quiet{}, Quiet{}, Come{value1.mid(4)}},
+         {{Place::Answer, 1}},
+         {}},
+        {"noise, a pause, then a reply: the noise is none, the reply is the frame's",
+         {Send{1, Read(1)}, Come{QByteArray::fromHex("00ff7e")}, Quiet{}, Come{value1}},
          {{Place::Noise}, {Place::Answer, 1}},
          {}},
+        {"noise with a reply right behind it, no pause between: all of it noise",
+         {Send{1, Read(1)}, Come{QByteArray::fromHex("00ff")}, Come{value1}},
+         {{Place::Noise}, {Place::Noise}},
+         {1}},
+        {"a beginning whose rest never came is noise with what follows, up to the pause",
+         {Send{1, Read(1)}, Send{1, Read(1)}, Come{value1.left(4)}, Quiet{}, Come{value2}},
+         {{Place::Noise}, {Place::Answer, 1}},
+         {2}},
+        {"the last byte of a frame sent back may come after a pause",
+         {Send{1, Read(0x023C)}, Come{echo23C.left(6)}, Quiet{}, Come{echo23C.mid(6)}, Quiet{}, Come{value1}},
+         {{Place::Nobody}, {Place::Answer, 1}},
+         {}},
         {"a damaged reply is noise once the line is quiet, and its frame stays owed",
-         {Send{1, Read(1)}, Come{value1.left(5) + "\x00\x00"}, Quiet{}},
+         {Send{1, Read(1)}, Come{value1.left(5) + QByteArray("\x00\x00", 2)}, Quiet{}},
          {{Place::Noise}},
          {1}},
-        {"a reply from another station is noise",
+        {"a reply from a station neither owed nor sent to is noise",
          {Send{1, Read(1)}, Come{ReadReply(0x1111, kStation + 1)}},
          {{Place::Noise}},
          {1}},
+        {"two stations on the line: each answers its own frames, in its own turn",
+         {Send{1, Read(1)}, Send{2, {kStation + 1, ReadFunction, 2, 0}}, Send{3, Read(3)},
+          Come{ReadReply(0x3333, kStation + 1)}, Come{value1}},
+         {{Place::Answer, 2}, {Place::Answer, 1}},
+         {3}},
+        {"an answer passes over the frames of its own station only",
+         {Send{1, Read(1)}, Send{2, {kStation + 1, ReadFunction, 2, 0}}, Send{3, Read(3)}, Come{ReadReply(0x3333)}},
+         {{Place::Answer, 1}},
+         {2, 3}},
         {"a frame dropped answers no more: the next answer is the next frame's",
          {Send{1, Read(1)}, Send{2, Read(2)}, Drop{1}, Come{value2}},
          {{Place::Answer, 2}},
@@ -191,7 +218,7 @@ TEST(SerialLineAccount, AnAnswerTellsWhetherItCameAlone)
     account.sent(1, Read(1), true, false);
     account.sent(1, Read(1), true, false);
     account.sent(2, Read(2), true, false);
-    const auto placed = account.take(Bytes(ReadReply(1) + ReadReply(2)));
+    const auto placed = account.take(Bytes(ReadReply(1) + ReadReply(2)), 0);
     ASSERT_EQ(placed.size(), 2u);
     EXPECT_EQ(placed[0].frame.id, 1u);
     EXPECT_EQ(placed[0].passedOver, 0);
@@ -202,14 +229,14 @@ TEST(SerialLineAccount, AnAnswerTellsWhetherItCameAlone)
 
     // Frame 3 never answered; a write's reply answers frame 4.
     account.sent(3, Write(5, 7), true, false);
-    const auto passing = account.take(Bytes(BuildWriteRequestRtu(kStation, 5, 7)));
+    const auto passing = account.take(Bytes(BuildWriteRequestRtu(kStation, 5, 7)), 0);
     ASSERT_EQ(passing.size(), 1u);
     EXPECT_EQ(passing[0].frame.id, 4u);
     EXPECT_EQ(passing[0].passedOver, 1);
     EXPECT_EQ(passing[0].stillOwed, 0);
 
     account.sent(4, Read(3), true, false);
-    const auto alone = account.take(Bytes(ReadReply(3)));
+    const auto alone = account.take(Bytes(ReadReply(3)), 0);
     ASSERT_EQ(alone.size(), 1u);
     EXPECT_EQ(alone[0].frame.id, 5u);
     EXPECT_EQ(alone[0].passedOver, 0);
@@ -217,8 +244,55 @@ TEST(SerialLineAccount, AnAnswerTellsWhetherItCameAlone)
     EXPECT_EQ(alone[0].newestOwed, 0u);
 }
 
-// Which frames still owed hold a new one back: those of another register of
-// the same station, and writes of another value.
+// A frame that came in pieces carries the stamp of the arrival that brought
+// its first byte: the time its station answered, not that of its last piece.
+TEST(SerialLineAccount, AFrameInPiecesCarriesItsFirstBytesStamp)
+{
+    SerialLineAccount account;
+    account.sent(1, Read(1), true, false);
+    const QByteArray reply = ReadReply(0x1111);
+    EXPECT_TRUE(account.take(Bytes(reply.left(1)), 100).empty());
+    EXPECT_EQ(account.pendingStamp(), std::optional<qint64>(100));
+    EXPECT_TRUE(account.lineQuiet().empty());
+    const auto placed = account.take(Bytes(reply.mid(1)), 150);
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0].place, Place::Answer);
+    EXPECT_EQ(placed[0].stamp, 100);
+    EXPECT_FALSE(account.pendingStamp());
+}
+
+// Noise is told apart from a reply damaged on the way: bytes at least as
+// long as a reply that begin as one of a station owed does.
+TEST(SerialLineAccount, AReplyDamagedOnTheWayIsToldFromNoise)
+{
+    QByteArray damaged = ReadReply(0x1111);
+    damaged[3] = static_cast<char>(damaged[3] ^ 0x04);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        bool damagedReply;
+    } cases[] = {
+        {"a read reply with a bit flipped", damaged, true},
+        {"a write reply with its CRC wrong", BuildWriteRequestRtu(kStation, 5, 7).left(6) + QByteArray("\x00\x00", 2), true},
+        {"noise", QByteArray::fromHex("00ff7e0a0b0c0d"), false},
+        {"a reply of a station nobody asked", ReadReply(0x1111, kStation + 1).left(6) + "x", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SerialLineAccount account;
+        account.sent(1, Read(1), true, false);
+        std::vector<PlacedFrame> placed = account.take(Bytes(c.bytes), 0);
+        for (PlacedFrame &frame : account.lineQuiet()) placed.push_back(std::move(frame));
+        ASSERT_EQ(placed.size(), 1u);
+        EXPECT_EQ(placed[0].place, Place::Noise);
+        EXPECT_EQ(placed[0].damagedReply, c.damagedReply);
+        EXPECT_EQ(account.owed().size(), 1u);
+    }
+}
+
+// Which frames still owed hold a new one back: those to another station,
+// those of another register of the same station, and writes of another
+// value.
 TEST(SerialLineAccount, FramesOfAnotherRegisterHoldANewOneBack)
 {
     struct Case {
@@ -235,7 +309,7 @@ TEST(SerialLineAccount, FramesOfAnotherRegisterHoldANewOneBack)
         {Write(1, 5), Read(1), false},
         {Write(1, 5), Write(1, 6), true},  // an exception reply names neither
         {Write(1, 5), Write(1, 5), false},
-        {Read(1), {kStation + 1, ReadFunction, 2, 0}, false},
+        {Read(1), {kStation + 1, ReadFunction, 1, 0}, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.earlier.function) + "/" + std::to_string(c.earlier.reg) + " before " +

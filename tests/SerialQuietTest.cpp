@@ -120,6 +120,8 @@ protected:
                                          [this](const QString &text) { log_ << text; });
         connections_ << QObject::connect(&ProgramEvents::instance(), &ProgramEvents::driveAnswersLate,
                                          [this](qint64 latestMs, qint64 responseDelayMs) {
+                                             // 0: in time again.
+                                             if (latestMs == 0) return;
                                              lateNotices_ << LateAnswersText(latestMs, responseDelayMs);
                                              if (lateNoticeAtRead_ >= 0) return;
                                              lateNoticeAtRead_ = static_cast<int>(reads_.size());
@@ -249,22 +251,24 @@ protected:
         EXPECT_EQ(log_.count(QStringLiteral("Communication Error: ") + ExtraAnswersText()), 0);
     }
 
-    // Told once, in the event log and to the status strip, how late the
-    // drive answers: as late as an answer came after the latest frame it
-    // could answer, by the time the line told it. Gives that lateness.
-    qint64 ExpectToldLateOnce(qint64 atLeastMs, qint64 atMostMs)
+    // Told in the event log and to the status strip how late the drive
+    // answers, whenever that changed: as late as an answer came after the
+    // latest frame it could answer, by the time the line told it. Gives the
+    // latest figure told.
+    qint64 ExpectToldLate(qint64 atLeastMs, qint64 atMostMs)
     {
         static const QRegularExpression text(
             QStringLiteral("^the drive answers up to (\\d+) ms late; the response delay is %1 ms$").arg(kResponseDelayMs));
-        EXPECT_EQ(lateNotices_.size(), 1) << lateNotices_.join('\n').toStdString();
-        if (lateNotices_.size() != 1) return 0;
-        const QRegularExpressionMatch match = text.match(lateNotices_.front());
-        EXPECT_TRUE(match.hasMatch()) << lateNotices_.front().toStdString();
-        EXPECT_EQ(log_.count(QStringLiteral("Communication Error: ") + lateNotices_.front()), 1)
-            << log_.join('\n').toStdString();
-        const qint64 latest = match.captured(1).toLongLong();
-        EXPECT_GE(latest, atLeastMs);
-        EXPECT_LE(latest, atMostMs);
+        EXPECT_FALSE(lateNotices_.isEmpty());
+        qint64 latest = 0;
+        for (const QString &notice : lateNotices_) {
+            const QRegularExpressionMatch match = text.match(notice);
+            EXPECT_TRUE(match.hasMatch()) << notice.toStdString();
+            EXPECT_GE(log_.count(QStringLiteral("Communication Error: ") + notice), 1) << log_.join('\n').toStdString();
+            latest = match.captured(1).toLongLong();
+            EXPECT_GE(latest, atLeastMs);
+            EXPECT_LE(latest, atMostMs);
+        }
         return latest;
     }
 
@@ -497,7 +501,7 @@ TEST_P(LateDrive, NoReadTakesAnotherRegistersValueNoWaitRunsOnAndTheUserIsToldWh
     const Phase &seen = point.phases[toldOfPhase];
     const qint64 atLeast = seen.late() && seen.answerMs >= kWholeRequestMs ? seen.answerMs : kResponseDelayMs + 1;
     RecordProperty("told_late_ms",
-                   static_cast<int>(ExpectToldLateOnce(atLeast, QueuedLatenessMs(point.frames, seen) + kMachineMs)));
+                   static_cast<int>(ExpectToldLate(atLeast, QueuedLatenessMs(point.frames, seen) + kMachineMs)));
 
     // A lateness the tries' waits span: the late answers come within them.
     for (size_t p = 0; p < point.phases.size(); ++p) {
@@ -595,28 +599,31 @@ TEST_F(SerialLine, ALinkClosedForTheFailuresOfALateDriveNamesItLate)
     // late reads'.
     EXPECT_GE(match.captured(1).toLongLong(), lateMs);
     EXPECT_LE(match.captured(1).toLongLong(), lateMs + kMachineMs);
-    ExpectToldLateOnce(kResponseDelayMs + 1, lateMs + kMachineMs);
+    ExpectToldLate(kResponseDelayMs + 1, lateMs + kMachineMs);
     EXPECT_EQ(otherRegisterReads(0, reads_.size()), 0);
 }
 
-// Every tenth read's tries answered 600 ms late: that read fails, and its
-// late answers cost no other read its value.
+// A drive that works through its frames in turn takes 600 ms for every
+// tenth read's frames, a slow moment: that read fails, the one after it waits
+// for the frames in the drive's queue and takes its own value, and no read
+// takes another register's.
 TEST_F(SerialLine, EveryTenthReadAnsweredLateCostsOnlyThatRead)
 {
     ASSERT_FALSE(HasFatalFailure());
-    emulator_->addBehaviour<QueuedAnswers>(kAnswerMs);
+    auto &drive = emulator_->addBehaviour<QueuedAnswers>(kAnswerMs);
     for (int i = 0; i < 50; ++i) {
         const bool late = i % 10 == 9;
-        if (late) emulator_->setFaults(EmulatorFaults{.lateByMs = 600}, 5);
+        drive.setAnswerAfter(late ? 600 : kAnswerMs);
         ReadInTurn(1);
-        EXPECT_EQ(reads_.back().ok, !late) << "read " << i;
+        if (late) EXPECT_FALSE(reads_.back().ok) << "read " << i;
     }
+    for (size_t i = 0; i < reads_.size(); ++i)
+        if (i % 10 != 9) EXPECT_TRUE(reads_[i].ok) << "read " << i;
     EXPECT_EQ(otherRegisterReads(0, reads_.size()), 0);
     ExpectNoExtraAnswersTold();
-    // Its frames answered 605 ms late, each on its own behind the queue's 5 ms
-    // (a busy machine may hold an answer on time past the response delay
-    // before, and that is told).
-    ExpectToldLateOnce(kResponseDelayMs + 1, kAnswerMs + 600 + kMachineMs);
+    // In turn, the last of five frames 600 ms each answers 3 s after the
+    // first went out.
+    ExpectToldLate(kResponseDelayMs + 1, 5 * 600 + kMachineMs);
 }
 
 // A drive that answers every read twice: its own answer after 5 to 35 ms,

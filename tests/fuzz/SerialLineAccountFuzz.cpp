@@ -8,8 +8,8 @@
 //   byte & 3 == 3   the frame whose id the next byte gives is dropped
 // The account keeps its promises whatever comes: frames owed stay in the
 // order they went out, an answer is counted to a frame that was owed and
-// leaves the account with those before it, and every byte that came is
-// placed once (or still kept, until the line goes quiet).
+// leaves the account with those of its station before it, and every byte
+// that came is placed once or still kept, as the beginning of a frame.
 
 #include "comm/ModbusFrames.h"
 #include "comm/SerialLineAccount.h"
@@ -95,17 +95,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::vector<uint8_t> bytes(script.byte());
             for (uint8_t &b : bytes) b = script.byte();
             came += bytes.size();
-            check(before, account.take(bytes));
+            check(before, account.take(bytes, static_cast<qint64>(came)));
             break;
         }
         case 2:
             check(before, account.lineQuiet());
-            Require(!account.holdsBytes(), "nothing is kept once the line is quiet");
-            Require(placed == came, "every byte that came is placed once");
             break;
         case 3: account.drop(script.byte()); break;
         }
         Require(placed <= came, "no byte is placed twice");
+        if (!account.holdsBytes()) Require(placed == came, "every byte that came is placed once, or kept");
     }
     return 0;
 }

@@ -1,0 +1,178 @@
+#pragma once
+// A serial line as users have it, for the tests of the drive line: stations
+// behind it (an address may have nobody), each answering in its own time, in
+// turn or each frame on its own, with registers it never answers or refuses;
+// replies handed over in pieces as a USB adapter hands them over, frames lost
+// or damaged on the way, noise spells and outages, copies of answers and a
+// second device on an address, an echoing converter.
+//
+// The model keeps no clock of its own: whoever drives it (the ledger's test
+// clock, the emulator's timers on a pseudo-terminal) tells it when a frame
+// went out and asks what reached the master by when. Everything drawn at
+// random comes from the seed it was made with, in the order frames go out,
+// so a run is made again from its seed.
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace pemtra::test {
+
+// The way from one side of the line to the other, as on a pseudo-terminal:
+// even a station that answers at once is heard this much later.
+constexpr qint64 kLineHopMs = 1;
+
+// How long a station takes for a frame it takes up, by the number of the
+// frame among those sent to it (from 0); none: it drops the frame.
+using AnswerTime = std::function<std::optional<qint64>(int frame)>;
+
+AnswerTime AnswersIn(qint64 ms);
+AnswerTime NeverAnswers();
+
+// The value a station holds in a register until it is written: it names the
+// station and the register, so that a read that takes another's shows.
+uint16_t LineValue(uint8_t station, uint16_t reg);
+// What a second device on the station's address holds there.
+uint16_t OtherDeviceValue(uint8_t station, uint16_t reg);
+// Which register of which station a value read names; a written value (see
+// LineWriteValue) names its register too.
+struct NamedRegister {
+    uint8_t station = 0;
+    uint16_t reg = 0;
+    bool otherDevice = false;
+    bool operator==(const NamedRegister &) const = default;
+};
+NamedRegister RegisterNamedBy(uint16_t value);
+// The `n`th value written to a register of a station: names them as well.
+uint16_t LineWriteValue(uint8_t station, uint16_t reg, int n);
+
+struct LineStation {
+    bool inTurn = true;  // takes up its frames one after the other, else each on its own
+    AnswerTime answerMs = AnswersIn(5);
+    std::set<uint16_t> silentRegisters;   // frames of these it never answers
+    std::set<uint16_t> refusedRegisters;  // answered with exception 2 (no such register)
+    // Every answer sent again this much after it.
+    AnswerTime copyAfterMs = NeverAnswers();
+    // A second device on the address that answers every frame as well, from
+    // registers of its own, this much after the station (before it, when
+    // negative).
+    std::optional<qint64> otherDeviceMs;
+};
+
+struct LineTrouble {
+    double lost = 0;     // share of frames lost on the way to the station
+    double damaged = 0;  // share of replies with one bit flipped on the way back
+    double pieces = 0;   // share of replies handed over in pieces
+    // Between the pieces, up to this long; a reply comes in two or three.
+    qint64 pieceGapMs = 50;
+    bool echo = false;  // a converter that sends every frame back at once
+};
+
+// Bytes that reached the master together, and when.
+struct LineArrival {
+    qint64 at = 0;
+    QByteArray bytes;
+};
+
+// What became of a frame the master sent.
+struct LineFrameFate {
+    qint64 sentAt = 0;
+    uint8_t station = 0;
+    uint8_t function = 0;
+    uint16_t reg = 0;
+    uint16_t value = 0;      // of a write
+    bool reached = false;    // the station took it up (a write: carried out)
+    bool answered = false;   // its answer went on the line
+    bool damaged = false;    // and was damaged on the way
+    qint64 answerAt = 0;     // when it went on the line
+};
+
+// Whether a run kept within the envelope the serial line keeps every read's
+// value in: each station answers its frames in the order they went out; a
+// frame its station answered nothing behind is answered within `silentMs`;
+// one its station answered behind (after it went out) is answered within
+// that answer's lateness and a quarter, and `slackMs`, after it. Answers
+// damaged on the way count as none. `why` says where it was left.
+struct Envelope {
+    bool kept = true;
+    std::string why;
+};
+Envelope CheckEnvelope(const std::vector<LineFrameFate> &fates, qint64 silentMs, qint64 slackMs);
+
+class LineModel {
+public:
+    explicit LineModel(quint64 seed) : m_random(seed) {}
+
+    // The station at `address`, made on first use; an address nobody was
+    // made for has nobody behind it.
+    LineStation &station(uint8_t address) { return m_stations[address].setup; }
+    LineTrouble trouble;
+
+    // Random bytes for that spell, in runs of 1 to 12 with 1 to 20 ms between.
+    void noise(qint64 from, qint64 to);
+    // Nothing passes either way for that spell.
+    void outage(qint64 from, qint64 to);
+    // Bytes on the line at `at`, as they are.
+    void put(qint64 at, const QByteArray &bytes);
+
+    // The master put `frame` on the line at `at`: unless it is lost on the
+    // way, the station at its address takes it up, and its answer comes back
+    // through the line's troubles.
+    void sent(qint64 at, std::span<const uint8_t> frame);
+
+    // For a station played elsewhere (the emulator's drive), the line alone:
+    // whether a frame the master put on it at `at` reaches the station (the
+    // converter's echo goes back either way), and an answer the station puts
+    // on it at `at`, which may be damaged (true when it was) or come in pieces.
+    bool reaches(qint64 at, std::span<const uint8_t> frame);
+    bool answer(qint64 at, const QByteArray &bytes);
+
+    // When the next bytes reach the master, if any are on their way.
+    std::optional<qint64> nextArrival() const;
+    // The next bytes that reached the master by `now`, the oldest first.
+    std::optional<LineArrival> take(qint64 now);
+    // Everything on its way is gone (the device the port was on went away).
+    void dropAll();
+
+    const std::vector<LineFrameFate> &fates() const { return m_fates; }
+    // What the station holds in the register now.
+    uint16_t value(uint8_t station, uint16_t reg) const;
+
+private:
+    // Bytes put on the line at once, and how the adapter hands them over.
+    struct OnLine {
+        QByteArray bytes;
+        std::vector<std::pair<int, qint64>> pieces;  // (bytes, ms after the piece before)
+    };
+    struct Station {
+        LineStation setup;
+        int frames = 0;
+        qint64 busyUntil = 0;
+        std::map<uint16_t, uint16_t> written;
+    };
+
+    bool inOutage(qint64 at) const;
+    bool draw(double share);
+    void onLine(qint64 at, const QByteArray &bytes, bool mayComeInPieces);
+    void deliverUpTo(qint64 now);
+
+    std::mt19937_64 m_random;
+    std::map<uint8_t, Station> m_stations;
+    std::vector<std::pair<qint64, qint64>> m_outages;
+    std::multimap<qint64, OnLine> m_line;      // by when it was put on the line
+    std::deque<LineArrival> m_delivered;       // handed over, in order, not yet taken
+    qint64 m_lastDelivery = 0;
+    std::vector<LineFrameFate> m_fates;
+};
+
+} // namespace pemtra::test
