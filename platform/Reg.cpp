@@ -659,37 +659,54 @@ StoreFailure failure(const QString &reason)
 // How many links a store follows from the settings file's name, as the system does.
 constexpr int kMostLinks = 40;
 
+// The folder `path` names, as the system finds it, links and ".." taken in
+// turn; nothing when that is no folder.
+std::optional<QString> realFolder(const QString &path)
+{
+    char resolved[PATH_MAX];
+    struct stat info {};
+    if (!::realpath(QFile::encodeName(path).constData(), resolved) || ::stat(resolved, &info) != 0 ||
+        !S_ISDIR(info.st_mode))
+        return std::nullopt;
+    return QFile::decodeName(resolved);
+}
+
 // The file a store replaces (`target`): the settings file, or the file a link
 // in its place leads to, also when nothing is there yet (a link into a folder
-// of dot files, whose file the first store makes); the link is kept. The
-// failure when the link leads where no file can be made.
+// of dot files, whose file the first store makes); the link is kept. Each
+// link is followed as the system follows it, so the store writes the file a
+// read of the name opens: the link's text goes on from its own folder as the
+// system found that, and the folder part of the text is left to the system
+// as well, since ".." after a linked folder climbs out of where that leads,
+// not back to where the text began. The failure when the link leads where no
+// file can be made.
 std::optional<StoreFailure> storeTarget(const QString &name, QString &target)
 {
-    QString at = QFileInfo(name).absoluteFilePath();
-    const QString link = QDir::toNativeSeparators(at);
+    target = QFileInfo(name).absoluteFilePath();
+    const QString link = QDir::toNativeSeparators(target);
+    const auto noFile = [&link] {
+        return StoreFailure{QStringLiteral("the settings file %1 is a link that leads to no file").arg(link),
+                            StoreFailure::LinkRefused};
+    };
     for (int links = 0;; ++links) {
         char buffer[PATH_MAX];
-        const QByteArray encoded = QFile::encodeName(at);
-        const ssize_t size = ::readlink(encoded.constData(), buffer, sizeof buffer);
-        if (size < 0) break;  // no link (any more): the chain ends here
-        if (links == kMostLinks || size == static_cast<ssize_t>(sizeof buffer))
-            return StoreFailure{QStringLiteral("the settings file %1 is a link that leads to no file").arg(link),
-                                StoreFailure::LinkRefused};
-        const QString next = QFile::decodeName(QByteArray(buffer, size));
-        at = QDir::cleanPath(QDir::isAbsolutePath(next) ? next : QFileInfo(at).absolutePath() + QLatin1Char('/') + next);
-    }
-    const QFileInfo file(at);
-    if (at != QFileInfo(name).absoluteFilePath()) {
-        const QFileInfo folder(file.absolutePath());
-        if (!folder.isDir())
+        const ssize_t size = ::readlink(QFile::encodeName(target).constData(), buffer, sizeof buffer);
+        if (size < 0) return std::nullopt;  // no link (any more): the chain ends here
+        if (links == kMostLinks || size == static_cast<ssize_t>(sizeof buffer)) return noFile();
+        const QString text = QFile::decodeName(QByteArray(buffer, size));
+        const QString next =
+            QDir::isAbsolutePath(text) ? text : target.left(target.lastIndexOf(QLatin1Char('/')) + 1) + text;
+        const qsizetype slash = next.lastIndexOf(QLatin1Char('/'));
+        const auto folder = realFolder(slash == 0 ? QStringLiteral("/") : next.left(slash));
+        if (!folder)
             return StoreFailure{QStringLiteral("the settings file %1 is a link to %2, whose folder does not exist")
-                                    .arg(link, QDir::toNativeSeparators(at)),
+                                    .arg(link, QDir::toNativeSeparators(next)),
                                 StoreFailure::LinkRefused};
-        target = folder.canonicalFilePath() + QLatin1Char('/') + file.fileName();
-        return std::nullopt;
+        // A text that ends in a folder ("..", "sub/") names no file to make.
+        const QString fileName = next.mid(slash + 1);
+        if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String("..")) return noFile();
+        target = (*folder == QLatin1String("/") ? QString() : *folder) + QLatin1Char('/') + fileName;
     }
-    target = at;
-    return std::nullopt;
 }
 
 // Where a store's new file went, and what came out under the work file's name.

@@ -1515,9 +1515,9 @@ struct LinkCase {
 
 } // namespace
 
-// A settings file that is a link is stored where the link leads, and the
-// link stays: to a file elsewhere, and to a file not there yet (a folder of
-// dot files), which the store makes. Where the link leads nowhere a file can
+// A settings file that is a link is stored where the link leads, as the
+// system follows it, and the link stays: to a file elsewhere, and to a file
+// not there yet (a folder of dot files), which the store makes. Where the link leads nowhere a file can
 // be made, the box says that, once.
 TEST_F(RegTest, ASettingsFileThatIsALinkIsStoredWhereItLeads)
 {
@@ -1546,6 +1546,30 @@ TEST_F(RegTest, ASettingsFileThatIsALinkIsStoredWhereItLeads)
              return elsewhere + "/dots.conf";
          },
          nullptr},
+        // The system finds "sub" first and climbs out of where it leads;
+        // read as text, "sub/.." would be the settings folder itself.
+        {"a link whose text climbs out of a linked folder",
+         [&](const QString &file, const QString &elsewhere) {
+             EXPECT_TRUE(QDir().mkpath(elsewhere + "/deep"));
+             WriteWhole(elsewhere + "/real.conf", FileWithValue("there before"));
+             link(elsewhere + "/deep", QFileInfo(file).path() + "/sub");
+             EXPECT_EQ(::symlink("sub/../real.conf", QFile::encodeName(file).constData()), 0);
+             return elsewhere + "/real.conf";
+         },
+         nullptr, "there before"},
+        {"a chain of three links, one climbing out of a linked folder",
+         [&](const QString &file, const QString &elsewhere) {
+             EXPECT_TRUE(QDir().mkpath(elsewhere + "/p/q"));
+             WriteWhole(elsewhere + "/p/three.conf", FileWithValue("at the end"));
+             link(elsewhere + "/p/q", elsewhere + "/up");
+             EXPECT_EQ(::symlink("three.conf", QFile::encodeName(elsewhere + "/p/two.conf").constData()), 0);
+             EXPECT_EQ(::symlink("up/../two.conf", QFile::encodeName(elsewhere + "/one.conf").constData()), 0);
+             link(elsewhere + "/one.conf", file);
+             char resolved[PATH_MAX];
+             EXPECT_NE(::realpath(QFile::encodeName(file).constData(), resolved), nullptr);
+             return QFile::decodeName(resolved);
+         },
+         nullptr, "at the end"},
         {"a link into a folder that does not exist",
          [&](const QString &file, const QString &elsewhere) {
              link(elsewhere + "/missing/Pemtra.conf", file);
