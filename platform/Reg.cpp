@@ -538,6 +538,13 @@ bool isWorkFile(const QString &name, const QString &fileName)
            (after.startsWith(QLatin1Char('.')) && isRandomPart(after.mid(1)));
 }
 
+// Another program's settings file that a store's work file came to hold is
+// named in the warning and kept until the user removes it. It leaves the work
+// files' shape before it is named, so that no clean-up takes it for one;
+// where it cannot, it stays under that name, which the clean-ups of this
+// process pass by (full names).
+QStringList g_othersFilesInPlace;
+
 // Work files are made only under the folder lock: those found while holding
 // it were left by a store that was killed.
 void removeStaleWorkFiles(const QString &folder, const QString &fileName)
@@ -546,7 +553,7 @@ void removeStaleWorkFiles(const QString &folder, const QString &fileName)
     const QStringList names =
         dir.entryList({fileName + kWorkFileMark + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names)
-        if (isWorkFile(name, fileName)) dir.remove(name);
+        if (isWorkFile(name, fileName) && !g_othersFilesInPlace.contains(dir.filePath(name))) dir.remove(name);
 }
 
 // The text a store builds on: the file as it is, once it is whole. While
@@ -659,37 +666,54 @@ StoreFailure failure(const QString &reason)
 // How many links a store follows from the settings file's name, as the system does.
 constexpr int kMostLinks = 40;
 
+// The folder `path` names, as the system finds it, links and ".." taken in
+// turn; nothing when that is no folder.
+std::optional<QString> realFolder(const QString &path)
+{
+    char resolved[PATH_MAX];
+    struct stat info {};
+    if (!::realpath(QFile::encodeName(path).constData(), resolved) || ::stat(resolved, &info) != 0 ||
+        !S_ISDIR(info.st_mode))
+        return std::nullopt;
+    return QFile::decodeName(resolved);
+}
+
 // The file a store replaces (`target`): the settings file, or the file a link
 // in its place leads to, also when nothing is there yet (a link into a folder
-// of dot files, whose file the first store makes); the link is kept. The
-// failure when the link leads where no file can be made.
+// of dot files, whose file the first store makes); the link is kept. Each
+// link is followed as the system follows it, so the store writes the file a
+// read of the name opens: the link's text goes on from its own folder as the
+// system found that, and the folder part of the text is left to the system
+// as well, since ".." after a linked folder climbs out of where that leads,
+// not back to where the text began. The failure when the link leads where no
+// file can be made.
 std::optional<StoreFailure> storeTarget(const QString &name, QString &target)
 {
-    QString at = QFileInfo(name).absoluteFilePath();
-    const QString link = QDir::toNativeSeparators(at);
+    target = QFileInfo(name).absoluteFilePath();
+    const QString link = QDir::toNativeSeparators(target);
+    const auto noFile = [&link] {
+        return StoreFailure{QStringLiteral("the settings file %1 is a link that leads to no file").arg(link),
+                            StoreFailure::LinkRefused};
+    };
     for (int links = 0;; ++links) {
         char buffer[PATH_MAX];
-        const QByteArray encoded = QFile::encodeName(at);
-        const ssize_t size = ::readlink(encoded.constData(), buffer, sizeof buffer);
-        if (size < 0) break;  // no link (any more): the chain ends here
-        if (links == kMostLinks || size == static_cast<ssize_t>(sizeof buffer))
-            return StoreFailure{QStringLiteral("the settings file %1 is a link that leads to no file").arg(link),
-                                StoreFailure::LinkRefused};
-        const QString next = QFile::decodeName(QByteArray(buffer, size));
-        at = QDir::cleanPath(QDir::isAbsolutePath(next) ? next : QFileInfo(at).absolutePath() + QLatin1Char('/') + next);
-    }
-    const QFileInfo file(at);
-    if (at != QFileInfo(name).absoluteFilePath()) {
-        const QFileInfo folder(file.absolutePath());
-        if (!folder.isDir())
+        const ssize_t size = ::readlink(QFile::encodeName(target).constData(), buffer, sizeof buffer);
+        if (size < 0) return std::nullopt;  // no link (any more): the chain ends here
+        if (links == kMostLinks || size == static_cast<ssize_t>(sizeof buffer)) return noFile();
+        const QString text = QFile::decodeName(QByteArray(buffer, size));
+        const QString next =
+            QDir::isAbsolutePath(text) ? text : target.left(target.lastIndexOf(QLatin1Char('/')) + 1) + text;
+        const qsizetype slash = next.lastIndexOf(QLatin1Char('/'));
+        const auto folder = realFolder(slash == 0 ? QStringLiteral("/") : next.left(slash));
+        if (!folder)
             return StoreFailure{QStringLiteral("the settings file %1 is a link to %2, whose folder does not exist")
-                                    .arg(link, QDir::toNativeSeparators(at)),
+                                    .arg(link, QDir::toNativeSeparators(next)),
                                 StoreFailure::LinkRefused};
-        target = folder.canonicalFilePath() + QLatin1Char('/') + file.fileName();
-        return std::nullopt;
+        // A text that ends in a folder ("..", "sub/") names no file to make.
+        const QString fileName = next.mid(slash + 1);
+        if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String("..")) return noFile();
+        target = (*folder == QLatin1String("/") ? QString() : *folder) + QLatin1Char('/') + fileName;
     }
-    target = at;
-    return std::nullopt;
 }
 
 // Where a store's new file went, and what came out under the work file's name.
@@ -752,21 +776,41 @@ std::optional<QString> putInPlace(const QString &fresh, const QString &target, c
     return std::nullopt;
 }
 
+struct KeptFile {
+    QString name;
+    // Why it could not be moved out of the work files' shape, if it could not.
+    std::optional<QString> notMoved;
+};
+
 // Moves another program's settings file, which a store's work file came to
 // hold, to a name of its own beside the settings ("Pemtra.conf.kept-XXXXXX"),
-// which no store's clean-up takes; the name it has now.
-QString keepOthersFile(QTemporaryFile &work, const QString &target)
+// which no store's clean-up takes. Where the file system refuses to rename
+// it, the file is given that name as a second one and its work file's name is
+// removed: a file system that has just exchanged two files may still refuse.
+KeptFile keepOthersFile(QTemporaryFile &work, const QString &target)
 {
     work.setAutoRemove(false);
+    const QByteArray from = QFile::encodeName(work.fileName());
     QTemporaryFile kept(target + QStringLiteral(".kept-XXXXXX"));
     kept.setAutoRemove(false);
-    if (!kept.open()) return work.fileName();
-    kept.close();
-    if (::rename(QFile::encodeName(work.fileName()).constData(), QFile::encodeName(kept.fileName()).constData()) != 0) {
-        QFile::remove(kept.fileName());
-        return work.fileName();
+    std::optional<QString> notMoved;
+    if (!kept.open()) {
+        notMoved = kept.errorString();
+    } else {
+        kept.close();
+        const QByteArray to = QFile::encodeName(kept.fileName());
+        if (::rename(from.constData(), to.constData()) == 0) return {kept.fileName(), std::nullopt};
+        notMoved = systemError(errno);
+        // The name is taken only by its empty stand-in, which the second name replaces.
+        if (::unlink(to.constData()) == 0 && ::link(from.constData(), to.constData()) == 0) {
+            // Should this fail, the work file's name left is one more name of
+            // the kept file, and a clean-up removes only that name.
+            ::unlink(from.constData());
+            return {kept.fileName(), std::nullopt};
+        }
     }
-    return kept.fileName();
+    g_othersFilesInPlace << work.fileName();
+    return {work.fileName(), notMoved};
 }
 
 // Stores `changes` (all of one root) as a new settings file, built on the
@@ -817,10 +861,15 @@ std::optional<StoreFailure> storeChanges(TRoot root, const std::vector<SettingsC
         Placement placement;
         if (auto failed = putInPlace(fresh.fileName(), target, base, own, placement); failed || placement.holdsOthersFile) {
             if (!placement.holdsOthersFile) return failure(*failed);
-            const QString kept = keepOthersFile(fresh, target);
-            return failure(QStringLiteral("another program changed the settings file while it was stored (%1); the "
-                                          "file that program wrote is kept as %2")
-                               .arg(*failed, QDir::toNativeSeparators(kept)));
+            const KeptFile kept = keepOthersFile(fresh, target);
+            QString said = QStringLiteral("another program changed the settings file while it was stored (%1); "
+                                          "the file that program wrote is kept as %2")
+                               .arg(*failed, QDir::toNativeSeparators(kept.name));
+            if (kept.notMoved)
+                said += QStringLiteral(", which could not be renamed (%1): move it elsewhere before the program "
+                                       "starts again")
+                            .arg(*kept.notMoved);
+            return failure(said);
         }
         if (placement.replaced) {
             // The rename itself reaches the disk with the folder.

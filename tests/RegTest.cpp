@@ -1515,9 +1515,9 @@ struct LinkCase {
 
 } // namespace
 
-// A settings file that is a link is stored where the link leads, and the
-// link stays: to a file elsewhere, and to a file not there yet (a folder of
-// dot files), which the store makes. Where the link leads nowhere a file can
+// A settings file that is a link is stored where the link leads, as the
+// system follows it, and the link stays: to a file elsewhere, and to a file
+// not there yet (a folder of dot files), which the store makes. Where the link leads nowhere a file can
 // be made, the box says that, once.
 TEST_F(RegTest, ASettingsFileThatIsALinkIsStoredWhereItLeads)
 {
@@ -1546,6 +1546,30 @@ TEST_F(RegTest, ASettingsFileThatIsALinkIsStoredWhereItLeads)
              return elsewhere + "/dots.conf";
          },
          nullptr},
+        // The system finds "sub" first and climbs out of where it leads;
+        // read as text, "sub/.." would be the settings folder itself.
+        {"a link whose text climbs out of a linked folder",
+         [&](const QString &file, const QString &elsewhere) {
+             EXPECT_TRUE(QDir().mkpath(elsewhere + "/deep"));
+             WriteWhole(elsewhere + "/real.conf", FileWithValue("there before"));
+             link(elsewhere + "/deep", QFileInfo(file).path() + "/sub");
+             EXPECT_EQ(::symlink("sub/../real.conf", QFile::encodeName(file).constData()), 0);
+             return elsewhere + "/real.conf";
+         },
+         nullptr, "there before"},
+        {"a chain of three links, one climbing out of a linked folder",
+         [&](const QString &file, const QString &elsewhere) {
+             EXPECT_TRUE(QDir().mkpath(elsewhere + "/p/q"));
+             WriteWhole(elsewhere + "/p/three.conf", FileWithValue("at the end"));
+             link(elsewhere + "/p/q", elsewhere + "/up");
+             EXPECT_EQ(::symlink("three.conf", QFile::encodeName(elsewhere + "/p/two.conf").constData()), 0);
+             EXPECT_EQ(::symlink("up/../two.conf", QFile::encodeName(elsewhere + "/one.conf").constData()), 0);
+             link(elsewhere + "/one.conf", file);
+             char resolved[PATH_MAX];
+             EXPECT_NE(::realpath(QFile::encodeName(file).constData(), resolved), nullptr);
+             return QFile::decodeName(resolved);
+         },
+         nullptr, "at the end"},
         {"a link into a folder that does not exist",
          [&](const QString &file, const QString &elsewhere) {
              link(elsewhere + "/missing/Pemtra.conf", file);
@@ -1612,16 +1636,40 @@ namespace {
 // while it is empty.
 std::function<void(int exchange)> g_beforeExchange;
 int g_exchanges = 0;
+// While set, the system refuses to rename files, or to give a file a
+// second name, as a file system that has just gone wrong can.
+bool g_renamesRefused = false;
+bool g_linksRefused = false;
+
+int Refused()
+{
+    errno = EPERM;
+    return -1;
+}
 
 } // namespace
 
-// Every rename of this test program goes through here: exchanges meet the
-// script first, then the system.
+// Every rename of this test program, and every second name it gives a file,
+// goes through here: exchanges meet the script first, then any refusal, then
+// the system.
 extern "C" int renameat2(int oldFolder, const char *oldName, int newFolder, const char *newName,
                          unsigned int flags) noexcept
 {
     if ((flags & RENAME_EXCHANGE) && g_beforeExchange) g_beforeExchange(++g_exchanges);
+    if (g_renamesRefused) return Refused();
     return static_cast<int>(::syscall(SYS_renameat2, oldFolder, oldName, newFolder, newName, flags));
+}
+
+extern "C" int rename(const char *oldName, const char *newName) noexcept
+{
+    if (g_renamesRefused) return Refused();
+    return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, oldName, AT_FDCWD, newName, 0));
+}
+
+extern "C" int link(const char *oldName, const char *newName) noexcept
+{
+    if (g_linksRefused) return Refused();
+    return static_cast<int>(::syscall(SYS_linkat, AT_FDCWD, oldName, AT_FDCWD, newName, 0));
 }
 
 // Another program puts its own file in the settings file's place just as a
@@ -1687,5 +1735,71 @@ TEST_F(RegTest, AStoreNeverRemovesAFileAnotherProgramPutInPlaceAsItExchanged)
         reg.WriteString("PRG", "L27", "1");
         EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/L27"), "1");
         EXPECT_EQ(test::FileBytes(kept), FileWithValue(c.kept));
+    }
+}
+
+// The store's swap back is refused, and so is every rename that would move
+// the other program's file out of the way (and, at worst, every second name
+// for it too): the file the warning names stays, whole, through the stores
+// that follow, whose clean-up takes only the store's own work files.
+TEST_F(RegTest, AFileTheWarningNamesIsNeverTakenForAWorkFile)
+{
+    struct Case {
+        const char *what;
+        bool linksRefused;
+        const char *namedAs;  // how the named file's name goes on from the settings file's
+        QString after;        // what the warning says after the name
+    };
+    const QString refused = QString::fromLocal8Bit(std::strerror(EPERM));
+    const Case cases[] = {
+        {"renaming refused", false, ".kept-", QString()},
+        {"renaming and linking refused", true, ".pemtra-store-",
+         QStringLiteral(", which could not be renamed (%1): move it elsewhere before the program starts again")
+             .arg(refused)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsSandbox fresh;
+        reg.WriteString("PRG", "V", "ours before");
+        const QString file = SettingsFile();
+        ScriptedMessages messages;
+        g_exchanges = 0;
+        g_beforeExchange = [&](int exchange) {
+            if (exchange == 1) ReplaceFile(file, FileWithValue("other"));
+            if (exchange == 2) {
+                g_renamesRefused = true;
+                g_linksRefused = c.linksRefused;
+            }
+        };
+        const auto disarm = qScopeGuard([] {
+            g_beforeExchange = nullptr;
+            g_renamesRefused = g_linksRefused = false;
+        });
+        reg.WriteString("PRG", "L27", "1");
+        g_beforeExchange = nullptr;
+        g_renamesRefused = g_linksRefused = false;
+        EXPECT_EQ(g_exchanges, 2);
+
+        ASSERT_TRUE(test::WaitFor([&] { return !messages.shown().empty(); }));
+        const QString warning = messages.last().text;
+        const QRegularExpression said(
+            QStringLiteral("^The setting SOFTWARE\\\\Tolvane\\\\Pemtra\\\\SETUP\\\\PRG\\\\L27 could not be saved: another "
+                           "program changed the settings file while it was stored \\(") +
+            QRegularExpression::escape(refused) + QStringLiteral("\\); the file that program wrote is kept as (.*)") +
+            QRegularExpression::escape(c.after) + QStringLiteral("\\.$"));
+        const QRegularExpressionMatch match = said.match(warning);
+        ASSERT_TRUE(match.hasMatch()) << warning.toStdString();
+        const QString named = match.captured(1);
+        EXPECT_EQ(QFileInfo(named).path(), QFileInfo(file).path());
+        EXPECT_TRUE(QFileInfo(named).fileName().startsWith(QFileInfo(file).fileName() + c.namedAs)) << named.toStdString();
+        EXPECT_EQ(test::FileBytes(named), FileWithValue("other"));
+
+        // Two more stores, each of a new value, so each cleans up as it goes.
+        reg.WriteString("PRG", "AFTER", "one");
+        reg.WriteString("PRG", "AFTER", "two");
+        EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/AFTER"), "two");
+        EXPECT_EQ(test::FileBytes(named), FileWithValue("other"));
+        EXPECT_EQ(LeftBeside(file), QStringList{QFileInfo(named).fileName()});
+        EXPECT_EQ(messages.shown().size(), 1u) << test::ShownTexts(messages).join('|').toStdString();
     }
 }
