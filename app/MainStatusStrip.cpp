@@ -135,6 +135,11 @@ void BuildStatusStrip(QStatusBar *bar, MainCommands &commands, StatusStripContro
     QLabel *late = c.Late_Answers;
     QObject::connect(&ProgramEvents::instance(), &ProgramEvents::driveAnswersLate, late,
                      [late](qint64 latestMs, qint64 responseDelayMs) {
+                         // The line tells each new figure, and 0 once the drive is on time again.
+                         if (latestMs <= 0) {
+                             late->setVisible(false);
+                             return;
+                         }
                          late->setText(LateAnswersCaption(latestMs));
                          late->setToolTip(LateAnswersText(latestMs, responseDelayMs));
                          late->setVisible(true);

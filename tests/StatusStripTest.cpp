@@ -19,6 +19,7 @@
 #include "param_edit/ParamEditState.h"
 #include "platform/AppState.h"
 #include "platform/MessageLayer.h"
+#include "platform/ProgramEvents.h"
 #include "platform/ProgramOptions.h"
 #include "platform/ProgramStop.h"
 #include "platform/TimedWait.h"
@@ -309,6 +310,39 @@ TEST_F(StatusStrip, ADriveThatAnswersLateIsToldOnceUntilTheLinkGoesOffline)
     EXPECT_EQ(strip().Late_Answers->text(), LateAnswersCaption(latest));
     CloseCommChannel();
     EXPECT_TRUE(strip().Late_Answers->isHidden());
+}
+
+// The line tells each new figure of how late the drive answers, up or down,
+// and 0 once it is on time again: the strip follows each, the whole of it in
+// the hint, beside the notice of answers nobody asked for, which stays.
+TEST_F(StatusStrip, LateNoticeFollowsEveryFigureTheLineTells)
+{
+    QLabel *late = strip().Late_Answers;
+    QLabel *extra = strip().Extra_Answers;
+    emit ProgramEvents::instance().driveAnsweredUnasked(ExtraAnswersText());
+    const struct {
+        qint64 latestMs;
+        qint64 responseDelayMs;
+    } told[] = {{151, 100}, {300, 100}, {600, 100}, {250, 100}, {0, 100}, {138, 100}, {420, 300}};
+    for (const auto &t : told) {
+        SCOPED_TRACE(t.latestMs);
+        emit ProgramEvents::instance().driveAnswersLate(t.latestMs, t.responseDelayMs);
+        EXPECT_FALSE(extra->isHidden());
+        if (t.latestMs == 0) {
+            EXPECT_TRUE(late->isHidden());
+            continue;
+        }
+        ASSERT_FALSE(late->isHidden());
+        EXPECT_EQ(late->text(), LateAnswersCaption(t.latestMs));
+        EXPECT_TRUE(late->text().contains(QString::number(t.latestMs) + QStringLiteral(" ms"))) << late->text().toStdString();
+        EXPECT_EQ(late->toolTip(), LateAnswersText(t.latestMs, t.responseDelayMs));
+    }
+    EXPECT_EQ(extra->text(), ExtraAnswersCaption());
+    EXPECT_EQ(extra->toolTip(), ExtraAnswersText());
+
+    emit ProgramEvents::instance().linkWentOffline();
+    EXPECT_TRUE(late->isHidden());
+    EXPECT_TRUE(extra->isHidden());
 }
 
 TEST_F(StatusStrip, TicksDoNothingWhileTheProgramIsNotRunning)
