@@ -46,6 +46,21 @@ void SetTextColour(QLabel *label, const QColor &colour)
     label->setPalette(palette);
 }
 
+// A notice of the serial line, hidden until the line tells it.
+QLabel *LineNotice(QWidget *notices, const char *name)
+{
+    auto *label = new QLabel(notices);
+    label->setObjectName(QString::fromLatin1(name));
+    // A panel of its own, so that two notices side by side read as two.
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label->setStyleSheet(QStringLiteral("QLabel { color: red; }"));
+    // Narrower than its caption only where the strip has less room than both captions need.
+    label->setMinimumWidth(1);
+    label->setVisible(false);
+    notices->layout()->addWidget(label);
+    return label;
+}
+
 // A blinking control: shown when hidden, hidden when shown (also while the window itself is not on screen).
 void ToggleVisible(QWidget *widget) { widget->setVisible(widget->isHidden()); }
 
@@ -110,31 +125,35 @@ void BuildStatusStrip(QStatusBar *bar, MainCommands &commands, StatusStripContro
     c.Communication_Errors->setVisible(false);
     bar->addWidget(c.Communication_Errors);
 
-    c.Extra_Answers = new QLabel(bar);
-    c.Extra_Answers->setObjectName(QStringLiteral("Extra_Answers"));
-    c.Extra_Answers->setStyleSheet(QStringLiteral("QLabel { color: red; }"));
-    // The strip keeps its width; what does not fit is in the hint.
-    c.Extra_Answers->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    c.Extra_Answers->setVisible(false);
-    bar->addWidget(c.Extra_Answers, 1);
+    // The serial line's two notices stand side by side in the room the other
+    // panels leave, each as wide as its caption; where the room is short they,
+    // not the panels, are cut: the whole of each notice is in its hint.
+    auto *notices = new QWidget(bar);
+    notices->setObjectName(QStringLiteral("LineNotices"));
+    notices->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto *noticesLayout = new QHBoxLayout(notices);
+    noticesLayout->setContentsMargins(0, 0, 0, 0);
+    c.Extra_Answers = LineNotice(notices, "Extra_Answers");
+    c.Late_Answers = LineNotice(notices, "Late_Answers");
+    noticesLayout->addStretch(1);
+    bar->addWidget(notices, 1);
+
     QLabel *extra = c.Extra_Answers;
     QObject::connect(&ProgramEvents::instance(), &ProgramEvents::driveAnsweredUnasked, extra, [extra](const QString &text) {
-        // The whole notice is in the hint; the strip's room at the window's first size takes the gist.
         extra->setText(ExtraAnswersCaption());
         extra->setToolTip(text);
         extra->setVisible(true);
     });
     QObject::connect(&ProgramEvents::instance(), &ProgramEvents::linkWentOffline, extra, [extra] { extra->setVisible(false); });
 
-    // Short enough to stand whole beside the notice of answers nobody asked for.
-    c.Late_Answers = new QLabel(bar);
-    c.Late_Answers->setObjectName(QStringLiteral("Late_Answers"));
-    c.Late_Answers->setStyleSheet(QStringLiteral("QLabel { color: red; }"));
-    c.Late_Answers->setVisible(false);
-    bar->addWidget(c.Late_Answers);
     QLabel *late = c.Late_Answers;
     QObject::connect(&ProgramEvents::instance(), &ProgramEvents::driveAnswersLate, late,
                      [late](qint64 latestMs, qint64 responseDelayMs) {
+                         // The line tells each new figure, and 0 once the drive is on time again.
+                         if (latestMs <= 0) {
+                             late->setVisible(false);
+                             return;
+                         }
                          late->setText(LateAnswersCaption(latestMs));
                          late->setToolTip(LateAnswersText(latestMs, responseDelayMs));
                          late->setVisible(true);

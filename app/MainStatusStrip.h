@@ -28,6 +28,9 @@ struct StatusStripControls {
     // The serial line brought answers nobody asked for: shown from the
     // notice until the link goes offline; hidden at start.
     QLabel *Extra_Answers = nullptr;
+    // The drive answers later than the response delay: the latest figure
+    // the line told, hidden once it tells the drive is on time again or the
+    // link goes offline; hidden at start.
     QLabel *Late_Answers = nullptr;
     ClickLabel *STATUSPANEL4 = nullptr;      // "Update Available"; hidden at start
     // The last refresh found setting faults; OPE_LABEL blinks while set.

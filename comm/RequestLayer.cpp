@@ -550,13 +550,15 @@ QString LateAnswersText(qint64 latestMs, qint64 responseDelayMs)
 
 QString LateAnswersCaption(qint64 latestMs)
 {
-    return QStringLiteral("answers up to %1 ms late").arg(latestMs);
+    // Short enough to stand beside the other caption on the status strip of
+    // a laptop's main window at its first size.
+    return QStringLiteral("%1 ms late").arg(latestMs);
 }
 
 QString ExtraAnswersCaption()
 {
-    // Short enough for the status strip of a window at its first size.
-    return QStringLiteral("answers not asked for (other device or echo): readings may be wrong");
+    // Short for the same reason as LateAnswersCaption's.
+    return QStringLiteral("extra answers");
 }
 
 bool IsDriveRunning(bool &running)

@@ -34,9 +34,11 @@ signals:
     // the drive's address, or an echo): readings just before may belong to
     // other requests. Once per link; `text` says it for the status strip.
     void driveAnsweredUnasked(const QString &text);
-    // The drive answered later than the response delay allows a request to
+    // The drive answers later than the response delay allows a request to
     // wait (`latestMs` after its frame at the most, the delay
-    // `responseDelayMs`): its reads may fail. Once per link.
+    // `responseDelayMs`): its reads may fail. Told again each time the figure
+    // changes, up or down, while the link is open; `latestMs` 0 once the
+    // drive has answered on time again for a while.
     void driveAnswersLate(qint64 latestMs, qint64 responseDelayMs);
 
 private:

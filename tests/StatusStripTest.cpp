@@ -1,6 +1,7 @@
 // The main window's status strip against the drive emulator: the link texts
 // and hints, the link-quality level over status ticks, the link closed after
-// 20 failures, the heartbeat and when it keeps out, and the setting-fault panel.
+// 20 failures, the serial line's notices and their room on a laptop's
+// screen, the heartbeat and when it keeps out, and the setting-fault panel.
 
 #include "app/MainForm.h"
 #include "comm/CommSettingsView.h"
@@ -19,19 +20,23 @@
 #include "param_edit/ParamEditState.h"
 #include "platform/AppState.h"
 #include "platform/MessageLayer.h"
+#include "platform/ProgramEvents.h"
 #include "platform/ProgramOptions.h"
 #include "platform/ProgramStop.h"
 #include "platform/TimedWait.h"
 #include "platform/windows/LedBar.h"
 #include "tests/DriveEmulator.h"
 #include "tests/EmulatorLink.h"
+#include "tests/LaptopScreen.h"
 #include "tests/ScriptedMessages.h"
 #include "tests/ThrowOnProgramStop.h"
 #include "tests/TestSupport.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPixmap>
 #include <QScopeGuard>
+#include <QStatusBar>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -309,6 +314,156 @@ TEST_F(StatusStrip, ADriveThatAnswersLateIsToldOnceUntilTheLinkGoesOffline)
     EXPECT_EQ(strip().Late_Answers->text(), LateAnswersCaption(latest));
     CloseCommChannel();
     EXPECT_TRUE(strip().Late_Answers->isHidden());
+}
+
+// The line tells each new figure of how late the drive answers, up or down,
+// and 0 once it is on time again: the strip follows each, the whole of it in
+// the hint, beside the notice of answers nobody asked for, which stays.
+TEST_F(StatusStrip, LateNoticeFollowsEveryFigureTheLineTells)
+{
+    QLabel *late = strip().Late_Answers;
+    QLabel *extra = strip().Extra_Answers;
+    emit ProgramEvents::instance().driveAnsweredUnasked(ExtraAnswersText());
+    const struct {
+        qint64 latestMs;
+        qint64 responseDelayMs;
+    } told[] = {{151, 100}, {300, 100}, {600, 100}, {250, 100}, {0, 100}, {138, 100}, {420, 300}};
+    for (const auto &t : told) {
+        SCOPED_TRACE(t.latestMs);
+        emit ProgramEvents::instance().driveAnswersLate(t.latestMs, t.responseDelayMs);
+        EXPECT_FALSE(extra->isHidden());
+        if (t.latestMs == 0) {
+            EXPECT_TRUE(late->isHidden());
+            continue;
+        }
+        ASSERT_FALSE(late->isHidden());
+        EXPECT_EQ(late->text(), LateAnswersCaption(t.latestMs));
+        EXPECT_TRUE(late->text().contains(QString::number(t.latestMs) + QStringLiteral(" ms"))) << late->text().toStdString();
+        EXPECT_EQ(late->toolTip(), LateAnswersText(t.latestMs, t.responseDelayMs));
+    }
+    EXPECT_EQ(extra->text(), ExtraAnswersCaption());
+    EXPECT_EQ(extra->toolTip(), ExtraAnswersText());
+
+    emit ProgramEvents::instance().linkWentOffline();
+    EXPECT_TRUE(late->isHidden());
+    EXPECT_TRUE(extra->isHidden());
+}
+
+// Whether the label's text stands whole in it: the room QLabel leaves its
+// text (less the indent it gives text in a frame) against the text's width.
+::testing::AssertionResult TextStandsWhole(const QLabel *label)
+{
+    const QFontMetrics metrics = label->fontMetrics();
+    const int indent = label->indent() >= 0 ? label->indent()
+                       : label->frameWidth() > 0 ? metrics.horizontalAdvance(QLatin1Char('x')) / 2
+                                                 : 0;
+    const int room = label->contentsRect().width() - indent;
+    const int need = metrics.horizontalAdvance(label->text());
+    if (need <= room) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << label->objectName().toStdString() << " \"" << label->text().toStdString()
+                                         << "\" needs " << need << " px, has " << room;
+}
+
+// Both notices of the serial line at once, on the strip at its most crowded:
+// the link panel with its longest texts, the heartbeat, the quality bar, the
+// version and model panels at their widest and the update notice, on the
+// main window at its first size and maximised on a laptop's screen;
+// maximised, also the warning that the link is about to be lost (beside it
+// the first size leaves no room for both captions with the panels at their
+// widest). Each caption stands whole, and so does every panel beside them.
+TEST_F(StatusStrip, BothLineNoticesStandWholeSideBySideOnALaptopScreen)
+{
+    const QSize firstSize = form->size();
+    const auto selected = DriveSelection;
+    const auto restored = qScopeGuard([selected] {
+        DriveSelection = selected;
+        LinkState.Loss = LinkLoss::None;
+        LinkState.NoDriveAnswer = false;
+    });
+    goOnline(LinkMedium::Serial);
+    ASSERT_FALSE(HasFatalFailure());
+    DriveSelection.SoftwareNumber = 0;  // " SW: Pemtra (STD)"
+    DriveSelection.CapacityCode = -1;   // a model the program does not know: " UNKNOWN"
+
+    struct LinkPanel {
+        const char *name;
+        std::function<void()> set;
+    };
+    const LinkPanel linkPanels[] = {
+        {"port open, no drive answered yet", [] { LinkState.NoDriveAnswer = true; }},
+        {"link lost",
+         [] {
+             CloseCommChannel();
+             LinkState.Loss = LinkLoss::DriveStoppedAnswering;
+         }},
+    };
+    const struct {
+        const char *name;
+        QSize size;
+        bool warning;
+    } windows[] = {{"first size", firstSize, false}, {"maximised", MaximisedOnLaptop(), true}};
+    // Five digits: later than a request's five tries at the longest response delay.
+    constexpr qint64 kLatestMs = 99999;
+
+    QStatusBar *bar = form->statusBar();
+    QLabel *extra = strip().Extra_Answers;
+    QLabel *late = strip().Late_Answers;
+    QWidget *notices = extra->parentWidget();
+    form->show();
+    for (const LinkPanel &panel : linkPanels) {
+        SCOPED_TRACE(panel.name);
+        panel.set();
+        form->UpdateStatusPanels();
+        strip().HEARTBEAT->setVisible(true);
+        strip().STATUSPANEL4->setText(QStringLiteral("Update Available"));
+        strip().STATUSPANEL4->setVisible(true);
+        emit ProgramEvents::instance().driveAnsweredUnasked(ExtraAnswersText());
+        emit ProgramEvents::instance().driveAnswersLate(kLatestMs, 100);
+        for (const auto &window : windows) {
+            SCOPED_TRACE(window.name);
+            strip().Communication_Errors->setVisible(window.warning);
+            form->resize(window.size);
+            ASSERT_TRUE(WaitFor([&] { return form->size() == window.size && bar->width() == form->width(); }));
+            // The strip is laid out once its controls stay where they are.
+            const auto geometries = [&] {
+                QList<QRect> now;
+                for (const QWidget *child : bar->findChildren<QWidget *>()) now << child->geometry();
+                return now;
+            };
+            QList<QRect> before;
+            int still = 0;
+            WaitFor([&] {
+                const QList<QRect> now = geometries();
+                still = now == before ? still + 1 : 0;
+                before = now;
+                return still >= 2;
+            });
+
+            // What the strip shows, side by side: its panels and the two notices, in its own coordinates.
+            ASSERT_TRUE(extra->isVisible());
+            ASSERT_TRUE(late->isVisible());
+            QList<QPair<QWidget *, QRect>> shown;
+            for (QLabel *label : {extra, late}) {
+                EXPECT_TRUE(notices->rect().contains(label->geometry())) << label->objectName().toStdString();
+                shown.append({label, QRect(label->mapTo(bar, QPoint(0, 0)), label->size())});
+            }
+            for (QWidget *child : bar->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (child != notices && child->isVisible() && !child->size().isEmpty())
+                    shown.append({child, child->geometry()});
+            EXPECT_GE(late->x(), extra->geometry().right());
+            for (qsizetype i = 0; i < shown.size(); ++i) {
+                const auto &[control, place] = shown[i];
+                const std::string name = control->objectName().toStdString();
+                EXPECT_TRUE(bar->rect().contains(place)) << name;
+                if (auto *label = qobject_cast<QLabel *>(control); label && !label->text().isEmpty()) {
+                    EXPECT_TRUE(TextStandsWhole(label));
+                }
+                for (qsizetype j = i + 1; j < shown.size(); ++j)
+                    if (place.intersects(shown[j].second))
+                        ADD_FAILURE() << name << " and " << shown[j].first->objectName().toStdString() << " overlap";
+            }
+        }
+    }
 }
 
 TEST_F(StatusStrip, TicksDoNothingWhileTheProgramIsNotRunning)

@@ -35,6 +35,7 @@
 #include "platform/windows/WidgetFileDialogs.h"
 #include "platform/windows/WidgetMessagePresenter.h"
 #include "tests/ActiveValues.h"
+#include "tests/LaptopScreen.h"
 #include "tests/NamedWindows.h"
 #include "tests/RunningProgram.h"
 #include "tests/SettingsSandbox.h"
@@ -119,14 +120,7 @@ const bool LaptopScreenAsked = [] {
 namespace pemtra::test {
 namespace {
 
-const QSize LaptopScreen(1366, 728);
-
-// The offscreen platform draws no frame, so the window is judged with the one
-// a desktop's window manager would draw: borders of 4 px on the sides and
-// below and a title bar of 30 px above (common desktop themes draw 1 to 5 px
-// borders and title bars of 20 to 30 px). A window without a frame keeps its size.
-const QMargins DesktopFrame(4, 30, 4, 4);
-
+// The window with the frame a desktop draws around it; one without a frame keeps its size.
 QSize Framed(const QWidget *window, QSize size)
 {
     if (window->windowFlags().testFlag(Qt::FramelessWindowHint)) return size;
