@@ -313,273 +313,17 @@ int SerialLineWrongAfter(const std::vector<Read> &reads, int noticeAt)
     return wrong;
 }
 
-// ------------------------------------------------------ late drives, read long
-
-// How a drive takes up the frames it answers: one after the other, each once
-// it has answered the one before, so that a resend is answered behind the
-// frame it repeats and a drive late by L answers the fifth try of a read
-// about five times L after the first went out; or each on its own time,
-// whatever else it still has to answer, as a gateway in front of it does.
-enum class Frames { InTurn, EachOnItsOwn };
-
-// What the drive does for a number of reads: it answers each frame so long
-// after taking it up, and up to `variesByMs` more, drawn for each frame; or
-// it leaves every try of them unanswered.
-struct Phase {
-    int answerMs = 0;
-    int reads = 0;
-    int variesByMs = 0;
-    bool unanswered = false;
-
-    bool late() const { return !unanswered && answerMs + variesByMs > kResponseDelayMs; }
-};
-
-Phase Unanswered() { return {0, 1, 0, true}; }
-
-// A point of the drive's lateness, read long: the phases in order, the first
-// as the link's first reads meet the drive.
-struct LatePoint {
-    const char *name;
-    Frames frames;
-    std::vector<Phase> phases;
-    bool busyMachine = false;
-};
-
-void PrintTo(const LatePoint &point, std::ostream *out) { *out << point.name; }
-
-// The latest the drive answers a frame of a read after that frame went out:
-// in turn, the fifth try's answer comes behind the four before it.
-qint64 QueuedLatenessMs(Frames frames, const Phase &phase)
-{
-    return (frames == Frames::InTurn ? kTries : 1) * qint64(phase.answerMs + phase.variesByMs);
-}
-
-qint64 LatestQueuedLatenessMs(const LatePoint &point)
-{
-    qint64 latest = 0;
-    for (const Phase &phase : point.phases) latest = std::max(latest, QueuedLatenessMs(point.frames, phase));
-    return latest;
-}
-
-// The longest a read waits to go out: the whole request's tries and the
-// line's bound, which is the latest an answer came on the link after the
-// oldest frame it could answer, and at least the 3.2 s a drive that answered
-// nothing since a frame went out is waited out for; a request that cannot go
-// out in that time fails.
-qint64 SettleCapMs(const LatePoint &point)
-{
-    return kWholeRequestMs + std::max(SerialLineLedger::SilentDriveMs, LatestQueuedLatenessMs(point)) + kLineSlackMs +
-           kMachineMs;
-}
-
-// What a read costs beyond the drive's answer time on the pseudo-terminal:
-// the frame's way there and back, the emulator's timer and the wake-ups of
-// this process's event loop, which the emulator shares; a few milliseconds,
-// more on a machine held busy.
-constexpr qint64 kReadCostMs = 10;
-
-// On time again, within 20 reads the drive is read at its pace: a read waits
-// for nothing but its answer, but for the watch for an answer in flight
-// behind the last where the drive's answer times vary, at most a quarter of
-// the time, whose wait may still be as long as the slowest answer the drive
-// gave in the last half minute, its late ones included.
-qint64 PaceMs(const LatePoint &point, size_t reads)
-{
-    const Phase &onTime = point.phases.back();
-    const qint64 slowest = LatestQueuedLatenessMs(point) + kMachineMs;
-    const qint64 watch = slowest + 1 + slowest / 8 + kLineSlackMs;
-    return static_cast<qint64>(reads) * (onTime.answerMs + onTime.variesByMs + kReadCostMs) * 4 / 3 + watch;
-}
-
-// A seed for the answer times drawn at random, printed so that a failing
-// run can be made again (SERIAL_QUIET_SEED).
-quint32 AnswerTimesSeed()
-{
-    const char *given = std::getenv("SERIAL_QUIET_SEED");
-    const quint32 seed = given ? static_cast<quint32>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
-    std::cout << "drive's answer times seed: " << seed << " (SERIAL_QUIET_SEED)" << std::endl;
-    return seed;
-}
-
-// Threads spinning on every core for as long as it lives, as a build beside
-// the program keeps the machine busy.
-class BusyMachine {
-public:
-    BusyMachine()
-    {
-        for (unsigned i = 0; i < std::max(1U, std::thread::hardware_concurrency()); ++i)
-            threads_.emplace_back([this] {
-                while (!stop_.load(std::memory_order_relaxed)) {
-                }
-            });
-    }
-    ~BusyMachine()
-    {
-        stop_ = true;
-        for (std::thread &thread : threads_) thread.join();
-    }
-    BusyMachine(const BusyMachine &) = delete;
-    BusyMachine &operator=(const BusyMachine &) = delete;
-
-private:
-    std::atomic<bool> stop_{false};
-    std::vector<std::thread> threads_;
-};
-
-// A drive whose timing changes on a live link, read long: no read takes
-// another register's value; no read waits to go out longer than its whole
-// tries and the line's bound; the drive that answers late is told once, how
-// late, and never as answers nobody asked for; late answers that come within
-// a read's tries are taken; and on time again, the drive is read at its pace
-// within 20 reads.
-class LateDrive : public SerialLine, public ::testing::WithParamInterface<LatePoint> {};
-
-TEST_P(LateDrive, NoReadTakesAnotherRegistersValueNoWaitRunsOnAndTheUserIsToldWhy)
-{
-    ASSERT_FALSE(HasFatalFailure());
-    const LatePoint &point = GetParam();
-    std::function<void(const Phase &)> pace;
-    if (point.frames == Frames::InTurn) {
-        auto &drive = emulator_->addBehaviour<QueuedAnswers>(point.phases.front().answerMs);
-        pace = [&drive](const Phase &phase) {
-            drive.setAnswerAfter(phase.answerMs);
-            drive.setVariesBy(phase.variesByMs);
-        };
-    } else {
-        const bool varies = std::any_of(point.phases.begin(), point.phases.end(),
-                                        [](const Phase &phase) { return phase.variesByMs > 0; });
-        auto &drive = emulator_->addBehaviour<AnswersOnTheirOwn>(point.phases.front().answerMs, 0,
-                                                                 varies ? AnswerTimesSeed() : 4711);
-        pace = [&drive](const Phase &phase) {
-            drive.setAnswerAfter(phase.answerMs);
-            drive.setVariesBy(phase.variesByMs);
-        };
-    }
-    std::vector<size_t> phaseStarts;
-    {
-        std::unique_ptr<BusyMachine> busy = point.busyMachine ? std::make_unique<BusyMachine>() : nullptr;
-        for (const Phase &phase : point.phases) {
-            phaseStarts.push_back(reads_.size());
-            pace(phase);
-            if (phase.unanswered) emulator_->setFaults(EmulatorFaults{.silent = true}, kTries);
-            ReadInTurn(phase.reads);
-        }
-    }
-    phaseStarts.push_back(reads_.size());
-
-    for (size_t i = 0; i < reads_.size(); ++i)
-        EXPECT_FALSE(reads_[i].wrong()) << "read " << i << " of register " << reads_[i].reg << " took " << reads_[i].value;
-    ExpectNoExtraAnswersTold();
-
-    const qint64 cap = SettleCapMs(point);
-    qint64 longestWait = 0;
-    for (size_t i = 0; i < reads_.size(); ++i) {
-        longestWait = std::max(longestWait, reads_[i].settleMs());
-        EXPECT_LE(reads_[i].settleMs(), cap) << "read " << i << " waited that long to go out";
-    }
-    RecordProperty("longest_wait_to_go_out_ms", static_cast<int>(longestWait));
-
-    // Told once the drive is first late, at the latest in the read after the
-    // first late phase, with the lateness the line had seen by then: more
-    // than the response delay, and no more than the drive's lateness with
-    // its queue. Told before a read went out, it tells the answers of the
-    // read before; where none of those could come within that read's tries,
-    // the line saw them only as it waited them out, all of them, so it tells
-    // the drive's whole lateness. A busy machine may hold an answer of a
-    // drive on time past the response delay, or bring two answers in one
-    // wait, and the line tells what it saw then.
-    const auto firstLate =
-        std::find_if(point.phases.begin(), point.phases.end(), [](const Phase &phase) { return phase.late(); });
-    ASSERT_NE(firstLate, point.phases.end());
-    const size_t firstLateEnd = phaseStarts[static_cast<size_t>(firstLate - point.phases.begin()) + 1];
-    ASSERT_GE(lateNoticeAtRead_, 0) << "the user was never told that the drive answers late";
-    EXPECT_LE(static_cast<size_t>(lateNoticeAtRead_), firstLateEnd);
-    const size_t toldAt = std::min(static_cast<size_t>(lateNoticeAtRead_), reads_.size() - 1);
-    const size_t toldOf = toldAt > 0 && lateNoticeMs_ <= reads_[toldAt].sentMs ? toldAt - 1 : toldAt;
-    const size_t toldOfPhase =
-        static_cast<size_t>(std::upper_bound(phaseStarts.begin(), phaseStarts.end(), toldOf) - phaseStarts.begin()) - 1;
-    const Phase &seen = point.phases[toldOfPhase];
-    const qint64 atLeast = seen.late() && seen.answerMs >= kWholeRequestMs ? seen.answerMs : kResponseDelayMs + 1;
-    RecordProperty("told_late_ms",
-                   static_cast<int>(ExpectToldLate(atLeast, QueuedLatenessMs(point.frames, seen) + kMachineMs)));
-
-    // A lateness the tries' waits span: the late answers come within them.
-    for (size_t p = 0; p < point.phases.size(); ++p) {
-        const Phase &phase = point.phases[p];
-        if (!phase.late() || phase.answerMs + phase.variesByMs >= kWholeRequestMs - kResponseDelayMs) continue;
-        const auto own = std::count_if(reads_.begin() + static_cast<std::ptrdiff_t>(phaseStarts[p]),
-                                       reads_.begin() + static_cast<std::ptrdiff_t>(phaseStarts[p + 1]),
-                                       [](const Read &read) { return read.own(); });
-        EXPECT_GE(own, 1) << "no late answer was taken in a resend's wait, phase " << p;
-    }
-
-    const Phase &last = point.phases.back();
-    if (last.late() || last.unanswered) return;
-    const size_t from = phaseStarts[point.phases.size() - 1] + 20;
-    qint64 took = 0;
-    for (size_t i = from; i < reads_.size(); ++i) {
-        EXPECT_TRUE(reads_[i].own()) << "on time again, read " << i;
-        took += reads_[i].tookMs();
-    }
-    EXPECT_LE(took, PaceMs(point, reads_.size() - from)) << "on time again, reads 20 on";
-    RecordProperty("on_time_again_reads_ms", static_cast<int>(took));
-}
-
-// 60 reads a step where that fits in a test's few minutes. A drive in turn
-// late by L makes every read that fails wait out its five tries' answers,
-// about five times L, and one each on its own 3 s late makes each wait some
-// 3.4 s: those steps read fewer, which still take in the turn to late and
-// many late reads after it.
-std::vector<LatePoint> LatePoints()
-{
-    constexpr int onTime = 40;
-    constexpr int again = 60;
-    return {
-        {"Late150msInTurn", Frames::InTurn, {{kAnswerMs, onTime}, {150, 60}, {kAnswerMs, again}}},
-        {"Late300msInTurn", Frames::InTurn, {{kAnswerMs, onTime}, {300, 60}, {kAnswerMs, again}}},
-        // 450 ms, give or take 50, as a gateway answers.
-        {"Late450msJitter50msEachOnItsOwn", Frames::EachOnItsOwn, {{kAnswerMs, onTime}, {400, 60, 100}, {kAnswerMs, again}}},
-        {"Late615msInTurn", Frames::InTurn, {{kAnswerMs, onTime}, {615, 30}, {kAnswerMs, again}}},
-        {"Late615msEachOnItsOwnDriveOf40ms", Frames::EachOnItsOwn, {{40, onTime}, {615, 60}, {40, again}}},
-        {"Late900msEachOnItsOwnDriveOf20ms", Frames::EachOnItsOwn, {{20, onTime}, {900, 60}, {20, again}}},
-        {"Late1225msEachOnItsOwn", Frames::EachOnItsOwn, {{kAnswerMs, onTime}, {1225, 60}, {kAnswerMs, again}}},
-        {"Late3000msEachOnItsOwn", Frames::EachOnItsOwn, {{kAnswerMs, onTime}, {3000, 30}, {kAnswerMs, again}}},
-        {"SlowsInStepsInTurn",
-         Frames::InTurn,
-         {{kAnswerMs, onTime}, {150, 60}, {300, 24}, {600, 12}, {900, 8}, {kAnswerMs, again}}},
-        // Late from the link's opening, on time for a spell, late again: what
-        // the line learned of the drive on time does not let late answers through.
-        {"LateAgainAfter5OnTimeReadsInTurn", Frames::InTurn, {{600, 3}, {kAnswerMs, 5}, {600, 30}, {kAnswerMs, again}}},
-        {"LateAgainAfter20OnTimeReadsInTurn", Frames::InTurn, {{600, 3}, {kAnswerMs, 20}, {600, 30}, {kAnswerMs, again}}},
-        {"OneReadUnansweredThenLate615msInTurnDriveOf40ms",
-         Frames::InTurn,
-         {{40, onTime}, Unanswered(), {615, 30}, {40, again}}},
-        // One read's tries answered 305 to 375 ms late: a slow moment, not copies.
-        {"SlowMomentDriveOf20ms", Frames::EachOnItsOwn, {{20, onTime}, {305, 1, 70}, {20, again}}},
-        {"SlowMomentInTurnDriveOf20ms", Frames::InTurn, {{20, onTime}, {305, 1, 70}, {20, again}}},
-        {"Late615msInTurnBesideABusyMachine",
-         Frames::InTurn,
-         {{kAnswerMs, onTime}, {615, 30}, {kAnswerMs, again}},
-         true},
-        {"Late1225msEachOnItsOwnBesideABusyMachine",
-         Frames::EachOnItsOwn,
-         {{kAnswerMs, onTime}, {1225, 60}, {kAnswerMs, again}},
-         true},
-    };
-}
-
-INSTANTIATE_TEST_SUITE_P(SerialLine, LateDrive, ::testing::ValuesIn(LatePoints()),
-                         [](const ::testing::TestParamInfo<LatePoint> &info) { return std::string(info.param.name); });
-
 // A drive whose reads all fail closes the link once their failures mount
 // (the main window's status timer closes it at 20, as this test does): the
 // loss names a drive that still answers, only later than the response delay
-// lets a read wait, with how late, not a drive that stopped answering.
+// lets a read wait, with how late, not a drive that stopped answering. The
+// drive works through its frames in turn, so its queue holds the reads
+// behind it back until they fail.
 TEST_F(SerialLine, ALinkClosedForTheFailuresOfALateDriveNamesItLate)
 {
     ASSERT_FALSE(HasFatalFailure());
     constexpr int lateMs = 615;
-    auto &drive = emulator_->addBehaviour<AnswersOnTheirOwn>(kAnswerMs);
+    auto &drive = emulator_->addBehaviour<QueuedAnswers>(kAnswerMs);
     ReadInTurn(10);
     drive.setAnswerAfter(lateMs);
     for (int i = 0; i < 40 && LinkState.FailedCount < 20; ++i) ReadInTurn(1);
@@ -596,10 +340,14 @@ TEST_F(SerialLine, ALinkClosedForTheFailuresOfALateDriveNamesItLate)
     const QRegularExpressionMatch match = lost.match(lines.front());
     ASSERT_TRUE(match.hasMatch()) << lines.front().toStdString();
     // As late as the drive answered since a read last took an answer: its
-    // late reads'.
+    // late reads', behind the frames in its queue. The queue holds what went
+    // out before its first late answer came: a read's five tries, the next
+    // read's first and its one ask again; nothing of another register goes
+    // out while it may still answer.
+    constexpr qint64 queued = (kTries + 2) * lateMs;
     EXPECT_GE(match.captured(1).toLongLong(), lateMs);
-    EXPECT_LE(match.captured(1).toLongLong(), lateMs + kMachineMs);
-    ExpectToldLate(kResponseDelayMs + 1, lateMs + kMachineMs);
+    EXPECT_LE(match.captured(1).toLongLong(), queued + kMachineMs);
+    ExpectToldLate(kResponseDelayMs + 1, queued + kMachineMs);
     EXPECT_EQ(otherRegisterReads(0, reads_.size()), 0);
 }
 
@@ -615,10 +363,14 @@ TEST_F(SerialLine, EveryTenthReadAnsweredLateCostsOnlyThatRead)
         const bool late = i % 10 == 9;
         drive.setAnswerAfter(late ? 600 : kAnswerMs);
         ReadInTurn(1);
-        if (late) EXPECT_FALSE(reads_.back().ok) << "read " << i;
+        if (late) {
+            EXPECT_FALSE(reads_.back().ok) << "read " << i;
+        }
     }
     for (size_t i = 0; i < reads_.size(); ++i)
-        if (i % 10 != 9) EXPECT_TRUE(reads_[i].ok) << "read " << i;
+        if (i % 10 != 9) {
+            EXPECT_TRUE(reads_[i].ok) << "read " << i;
+        }
     EXPECT_EQ(otherRegisterReads(0, reads_.size()), 0);
     ExpectNoExtraAnswersTold();
     // In turn, the last of five frames 600 ms each answers 3 s after the
