@@ -4,6 +4,7 @@
 #include "comm/ReplyChecks.h"
 
 #include <algorithm>
+#include <array>
 
 namespace pemtra {
 
@@ -19,6 +20,19 @@ bool IsSentBack(std::span<const uint8_t> frame, const FrameAsk &ask)
 {
     return frame.size() == EchoLength && frame[0] == ask.station && frame[1] == ask.function &&
            WordAt(frame, 2) == ask.reg && WordAt(frame, 4) == (ask.function == WriteFunction ? ask.value : 1);
+}
+
+// The frame that asked `ask`, as it went out.
+std::array<uint8_t, EchoLength> SentBytes(const FrameAsk &ask)
+{
+    const uint16_t word = ask.function == WriteFunction ? ask.value : 1;
+    std::array<uint8_t, EchoLength> bytes{ask.station, ask.function, static_cast<uint8_t>(ask.reg >> 8),
+                                          static_cast<uint8_t>(ask.reg & 0xFF), static_cast<uint8_t>(word >> 8),
+                                          static_cast<uint8_t>(word & 0xFF), 0, 0};
+    const uint16_t crc = CalcModbusCrc(std::span<const uint8_t>(bytes).first(EchoLength - 2));
+    bytes[EchoLength - 2] = static_cast<uint8_t>(crc & 0xFF);
+    bytes[EchoLength - 1] = static_cast<uint8_t>(crc >> 8);
+    return bytes;
 }
 
 // Whether `frame`, a whole reply, can be the answer to a frame that asked `ask`.
@@ -84,6 +98,17 @@ std::vector<PlacedFrame> SerialLineAccount::lineQuiet()
     return placed;
 }
 
+bool SerialLineAccount::echoAt(std::span<const uint8_t> bytes, bool mayGoOn) const
+{
+    if (bytes.size() < static_cast<size_t>(EchoLength) && !mayGoOn) return false;
+    const size_t length = std::min(bytes.size(), static_cast<size_t>(EchoLength));
+    return std::any_of(m_owed.begin(), m_owed.end(), [&](const OwedFrame &owed) {
+        if (!owed.echoOwed) return false;
+        const auto sent = SentBytes(owed.ask);
+        return std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length), sent.begin());
+    });
+}
+
 bool SerialLineAccount::mayBegin(uint8_t station) const
 {
     return station == m_station ||
@@ -109,6 +134,7 @@ std::vector<PlacedFrame> SerialLineAccount::parse(bool lineQuiet)
     size_t done = 0;
     const auto noise = [&](size_t until) {
         const auto bytes = std::span<const uint8_t>(m_pending).subspan(done, until - done);
+        for (OwedFrame &owed : m_owed) owed.echoMayBeLost = owed.echoMayBeLost || owed.echoOwed;
         if (placed.empty() || placed.back().place != PlacedFrame::Place::Noise) {
             PlacedFrame frame;
             frame.stamp = m_stamps[done];
@@ -125,9 +151,21 @@ std::vector<PlacedFrame> SerialLineAccount::parse(bool lineQuiet)
     };
     while (done < m_pending.size()) {
         if (m_inNoise) {
-            // The rest of the noise, up to where the line paused.
+            // The rest of the noise, up to where the line paused, or up to a
+            // frame sent coming back: the converter sends it as the frame
+            // goes out, so what follows it begins anew.
             const size_t pause = nextPause(done);
-            noise(pause);
+            size_t echo = done;
+            while (echo < pause && !echoAt(std::span<const uint8_t>(m_pending).subspan(echo, pause - echo),
+                                           pause == m_pending.size()))
+                ++echo;
+            if (echo > done) noise(echo);
+            if (echo < pause) {
+                // Its first bytes only: the noise goes on until the rest came.
+                if (pause - echo < static_cast<size_t>(EchoLength)) break;
+                m_inNoise = false;
+                continue;
+            }
             if (pause == m_pending.size()) break;
             m_inNoise = false;
             continue;
@@ -150,13 +188,18 @@ std::vector<PlacedFrame> SerialLineAccount::parse(bool lineQuiet)
 }
 
 // An echo comes before its frame's answer, so a frame that may be either (a
-// write sent back looks just like its reply) pays the oldest echo owed
-// first: the answers owed then stay those of the frames sent before.
+// write sent back looks just like its reply) pays an echo first: the answers
+// owed then stay those of the frames sent before. The converter sends the
+// frames back in the order they went out: an echo is the oldest frame's it
+// can be (a resend looks just like the frame before it), and the echoes of
+// frames before that one may have been lost.
 PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, qint64 stamp)
 {
     PlacedFrame placed{PlacedFrame::Place::Nobody, {frame.begin(), frame.end()}, {}, stamp};
-    const auto echo = std::find_if(m_owed.begin(), m_owed.end(), [](const OwedFrame &owed) { return owed.echoOwed; });
-    if (echo != m_owed.end() && IsSentBack(frame, echo->ask)) {
+    const auto echo = std::find_if(m_owed.begin(), m_owed.end(),
+                                   [frame](const OwedFrame &owed) { return owed.echoOwed && IsSentBack(frame, owed.ask); });
+    if (echo != m_owed.end()) {
+        for (auto before = m_owed.begin(); before != echo; ++before) before->echoMayBeLost = before->echoOwed;
         echo->echoOwed = false;
         if (!echo->answerOwed) m_owed.erase(echo);
         placed.place = PlacedFrame::Place::Echo;
@@ -166,9 +209,9 @@ PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, qint64 stam
     // converter sends back what the settings say it does not.
     if (frame.size() == EchoLength && frame[1] == ReadFunction) return placed;
     // A frame the converter has not sent back yet has not gone out whole: its
-    // answer cannot have come.
+    // answer cannot have come, unless its echo was lost in noise.
     const auto owed = std::find_if(m_owed.begin(), m_owed.end(), [frame](const OwedFrame &owed) {
-        return owed.answerOwed && !owed.echoOwed && CanAnswer(frame, owed.ask);
+        return owed.answerOwed && (!owed.echoOwed || owed.echoMayBeLost) && CanAnswer(frame, owed.ask);
     });
     if (owed == m_owed.end()) return placed;
     placed.place = PlacedFrame::Place::Answer;

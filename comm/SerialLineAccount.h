@@ -48,6 +48,9 @@ struct OwedFrame {
     FrameAsk ask;
     bool answerOwed = false;
     bool echoOwed = false;
+    // Noise came since it went out, or the echo of a frame after it: its
+    // echo may have been lost.
+    bool echoMayBeLost = false;
 };
 
 // A whole frame that came, or bytes that make none, and where the account
@@ -131,6 +134,9 @@ private:
     // still become one, -1 when none begins there.
     int frameAt(std::span<const uint8_t> bytes, bool lineQuiet) const;
     bool mayBegin(uint8_t station) const;
+    // Whether a frame still owed its echo, as it went out, begins `bytes`
+    // (or, where more may come, whether `bytes` begin it).
+    bool echoAt(std::span<const uint8_t> bytes, bool mayGoOn) const;
     PlacedFrame place(std::span<const uint8_t> frame, qint64 stamp);
 
     std::deque<OwedFrame> m_owed;

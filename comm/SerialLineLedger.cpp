@@ -69,14 +69,27 @@ qint64 SerialLineLedger::slack() const
 // anything behind it, within that station's latest lateness and a quarter
 // more after that answer (a station working through its frames takes about
 // as long for each, whether it takes them in turn or each on its own); else
-// for as long as a station may take at all.
-qint64 SerialLineLedger::mayAnswerUntil(const OwedFrame &frame) const
+// for as long as a station may take at all. And never before the frames of
+// its station sent ahead of it, whose answers come first.
+std::map<quint64, qint64> SerialLineLedger::mayAnswerUntil() const
 {
-    const auto heard = m_heard.find(frame.ask.station);
-    if (heard != m_heard.end() && frame.id <= heard->second.after)
-        return heard->second.at + heard->second.lateness + heard->second.lateness / 4 + slack();
-    const auto sent = m_sentAt.find(frame.id);
-    return (sent == m_sentAt.end() ? kLongAgo : sent->second) + silentBound();
+    std::map<quint64, qint64> until;
+    std::map<uint8_t, qint64> ahead;  // by station, the latest of the frames before
+    for (const OwedFrame &frame : m_account.owed()) {
+        if (!frame.answerOwed) continue;
+        const uint8_t station = frame.ask.station;
+        qint64 own = kLongAgo;
+        const auto heard = m_heard.find(station);
+        if (heard != m_heard.end() && frame.id <= heard->second.after) {
+            own = heard->second.at + heard->second.lateness + heard->second.lateness / 4 + slack();
+        } else {
+            const auto sent = m_sentAt.find(frame.id);
+            own = (sent == m_sentAt.end() ? kLongAgo : sent->second) + silentBound();
+        }
+        const auto before = ahead.find(station);
+        until[frame.id] = ahead[station] = before == ahead.end() ? own : std::max(own, before->second);
+    }
+    return until;
 }
 
 qint64 SerialLineLedger::silentBound() const
@@ -152,12 +165,19 @@ TryReply::Sent SerialLineLedger::send(LinePort &port, std::span<const uint8_t> f
 
 bool SerialLineLedger::put(LinePort &port, std::span<const uint8_t> frame, const FrameAsk &ask, bool echoed)
 {
+    // What came before this frame goes out ends there: its answer begins a
+    // frame of its own, whatever noise came just before.
+    readLine(port);
+    if (!m_pauseTold) {
+        m_pauseTold = true;
+        placed(m_account.lineQuiet(), m_lastByteAt);
+        forgetSentTimes();
+    }
     if (!port.send(frame)) return false;
     const bool answered = ask.station != 0;
     const quint64 id = m_account.sent(m_request, ask, answered, echoed);
     if (answered || echoed) m_sentAt[id] = m_clock.nowMs();
     m_lastSent = id;
-    m_ask = ask;
     ++m_tries;
     return true;
 }
@@ -171,7 +191,7 @@ TryReply::Sent SerialLineLedger::settle(LinePort &port, const FrameAsk &ask, std
     m_account.expect(ask.station);
     const auto answers = [&](const std::vector<Came> &came) {
         for (const Came &c : came)
-            if (own && c.frame.place == PlacedFrame::Place::Answer && (c.frame.frame.request == m_request || c.frame.frame.ask == ask) &&
+            if (own && c.frame.place == PlacedFrame::Place::Answer && c.frame.frame.request == m_request &&
                 !copiesRecent(c.at))
                 *own = c.frame.bytes;
     };
@@ -183,9 +203,14 @@ TryReply::Sent SerialLineLedger::settle(LinePort &port, const FrameAsk &ask, std
         if (own && *own) return TryReply::Sent::Sent;
         expireBefore(now + 1);
 
+        // A frame still coming in keeps those it may answer from expiring
+        // until its rest can no longer come.
+        const auto pending = m_account.pendingStamp();
+        const qint64 incoming = pending ? *pending + kPiecesMs + 1 : kLongAgo;
         qint64 held = kNever;
+        const std::map<quint64, qint64> until = mayAnswerUntil();
         for (const OwedFrame &owed : m_account.owed())
-            if (holdsBack(owed, ask)) held = std::min(held, mayAnswerUntil(owed));
+            if (holdsBack(owed, ask)) held = std::min(held, std::max(until.at(owed.id), incoming));
         const qint64 hold = first ? holdUntil(now) : kLongAgo;
         if (held == kNever && now >= hold) {
             if (first) {
@@ -205,7 +230,7 @@ TryReply::Sent SerialLineLedger::settle(LinePort &port, const FrameAsk &ask, std
 }
 
 // A try's wait, the response delay and a frame's time, for the answer to one
-// of the request's own frames, or to an earlier frame that asked the same.
+// of the request's own frames.
 SerialLineLedger::Collected SerialLineLedger::collect(LinePort &port, int capacity, TryReply &reply)
 {
     const qint64 end = m_clock.nowMs() + m_times.responseDelay + m_times.replyFrame;
@@ -220,11 +245,18 @@ SerialLineLedger::Collected SerialLineLedger::collect(LinePort &port, int capaci
         const PlacedFrame &frame = came.frame;
         switch (frame.place) {
         case PlacedFrame::Place::Answer:
-            if (frame.frame.request != m_request && !(frame.frame.ask == m_ask)) {
+            // Counted to a frame of another request, the answer may be that of
+            // a frame sent after it, whatever it asked: it is not taken, not
+            // even where that frame asked the same register.
+            if (frame.frame.request != m_request) {
                 absorbed = true;
-            } else if (!own) {
-                own = came;
-                if (copiesRecent(came.at)) holdEnd = came.at + copyHold(came.at);
+            } else {
+                // Two own frames answered differently: one answer is another
+                // device's, and which nothing tells.
+                if (own && frame.bytes != own->frame.bytes) doubt = true;
+                if (!own) own = came;
+                // Copies come after each answer is whole.
+                if (copiesRecent(came.at)) holdEnd = std::max(holdEnd, came.whole + copyHold(came.at));
             }
             break;
         case PlacedFrame::Place::Nobody:
@@ -254,14 +286,12 @@ SerialLineLedger::Collected SerialLineLedger::collect(LinePort &port, int capaci
         if (!port.isOpen()) break;
         // The answer behind a request sent back is the same frame's: read
         // with the rest of the try, it cannot pass as the next try's own.
-        if (sentBack) {
-            if (own) break;
-        } else if (own) {
-            if (now >= holdEnd) break;
-        } else if (absorbed || damaged) {
-            break;
-        }
-        const qint64 until = own && !sentBack ? holdEnd : end;
+        if (sentBack ? own.has_value() : !own && (absorbed || damaged)) break;
+        qint64 until = own && !sentBack ? holdEnd : end;
+        // A frame that began coming in within the hold is waited for whole:
+        // it may be a second, different answer.
+        if (const auto pending = m_account.pendingStamp(); own && !sentBack && pending && *pending <= holdEnd)
+            until = std::max(until, *pending + kPiecesMs);
         if (now >= until) break;
         qint64 wake = until;
         if (!m_pauseTold) wake = std::min(wake, m_lastByteAt + m_times.replyFrame);
@@ -293,25 +323,31 @@ void SerialLineLedger::takeWhatCame(LinePort &port)
     quietLine(m_clock.nowMs());
 }
 
+// Frames the account placed, noted as they came.
+std::vector<SerialLineLedger::Came> SerialLineLedger::placed(std::vector<PlacedFrame> frames, qint64 whole)
+{
+    std::vector<Came> came;
+    for (PlacedFrame &frame : frames) {
+        const qint64 at = frame.stamp;
+        came.push_back({std::move(frame), at, whole});
+        note(came.back());
+    }
+    return came;
+}
+
 std::vector<SerialLineLedger::Came> SerialLineLedger::readLine(LinePort &port)
 {
     std::vector<Came> came;
-    const auto placed = [&](std::vector<PlacedFrame> frames) {
-        for (PlacedFrame &frame : frames) {
-            const qint64 at = frame.stamp;
-            came.push_back({std::move(frame), at});
-            note(came.back());
-        }
-    };
+    const auto add = [&came](std::vector<Came> more) { came.insert(came.end(), more.begin(), more.end()); };
     for (;;) {
         qint64 at = 0;
         const std::vector<uint8_t> bytes = port.readArrival(at);
         if (bytes.empty()) break;
-        if (!m_pauseTold && at >= m_lastByteAt + m_times.replyFrame) placed(m_account.lineQuiet());
+        if (!m_pauseTold && at >= m_lastByteAt + m_times.replyFrame) add(placed(m_account.lineQuiet(), m_lastByteAt));
         m_pauseTold = false;
         m_lastByteAt = std::max(m_lastByteAt, at);
         expireBefore(at);
-        placed(m_account.take(bytes, at));
+        add(placed(m_account.take(bytes, at), at));
     }
     forgetSentTimes();
     return came;
@@ -320,14 +356,9 @@ std::vector<SerialLineLedger::Came> SerialLineLedger::readLine(LinePort &port)
 // Bytes the line has left alone for a frame's time end what came before them.
 std::vector<SerialLineLedger::Came> SerialLineLedger::quietLine(qint64 now)
 {
-    std::vector<Came> came;
-    if (m_pauseTold || now < m_lastByteAt + m_times.replyFrame) return came;
+    if (m_pauseTold || now < m_lastByteAt + m_times.replyFrame) return {};
     m_pauseTold = true;
-    for (PlacedFrame &frame : m_account.lineQuiet()) {
-        const qint64 at = frame.stamp;
-        came.push_back({std::move(frame), at});
-        note(came.back());
-    }
+    std::vector<Came> came = placed(m_account.lineQuiet(), m_lastByteAt);
     forgetSentTimes();
     return came;
 }
@@ -338,8 +369,8 @@ void SerialLineLedger::expireBefore(qint64 at)
 {
     if (const auto pending = m_account.pendingStamp(); pending && at - *pending <= kPiecesMs) at = std::min(at, *pending);
     std::vector<quint64> expired;
-    for (const OwedFrame &owed : m_account.owed())
-        if (owed.answerOwed && mayAnswerUntil(owed) < at) expired.push_back(owed.id);
+    for (const auto &[id, until] : mayAnswerUntil())
+        if (until < at) expired.push_back(id);
     for (const quint64 id : expired) m_account.drop(id);
     forgetSentTimes();
 }
@@ -355,15 +386,17 @@ void SerialLineLedger::forgetSentTimes()
 void SerialLineLedger::note(const Came &came)
 {
     switch (came.frame.place) {
-    case PlacedFrame::Place::Answer: noteAnswer(came.frame, came.at); break;
-    case PlacedFrame::Place::Nobody: noteNobody(came.frame, came.at); break;
+    case PlacedFrame::Place::Answer: noteAnswer(came); break;
+    case PlacedFrame::Place::Nobody: noteNobody(came); break;
     case PlacedFrame::Place::Noise:
     case PlacedFrame::Place::Echo: break;
     }
 }
 
-void SerialLineLedger::noteAnswer(const PlacedFrame &frame, qint64 at)
+void SerialLineLedger::noteAnswer(const Came &came)
 {
+    const PlacedFrame &frame = came.frame;
+    const qint64 at = came.at;
     const auto sentAt = m_sentAt.find(frame.frame.id);
     const qint64 took = sentAt == m_sentAt.end() ? 0 : std::max<qint64>(at - sentAt->second, 0);
     // Counted to the oldest frame it could answer, the lateness errs long,
@@ -374,9 +407,11 @@ void SerialLineLedger::noteAnswer(const PlacedFrame &frame, qint64 at)
         shown = std::min(shown, std::max<qint64>(at - newest->second, 0));
     noteShown(at, shown);
     Heard &heard = m_heard[frame.frame.ask.station];
+    // The frames that went out before its first byte came; one that went out
+    // as it came was not answered behind yet.
     heard = {at, took, 0};
     for (const auto &[id, sent] : m_sentAt)
-        if (sent <= at) heard.after = id;
+        if (sent < at) heard.after = id;
     m_lastAnswerAt = at;
     m_answers.push_back({at, frame.bytes});
     while (m_answers.size() > 1 && at - m_answers.front().at > m_times.wholeRequest) m_answers.pop_front();
@@ -397,17 +432,23 @@ void SerialLineLedger::noteAnswer(const PlacedFrame &frame, qint64 at)
     remember(at, took);
 }
 
-void SerialLineLedger::noteNobody(const PlacedFrame &frame, qint64 at)
+void SerialLineLedger::noteNobody(const Came &came)
 {
+    const PlacedFrame &frame = came.frame;
+    const qint64 at = came.at;
     if (!m_extraNoticed) m_extraNoticeDue = true;
     // The quick answer before it was one too many, not the drive's pace.
     m_quick.reset();
     if (IsSentBackRead(frame.bytes)) return;
-    // After the latest answer it is a copy of, or else the latest answer.
+    // After the latest answer it is a copy of, or else the latest answer,
+    // from the first byte of each: a copy held back behind the pieces of its
+    // answer then counts as late as it came. The hold behind an answer
+    // counts from when the answer was whole.
     std::optional<qint64> delay;
     for (auto answer = m_answers.rbegin(); answer != m_answers.rend() && !delay; ++answer)
         if (answer->bytes == frame.bytes) delay = at - answer->at;
-    if (!delay && m_lastAnswerAt && at - *m_lastAnswerAt <= m_times.wholeRequest) delay = at - *m_lastAnswerAt;
+    if (!delay && !m_answers.empty() && at - m_answers.back().at <= m_times.wholeRequest)
+        delay = at - m_answers.back().at;
     m_copies.push_back({at, std::clamp<qint64>(delay.value_or(0), 0, m_times.wholeRequest)});
     while (at - m_copies.front().at > kLearnedForMs) m_copies.pop_front();
 }

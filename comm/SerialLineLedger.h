@@ -85,7 +85,7 @@ public:
 
 // Whose answer the frame a try read is.
 enum class Whose {
-    Own,      // one of the request's own frames', or of an earlier frame that asked the same
+    Own,      // one of the request's own frames'
     Other,    // another frame's, or in doubt
     NoFrame,  // no whole reply
 };
@@ -161,9 +161,11 @@ public:
     const SerialLineAccount &account() const { return m_account; }
 
 private:
+    // A frame as it came: when its first byte came, and when it was whole.
     struct Came {
         PlacedFrame frame;
         qint64 at = 0;
+        qint64 whole = 0;
     };
     // A station's latest answer: when its first byte came, how late after
     // the frame it was counted to, and the last frame sent before it.
@@ -205,15 +207,17 @@ private:
     bool put(LinePort &port, std::span<const uint8_t> frame, const FrameAsk &ask, bool echoed);
     Collected collect(LinePort &port, int capacity, TryReply &reply);
     std::vector<Came> readLine(LinePort &port);
+    std::vector<Came> placed(std::vector<PlacedFrame> frames, qint64 whole);
     std::vector<Came> quietLine(qint64 now);
     void expireBefore(qint64 at);
     void note(const Came &came);
-    void noteAnswer(const PlacedFrame &frame, qint64 at);
-    void noteNobody(const PlacedFrame &frame, qint64 at);
+    void noteAnswer(const Came &came);
+    void noteNobody(const Came &came);
     void noteShown(qint64 at, qint64 ms);
     void forgetSentTimes();
 
-    qint64 mayAnswerUntil(const OwedFrame &frame) const;
+    // Of each frame owed an answer, by id.
+    std::map<quint64, qint64> mayAnswerUntil() const;
     bool holdsBack(const OwedFrame &frame, const FrameAsk &ask) const;
     qint64 slack() const;
     qint64 holdUntil(qint64 now) const;
@@ -228,7 +232,6 @@ private:
     LineTimes m_times;
     // The running request.
     quint64 m_request = 0;
-    FrameAsk m_ask;
     int m_tries = 0;
     int m_asksLeft = 0;  // of asking again because an earlier frame took the answer
     qint64 m_deadline = 0;

@@ -1,5 +1,7 @@
 #include "tests/DriveBehaviours.h"
 
+#include <algorithm>
+
 namespace pemtra::test {
 
 namespace {
@@ -79,7 +81,9 @@ AnswerTiming QueuedAnswers::answerTiming(DriveEmulator &)
     const qint64 now = Clock.elapsed();
     while (!AnswerTimes.empty() && AnswerTimes.front() <= now) AnswerTimes.pop_front();
     const qint64 takeUp = AnswerTimes.empty() ? now : AnswerTimes.back();
-    AnswerTimes.push_back(takeUp + drawAnswerMs());
+    // One answer after the other: two due at the same moment could go out in
+    // either order, as the timers that send them fire.
+    AnswerTimes.push_back(std::max(takeUp + drawAnswerMs(), AnswerTimes.empty() ? now : AnswerTimes.back() + 1));
     return {static_cast<int>(takeUp - now), static_cast<int>(AnswerTimes.back() - now)};
 }
 

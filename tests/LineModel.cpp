@@ -85,9 +85,9 @@ void LineModel::outage(qint64 from, qint64 to) { m_outages.emplace_back(from, to
 void LineModel::put(qint64 at, const QByteArray &bytes) { m_line.emplace(at, OnLine{bytes, {{bytes.size(), 0}}}); }
 
 // A reply an adapter may hand over in two or three pieces, cut anywhere.
-void LineModel::onLine(qint64 at, const QByteArray &bytes, bool mayComeInPieces)
+void LineModel::onLine(qint64 at, const QByteArray &bytes, bool mayComeInPieces, int fate)
 {
-    OnLine item{bytes, {}};
+    OnLine item{bytes, {}, fate};
     if (mayComeInPieces && bytes.size() > 1 && draw(trouble.pieces)) {
         const int count = std::uniform_int_distribution<int>(2, std::min<int>(3, static_cast<int>(bytes.size())))(m_random);
         std::vector<int> cuts;
@@ -118,7 +118,9 @@ bool LineModel::reaches(qint64 at, std::span<const uint8_t> frame)
     return !lost && !inOutage(at);
 }
 
-bool LineModel::answer(qint64 at, const QByteArray &bytes)
+bool LineModel::answer(qint64 at, const QByteArray &bytes) { return answerOf(at, bytes, -1); }
+
+bool LineModel::answerOf(qint64 at, const QByteArray &bytes, int fate)
 {
     if (inOutage(at)) return false;
     QByteArray onWay = bytes;
@@ -127,7 +129,7 @@ bool LineModel::answer(qint64 at, const QByteArray &bytes)
         const int byte = std::uniform_int_distribution<int>(1, static_cast<int>(onWay.size()) - 1)(m_random);
         onWay[byte] = static_cast<char>(onWay[byte] ^ (1 << std::uniform_int_distribution<int>(0, 7)(m_random)));
     }
-    onLine(at, onWay, true);
+    onLine(at, onWay, true, fate);
     return damaged;
 }
 
@@ -175,7 +177,7 @@ void LineModel::sent(qint64 at, std::span<const uint8_t> frame)
         }
         fate.answered = !inOutage(*answerAt);
         fate.answerAt = *answerAt;
-        if (fate.answered) fate.damaged = answer(*answerAt, reply);
+        if (fate.answered) fate.damaged = answerOf(*answerAt, reply, static_cast<int>(m_fates.size()));
         if (const std::optional<qint64> copy = setup.copyAfterMs(number); copy && !inOutage(*answerAt + *copy))
             onLine(*answerAt + *copy, reply, true);
     }
@@ -204,11 +206,14 @@ void LineModel::deliverUpTo(qint64 now)
         if (inOutage(at)) continue;
         int from = 0;
         qint64 when = std::max(at, m_lastDelivery);
+        if (item.fate >= 0) m_fates[static_cast<size_t>(item.fate)].firstByteAt = when;
         for (const auto &[size, gap] : item.pieces) {
             when += gap;
             m_delivered.push_back({when, item.bytes.mid(from, size)});
+            m_handedOver.push_back(m_delivered.back());
             from += size;
         }
+        if (item.fate >= 0) m_fates[static_cast<size_t>(item.fate)].lastByteAt = when;
         m_lastDelivery = when;
     }
 }
@@ -243,19 +248,19 @@ Envelope CheckEnvelope(const std::vector<LineFrameFate> &fates, qint64 silentMs,
 {
     std::map<uint8_t, const LineFrameFate *> last;  // each station's answer before
     for (const LineFrameFate &fate : fates) {
-        if (!fate.answered || fate.damaged) continue;
+        if (!fate.answered || fate.damaged || fate.firstByteAt == 0) continue;
         const LineFrameFate *before = last[fate.station];
         last[fate.station] = &fate;
         const auto left = [&fate](const std::string &what) {
             return Envelope{false, "the frame sent at " + std::to_string(fate.sentAt) + " ms, answered at " +
-                                       std::to_string(fate.answerAt) + " ms, " + what};
+                                       std::to_string(fate.firstByteAt) + " ms, " + what};
         };
         if (before && fate.answerAt < before->answerAt) return left("before the frame sent ahead of it");
-        if (before && before->answerAt > fate.sentAt) {
-            const qint64 lateness = before->answerAt - before->sentAt;
-            if (fate.answerAt > before->answerAt + lateness + lateness / 4 + slackMs)
+        if (before && before->firstByteAt > fate.sentAt) {
+            const qint64 lateness = before->firstByteAt - before->sentAt;
+            if (fate.firstByteAt > before->firstByteAt + lateness + lateness / 4 + slackMs)
                 return left("more than a quarter later than the answer before it");
-        } else if (fate.answerAt - fate.sentAt > silentMs) {
+        } else if (fate.firstByteAt - fate.sentAt > silentMs) {
             return left("later than a station may answer at all");
         }
     }

@@ -95,6 +95,9 @@ struct LineFrameFate {
     bool answered = false;   // its answer went on the line
     bool damaged = false;    // and was damaged on the way
     qint64 answerAt = 0;     // when it went on the line
+    // When its first and its last byte reached the master; 0 until they did.
+    qint64 firstByteAt = 0;
+    qint64 lastByteAt = 0;
 };
 
 // Whether a run kept within the envelope the serial line keeps every read's
@@ -102,7 +105,8 @@ struct LineFrameFate {
 // frame its station answered nothing behind is answered within `silentMs`;
 // one its station answered behind (after it went out) is answered within
 // that answer's lateness and a quarter, and `slackMs`, after it. Answers
-// damaged on the way count as none. `why` says where it was left.
+// damaged on the way count as none; times are when the first byte of an
+// answer reached the master. `why` says where it was left.
 struct Envelope {
     bool kept = true;
     std::string why;
@@ -145,6 +149,8 @@ public:
     void dropAll();
 
     const std::vector<LineFrameFate> &fates() const { return m_fates; }
+    // Every arrival handed over so far, in order.
+    const std::vector<LineArrival> &handedOver() const { return m_handedOver; }
     // What the station holds in the register now.
     uint16_t value(uint8_t station, uint16_t reg) const;
 
@@ -153,6 +159,7 @@ private:
     struct OnLine {
         QByteArray bytes;
         std::vector<std::pair<int, qint64>> pieces;  // (bytes, ms after the piece before)
+        int fate = -1;  // of the frame it answers, if it is an answer
     };
     struct Station {
         LineStation setup;
@@ -162,8 +169,9 @@ private:
     };
 
     bool inOutage(qint64 at) const;
+    bool answerOf(qint64 at, const QByteArray &bytes, int fate);
     bool draw(double share);
-    void onLine(qint64 at, const QByteArray &bytes, bool mayComeInPieces);
+    void onLine(qint64 at, const QByteArray &bytes, bool mayComeInPieces, int fate = -1);
     void deliverUpTo(qint64 now);
 
     std::mt19937_64 m_random;
@@ -173,6 +181,7 @@ private:
     std::deque<LineArrival> m_delivered;       // handed over, in order, not yet taken
     qint64 m_lastDelivery = 0;
     std::vector<LineFrameFate> m_fates;
+    std::vector<LineArrival> m_handedOver;
 };
 
 } // namespace pemtra::test

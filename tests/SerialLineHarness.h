@@ -1,0 +1,271 @@
+#pragma once
+// The serial line's ledger on a clock the test moves, on the line the model
+// plays (tests/LineModel): the program's port, and a link that makes quiet
+// requests as the request layer makes them. Shared by the ledger's tests.
+
+#include "comm/ModbusFrames.h"
+#include "comm/SerialLineLedger.h"
+#include "tests/DriveEmulator.h"
+#include "tests/LineModel.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace pemtra::test::line {
+
+constexpr uint8_t kStation = 31;
+constexpr int kTries = 5;
+
+class TestClock final : public LineClock {
+public:
+    qint64 nowMs() const override { return now; }
+    qint64 now = 1000;
+};
+
+// A response delay of 100 ms, a frame's time at 9600 bit/s, five tries.
+constexpr LineTimes kTimes{100, 9, 500};
+constexpr qint64 kHopMs = test::kLineHopMs;
+// The slack the line gives a station's timing, at a response delay of 100 ms.
+constexpr qint64 kSlackMs = kTimes.replyFrame + kTimes.responseDelay / 4;
+
+using test::WithRtuCrc;
+
+constexpr std::array<uint16_t, 8> kRegisters{0x0100, 0x0101, 0x0102, 0x0103, 0x0104, 0x0105, 0x0106, 0x0107};
+inline uint16_t OwnValue(uint16_t reg) { return test::LineValue(kStation, reg); }
+
+inline QByteArray ReadReply(uint16_t value) { return test::RtuReadReply(kStation, value); }
+
+inline std::span<const uint8_t> Span(const QByteArray &bytes)
+{
+    return {reinterpret_cast<const uint8_t *>(bytes.constData()), static_cast<size_t>(bytes.size())};
+}
+
+// The program's port on the test's clock, on the line the model plays: bytes
+// arrive at their time, and a wait moves the clock to the next arrival or its
+// end. A window's loop may run inside a wait: the wait then returns that much
+// later, the bytes keeping the time they came. While the port is closed, what
+// arrives is lost. Frames sent go on the model's line, or, where the test
+// plays the line itself, to the test.
+class ModelLine final : public LinePort {
+public:
+    ModelLine(TestClock &clock, test::LineModel &model) : m_clock(clock), m_model(model) {}
+
+    // Inside the wait after `waits` more.
+    void runLoopInsideWait(qint64 ms, int waits = 0)
+    {
+        m_loopMs = ms;
+        m_waitsBeforeLoop = waits;
+    }
+    void loseUntil(qint64 until) { m_lostUntil = until; }
+
+    bool isOpen() const override { return open; }
+
+    std::vector<uint8_t> readArrival(qint64 &receivedMs) override
+    {
+        while (const std::optional<test::LineArrival> arrival = m_model.take(m_clock.now)) {
+            if (arrival->at < m_lostUntil) continue;
+            receivedMs = arrival->at;
+            const auto span = Span(arrival->bytes);
+            return {span.begin(), span.end()};
+        }
+        return {};
+    }
+
+    bool waitForBytes(qint64 ms) override
+    {
+        const qint64 end = m_clock.now + std::max<qint64>(ms, 0);
+        const std::optional<qint64> next = m_model.nextArrival();
+        m_clock.now = next && *next <= end ? std::max(m_clock.now, *next) : end;
+        if (m_waitsBeforeLoop-- == 0) {
+            m_clock.now += m_loopMs;
+            m_loopMs = 0;
+        }
+        return true;
+    }
+
+    bool send(std::span<const uint8_t> frame) override
+    {
+        if (!open) return false;
+        ++sent;
+        if (played)
+            played(m_clock.now, frame);
+        else
+            m_model.sent(m_clock.now, frame);
+        return true;
+    }
+
+    bool open = true;
+    int sent = 0;
+    // Where set, the test plays the line for the frames sent.
+    std::function<void(qint64 at, std::span<const uint8_t> frame)> played;
+
+private:
+    TestClock &m_clock;
+    test::LineModel &m_model;
+    qint64 m_loopMs = 0;
+    int m_waitsBeforeLoop = -1;
+    qint64 m_lostUntil = 0;
+};
+
+struct Read {
+    uint16_t reg = 0;
+    uint8_t station = kStation;
+    bool write = false;
+    uint16_t written = 0;     // the value a write wrote
+    bool ok = false;
+    uint16_t value = 0;
+    bool tooLong = false;     // it could not go out in its time
+    int sent = 0;             // frames it sent
+    qint64 startedAt = 0;
+    qint64 sentAt = 0;        // its first frame, or when it gave up
+    qint64 endedAt = 0;
+    qint64 settleCapMs = 0;   // the whole request's time and the bound, when it began
+    size_t firstFrame = 0;    // its frames' fates on the model's line, from
+    // A read that took a value not of its register.
+    bool wrong() const
+    {
+        if (!ok || write) return false;
+        const test::NamedRegister named = test::RegisterNamedBy(value);
+        return named.otherDevice || named.station != station || named.reg != (reg & 0xFF);
+    }
+    qint64 settleMs() const { return sentAt - startedAt; }
+    qint64 tookMs() const { return endedAt - startedAt; }
+};
+
+// A link on the model's line: quiet reads as the request layer makes them,
+// with the drive at the station behind it.
+class Link {
+public:
+    explicit Link(quint64 seed = 1) : model(seed) { model.station(kStation); }
+
+    test::LineStation &drive() { return model.station(kStation); }
+
+    Read read(uint16_t reg, uint8_t station = kStation) { return request({reg, station}); }
+
+    Read write(uint16_t reg, uint16_t value, uint8_t station = kStation)
+    {
+        Read write{reg, station, true, value};
+        return request(write);
+    }
+
+    // A quiet request as the request layer makes it: five tries, each taking
+    // only its own answer, a whole reply of its kind.
+    Read request(Read read)
+    {
+        read.startedAt = clock.now;
+        ledger.beginRequest(kTimes);
+        read.settleCapMs = kTimes.wholeRequest + ledger.silentBound();
+        const QByteArray frame = read.write ? BuildWriteRequestRtu(read.station, read.reg, read.written)
+                                            : BuildReadRequestRtu(read.station, read.reg);
+        const int sentBefore = line.sent;
+        read.firstFrame = model.fates().size();
+        for (int t = 0; t < kTries && !read.ok; ++t) {
+            const TryReply reply = ledger.exchange(line, Span(frame), model.trouble.echo, 1001);
+            noticeCheck();
+            if (t == 0) read.sentAt = sentBefore == line.sent ? clock.now : firstSendAt(sentBefore);
+            if (reply.sent != TryReply::Sent::Sent) {
+                read.tooLong = reply.sent == TryReply::Sent::TooLong;
+                break;
+            }
+            if (reply.whose != Whose::Own) continue;
+            if (read.write && reply.bytes.size() == RtuWriteReplyLength && reply.bytes[1] == WriteFunction) {
+                read.ok = true;
+            } else if (!read.write && reply.bytes.size() == RtuReadReplyLength && reply.bytes[1] == ReadFunction) {
+                read.ok = true;
+                read.value = static_cast<uint16_t>(reply.bytes[3] << 8 | reply.bytes[4]);
+            } else {
+                break;  // an exception: the drive refused it, no try more
+            }
+        }
+        read.sent = line.sent - sentBefore;
+        read.endedAt = clock.now;
+        reads.push_back(read);
+        return read;
+    }
+
+    void readInTurn(int count)
+    {
+        for (int i = 0; i < count; ++i) read(kRegisters[reads.size() % kRegisters.size()]);
+    }
+
+    // How long a request for another register starting now waits for a quiet
+    // line: its frame goes out to nobody.
+    qint64 quietWait(FrameAsk ask = {kStation, ReadFunction, 0x0200, 0})
+    {
+        const qint64 start = clock.now;
+        ledger.beginRequest(kTimes);
+        line.played = [](qint64, std::span<const uint8_t>) {};
+        const QByteArray frame = ask.function == WriteFunction ? BuildWriteRequestRtu(ask.station, ask.reg, ask.value)
+                                                                : BuildReadRequestRtu(ask.station, ask.reg);
+        ledger.send(line, Span(frame), false);
+        line.played = nullptr;
+        noticeCheck();
+        return clock.now - start;
+    }
+
+    void pass(qint64 ms) { clock.now += ms; }
+
+    // The port closed for a moment, and opened again on the same line:
+    // answers that come meanwhile are lost.
+    void closeAndReopen(qint64 ms)
+    {
+        ledger.portClosed();
+        line.loseUntil(clock.now + ms);
+        clock.now += ms;
+    }
+
+    int wrong(size_t from = 0, size_t to = SIZE_MAX) const
+    {
+        int count = 0;
+        for (size_t i = from; i < std::min(to, reads.size()); ++i) count += reads[i].wrong() ? 1 : 0;
+        return count;
+    }
+    int answered(size_t from = 0) const
+    {
+        int count = 0;
+        for (size_t i = from; i < reads.size(); ++i) count += reads[i].ok ? 1 : 0;
+        return count;
+    }
+    // Reads that took another's value before the notice (all of them when none came), and after it.
+    int wrongBeforeNotice() const { return wrong(0, noticeAtRead.value_or(reads.size())); }
+    int wrongAfterNotice() const { return noticeAtRead ? wrong(*noticeAtRead + 1) : 0; }
+
+    TestClock clock;
+    test::LineModel model;
+    ModelLine line{clock, model};
+    SerialLineLedger ledger{clock};
+    std::vector<Read> reads;
+    int notices = 0;
+    std::optional<size_t> noticeAtRead;  // the read that was running when the user was told
+    std::optional<qint64> noticeAt;
+    std::vector<qint64> lateNotices;
+
+private:
+    qint64 firstSendAt(int sentBefore) const
+    {
+        const auto &fates = model.fates();
+        const size_t first = fates.size() - static_cast<size_t>(line.sent - sentBefore);
+        return first < fates.size() ? fates[first].sentAt : clock.now;
+    }
+
+    void noticeCheck()
+    {
+        if (const auto late = ledger.takeLateNotice()) lateNotices.push_back(*late);
+        if (!ledger.takeExtraNotice()) return;
+        ++notices;
+        if (!noticeAtRead) {
+            noticeAtRead = reads.size();
+            noticeAt = clock.now;
+        }
+    }
+};
+
+
+} // namespace pemtra::test::line
