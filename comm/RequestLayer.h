@@ -7,13 +7,15 @@
 // A reply counts only for its own request. On the serial link, where a read
 // reply names no register, the frames that come back are counted to the
 // frames sent by their order alone (SerialLineAccount), and a request takes
-// only an answer counted to one of its own frames; a whole reply counted to
-// another's fails its try as no reply would. Before a frame goes out the
-// line's ledger holds it until no frame that asked something else may still
-// answer, and a request that cannot go out in its time fails (SerialLineLedger).
-// Answers nobody asked for (ExtraAnswersText) and answers later than the
-// response delay (LateAnswersText) are told once a link. Over Modbus/TCP a
-// reply is matched by its transaction identifier.
+// only an answer counted to one of its own frames. Where an earlier request's
+// frame takes the answer of a try, the drive answered: the request asks again
+// at once, and the try is not one of its tries. The line's ledger holds a
+// frame back only while a frame the drive is answering may still be
+// answered, and a request that cannot go out in its time fails
+// (SerialLineLedger). Answers nobody asked for (ExtraAnswersText) are told
+// once a link, answers later than the response delay (LateAnswersText)
+// whenever how late they come changed. Over Modbus/TCP a reply is matched by
+// its transaction identifier.
 
 #include <QByteArray>
 #include <QString>

@@ -71,10 +71,11 @@ qint64 SerialLineLedger::slack() const
 // as long for each, whether it takes them in turn or each on its own); else
 // for as long as a station may take at all. And never before the frames of
 // its station sent ahead of it, whose answers come first.
-std::map<quint64, qint64> SerialLineLedger::mayAnswerUntil() const
+std::vector<std::pair<quint64, qint64>> SerialLineLedger::mayAnswerUntil() const
 {
-    std::map<quint64, qint64> until;
+    std::vector<std::pair<quint64, qint64>> until;
     std::map<uint8_t, qint64> ahead;  // by station, the latest of the frames before
+    const qint64 silent = silentBound();
     for (const OwedFrame &frame : m_account.owed()) {
         if (!frame.answerOwed) continue;
         const uint8_t station = frame.ask.station;
@@ -84,10 +85,12 @@ std::map<quint64, qint64> SerialLineLedger::mayAnswerUntil() const
             own = heard->second.at + heard->second.lateness + heard->second.lateness / 4 + slack();
         } else {
             const auto sent = m_sentAt.find(frame.id);
-            own = (sent == m_sentAt.end() ? kLongAgo : sent->second) + silentBound();
+            own = (sent == m_sentAt.end() ? kLongAgo : sent->second) + silent;
         }
         const auto before = ahead.find(station);
-        until[frame.id] = ahead[station] = before == ahead.end() ? own : std::max(own, before->second);
+        const qint64 latest = before == ahead.end() ? own : std::max(own, before->second);
+        ahead[station] = latest;
+        until.emplace_back(frame.id, latest);
     }
     return until;
 }
@@ -208,9 +211,12 @@ TryReply::Sent SerialLineLedger::settle(LinePort &port, const FrameAsk &ask, std
         const auto pending = m_account.pendingStamp();
         const qint64 incoming = pending ? *pending + kPiecesMs + 1 : kLongAgo;
         qint64 held = kNever;
-        const std::map<quint64, qint64> until = mayAnswerUntil();
-        for (const OwedFrame &owed : m_account.owed())
-            if (holdsBack(owed, ask)) held = std::min(held, std::max(until.at(owed.id), incoming));
+        const auto until = mayAnswerUntil();
+        for (const OwedFrame &owed : m_account.owed()) {
+            if (!holdsBack(owed, ask)) continue;
+            const auto frame = std::find_if(until.begin(), until.end(), [&owed](const auto &u) { return u.first == owed.id; });
+            held = std::min(held, std::max(frame->second, incoming));
+        }
         const qint64 hold = first ? holdUntil(now) : kLongAgo;
         if (held == kNever && now >= hold) {
             if (first) {
@@ -456,7 +462,10 @@ void SerialLineLedger::noteNobody(const Came &came)
 void SerialLineLedger::noteShown(qint64 at, qint64 ms)
 {
     m_shownSinceTaken = std::max(m_shownSinceTaken, ms);
-    m_shown.push_back({at, ms});
+    if (m_shown.empty() || at - m_shown.back().at >= kLearnedSpellMs)
+        m_shown.push_back({at, ms});
+    else
+        m_shown.back().ms = std::max(m_shown.back().ms, ms);
     while (at - m_shown.front().at > kLearnedForMs) m_shown.pop_front();
 }
 

@@ -174,7 +174,7 @@ private:
         qint64 lateness = 0;
         quint64 after = 0;
     };
-    // An answer and how late it was, at the least.
+    // Answers of a second, and how late the latest of them was at the least.
     struct Shown {
         qint64 at = 0;
         qint64 ms = 0;
@@ -217,7 +217,7 @@ private:
     void forgetSentTimes();
 
     // Of each frame owed an answer, by id.
-    std::map<quint64, qint64> mayAnswerUntil() const;
+    std::vector<std::pair<quint64, qint64>> mayAnswerUntil() const;
     bool holdsBack(const OwedFrame &frame, const FrameAsk &ask) const;
     qint64 slack() const;
     qint64 holdUntil(qint64 now) const;
@@ -243,7 +243,7 @@ private:
     qint64 m_lastByteAt = 0;
     bool m_pauseTold = true;  // the account knows the line paused since the last byte
     // What the station showed of itself.
-    std::deque<Shown> m_shown;  // how late answers came, of the last 30 s
+    std::deque<Shown> m_shown;  // how late answers came, the latest of each second of the last 30 s
     qint64 m_shownSinceTaken = 0;
     std::deque<Spell> m_alone;  // the drive's own answers that came alone, of the last 30 s
     std::deque<qint64> m_pace;  // what its latest of them took
