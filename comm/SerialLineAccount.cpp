@@ -238,8 +238,7 @@ void SerialLineAccount::drop(quint64 frame)
 
 bool SerialLineAccount::HoldsBack(const FrameAsk &earlier, const FrameAsk &ask)
 {
-    if (earlier.station != ask.station || earlier.reg != ask.reg) return true;
-    return earlier.function == WriteFunction && ask.function == WriteFunction && earlier.value != ask.value;
+    return !(earlier == ask);
 }
 
 } // namespace pemtra

@@ -121,11 +121,13 @@ public:
     void expect(uint8_t station);
 
     // Whether a frame still owed that asked `earlier` holds back one asking
-    // `ask` while its station is answering: one to another station, whose
-    // answer would meet it on the line; one of another register, whose
-    // answer could be taken for this one's or, from a drive that answers in
-    // turn, comes before it; of a write, another value (an exception reply
-    // names none).
+    // `ask` while its station is answering: any that asks something else.
+    // One to another station would meet its answer on the line; one of
+    // another register could take its answer or, from a drive that answers
+    // in turn, come after it; a read and a write of one register, which a
+    // drive that answers each frame on its own time may answer out of
+    // order, would leave the answer that came second one nobody asked for.
+    // Frames that ask the same take each other's answers in any order.
     static bool HoldsBack(const FrameAsk &earlier, const FrameAsk &ask);
 
 private:

@@ -101,18 +101,25 @@ qint64 SerialLineLedger::silentBound() const
     return std::max(SilentDriveMs, longest + longest / 4 + slack());
 }
 
-// A frame whose station is answering behind it keeps frames back whose
-// answers it could be taken for, or meet on the line; one the station
-// answered nothing behind keeps nothing back: its request's tries are over,
-// and should it take an answer after all, the request that sent the frame
-// the answer is for asks again. Frames of a port since closed keep frames
-// back until they can no longer answer: answers lost while it was closed
-// break the order.
-bool SerialLineLedger::holdsBack(const OwedFrame &frame, const FrameAsk &ask) const
+// Until when a frame owed holds back a frame asking `ask` of the running
+// request, or nothing. One whose station is answering behind it, until it
+// can no longer be answered: it keeps frames back whose answers it could be
+// taken for, or meet on the line. One its station answered nothing behind,
+// only while its own answer is still awaited, as any master waits a try out
+// before it sends again: once that passed, the request that sent it is over,
+// and should it take an answer after all, the request the answer is for asks
+// again. Frames of a port since closed keep frames back until they can no
+// longer answer: answers lost while it was closed break the order.
+std::optional<qint64> SerialLineLedger::holdsBackUntil(const OwedFrame &frame, const FrameAsk &ask, qint64 until) const
 {
-    if (!frame.answerOwed || frame.request == m_request || !SerialLineAccount::HoldsBack(frame.ask, ask)) return false;
+    if (!frame.answerOwed || frame.request == m_request || !SerialLineAccount::HoldsBack(frame.ask, ask)) return std::nullopt;
     const auto heard = m_heard.find(frame.ask.station);
-    return frame.id <= m_carriedThrough || (heard != m_heard.end() && frame.id <= heard->second.after);
+    if (frame.id <= m_carriedThrough || (heard != m_heard.end() && frame.id <= heard->second.after)) return until;
+    const auto sent = m_sentAt.find(frame.id);
+    if (sent == m_sentAt.end()) return std::nullopt;
+    const qint64 awaited = sent->second + m_times.responseDelay + m_times.replyFrame;
+    if (awaited <= m_clock.nowMs()) return std::nullopt;
+    return std::min(until, awaited);
 }
 
 // ------------------------------------------------------------ a request
@@ -213,9 +220,10 @@ TryReply::Sent SerialLineLedger::settle(LinePort &port, const FrameAsk &ask, std
         qint64 held = kNever;
         const auto until = mayAnswerUntil();
         for (const OwedFrame &owed : m_account.owed()) {
-            if (!holdsBack(owed, ask)) continue;
             const auto frame = std::find_if(until.begin(), until.end(), [&owed](const auto &u) { return u.first == owed.id; });
-            held = std::min(held, std::max(frame->second, incoming));
+            if (frame == until.end()) continue;
+            if (const auto holds = holdsBackUntil(owed, ask, frame->second))
+                held = std::min(held, std::max(*holds, incoming));
         }
         const qint64 hold = first ? holdUntil(now) : kLongAgo;
         if (held == kNever && now >= hold) {

@@ -14,13 +14,15 @@
 //
 // - A frame after which its station answered nothing may be answered until
 //   it is SilentDriveMs old (longer where the link showed longer lateness).
-//   It holds nothing back: a request goes out at once behind it, and where
-//   such a frame takes the answer of the request's try, the drive answered,
-//   so the request asks again at once; the try is not one of its own.
+//   Once its try is over it holds nothing back: a request goes out at once
+//   behind it, and where such a frame takes the answer of the request's
+//   try, the drive answered, so the request asks again at once; the try is
+//   not one of its own.
 // - A frame after which its station answered (the station is working
 //   through its frames) is answered within that station's latest lateness
-//   and a quarter more after the latest answer. While it may be, frames of
-//   other registers and to other stations wait.
+//   and a quarter more after the latest answer, and never before the frames
+//   of its station ahead of it. While it may be, frames that ask anything
+//   else wait.
 //
 // A try waits for its answer the response delay and one frame's time,
 // whatever comes; a reply damaged on the way ends it at once. Frames nobody
@@ -218,7 +220,7 @@ private:
 
     // Of each frame owed an answer, by id.
     std::vector<std::pair<quint64, qint64>> mayAnswerUntil() const;
-    bool holdsBack(const OwedFrame &frame, const FrameAsk &ask) const;
+    std::optional<qint64> holdsBackUntil(const OwedFrame &frame, const FrameAsk &ask, qint64 until) const;
     qint64 slack() const;
     qint64 holdUntil(qint64 now) const;
     qint64 copyHold(qint64 now) const;

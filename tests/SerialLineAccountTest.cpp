@@ -290,9 +290,7 @@ TEST(SerialLineAccount, AReplyDamagedOnTheWayIsToldFromNoise)
     }
 }
 
-// Which frames still owed hold a new one back: those to another station,
-// those of another register of the same station, and writes of another
-// value.
+// Which frames still owed hold a new one back: all that ask something else.
 TEST(SerialLineAccount, FramesOfAnotherRegisterHoldANewOneBack)
 {
     struct Case {
@@ -305,8 +303,8 @@ TEST(SerialLineAccount, FramesOfAnotherRegisterHoldANewOneBack)
         {Read(1), Read(1), false},
         {Read(1), Write(2, 5), true},
         {Write(2, 5), Read(1), true},
-        {Read(1), Write(1, 5), false},
-        {Write(1, 5), Read(1), false},
+        {Read(1), Write(1, 5), true},  // the read's late answer would come as nobody's
+        {Write(1, 5), Read(1), true},
         {Write(1, 5), Write(1, 6), true},  // an exception reply names neither
         {Write(1, 5), Write(1, 5), false},
         {Read(1), {kStation + 1, ReadFunction, 1, 0}, true},

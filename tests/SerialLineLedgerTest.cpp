@@ -508,8 +508,9 @@ TEST(SerialLineLedger, OnlyFramesTheDriveIsAnsweringHoldAReadBack)
         EXPECT_EQ(link.quietWait(), c.quietWait);
         EXPECT_EQ(link.wrong(), 0);
     }
-    // Behind such a frame, one of the same register may go at once, read or
-    // write; one of another register or to another station waits.
+    // Behind such a frame (a read), another read of the same register may go
+    // at once; a write of it, one of another register or to another station
+    // waits.
     for (const FrameAsk ask : {FrameAsk{kStation, ReadFunction, 0x0103, 0}, FrameAsk{kStation, WriteFunction, 0x0103, 7},
                                FrameAsk{kStation, ReadFunction, 0x0106, 0}, FrameAsk{kStation, WriteFunction, 0x0106, 7},
                                FrameAsk{kStation + 1, ReadFunction, 0x0103, 0}}) {
@@ -518,9 +519,33 @@ TEST(SerialLineLedger, OnlyFramesTheDriveIsAnsweringHoldAReadBack)
         link.readInTurn(3);
         link.drive().answerMs = [](int frame) { return frame == 3 ? std::nullopt : std::optional<qint64>(5); };
         link.readInTurn(1);
-        const bool held = ask.reg != 0x0103 || ask.station != kStation;
+        const bool held = ask.reg != 0x0103 || ask.station != kStation || ask.function != ReadFunction;
         EXPECT_EQ(link.quietWait(ask), held ? kLateness + kLateness / 4 + kSlackMs : 0);
     }
+}
+
+// A write right after a read of the same register, the drive 450 ms late
+// give or take 50, each frame on its own, keeping what is written: the read's
+// late answers come while the write waits, and are no write's answer. Every
+// write the drive took is confirmed, and every read after a write takes the
+// value written.
+TEST(SerialLineLedger, AWriteTheDriveTookIsConfirmedWhateverReadWentBefore)
+{
+    Link link;
+    link.drive().inTurn = false;
+    std::mt19937 random(SweepSeed());
+    link.drive().answerMs = [&random](int) { return std::optional<qint64>(std::uniform_int_distribution<qint64>(400, 500)(random)); };
+    const uint16_t reg = kRegisters[3];
+    for (int n = 1; n <= 30; ++n) {
+        link.read(reg);
+        const uint16_t value = test::LineWriteValue(kStation, reg, n);
+        const Read write = link.write(reg, value);
+        const bool taken = link.model.value(kStation, reg) == value;
+        EXPECT_EQ(write.ok, taken) << "write " << n;
+        EXPECT_TRUE(taken) << "write " << n;
+    }
+    EXPECT_EQ(link.wrong(), 0);
+    EXPECT_EQ(link.notices, 0);
 }
 
 // Frames in flight when the port closed may be answered on the same line
