@@ -17,8 +17,6 @@ constexpr qint64 kLongAgo = std::numeric_limits<qint64>::min() / 2;
 constexpr qint64 kLearnedForMs = 30000;
 // Kept by the second: the quickest and slowest answer of each.
 constexpr qint64 kLearnedSpellMs = 1000;
-// The drive's present pace: its latest answers that came alone.
-constexpr size_t kPaceAnswers = 8;
 // Where the drive's answer times vary so widely that an answer taken by the
 // wrong request would look like any other, the line is watched for an answer
 // in flight behind the last at most once in this long, and at most a
@@ -436,10 +434,11 @@ void SerialLineLedger::noteAnswer(const Came &came)
     // own answer: the next request waits until that had time to come.
     if (frame.frame.request != m_request || frame.passedOver > 0 || frame.stillOwed > 0) return;
     const auto usual = usualTimes(at);
-    if (usual && !m_pace.empty()) {
-        const auto [quickest, slowest] = std::minmax_element(m_pace.begin(), m_pace.end());
-        if (took < usual->first || took < *quickest - std::max<qint64>(1, *slowest - *quickest)) {
-            m_quick = Quick{at, took, at - took + std::max(usual->second, *slowest) + m_times.replyFrame};
+    if (usual) {
+        // The drive's present pace: its answers of the latest second.
+        const Spell &pace = m_alone.back();
+        if (took < usual->first || took < pace.quickest - std::max<qint64>(1, pace.slowest - pace.quickest)) {
+            m_quick = Quick{at, took, at - took + std::max(usual->second, pace.slowest) + m_times.replyFrame};
             return;
         }
     }
@@ -517,7 +516,6 @@ void SerialLineLedger::portClosed()
     m_shown.clear();
     m_shownSinceTaken = 0;
     m_alone.clear();
-    m_pace.clear();
     m_quick.reset();
     m_copies.clear();
     m_answers.clear();
@@ -574,8 +572,6 @@ bool SerialLineLedger::copiesRecent(qint64 now) const
 
 void SerialLineLedger::remember(qint64 at, qint64 took)
 {
-    m_pace.push_back(took);
-    if (m_pace.size() > kPaceAnswers) m_pace.pop_front();
     if (m_alone.empty() || at - m_alone.back().from >= kLearnedSpellMs) {
         m_alone.push_back({at, took, took});
     } else {

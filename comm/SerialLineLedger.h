@@ -248,7 +248,6 @@ private:
     std::deque<Shown> m_shown;  // how late answers came, the latest of each second of the last 30 s
     qint64 m_shownSinceTaken = 0;
     std::deque<Spell> m_alone;  // the drive's own answers that came alone, of the last 30 s
-    std::deque<qint64> m_pace;  // what its latest of them took
     std::optional<Quick> m_quick;
     std::optional<qint64> m_lastAnswerAt;
     qint64 m_lastQuiet = 0;      // when the line was last seen quiet behind an answer
