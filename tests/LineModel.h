@@ -122,6 +122,7 @@ public:
     void noise(qint64 from, qint64 to);
     // Nothing passes either way for that spell.
     void outage(qint64 from, qint64 to);
+    bool inOutage(qint64 at) const;
     // Bytes on the line at `at`, as they are.
     void put(qint64 at, const QByteArray &bytes);
 
@@ -161,7 +162,6 @@ private:
         std::map<uint16_t, uint16_t> written;
     };
 
-    bool inOutage(qint64 at) const;
     bool draw(double share);
     void onLine(qint64 at, const QByteArray &bytes, bool mayComeInPieces);
     void deliverUpTo(qint64 now);
