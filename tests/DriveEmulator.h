@@ -167,6 +167,9 @@ public:
     // test keeps `line` alive while it is played, and sets its noise spells
     // and outages on the clock of lineNowMs().
     void playLine(LineModel *line);
+    // The test put bytes on the played line itself (a noise spell): they go
+    // out at their time.
+    void lineChanged() { handOverLine(); }
     // The clock the played line runs on, in milliseconds.
     qint64 lineNowMs() const { return Clock.elapsed(); }
     // What became of each request frame that came through the played line,
