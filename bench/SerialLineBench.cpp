@@ -74,7 +74,7 @@
 //   read inside the envelope, no wait beyond the bound; outside it (a drive
 //   answering each frame on its own whose lateness drops while frames wait)
 //   the figures are printed, not held to anything.
-// Run on demand, one case at a time on a quiet machine: about 40 minutes,
+// Run on demand, one case at a time on a quiet machine: about 30 minutes,
 // most of it the late drives.
 
 #include "bench/BenchEmulator.h"
