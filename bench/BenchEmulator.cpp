@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace pemtra::bench {
@@ -38,8 +39,10 @@ void EmulatorThread::Restart()
 {
     Run([this] {
         delete emulator_;
+        line_.reset();
         twin_ = nullptr;
         inTurn_ = nullptr;
+        onTheirOwn_ = nullptr;
         // Made in the emulator's thread, so it lives there.
         emulator_ = new test::DriveEmulator(ParameterTable);
         Start();
@@ -48,7 +51,10 @@ void EmulatorThread::Restart()
 
 EmulatorThread::~EmulatorThread()
 {
-    Run([this] { delete emulator_; });
+    Run([this] {
+        delete emulator_;
+        line_.reset();
+    });
     thread_.quit();
     thread_.wait();
 }
@@ -71,6 +77,13 @@ void EmulatorThread::SetRegister(uint16_t reg, uint16_t value)
         emulator_->setRegister(reg, value);
         if (twin_) twin_->setRegister(reg, value);
     });
+}
+
+std::optional<uint16_t> EmulatorThread::RegisterValue(uint16_t reg)
+{
+    std::optional<uint16_t> value;
+    Run([&] { value = emulator_->registerValue(reg); });
+    return value;
 }
 
 void EmulatorThread::SetFaults(const test::EmulatorFaults &faults, int requestCount)
@@ -113,6 +126,83 @@ void EmulatorThread::MisbehaveEveryOther(const test::EmulatorFaults &faults, con
 void EmulatorThread::SendNoise(const QByteArray &bytes)
 {
     Run([&] { emulator_->sendNoise(bytes); });
+}
+
+void EmulatorThread::AnswerOnTheirOwn(int answerAfterMs, int variesByMs, quint32 seed)
+{
+    Run([&] {
+        if (!onTheirOwn_) onTheirOwn_ = &emulator_->addBehaviour<test::AnswersOnTheirOwn>(answerAfterMs, variesByMs, seed);
+        onTheirOwn_->setAnswerAfter(answerAfterMs);
+        onTheirOwn_->setVariesBy(variesByMs);
+    });
+}
+
+void EmulatorThread::PlayLine(quint64 seed, const test::LineTrouble &trouble)
+{
+    Run([&] {
+        emulator_->playLine(nullptr);
+        line_ = std::make_unique<test::LineModel>(seed);
+        line_->trouble = trouble;
+        emulator_->playLine(line_.get());
+    });
+}
+
+void EmulatorThread::StopLine()
+{
+    Run([this] {
+        emulator_->playLine(nullptr);
+        line_.reset();
+    });
+}
+
+void EmulatorThread::SetLineTrouble(const test::LineTrouble &trouble)
+{
+    Run([&] {
+        if (line_) line_->trouble = trouble;
+    });
+}
+
+void EmulatorThread::LineNoise(qint64 fromMs, qint64 toMs)
+{
+    Run([&] {
+        if (!line_) return;
+        const qint64 now = emulator_->lineNowMs();
+        line_->noise(now + fromMs, now + toMs);
+        emulator_->lineChanged();
+    });
+}
+
+void EmulatorThread::LineOutage(qint64 fromMs, qint64 toMs)
+{
+    Run([&] {
+        if (!line_) return;
+        const qint64 now = emulator_->lineNowMs();
+        line_->outage(now + fromMs, toMs < 0 ? std::numeric_limits<qint64>::max() : now + toMs);
+    });
+}
+
+void EmulatorThread::LineRepeat(const QByteArray &bytes, qint64 everyMs, qint64 fromMs, qint64 toMs)
+{
+    Run([&] {
+        if (!line_) return;
+        const qint64 now = emulator_->lineNowMs();
+        for (qint64 at = now + fromMs; at < now + toMs; at += std::max<qint64>(everyMs, 1)) line_->put(at, bytes);
+        emulator_->lineChanged();
+    });
+}
+
+qint64 EmulatorThread::LineNowMs()
+{
+    qint64 now = 0;
+    Run([&] { now = emulator_->lineNowMs(); });
+    return now;
+}
+
+std::vector<test::LineFrameFate> EmulatorThread::LineFates()
+{
+    std::vector<test::LineFrameFate> fates;
+    Run([&] { fates = emulator_->lineFates(); });
+    return fates;
 }
 
 void EmulatorThread::UnplugSerial()

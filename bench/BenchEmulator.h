@@ -12,6 +12,8 @@
 #include <QThread>
 #include <benchmark/benchmark.h>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace pemtra::bench {
@@ -30,6 +32,7 @@ public:
     void ClearRequests();
     std::vector<test::EmulatorRequest> Requests();
     void SetRegister(uint16_t reg, uint16_t value);
+    std::optional<uint16_t> RegisterValue(uint16_t reg);
     // For the next `requestCount` requests, or all until changed when -1.
     void SetFaults(const test::EmulatorFaults &faults, int requestCount = -1);
     // A second device on the serial line that answers every request to the
@@ -49,6 +52,25 @@ public:
     // answer; with no faults and no noise, none does.
     void MisbehaveEveryOther(const test::EmulatorFaults &faults, const QByteArray &noise);
     void SendNoise(const QByteArray &bytes);
+    // The drive answers every request on its own, `answerAfterMs` after it
+    // came and up to `variesByMs` more, drawn from `seed`, from now on.
+    void AnswerOnTheirOwn(int answerAfterMs, int variesByMs, quint32 seed);
+
+    // The serial line from now on through a line model made from `seed`
+    // (see DriveEmulator::playLine), with `trouble`; Restart and StopLine
+    // put the plain line back.
+    void PlayLine(quint64 seed, const test::LineTrouble &trouble = {});
+    void StopLine();
+    void SetLineTrouble(const test::LineTrouble &trouble);
+    // On the played line, from `fromMs` to `toMs` after now: random bytes;
+    // nothing passing either way (toMs below 0: for good); `bytes` over and
+    // over, every `everyMs`.
+    void LineNoise(qint64 fromMs, qint64 toMs);
+    void LineOutage(qint64 fromMs, qint64 toMs);
+    void LineRepeat(const QByteArray &bytes, qint64 everyMs, qint64 fromMs, qint64 toMs);
+    // The played line's clock, and what became of the frames on it.
+    qint64 LineNowMs();
+    std::vector<test::LineFrameFate> LineFates();
     // The pseudo-terminal goes away under the program, as an unplugged
     // adapter does; PlugSerialIn makes a new one (at a new serialPath()).
     void UnplugSerial();
@@ -66,6 +88,8 @@ private:
     test::DriveEmulator *emulator_ = nullptr;
     test::DriveEmulator *twin_ = nullptr;  // a child of emulator_
     test::QueuedAnswers *inTurn_ = nullptr;  // added at the first AnswerInTurn
+    test::AnswersOnTheirOwn *onTheirOwn_ = nullptr;  // added at the first AnswerOnTheirOwn
+    std::unique_ptr<test::LineModel> line_;  // lives in the emulator's thread
     QMetaObject::Connection everyOther_;
     bool started_ = false;
     QString serialPath_;

@@ -14,8 +14,11 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
+#include <span>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -123,9 +126,19 @@ DriveEmulator::DriveEmulator(const ParameterTableType &table, QObject *parent) :
     Registers[EnterCommandRegister] = 0;
     Registers.try_emplace(ControlRegisters.OperationRegister, 0);
     Registers.try_emplace(NodeNumberRegister, DefaultStation);
+    LineTimer = new QTimer(this);
+    LineTimer->setSingleShot(true);
+    // A piece handed over late merges with the next, and the pieces are the point.
+    LineTimer->setTimerType(Qt::PreciseTimer);
+    connect(LineTimer, &QTimer::timeout, this, &DriveEmulator::handOverLine);
 }
 
-DriveEmulator::~DriveEmulator() { endSerial(); }
+DriveEmulator::~DriveEmulator()
+{
+    // The line may be gone already: the test owns it.
+    Line = nullptr;
+    endSerial();
+}
 
 bool DriveEmulator::startSerial()
 {
@@ -146,6 +159,33 @@ void DriveEmulator::endSerial()
     MasterFd = SlaveFd = -1;
     SlavePath.clear();
     SerialInput.clear();
+    // What the line still had on its way went with the device.
+    if (Line) Line->dropAll();
+    if (LineTimer) LineTimer->stop();
+}
+
+void DriveEmulator::playLine(LineModel *line)
+{
+    Line = line;
+    LineFates.clear();
+    handOverLine();
+}
+
+// Writes what reached the program's side by now, each arrival in a write of
+// its own, and wakes again for the next.
+void DriveEmulator::handOverLine()
+{
+    if (!Line) {
+        LineTimer->stop();
+        return;
+    }
+    const qint64 now = Clock.elapsed();
+    while (const std::optional<LineArrival> arrival = Line->take(now))
+        if (MasterFd >= 0) WriteAll(MasterFd, arrival->bytes);
+    if (const std::optional<qint64> next = Line->nextArrival())
+        LineTimer->start(static_cast<int>(std::clamp<qint64>(*next - now, 0, std::numeric_limits<int>::max())));
+    else
+        LineTimer->stop();
 }
 
 int DriveEmulator::serialLineSpeed() const
@@ -235,7 +275,12 @@ void DriveEmulator::sendLater(int delayMs, std::function<void()> send)
 
 void DriveEmulator::sendNoise(const QByteArray &bytes)
 {
-    if (MasterFd >= 0) WriteAll(MasterFd, bytes);
+    if (Line) {
+        Line->put(Clock.elapsed(), bytes);
+        handOverLine();
+    } else if (MasterFd >= 0) {
+        WriteAll(MasterFd, bytes);
+    }
     for (auto &[socket, connection] : TcpConnections) {
         const qint64 due = std::max(Clock.elapsed(), connection.freeAtMs);
         connection.output.push_back({due, bytes});
@@ -309,6 +354,24 @@ void DriveEmulator::parseSerial()
             continue;
         }
         SerialInput.remove(0, 8);
+        int fate = -1;
+        if (Line) {
+            const qint64 now = Clock.elapsed();
+            // The converter sends the frame back as it passes, whether or not it reaches a drive.
+            if (EchoRequests && !Line->trouble.echo) Line->put(now + kLineHopMs, frame);
+            const bool reaches =
+                Line->reaches(now, std::span(reinterpret_cast<const uint8_t *>(frame.constData()), 8));
+            handOverLine();
+            LineFrameFate lineFate;
+            lineFate.sentAt = now;
+            lineFate.station = static_cast<uint8_t>(frame.at(0));
+            lineFate.function = static_cast<uint8_t>(frame.at(1));
+            lineFate.reg = WordAt(frame, 2);
+            lineFate.value = WordAt(frame, 4);
+            LineFates.push_back(lineFate);
+            if (!reaches) continue;
+            fate = static_cast<int>(LineFates.size()) - 1;
+        }
         EmulatorRequest request;
         request.link = EmulatorRequest::Link::Serial;
         request.station = static_cast<uint8_t>(frame.at(0));
@@ -327,25 +390,25 @@ void DriveEmulator::parseSerial()
         if (request.station != drive.Station) continue;
 
         // An echoing converter sends the request back whatever the drive does.
-        if (EchoRequests) WriteAll(MasterFd, frame);
+        if (EchoRequests && !Line) WriteAll(MasterFd, frame);
         const EmulatorFaults faults = drive.takeFaults();
         if (faults.silent) continue;
         const AnswerTiming timing = drive.answerTiming();
         const int answerDelay = timing.answerMs - timing.takeUpMs + faults.lateByMs;
         if (timing.takeUpMs <= 0) {
-            answerSerial(drive, request, faults, answerDelay);
+            answerSerial(drive, request, faults, answerDelay, fate);
             continue;
         }
         QTimer::singleShot(timing.takeUpMs, Qt::PreciseTimer, this,
-                           [this, drive = QPointer<DriveEmulator>(&drive), request, faults, answerDelay] {
-                               if (drive) answerSerial(*drive, request, faults, answerDelay);
+                           [this, drive = QPointer<DriveEmulator>(&drive), request, faults, answerDelay, fate] {
+                               if (drive) answerSerial(*drive, request, faults, answerDelay, fate);
                            });
     }
 }
 
 // `drive` serves the request now; its answer goes out on this emulator's line.
 void DriveEmulator::answerSerial(DriveEmulator &drive, const EmulatorRequest &request, const EmulatorFaults &faults,
-                                 int answerDelayMs)
+                                 int answerDelayMs, int fate)
 {
     QByteArray reply;
     reply.append(static_cast<char>(faults.wrongUnitId ? drive.Station + 1 : drive.Station));
@@ -355,11 +418,45 @@ void DriveEmulator::answerSerial(DriveEmulator &drive, const EmulatorRequest &re
     reply.append(static_cast<char>(crc & 0xFF));
     reply.append(static_cast<char>(crc >> 8));
     if (faults.shortBy > 0) reply.chop(std::min<qsizetype>(faults.shortBy, reply.size() - 1));
-    const auto send = [this, line = SerialLineNumber, reply] {
-        if (line == SerialLineNumber && MasterFd >= 0) WriteAll(MasterFd, reply);
+    if (fate >= 0 && static_cast<size_t>(fate) < LineFates.size()) LineFates[static_cast<size_t>(fate)].reached = true;
+    putOnSerialLine(answerDelayMs, reply, faults, fate);
+}
+
+// An answer goes on the serial line `delayMs` from now, with its repeat and
+// in its pieces where the faults say.
+void DriveEmulator::putOnSerialLine(int delayMs, const QByteArray &reply, const EmulatorFaults &faults, int fate)
+{
+    const qsizetype split = faults.splitAfter > 0 && faults.splitAfter < reply.size() ? faults.splitAfter : reply.size();
+    const int gapMs = std::max(faults.splitGapMs, 0);
+    if (Line) {
+        // Heard a hop later, as the line's own stations are: behind the
+        // converter's echo of the frame it answers.
+        const qint64 due = Clock.elapsed() + std::max(delayMs, 0) + kLineHopMs;
+        bool damaged = false;
+        if (split < reply.size()) {
+            Line->put(due, reply.left(split));
+            Line->put(due + gapMs, reply.mid(split));
+        } else {
+            damaged = Line->answer(due, reply);
+        }
+        if (fate >= 0 && static_cast<size_t>(fate) < LineFates.size()) {
+            LineFrameFate &lineFate = LineFates[static_cast<size_t>(fate)];
+            lineFate.answered = !Line->inOutage(due);
+            lineFate.damaged = damaged;
+            lineFate.answerAt = due;
+        }
+        if (faults.repeatAfterMs > 0) Line->answer(due + faults.repeatAfterMs, reply);
+        handOverLine();
+        return;
+    }
+    const auto send = [this, line = SerialLineNumber](const QByteArray &bytes) {
+        return [this, line, bytes] {
+            if (line == SerialLineNumber && MasterFd >= 0) WriteAll(MasterFd, bytes);
+        };
     };
-    sendLater(answerDelayMs, send);
-    if (faults.repeatAfterMs > 0) sendLater(answerDelayMs + faults.repeatAfterMs, send);
+    sendLater(delayMs, send(reply.left(split)));
+    if (split < reply.size()) sendLater(delayMs + gapMs, send(reply.mid(split)));
+    if (faults.repeatAfterMs > 0) sendLater(delayMs + faults.repeatAfterMs, send(reply));
 }
 
 void DriveEmulator::onNewTcpConnection()

@@ -5,6 +5,7 @@
 // every request and can be told to misbehave in the ways real links do.
 
 #include "drive_model/DriveTables.h"
+#include "tests/LineModel.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -52,7 +53,9 @@ struct EmulatorFaults {
     bool dropConnection = false;    // Modbus/TCP: close the connection instead of answering
     bool wrongTransactionId = false;  // Modbus/TCP: transaction identifier plus 1
     bool wrongUnitId = false;       // unit identifier (serial: station address) plus 1
-    // Modbus/TCP: send the first `splitAfter` bytes of the answer, the rest `splitGapMs` later.
+    // Send the first `splitAfter` bytes of the answer, the rest `splitGapMs`
+    // later: on Modbus/TCP as a station that sends in two writes does, on
+    // the serial line as a USB adapter hands a reply over at its latency timer.
     int splitAfter = 0;
     int splitGapMs = 0;
     // Serial: the same answer once more, this much after the first.
@@ -153,6 +156,27 @@ public:
     // Answers only requests to this station on the serial link.
     void setStation(uint8_t station) { Station = station; }
 
+    // The serial line from now on goes through `line` (nullptr: the plain
+    // line, where requests arrive whole and answers are written at their
+    // time). Through a line, a request frame the line loses on its way is
+    // neither logged nor answered, and everything put on the line (answers,
+    // repeats, a second device's answers, noise, the converter's echo) is
+    // handed over as the line hands it: a piece, then the next at its time,
+    // each in a write of its own. The echo is the line's (its trouble.echo),
+    // or setEchoRequests' where the line has none: one echo either way. The
+    // test keeps `line` alive while it is played, and sets its noise spells
+    // and outages on the clock of lineNowMs().
+    void playLine(LineModel *line);
+    // The test put bytes on the played line itself (a noise spell): they go
+    // out at their time.
+    void lineChanged() { handOverLine(); }
+    // The clock the played line runs on, in milliseconds.
+    qint64 lineNowMs() const { return Clock.elapsed(); }
+    // What became of each request frame that came through the played line,
+    // in order: whether it reached the drive (and was taken up by it), and
+    // whether its answer went on the line, and came damaged.
+    const std::vector<LineFrameFate> &lineFates() const { return LineFates; }
+
     void setRegister(uint16_t reg, uint16_t value) { Registers[reg] = value; }
     void removeRegister(uint16_t reg) { Registers.erase(reg); }
     std::optional<uint16_t> registerValue(uint16_t reg) const;
@@ -195,7 +219,9 @@ private:
     EmulatorFaults takeFaults();
     AnswerTiming answerTiming();
     void answerSerial(DriveEmulator &drive, const EmulatorRequest &request, const EmulatorFaults &faults,
-                      int answerDelayMs);
+                      int answerDelayMs, int fate = -1);
+    void putOnSerialLine(int delayMs, const QByteArray &bytes, const EmulatorFaults &faults, int fate);
+    void handOverLine();
     void answerTcp(QTcpSocket *socket, const EmulatorRequest &request, uint16_t wireRegister,
                    EmulatorFaults faults);
     QByteArray servePdu(uint8_t function, uint16_t wireRegister, uint16_t word, int registerOffset,
@@ -223,6 +249,10 @@ private:
     QString SlavePath;
     QSocketNotifier *SerialNotifier = nullptr;
     QByteArray SerialInput;
+    LineModel *Line = nullptr;
+    // Hands the line's bytes over at their time.
+    QTimer *LineTimer = nullptr;
+    std::vector<LineFrameFate> LineFates;
 
     // A Modbus/TCP connection: requests come in, answers go out one after the
     // other, each piece no earlier than its time, as a station sends them.

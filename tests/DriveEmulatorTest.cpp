@@ -401,6 +401,126 @@ TEST_F(SerialLink, MissingDeviceDoesNotOpen)
     EXPECT_EQ(errors_, 0);
 }
 
+// ------------------------------------------------------------------ serial line through a model
+
+// The serial link through a line model: the line's pieces reach the port as
+// writes of their own at their times, and a frame the line loses reaches no
+// drive.
+class SerialLinkThroughALine : public SerialLink {
+protected:
+    void TearDown() override { emulator_->playLine(nullptr); }
+
+    // The bytes of a reply as the port reports them, each arrival with its
+    // stamp, until `size` bytes came.
+    std::vector<LineArrival> ArrivalsOf(int size)
+    {
+        std::vector<LineArrival> arrivals;
+        int count = 0;
+        while (count < size && port_.waitForBytes(1, kAnswerWaitMs)) {
+            LineArrival arrival;
+            arrival.bytes = port_.readArrival(arrival.at);
+            count += static_cast<int>(arrival.bytes.size());
+            arrivals.push_back(arrival);
+        }
+        return arrivals;
+    }
+};
+
+// A line's piece of a reply is written no earlier than its time, and the
+// piece before it no later than a busy machine delays a timer by; a quarter
+// second is far beyond that.
+constexpr qint64 kMachineMs = 250;
+// The gaps a reply is cut with here are long beside that.
+constexpr qint64 kLongPieceGapMs = 400;
+
+// What a line made from `seed` hands a reply over in when the reply is the
+// first thing put on it: its draws depend on nothing else.
+std::vector<LineArrival> PlannedPieces(quint64 seed, const LineTrouble &trouble, const QByteArray &reply)
+{
+    LineModel line(seed);
+    line.trouble = trouble;
+    line.answer(0, reply);
+    std::vector<LineArrival> pieces;
+    while (const std::optional<qint64> next = line.nextArrival())
+        if (std::optional<LineArrival> piece = line.take(*next)) pieces.push_back(*piece);
+    return pieces;
+}
+
+TEST_F(SerialLinkThroughALine, APieceOfAReplyComesInAWriteOfItsOwnAtItsTime)
+{
+    LineTrouble trouble;
+    trouble.pieces = 1;
+    trouble.pieceGapMs = 1000;
+    const QByteArray reply = WithCrc("1F 03 02 75 4E");
+    // The first seed whose reply comes in pieces far enough apart.
+    quint64 seed = 1;
+    std::vector<LineArrival> planned;
+    for (;; ++seed) {
+        planned = PlannedPieces(seed, trouble, reply);
+        bool apart = true;
+        for (size_t i = 1; i < planned.size(); ++i) apart = apart && planned[i].at - planned[i - 1].at >= kLongPieceGapMs;
+        if (apart) break;
+    }
+    ASSERT_GE(planned.size(), 2u);
+    LineModel line(seed);
+    line.trouble = trouble;
+    emulator_->playLine(&line);
+
+    ASSERT_TRUE(port_.send(BuildReadRequestRtu(31, DriveEmulator::SoftwareNumberRegister)));
+    const std::vector<LineArrival> arrivals = ArrivalsOf(static_cast<int>(reply.size()));
+    ASSERT_EQ(arrivals.size(), planned.size());
+    for (size_t i = 0; i < planned.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(arrivals[i].bytes, planned[i].bytes);
+        if (i > 0) {
+            EXPECT_GE(arrivals[i].at - arrivals[i - 1].at, planned[i].at - planned[i - 1].at - kMachineMs);
+        }
+    }
+    ASSERT_EQ(emulator_->lineFates().size(), 1u);
+    EXPECT_TRUE(emulator_->lineFates()[0].reached);
+    EXPECT_TRUE(emulator_->lineFates()[0].answered);
+    EXPECT_FALSE(emulator_->lineFates()[0].damaged);
+}
+
+TEST_F(SerialLinkThroughALine, AFrameTheLineLosesIsNeitherLoggedNorAnswered)
+{
+    LineModel line(7);
+    line.trouble.lost = 1;
+    emulator_->playLine(&line);
+    EXPECT_TRUE(Exchange(BuildReadRequestRtu(31, DriveEmulator::SoftwareNumberRegister), 1, kSilenceMs).isEmpty());
+    EXPECT_TRUE(emulator_->requests().empty());
+    ASSERT_EQ(emulator_->lineFates().size(), 1u);
+    EXPECT_FALSE(emulator_->lineFates()[0].reached);
+    EXPECT_FALSE(emulator_->lineFates()[0].answered);
+
+    // The same line, losing nothing: the drive has the next frame.
+    line.trouble.lost = 0;
+    EXPECT_EQ(CheckRead(Read(DriveEmulator::SoftwareNumberRegister)), std::nullopt);
+    EXPECT_EQ(emulator_->requests().size(), 1u);
+}
+
+// The converter's echo comes once, whether the line's or the emulator's, and
+// a frame lost on the way to the drive is still sent back.
+TEST_F(SerialLinkThroughALine, TheEchoComesOnceAndForALostFrameToo)
+{
+    const QByteArray frame = BuildReadRequestRtu(31, DriveEmulator::SoftwareNumberRegister);
+    const QByteArray answer = WithCrc("1F 03 02 75 4E");
+    for (const bool lineEchoes : {true, false}) {
+        SCOPED_TRACE(lineEchoes ? "the line's echo" : "the emulator's echo");
+        LineModel line(7);
+        line.trouble.echo = lineEchoes;
+        emulator_->setEchoRequests(true);
+        emulator_->playLine(&line);
+        EXPECT_EQ(Exchange(frame, static_cast<int>(frame.size() + answer.size())), frame + answer);
+        // Nothing more comes behind it.
+        EXPECT_FALSE(port_.waitForBytes(1, kSilenceMs));
+
+        line.trouble.lost = 1;
+        EXPECT_EQ(Exchange(frame, static_cast<int>(frame.size()) + 1, kSilenceMs), frame);
+        emulator_->playLine(nullptr);
+    }
+}
+
 // ------------------------------------------------------------------ Modbus/TCP
 
 class TcpLink : public ::testing::Test {

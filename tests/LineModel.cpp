@@ -1,6 +1,7 @@
 #include "tests/LineModel.h"
 
 #include "comm/ModbusFrames.h"
+#include "tests/DriveEmulator.h"
 
 #include <algorithm>
 
@@ -17,25 +18,6 @@ constexpr int kWritten = 2;
 uint16_t Named(int kind, uint8_t station, uint16_t reg)
 {
     return static_cast<uint16_t>(kind << 14 | (station & 0x3F) << 8 | (reg & 0xFF));
-}
-
-QByteArray WithCrc(QByteArray bytes)
-{
-    const uint16_t crc = CalcModbusCrc(bytes);
-    bytes.append(static_cast<char>(crc & 0xFF));
-    bytes.append(static_cast<char>(crc >> 8));
-    return bytes;
-}
-
-QByteArray ReadReplyOf(uint8_t station, uint16_t value)
-{
-    QByteArray bytes;
-    bytes.append(static_cast<char>(station));
-    bytes.append(static_cast<char>(ReadFunction));
-    bytes.append(char(2));
-    bytes.append(static_cast<char>(value >> 8));
-    bytes.append(static_cast<char>(value & 0xFF));
-    return WithCrc(bytes);
 }
 
 } // namespace
@@ -168,12 +150,12 @@ void LineModel::sent(qint64 at, std::span<const uint8_t> frame)
         if (setup.refusedRegisters.count(fate.reg) != 0) {
             reply.append(static_cast<char>(fate.function | ExceptionFlag));
             reply.append(char(2));
-            reply = WithCrc(reply);
+            reply = WithRtuCrc(reply);
         } else if (fate.function == WriteFunction) {
             station.written[fate.reg] = fate.value;
             reply = QByteArray(reinterpret_cast<const char *>(frame.data()), static_cast<qsizetype>(frame.size()));
         } else {
-            reply = ReadReplyOf(fate.station, value(fate.station, fate.reg));
+            reply = RtuReadReply(fate.station, value(fate.station, fate.reg));
         }
         fate.answered = !inOutage(*answerAt);
         fate.answerAt = *answerAt;
@@ -183,7 +165,7 @@ void LineModel::sent(qint64 at, std::span<const uint8_t> frame)
     }
     if (setup.otherDeviceMs && fate.function == ReadFunction) {
         const qint64 otherAt = std::max(at + kLineHopMs, answerAt.value_or(at + 5 + kLineHopMs) + *setup.otherDeviceMs);
-        if (!inOutage(otherAt)) onLine(otherAt, ReadReplyOf(fate.station, OtherDeviceValue(fate.station, fate.reg)), true);
+        if (!inOutage(otherAt)) onLine(otherAt, RtuReadReply(fate.station, OtherDeviceValue(fate.station, fate.reg)), true);
     }
     m_fates.push_back(fate);
 }

@@ -126,6 +126,7 @@ public:
     void noise(qint64 from, qint64 to);
     // Nothing passes either way for that spell.
     void outage(qint64 from, qint64 to);
+    bool inOutage(qint64 at) const;
     // Bytes on the line at `at`, as they are.
     void put(qint64 at, const QByteArray &bytes);
 
@@ -168,7 +169,6 @@ private:
         std::map<uint16_t, uint16_t> written;
     };
 
-    bool inOutage(qint64 at) const;
     bool answerOf(qint64 at, const QByteArray &bytes, int fate);
     bool draw(double share);
     void onLine(qint64 at, const QByteArray &bytes, bool mayComeInPieces, int fate = -1);

@@ -5,6 +5,7 @@
 
 #include "comm/CommState.h"
 #include "comm/DriveLine.h"
+#include "comm/LinkOpening.h"
 #include "comm/PollingState.h"
 #include "comm/RequestLayer.h"
 #include "drive_model/DriveRatings.h"
@@ -24,6 +25,7 @@
 #include "tests/DriveTableSandbox.h"
 #include "tests/EmulatorLink.h"
 #include "tests/KeypadLineStandIn.h"
+#include "tests/LineModel.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
 #include "tests/ScriptedMessages.h"
@@ -36,6 +38,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -881,6 +884,57 @@ TEST_P(MonitorPanelLink, ALoopWithNothingToPollWaitsForEventsAndLeavesWhenTheLin
     EXPECT_GE(idle.passes, 5);
     EXPECT_LT(idle.passes, 1000);
     EXPECT_EQ(Reads(), (std::vector<uint16_t>{421, 771, 1538, 1537, 772, 1288, 1488}));
+}
+
+// The cable to the drive cut under the polling panel, the adapter still in:
+// nothing passes the line from then on. Every read of the loop fails, and no
+// meter is shown anew; the failures mount to 20, at which the main window's
+// status timer closes the link, and the loop leaves, its meters reset to show
+// no reading.
+TEST_P(MonitorPanelLink, ADriveGoneSilentUnderTheLoopFailsItsReadsUntilTheLinkCloses)
+{
+    if (tcp()) GTEST_SKIP() << "the serial line's cable";
+    struct PlayedLine {
+        explicit PlayedLine(DriveEmulator &drive) : drive(drive) { drive.playLine(&line); }
+        ~PlayedLine() { drive.playLine(nullptr); }
+        DriveEmulator &drive;
+        LineModel line{1};
+    } played(*emulator_);
+    // Twenty failed reads of five tries each in a few seconds.
+    CommSettings.ResponseDelay = 40;
+    deadline_.timer.setInterval(60s);
+    Select("System Set-point", "Output Frequency", "No Signal Selected", "Output Voltage");
+    std::optional<std::array<int, 5>> shownAtCut;
+    bool failuresMounted = false;
+    // The main window's status timer.
+    QTimer status;
+    QObject::connect(&status, &QTimer::timeout, [&failuresMounted] {
+        if (LinkState.FailedCount <= 19) return;
+        failuresMounted = true;
+        CloseLostLink();
+        LinkState.FailedCount = 0;
+    });
+    status.start(500);
+
+    const PollingStart start = StartUntil([&] {
+        const int shown = panel_.updates[1] + panel_.updates[2] + panel_.updates[4];
+        if (!shownAtCut && shown >= 6) {
+            played.line.outage(emulator_->lineNowMs(), std::numeric_limits<qint64>::max());
+            shownAtCut = panel_.updates;
+        }
+        return false;
+    });
+
+    EXPECT_EQ(start, PollingStart::Ran);
+    EXPECT_FALSE(deadline_.hit) << "the loop polled on";
+    ASSERT_TRUE(shownAtCut.has_value());
+    EXPECT_EQ(panel_.updates, *shownAtCut);
+    EXPECT_TRUE(failuresMounted);
+    EXPECT_FALSE(LinkState.Online);
+    EXPECT_EQ(LinkState.Loss, LinkLoss::DriveStoppedAnswering);
+    EXPECT_FALSE(PollingState.MonitorPolling);
+    EXPECT_EQ(panel_.gaugeResets, 1);
+    EXPECT_EQ(log_.back(), "gauges reset");
 }
 
 TEST_P(MonitorPanelLink, StartIsRefusedWhilePollingAndOffline)

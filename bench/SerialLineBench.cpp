@@ -1,0 +1,920 @@
+// The serial line on the lines users have, against the drive emulator on a
+// pseudo-terminal, the line between them played by the line model where a
+// case says: what each case costs the request layer's reads and writes, what
+// they were answered with, and (where libmodbus is installed and has a
+// client for the case) the same reads by a plain libmodbus client on the
+// same line, with its default timeouts and one try a read. No transmission
+// delay, a response delay of 100 ms, station 31; the drive answers at once
+// unless a case says otherwise. Built against the program's line as it is
+// and against earlier versions of it alike, so that each figure can stand
+// beside the same case's on the line before.
+//
+// Every case counts "failed" reads and "wrong" ones (another register's
+// value); "read_ms" is the mean of a read, "libmodbus_..." the plain
+// client's same figure, "ratio" ours over libmodbus's.
+//
+// - Pieces/<after>/<gap ms>: 100 reads in turn, each reply handed over as a
+//   USB adapter's latency timer hands it: cut after so many bytes, the rest
+//   that much later; after 0: cut in two or three at random, 0 to 50 ms
+//   between the pieces. Goal: none failed, "ratio" at most 1.1.
+// - PiecesBehindEcho: the link opened through the settings with the
+//   converter's echo declared ("link_opened" 1 where the status list says
+//   "Successfully connected"), replies cut after the first byte, the rest
+//   16 ms later, then 100 reads. Goal: opened, none failed.
+// - LostOrDamaged/<lost %>/<damaged %>: 1,000 reads of 8 registers in turn,
+//   so many frames lost on the way to the drive and replies damaged on the
+//   way back ("total_s", "slowest_read_ms"). Goal: 1 % lost within 1.5
+//   times the line before (its "total_s"), 5 % damaged within 1.5 times
+//   the line before; none wrong.
+// - NothingOnTheLine: a link opened on a line that carries nothing either
+//   way: three reads ("first_read_s", "longest_read_s"). Goal: each fails
+//   within its five tries (about 5 times the response delay).
+// - SilentDriveQuietReads: the cable to a drive that answered cut, quiet
+//   reads in turn: "to_20_failures_s" from the cut until the link's failed
+//   count reaches 20, at which the main window closes the link. Goal:
+//   within 15 s.
+// - SilentDriveMonitorPanel: the same under the monitor panel's loop
+//   polling four signals and the PI step ("to_20_failures_s", and
+//   "to_offline_s" until the loop left). Goal: within 15 s.
+// - NoiseSpell: a register polled while random bytes are on the line for
+//   10 s ("polls", "polls_failed"), then one read of each other register:
+//   "read_<n>_ms" each, "after_failed". Goal: none of those fails, each
+//   within its own tries.
+// - OutageThenOtherRegister: five rounds of a register polled through a
+//   10 s outage, then a read of another register ("next_failed" of 5,
+//   "next_read_ms" the longest). Goal: none fails.
+// - EveryThirdUnanswered: 60 reads, every third one left unanswered by the
+//   drive ("total_s"); "next_read_ms" the longest good read of another
+//   register right after an unanswered one, of five.
+// - Babble: the bytes 1F 06 over and over for 5 s while reads go on
+//   ("longest_read_s"), then 16 reads ("after_failed"). Goal: no read waits
+//   beyond its own tries and the line's bound; none wrong; none after fails.
+// - TwoStations/<ms>: station 31 answering that late, one frame after the
+//   other, nobody at 32, reads alternating between them, 6 each
+//   ("answered_31"). Goal: none wrong.
+// - WriteAfterRead: 30 times a read of a register, then a write of it, the
+//   drive answering each frame on its own 450 ms late give or take 50 and
+//   keeping what is written: "writes_taken" (the drive holds the value),
+//   "writes_confirmed". Goal: every write taken confirmed.
+// - UnansweredThenLate: a drive answering in 5 ms in turn leaves one read
+//   unanswered, then answers every frame 2.3 s late: 10 reads ("failed",
+//   "wrong", "longest_read_s", "told_late_ms" and "told_late_max_ms" the
+//   first and the highest lateness the user was told, -1: not told). Goal:
+//   none wrong, told.
+// - LateDrive/<point>: a drive whose lateness changes on a live link, read
+//   long (the points and phases below): "wrong", "longest_wait_ms" (the
+//   longest a read waited before its first frame went out) beside
+//   "wait_bound_ms" (its whole tries and the line's bound: the latest an
+//   answer came after the oldest frame it could answer, at least 3.2 s),
+//   "in_envelope" 1 where the drive kept within the envelope the line keeps
+//   every read's value in (each frame answered in order, within a quarter
+//   more than the answer before it while frames wait), "told_late_first_ms"
+//   and "told_late_max_ms" the figures told (-1: none), "told_unasked" 1
+//   where the user was told of answers nobody asked for. Goals: no wrong
+//   read inside the envelope, no wait beyond the bound; outside it (a drive
+//   answering each frame on its own whose lateness drops while frames wait)
+//   the figures are printed, not held to anything.
+// Run on demand, one case at a time on a quiet machine: about 30 minutes,
+// most of it the late drives.
+
+#include "bench/BenchEmulator.h"
+#include "comm/CommState.h"
+#include "comm/CommStatusLists.h"
+#include "comm/DriveLink.h"
+#include "comm/LinkOpening.h"
+#include "comm/RequestLayer.h"
+#include "operation/MonitorLoop.h"
+#include "platform/ProgramEvents.h"
+#include "platform/TimedWait.h"
+#include "tests/LineModel.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QSettings>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+#ifdef PEMTRA_HAVE_LIBMODBUS
+#include <modbus.h>
+#endif
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <functional>
+#include <iostream>
+#include <limits>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using pemtra::bench::BenchMedium;
+using pemtra::bench::Emulator;
+
+constexpr uint8_t kStation = 31;
+constexpr uint8_t kAbsentStation = 32;
+constexpr int kComPort = 10;
+constexpr int kTries = 5;
+constexpr int kResponseDelayMs = 100;
+constexpr qint64 kWholeRequestMs = kTries * kResponseDelayMs;
+// A reply frame's time at 9600 bit/s and a quarter of the response delay:
+// what the line allows a drive's timers.
+constexpr qint64 kLineSlackMs = 9 + kResponseDelayMs / 4;
+// A frame its station answered nothing behind is waited out this long by
+// the line: a drive is taken to answer within 3 s, and what is between it
+// and the line to add up to a fifth of a second.
+constexpr qint64 kSilentDriveMs = 3200;
+// What this machine's timers may add to a wait.
+constexpr qint64 kMachineMs = 250;
+constexpr int kOnTimeMs = 5;
+constexpr std::array<uint16_t, 8> kRegisters{0x0100, 0x0101, 0x0102, 0x0103, 0x0104, 0x0105, 0x0106, 0x0107};
+constexpr quint64 kSeed = 4711;
+
+uint16_t OwnValue(uint16_t reg) { return pemtra::test::LineValue(kStation, reg); }
+uint16_t RegisterOf(size_t read) { return kRegisters[read % kRegisters.size()]; }
+double Seconds(const QElapsedTimer &clock) { return static_cast<double>(clock.nsecsElapsed()) / 1e9; }
+double Ms(const QElapsedTimer &clock) { return static_cast<double>(clock.nsecsElapsed()) / 1e6; }
+
+// The serial link open to a new emulated drive holding the registers above,
+// the drive answering in turn `inTurnMs` after taking each frame up (below 0:
+// at once); first a read of each register, as after a link's opening,
+// unless told.
+bool OpenSerial(benchmark::State &state, int inTurnMs = -1, bool firstReads = true)
+{
+    pemtra::bench::CloseEmulatorLink();
+    Emulator().Restart();
+    if (inTurnMs >= 0) Emulator().AnswerInTurn(inTurnMs);
+    for (uint16_t reg : kRegisters) Emulator().SetRegister(reg, OwnValue(reg));
+    if (!pemtra::bench::OpenEmulatorLink(state, BenchMedium::Rtu)) return false;
+    pemtra::CommSettings.ResponseDelay = kResponseDelayMs;
+    if (!firstReads) return true;
+    for (uint16_t reg : kRegisters) {
+        uint16_t value = 0;
+        if (!pemtra::ReadDriveRegisterQuiet(kStation, reg, value) || value != OwnValue(reg)) {
+            state.SkipWithError("the drive did not answer its first reads");
+            pemtra::bench::CloseEmulatorLink();
+            return false;
+        }
+    }
+    return true;
+}
+
+// What the user is told while it lives: how late the drive answers (where
+// the line tells it at all), and that it answered more often than asked.
+class Told {
+public:
+    Told()
+    {
+        watchLate<pemtra::ProgramEvents>();
+        unasked_ = QObject::connect(&pemtra::ProgramEvents::instance(), &pemtra::ProgramEvents::driveAnsweredUnasked,
+                                    [this] { unasked = true; });
+    }
+    ~Told()
+    {
+        QObject::disconnect(late_);
+        QObject::disconnect(unasked_);
+    }
+    Told(const Told &) = delete;
+    Told &operator=(const Told &) = delete;
+
+    std::vector<qint64> late;  // the figures, in order; 0: in time again
+    bool unasked = false;
+
+    double First() const
+    {
+        const auto told = std::find_if(late.begin(), late.end(), [](qint64 ms) { return ms > 0; });
+        return told == late.end() ? -1 : static_cast<double>(*told);
+    }
+    double Max() const
+    {
+        const qint64 most = late.empty() ? 0 : *std::max_element(late.begin(), late.end());
+        return most > 0 ? static_cast<double>(most) : -1;
+    }
+
+private:
+    template <typename Events>
+    void watchLate()
+    {
+        if constexpr (requires { &Events::driveAnswersLate; })
+            late_ = QObject::connect(&Events::instance(), &Events::driveAnswersLate,
+                                     [this](qint64 latestMs, qint64) { late.push_back(latestMs); });
+    }
+
+    QMetaObject::Connection late_;
+    QMetaObject::Connection unasked_;
+};
+
+// Reads and what became of them.
+struct Tally {
+    int reads = 0;
+    int failed = 0;
+    int wrong = 0;
+    double totalMs = 0;
+    double slowestMs = 0;
+
+    // A read of the drive by the request layer, or by `read`.
+    bool Read(uint16_t reg, const std::function<bool(uint16_t, uint16_t &)> &read = {})
+    {
+        uint16_t value = 0;
+        QElapsedTimer clock;
+        clock.start();
+        const bool ok = read ? read(reg, value) : pemtra::ReadDriveRegisterQuiet(kStation, reg, value);
+        const double ms = Ms(clock);
+        ++reads;
+        totalMs += ms;
+        slowestMs = std::max(slowestMs, ms);
+        failed += ok ? 0 : 1;
+        wrong += ok && value != OwnValue(reg) ? 1 : 0;
+        return ok && value == OwnValue(reg);
+    }
+    double MeanMs() const { return reads > 0 ? totalMs / reads : 0; }
+
+    void Report(benchmark::State &state, const std::string &prefix = {}) const
+    {
+        state.counters[prefix + "reads"] = reads;
+        state.counters[prefix + "failed"] = failed;
+        state.counters[prefix + "wrong"] = wrong;
+        state.counters[prefix + "read_ms"] = MeanMs();
+        state.counters[prefix + "total_s"] = totalMs / 1000;
+        state.counters[prefix + "slowest_read_ms"] = slowestMs;
+    }
+};
+
+#ifdef PEMTRA_HAVE_LIBMODBUS
+// `reads` reads in turn by a plain libmodbus client on the emulator's line,
+// the program's port closed meanwhile.
+bool LibmodbusReads(int reads, Tally &tally)
+{
+    pemtra::bench::CloseEmulatorLink();
+    const QByteArray device = Emulator().serialPath().toLocal8Bit();
+    modbus_t *context = modbus_new_rtu(device.constData(), 19200, 'N', 8, 1);
+    if (!context) return false;
+    const bool connected = modbus_set_slave(context, kStation) == 0 && modbus_connect(context) == 0;
+    if (connected) {
+        for (int i = 0; i < reads; ++i)
+            tally.Read(RegisterOf(static_cast<size_t>(i)), [context](uint16_t reg, uint16_t &value) {
+                return modbus_read_registers(context, reg, 1, &value) == 1;
+            });
+        modbus_close(context);
+    }
+    modbus_free(context);
+    return connected;
+}
+#endif
+
+// Ours beside libmodbus's, on a line as `prepare` makes it for each.
+void BesideLibmodbus(benchmark::State &state, const Tally &ours, int reads, const std::function<void()> &prepare)
+{
+#ifdef PEMTRA_HAVE_LIBMODBUS
+    prepare();
+    Tally bare;
+    if (!LibmodbusReads(reads, bare)) {
+        state.SkipWithError("no libmodbus client on the line");
+        return;
+    }
+    bare.Report(state, "libmodbus_");
+    if (bare.MeanMs() > 0) state.counters["ratio"] = ours.MeanMs() / bare.MeanMs();
+#else
+    (void)state;
+    (void)ours;
+    (void)reads;
+    (void)prepare;
+#endif
+}
+
+// ------------------------------------------------------------ pieces
+
+// As the adapter hands every reply over: range(0) bytes, the rest range(1)
+// ms later; 0 bytes: at random, up to range(1) ms between the pieces.
+void HandOverInPieces(const benchmark::State &state)
+{
+    const int after = static_cast<int>(state.range(0));
+    const int gapMs = static_cast<int>(state.range(1));
+    pemtra::test::LineTrouble trouble;
+    trouble.pieces = after == 0 ? 1 : 0;
+    trouble.pieceGapMs = gapMs;
+    Emulator().PlayLine(kSeed, trouble);
+    if (after > 0) Emulator().SetFaults({.splitAfter = after, .splitGapMs = gapMs});
+}
+
+void BM_Pieces(benchmark::State &state)
+{
+    constexpr int reads = 100;
+    if (!OpenSerial(state)) return;
+    for (auto _ : state) {
+        HandOverInPieces(state);
+        Tally tally;
+        for (int i = 0; i < reads; ++i) tally.Read(RegisterOf(static_cast<size_t>(i)));
+        state.SetIterationTime(tally.totalMs / 1000);
+        tally.Report(state);
+        BesideLibmodbus(state, tally, reads, [&state] { HandOverInPieces(state); });
+    }
+    pemtra::bench::CloseEmulatorLink();
+}
+
+void BM_PiecesBehindEcho(benchmark::State &state)
+{
+    constexpr int reads = 100;
+    pemtra::bench::CloseEmulatorLink();
+    Emulator().Restart();
+    for (uint16_t reg : kRegisters) Emulator().SetRegister(reg, OwnValue(reg));
+    pemtra::test::LineTrouble trouble;
+    trouble.echo = true;
+    Emulator().PlayLine(kSeed, trouble);
+    Emulator().SetFaults({.splitAfter = 1, .splitGapMs = 16});
+    QSettings().setValue(QStringLiteral("SOFTWARE/Tolvane/Pemtra/COM/SETTINGS/DEVICE%1").arg(kComPort),
+                         Emulator().serialPath());
+    pemtra::LinkState = {};
+    pemtra::CommSettings = {};
+    pemtra::CommSettings.Medium = 0;
+    pemtra::CommSettings.PortIndex = kComPort - 1;
+    pemtra::CommSettings.NodeAddress = kStation;
+    pemtra::CommSettings.ResponseDelay = kResponseDelayMs;
+    pemtra::CommSettings.TransmitDelay = 0;
+    pemtra::CommSettings.EchoBack = true;
+    pemtra::LinkState.EchoActive = true;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        const bool opened = pemtra::OpenCommChannel() && !pemtra::CommStatusLists.Serial.isEmpty() &&
+                            pemtra::CommStatusLists.Serial.last().startsWith(QStringLiteral("Successfully connected"));
+        state.counters["link_opened"] = opened ? 1 : 0;
+        state.counters["open_s"] = Seconds(clock);
+        Tally tally;
+        if (pemtra::LinkState.PortOpen)
+            for (int i = 0; i < reads; ++i) tally.Read(RegisterOf(static_cast<size_t>(i)));
+        state.SetIterationTime(Seconds(clock));
+        tally.Report(state);
+    }
+    pemtra::CloseCommChannel();
+    pemtra::LinkState.EchoActive = false;
+}
+
+// ------------------------------------------------------------ lost and damaged
+
+void LoseAndDamage(const benchmark::State &state)
+{
+    pemtra::test::LineTrouble trouble;
+    trouble.lost = static_cast<double>(state.range(0)) / 100;
+    trouble.damaged = static_cast<double>(state.range(1)) / 100;
+    Emulator().PlayLine(kSeed, trouble);
+}
+
+void BM_LostOrDamaged(benchmark::State &state)
+{
+    constexpr int reads = 1000;
+    if (!OpenSerial(state)) return;
+    for (auto _ : state) {
+        LoseAndDamage(state);
+        Tally tally;
+        for (int i = 0; i < reads; ++i) tally.Read(RegisterOf(static_cast<size_t>(i)));
+        state.SetIterationTime(tally.totalMs / 1000);
+        tally.Report(state);
+        BesideLibmodbus(state, tally, reads, [&state] { LoseAndDamage(state); });
+    }
+    pemtra::bench::CloseEmulatorLink();
+}
+
+// ------------------------------------------------------------ nothing answering
+
+void BM_NothingOnTheLine(benchmark::State &state)
+{
+    if (!OpenSerial(state, -1, false)) return;
+    for (auto _ : state) {
+        Emulator().PlayLine(kSeed);
+        Emulator().LineOutage(0, -1);
+        Tally tally;
+        tally.Read(kRegisters[0]);
+        state.counters["first_read_s"] = tally.totalMs / 1000;
+        tally.Read(kRegisters[1]);
+        tally.Read(kRegisters[2]);
+        state.SetIterationTime(tally.totalMs / 1000);
+        tally.Report(state);
+        state.counters["longest_read_s"] = tally.slowestMs / 1000;
+    }
+    pemtra::bench::CloseEmulatorLink();
+}
+
+// When the link's failed count first passes 19, as the main window's status
+// timer sees it (here every 10 ms): it closes the link then.
+class FailuresMount {
+public:
+    FailuresMount()
+    {
+        clock_.start();
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (pemtra::LinkState.FailedCount <= 19 || seconds >= 0) return;
+            seconds = Seconds(clock_);
+            pemtra::CloseLostLink();
+            pemtra::LinkState.FailedCount = 0;
+        });
+        timer_.start(10);
+    }
+    double seconds = -1;
+
+private:
+    QElapsedTimer clock_;
+    QTimer timer_;
+};
+
+void BM_SilentDriveQuietReads(benchmark::State &state)
+{
+    if (!OpenSerial(state)) return;
+    for (auto _ : state) {
+        Emulator().PlayLine(kSeed);
+        Emulator().LineOutage(0, -1);
+        pemtra::LinkState.FailedCount = 0;
+        FailuresMount mount;
+        Tally tally;
+        for (size_t i = 0; mount.seconds < 0 && pemtra::LinkState.Online && i < 200; ++i) {
+            tally.Read(RegisterOf(i));
+        }
+        // The status timer's next tick.
+        pemtra::platform::WaitUntilOrTimeout([&mount] { return mount.seconds >= 0; }, 1000);
+        state.SetIterationTime(tally.totalMs / 1000);
+        tally.Report(state);
+        state.counters["to_20_failures_s"] = mount.seconds;
+    }
+    pemtra::bench::CloseEmulatorLink();
+}
+
+// The monitor panel's controls as its loop uses them, without a window.
+class PanelStandIn final : public pemtra::MonitorPanelView {
+public:
+    int SelectedSignalItem(int slot) const override { return items.at(static_cast<size_t>(slot)); }
+    void SetSignalListsEnabled(bool) override {}
+    void ResetMaximumIndicators() override {}
+    void RestartMeterTimeAxes() override {}
+    void ResetAllGauges() override {}
+    void UpdateMeterSlot(int) override
+    {
+        ++shown;
+        if (onShown) onShown();
+    }
+    void EnableDerivativeControls() override {}
+    int KnobPosition(pemtra::PiKnob knob) const override { return knobs.at(static_cast<size_t>(knob)); }
+    void SetKnobPosition(pemtra::PiKnob knob, int position) override { knobs.at(static_cast<size_t>(knob)) = position; }
+    void StartPidChart() override {}
+    void StopPidChart() override {}
+    void AddPidChartPoint(const pemtra::PidChartPoint &) override {}
+    void ShowSlotUnit(int, const QString &) override {}
+    void StartHeartBeat(int) override {}
+    void SetHeartBeatInterval(int) override {}
+    QObject *Window() override { return &window; }
+
+    std::array<int, 5> items{-1, 0, 0, 0, 0};
+    std::array<int, 3> knobs{200, 50, 0};
+    int shown = 0;
+    std::function<void()> onShown;
+    QObject window;
+};
+
+void BM_SilentDriveMonitorPanel(benchmark::State &state)
+{
+    if (!OpenSerial(state)) return;
+    const std::pair<uint16_t, uint16_t> words[] = {
+        {421, 1},    {422, 255},  {423, 50},    {425, 7},     {771, 600},     {1538, 11000},  {1537, 1},
+        {772, 4600}, {1288, 33},  {1488, 1234}, {385, 0},     {56, 100},      {57, 200},      {58, 300},
+        {0x0720, 1234}, {0x0041, 4523}, {0x0026, 120}, {0x0025, 2345}};
+    for (const auto &[reg, value] : words) Emulator().SetRegister(reg, value);
+    pemtra::CommSettings.NodeAddress = kStation;
+    QStringList names;
+    if (!pemtra::FillMonitorSignalLists(QLatin1Char('U'), QStringLiteral("1"), names)) {
+        state.SkipWithError("no monitor signals");
+        return;
+    }
+    PanelStandIn panel;
+    const char *const signalNames[] = {"System Set-point", "Output Frequency", "Output Current", "Output Voltage"};
+    for (size_t slot = 1; slot <= 4; ++slot)
+        panel.items[slot] = std::max(static_cast<int>(names.indexOf(QLatin1String(signalNames[slot - 1]))), 0);
+    for (auto _ : state) {
+        Emulator().PlayLine(kSeed);
+        pemtra::MonitorLoop loop(panel);
+        std::unique_ptr<FailuresMount> mount;
+        QElapsedTimer sinceCut;
+        panel.shown = 0;
+        // Cut after two rounds shown.
+        panel.onShown = [&] {
+            if (mount || panel.shown < 8) return;
+            Emulator().LineOutage(0, -1);
+            pemtra::LinkState.FailedCount = 0;
+            sinceCut.start();
+            mount = std::make_unique<FailuresMount>();
+        };
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, [&loop] { loop.Stop(); });
+        deadline.start(180000);
+        loop.Start();
+        deadline.stop();
+        panel.onShown = nullptr;
+        const double offline = sinceCut.isValid() ? Seconds(sinceCut) : -1;
+        state.SetIterationTime(std::max(offline, 0.0));
+        state.counters["to_20_failures_s"] = mount ? mount->seconds : -1;
+        state.counters["to_offline_s"] = offline;
+        state.counters["left_offline"] = pemtra::LinkState.Online ? 0 : 1;
+    }
+    pemtra::bench::CloseEmulatorLink();
+}
+
+// ------------------------------------------------------------ noise, outage, unanswered
+
+// Reads of `reg` until the line's clock passes `untilMs`.
+void PollUntil(Tally &tally, uint16_t reg, qint64 untilMs)
+{
+    while (Emulator().LineNowMs() < untilMs) tally.Read(reg);
+}
+
+void BM_NoiseSpell(benchmark::State &state)
+{
+    constexpr qint64 spellMs = 10000;
+    if (!OpenSerial(state)) return;
+    for (auto _ : state) {
+        Emulator().PlayLine(kSeed);
+        const qint64 end = Emulator().LineNowMs() + spellMs;
+        Emulator().LineNoise(0, spellMs);
+        Tally polls;
+        PollUntil(polls, kRegisters[0], end);
+        Tally after;
+        for (size_t i = 1; i < kRegisters.size(); ++i) {
+            const double before = after.totalMs;
+            after.Read(kRegisters[i]);
+            state.counters["read_" + std::to_string(i) + "_ms"] = after.totalMs - before;
+        }
+        state.SetIterationTime((polls.totalMs + after.totalMs) / 1000);
+        state.counters["polls"] = polls.reads;
+        state.counters["polls_failed"] = polls.failed;
+        state.counters["wrong"] = polls.wrong + after.wrong;
+        state.counters["after_failed"] = after.failed;
+    }
+    pemtra::bench::CloseEmulatorLink();
+}
+
+void BM_OutageThenOtherRegister(benchmark::State &state)
+{
+    constexpr int rounds = 5;
+    constexpr qint64 outageMs = 10000;
+    if (!OpenSerial(state)) return;
+    for (auto _ : state) {
+        Emulator().PlayLine(kSeed);
+        Tally polls;
+        Tally next;
+        for (int round = 0; round < rounds; ++round) {
+            const qint64 end = Emulator().LineNowMs() + outageMs;
+            Emulator().LineOutage(0, outageMs);
+            PollUntil(polls, kRegisters[0], end);
+            next.Read(kRegisters[1 + round % 7]);
+        }
+        state.SetIterationTime((polls.totalMs + next.totalMs) / 1000);
+        state.counters["next_failed"] = next.failed;
+        state.counters["next_read_ms"] = next.slowestMs;
+        state.counters["wrong"] = polls.wrong + next.wrong;
+    }
+    pemtra::bench::CloseEmulatorLink();
+}
+
+void BM_EveryThirdUnanswered(benchmark::State &state)
+{
+    constexpr int reads = 60;
+    if (!OpenSerial(state)) return;
+    for (auto _ : state) {
+        Tally tally;
+        for (int i = 0; i < reads; ++i) {
+            if (i % 3 == 2) Emulator().SetFaults({.silent = true}, kTries);
+            tally.Read(RegisterOf(static_cast<size_t>(i)));
+        }
+        state.SetIterationTime(tally.totalMs / 1000);
+        tally.Report(state);
+        // A read the drive leaves unanswered, then a good one of another register.
+        Tally next;
+        for (int i = 0; i < 5; ++i) {
+            Emulator().SetFaults({.silent = true}, kTries);
+            uint16_t value = 0;
+            pemtra::ReadDriveRegisterQuiet(kStation, kRegisters[0], value);
+            next.Read(kRegisters[1]);
+        }
+        state.counters["next_read_ms"] = next.slowestMs;
+        state.counters["next_failed"] = next.failed;
+    }
+    pemtra::bench::CloseEmulatorLink();
+}
+
+void BM_Babble(benchmark::State &state)
+{
+    constexpr qint64 babbleMs = 5000;
+    if (!OpenSerial(state)) return;
+    for (auto _ : state) {
+        Emulator().PlayLine(kSeed);
+        const qint64 end = Emulator().LineNowMs() + babbleMs;
+        // Two bytes take about 2 ms at 9600 bit/s: the line is never quiet.
+        Emulator().LineRepeat(QByteArray::fromHex("1F06"), 2, 0, babbleMs);
+        Tally during;
+        for (size_t i = 0; Emulator().LineNowMs() < end; ++i) during.Read(RegisterOf(i));
+        Tally after;
+        for (size_t i = 0; i < 16; ++i) after.Read(RegisterOf(i));
+        state.SetIterationTime((during.totalMs + after.totalMs) / 1000);
+        during.Report(state);
+        state.counters["longest_read_s"] = during.slowestMs / 1000;
+        state.counters["after_failed"] = after.failed;
+        state.counters["after_wrong"] = after.wrong;
+        state.counters["after_longest_ms"] = after.slowestMs;
+    }
+    pemtra::bench::CloseEmulatorLink();
+}
+
+// ------------------------------------------------------------ two stations, write after read
+
+void BM_TwoStations(benchmark::State &state)
+{
+    constexpr int pairs = 6;
+    if (!OpenSerial(state)) return;
+    for (auto _ : state) {
+        Emulator().AnswerInTurn(static_cast<int>(state.range(0)));
+        Tally drive;
+        Tally absent;
+        for (int i = 0; i < pairs; ++i) {
+            drive.Read(RegisterOf(static_cast<size_t>(i)));
+            absent.Read(RegisterOf(static_cast<size_t>(i)), [](uint16_t reg, uint16_t &value) {
+                return pemtra::ReadDriveRegisterQuiet(kAbsentStation, reg, value);
+            });
+        }
+        state.SetIterationTime((drive.totalMs + absent.totalMs) / 1000);
+        state.counters["answered_31"] = drive.reads - drive.failed;
+        state.counters["wrong"] = drive.wrong;
+        state.counters["answered_32"] = absent.reads - absent.failed;
+        state.counters["total_s"] = (drive.totalMs + absent.totalMs) / 1000;
+    }
+    pemtra::bench::CloseEmulatorLink();
+}
+
+void BM_WriteAfterRead(benchmark::State &state)
+{
+    constexpr int writes = 30;
+    if (!OpenSerial(state)) return;
+    for (auto _ : state) {
+        Emulator().AnswerOnTheirOwn(400, 100, static_cast<quint32>(kSeed));
+        int taken = 0;
+        int confirmed = 0;
+        int wrong = 0;
+        QElapsedTimer clock;
+        clock.start();
+        for (int n = 0; n < writes; ++n) {
+            const uint16_t reg = RegisterOf(static_cast<size_t>(n));
+            const std::optional<uint16_t> held = Emulator().RegisterValue(reg);
+            uint16_t value = 0;
+            if (pemtra::ReadDriveRegisterQuiet(kStation, reg, value) && value != held) ++wrong;
+            const uint16_t written = pemtra::test::LineWriteValue(kStation, reg, n);
+            pemtra::WriteResult result = pemtra::WriteResult::Failed;
+            pemtra::WriteDriveRegisterQuiet(kStation, reg, written, result);
+            const bool took = Emulator().RegisterValue(reg) == written;
+            taken += took ? 1 : 0;
+            confirmed += took && result == pemtra::WriteResult::Written ? 1 : 0;
+        }
+        state.SetIterationTime(Seconds(clock));
+        state.counters["writes_taken"] = taken;
+        state.counters["writes_confirmed"] = confirmed;
+        state.counters["wrong_reads"] = wrong;
+        state.counters["total_s"] = Seconds(clock);
+    }
+    pemtra::bench::CloseEmulatorLink();
+}
+
+void BM_UnansweredThenLate(benchmark::State &state)
+{
+    constexpr int reads = 10;
+    if (!OpenSerial(state, kOnTimeMs)) return;
+    for (auto _ : state) {
+        Told told;
+        Emulator().SetFaults({.silent = true}, kTries);
+        uint16_t value = 0;
+        pemtra::ReadDriveRegisterQuiet(kStation, kRegisters[0], value);
+        Emulator().AnswerInTurn(2300);
+        Tally tally;
+        for (int i = 0; i < reads; ++i) tally.Read(RegisterOf(static_cast<size_t>(i + 1)));
+        state.SetIterationTime(tally.totalMs / 1000);
+        tally.Report(state);
+        state.counters["longest_read_s"] = tally.slowestMs / 1000;
+        state.counters["told_late_ms"] = told.First();
+        state.counters["told_late_max_ms"] = told.Max();
+    }
+    pemtra::bench::CloseEmulatorLink();
+}
+
+// ------------------------------------------------------------ late drives, read long
+
+// How a drive takes up the frames it answers: one after the other, each once
+// it has answered the one before, so that a resend is answered behind the
+// frame it repeats; or each on its own time, whatever else it still has to
+// answer, as a gateway in front of it does.
+enum class Frames { InTurn, EachOnItsOwn };
+
+// What the drive does for a number of reads: it answers each frame so long
+// after taking it up, and up to `variesByMs` more; or it leaves every try of
+// them unanswered.
+struct Phase {
+    int answerMs = 0;
+    int reads = 0;
+    int variesByMs = 0;
+    bool unanswered = false;
+};
+
+Phase Unanswered() { return {0, 1, 0, true}; }
+
+struct LatePoint {
+    const char *name;
+    Frames frames;
+    std::vector<Phase> phases;
+    bool busyMachine = false;
+};
+
+// The latest the drive answers a frame of a read after that frame went out:
+// in turn, the fifth try's answer comes behind the four before it.
+qint64 LatestQueuedLatenessMs(const LatePoint &point)
+{
+    qint64 latest = 0;
+    for (const Phase &phase : point.phases)
+        latest = std::max(latest, (point.frames == Frames::InTurn ? kTries : 1) * qint64(phase.answerMs + phase.variesByMs));
+    return latest;
+}
+
+// The longest a read may wait to go out: its whole tries and the line's bound.
+qint64 WaitBoundMs(const LatePoint &point)
+{
+    return kWholeRequestMs + std::max(kSilentDriveMs, LatestQueuedLatenessMs(point)) + kLineSlackMs + kMachineMs;
+}
+
+const std::vector<LatePoint> &LatePoints()
+{
+    constexpr int onTime = 40;
+    constexpr int again = 60;
+    constexpr int answerMs = kOnTimeMs;
+    static const std::vector<LatePoint> points = {
+        {"Late150msInTurn", Frames::InTurn, {{answerMs, onTime}, {150, 60}, {answerMs, again}}},
+        {"Late300msInTurn", Frames::InTurn, {{answerMs, onTime}, {300, 60}, {answerMs, again}}},
+        {"Late450msJitter50msEachOnItsOwn", Frames::EachOnItsOwn, {{answerMs, onTime}, {400, 60, 100}, {answerMs, again}}},
+        {"Late615msInTurn", Frames::InTurn, {{answerMs, onTime}, {615, 30}, {answerMs, again}}},
+        {"Late615msEachOnItsOwnDriveOf40ms", Frames::EachOnItsOwn, {{40, onTime}, {615, 60}, {40, again}}},
+        {"Late900msEachOnItsOwnDriveOf20ms", Frames::EachOnItsOwn, {{20, onTime}, {900, 60}, {20, again}}},
+        {"Late1225msEachOnItsOwn", Frames::EachOnItsOwn, {{answerMs, onTime}, {1225, 60}, {answerMs, again}}},
+        {"Late3000msEachOnItsOwn", Frames::EachOnItsOwn, {{answerMs, onTime}, {3000, 30}, {answerMs, again}}},
+        {"SlowsInStepsInTurn",
+         Frames::InTurn,
+         {{answerMs, onTime}, {150, 60}, {300, 24}, {600, 12}, {900, 8}, {answerMs, again}}},
+        {"LateAgainAfter5OnTimeReadsInTurn", Frames::InTurn, {{600, 3}, {answerMs, 5}, {600, 30}, {answerMs, again}}},
+        {"LateAgainAfter20OnTimeReadsInTurn", Frames::InTurn, {{600, 3}, {answerMs, 20}, {600, 30}, {answerMs, again}}},
+        {"OneReadUnansweredThenLate615msInTurnDriveOf40ms",
+         Frames::InTurn,
+         {{40, onTime}, Unanswered(), {615, 30}, {40, again}}},
+        {"SlowMomentDriveOf20ms", Frames::EachOnItsOwn, {{20, onTime}, {305, 1, 70}, {20, again}}},
+        {"SlowMomentInTurnDriveOf20ms", Frames::InTurn, {{20, onTime}, {305, 1, 70}, {20, again}}},
+        {"Late615msInTurnBesideABusyMachine", Frames::InTurn, {{answerMs, onTime}, {615, 30}, {answerMs, again}}, true},
+        {"Late1225msEachOnItsOwnBesideABusyMachine",
+         Frames::EachOnItsOwn,
+         {{answerMs, onTime}, {1225, 60}, {answerMs, again}},
+         true},
+    };
+    return points;
+}
+
+// Threads spinning on every core for as long as it lives, as a build beside
+// the program keeps the machine busy.
+class BusyMachine {
+public:
+    BusyMachine()
+    {
+        for (unsigned i = 0; i < std::max(1U, std::thread::hardware_concurrency()); ++i)
+            threads_.emplace_back([this] {
+                while (!stop_.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~BusyMachine()
+    {
+        stop_ = true;
+        for (std::thread &thread : threads_) thread.join();
+    }
+    BusyMachine(const BusyMachine &) = delete;
+    BusyMachine &operator=(const BusyMachine &) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
+struct TimedRead {
+    uint16_t reg = 0;
+    bool ok = false;
+    uint16_t value = 0;
+    qint64 startedMs = 0;  // on the line's clock
+    qint64 endedMs = 0;
+};
+
+void BM_LateDrive(benchmark::State &state)
+{
+    const LatePoint &point = LatePoints().at(static_cast<size_t>(state.range(0)));
+    state.SetLabel(point.name);
+    const Phase &first = point.phases.front();
+    if (!OpenSerial(state, point.frames == Frames::InTurn ? first.answerMs : -1, false)) return;
+    for (auto _ : state) {
+        Emulator().PlayLine(kSeed);
+        const auto pace = [&point](const Phase &phase) {
+            if (point.frames == Frames::InTurn) {
+                Emulator().AnswerInTurn(phase.answerMs, phase.variesByMs);
+            } else {
+                Emulator().AnswerOnTheirOwn(phase.answerMs, phase.variesByMs, static_cast<quint32>(kSeed));
+            }
+        };
+        Told told;
+        std::vector<TimedRead> reads;
+        QElapsedTimer clock;
+        clock.start();
+        double onTimeAgainMs = 0;
+        int onTimeAgainReads = 0;
+        {
+            std::unique_ptr<BusyMachine> busy = point.busyMachine ? std::make_unique<BusyMachine>() : nullptr;
+            for (size_t p = 0; p < point.phases.size(); ++p) {
+                const Phase &phase = point.phases[p];
+                pace(phase);
+                if (phase.unanswered) Emulator().SetFaults({.silent = true}, kTries);
+                for (int i = 0; i < phase.reads; ++i) {
+                    TimedRead read;
+                    read.reg = RegisterOf(reads.size());
+                    read.startedMs = Emulator().LineNowMs();
+                    QElapsedTimer readClock;
+                    readClock.start();
+                    read.ok = pemtra::ReadDriveRegisterQuiet(kStation, read.reg, read.value);
+                    if (p + 1 == point.phases.size() && i >= 20) {
+                        onTimeAgainMs += Ms(readClock);
+                        ++onTimeAgainReads;
+                    }
+                    read.endedMs = Emulator().LineNowMs();
+                    reads.push_back(read);
+                }
+            }
+        }
+        state.SetIterationTime(Seconds(clock));
+        const std::vector<pemtra::test::LineFrameFate> fates = Emulator().LineFates();
+        int wrong = 0;
+        int failed = 0;
+        qint64 longestWait = 0;
+        for (const TimedRead &read : reads) {
+            wrong += read.ok && read.value != OwnValue(read.reg) ? 1 : 0;
+            failed += read.ok ? 0 : 1;
+            qint64 firstSent = read.endedMs;
+            for (const pemtra::test::LineFrameFate &fate : fates)
+                if (fate.station == kStation && fate.reg == read.reg && fate.sentAt >= read.startedMs &&
+                    fate.sentAt <= read.endedMs) {
+                    firstSent = fate.sentAt;
+                    break;
+                }
+            longestWait = std::max(longestWait, firstSent - read.startedMs);
+        }
+        const pemtra::test::Envelope envelope = pemtra::test::CheckEnvelope(fates, kSilentDriveMs, kLineSlackMs);
+        if (!envelope.kept) std::cerr << point.name << ": beyond the envelope: " << envelope.why << std::endl;
+        state.counters["reads"] = static_cast<double>(reads.size());
+        state.counters["failed"] = failed;
+        state.counters["wrong"] = wrong;
+        state.counters["longest_wait_ms"] = static_cast<double>(longestWait);
+        state.counters["wait_bound_ms"] = static_cast<double>(WaitBoundMs(point));
+        state.counters["in_envelope"] = envelope.kept ? 1 : 0;
+        state.counters["told_late_first_ms"] = told.First();
+        state.counters["told_late_max_ms"] = told.Max();
+        state.counters["told_late_count"] = static_cast<double>(
+            std::count_if(told.late.begin(), told.late.end(), [](qint64 ms) { return ms > 0; }));
+        state.counters["told_unasked"] = told.unasked ? 1 : 0;
+        if (onTimeAgainReads > 0) state.counters["on_time_again_read_ms"] = onTimeAgainMs / onTimeAgainReads;
+        state.counters["total_s"] = Seconds(clock);
+    }
+    Emulator().SetFaults({});
+    pemtra::bench::CloseEmulatorLink();
+}
+
+void LatePointArgs(benchmark::internal::Benchmark *bench)
+{
+    for (size_t i = 0; i < LatePoints().size(); ++i) bench->Arg(static_cast<int64_t>(i));
+}
+
+#define LINE_CASE(name) BENCHMARK(name)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)
+
+LINE_CASE(BM_Pieces)->Args({1, 16})->Args({3, 16})->Args({5, 12})->Args({0, 50});
+LINE_CASE(BM_PiecesBehindEcho);
+LINE_CASE(BM_LostOrDamaged)->Args({1, 0})->Args({5, 0})->Args({0, 5});
+LINE_CASE(BM_NothingOnTheLine);
+LINE_CASE(BM_SilentDriveQuietReads);
+LINE_CASE(BM_SilentDriveMonitorPanel);
+LINE_CASE(BM_NoiseSpell);
+LINE_CASE(BM_OutageThenOtherRegister);
+LINE_CASE(BM_EveryThirdUnanswered);
+LINE_CASE(BM_Babble);
+LINE_CASE(BM_TwoStations)->Arg(300)->Arg(600)->Arg(1000)->Arg(1500)->Arg(2000)->Arg(3000);
+LINE_CASE(BM_WriteAfterRead);
+LINE_CASE(BM_UnansweredThenLate);
+LINE_CASE(BM_LateDrive)->Apply(LatePointArgs);
+
+} // namespace
+
+int main(int argc, char **argv) { return pemtra::bench::RunDriveBenchmarks(argc, argv); }
