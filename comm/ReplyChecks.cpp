@@ -187,7 +187,13 @@ int RtuFrameLength(std::span<const uint8_t> bytes, uint8_t station, bool lineQui
             const bool request = bytes[4] == 0 && bytes[5] == 1 && bytes[EchoLength - 2] == (crc & 0xFF);
             return request ? 0 : RtuReadReplyLength;
         }
-        return bytes.size() < static_cast<size_t>(EchoLength) && !lineQuiet ? 0 : -1;
+        // Bytes still to come may make it a reply, or a read request sent
+        // back, only where what came so far can begin one: a reply damaged on
+        // the way is told at once.
+        const bool mayBeReply = bytes.size() < static_cast<size_t>(RtuReadReplyLength) && (bytes.size() < 3 || bytes[2] == 2);
+        const bool mayBeSentBack = (bytes.size() < 5 || bytes[4] == 0) && (bytes.size() < 6 || bytes[5] == 1) &&
+                                   (bytes.size() < 7 || bytes[6] == (CalcModbusCrc(bytes.first(6)) & 0xFF));
+        return bytes.size() < static_cast<size_t>(EchoLength) && !lineQuiet && (mayBeReply || mayBeSentBack) ? 0 : -1;
     }
     case WriteFunction:  // an echoed write looks the same
         if (whole(RtuWriteReplyLength)) return RtuWriteReplyLength;

@@ -42,6 +42,12 @@ qint64 BeyondSlowest(qint64 slowest) { return slowest + 1 + slowest / 8; }
 // copy of an answer, it shows nothing of how late copies come.
 bool IsSentBackRead(const std::vector<uint8_t> &frame) { return frame.size() == EchoLength && frame[1] == ReadFunction; }
 
+// How long the answer to a frame that asked `ask` is, as it comes.
+size_t AnswerLength(const FrameAsk &ask)
+{
+    return static_cast<size_t>(ask.function == WriteFunction ? RtuWriteReplyLength : RtuReadReplyLength);
+}
+
 // What a frame asks, as its answer can tell: read from the frame itself.
 FrameAsk AskOf(std::span<const uint8_t> frame)
 {
@@ -133,7 +139,11 @@ void SerialLineLedger::beginRequest(const LineTimes &times)
     renewDeadline();
 }
 
-void SerialLineLedger::renewDeadline() { m_deadline = m_clock.nowMs() + m_times.wholeRequest + silentBound(); }
+// A request held back behind frames the drive is working through waits no
+// longer than its tries and the time a drive is taken to answer at all: not
+// as long as those frames may take, which grows the longer a drive that
+// takes its frames in turn has been sent to while it was late.
+void SerialLineLedger::renewDeadline() { m_deadline = m_clock.nowMs() + m_times.wholeRequest + SilentDriveMs; }
 
 TryReply SerialLineLedger::exchange(LinePort &port, std::span<const uint8_t> frame, bool echoed, int capacity)
 {
@@ -324,7 +334,19 @@ SerialLineLedger::Collected SerialLineLedger::collect(LinePort &port, int capaci
         return own ? Collected::Doubt : Collected::Absorbed;
     }
     reply.bytes = std::move(noise);
-    return damaged ? Collected::Damaged : Collected::Nothing;
+    if (!damaged) return Collected::Nothing;
+    // A reply damaged on the way, as long as the answer to the frame the try
+    // sent, while that frame was the oldest its station owed: the drive
+    // answered that frame. It answers no more, so the answer to the frame
+    // sent again is that one's own, and it is not left waiting.
+    const auto &owed = m_account.owed();
+    const auto tried = std::find_if(owed.begin(), owed.end(), [this](const OwedFrame &frame) { return frame.id == m_lastSent; });
+    if (tried != owed.end() && reply.bytes.size() == AnswerLength(tried->ask) &&
+        std::none_of(owed.begin(), tried, [tried](const OwedFrame &frame) {
+            return frame.answerOwed && frame.ask.station == tried->ask.station;
+        }))
+        m_account.drop(m_lastSent);
+    return Collected::Damaged;
 }
 
 // ------------------------------------------------------------ the line

@@ -120,7 +120,8 @@ public:
     SerialLineLedger &operator=(const SerialLineLedger &) = delete;
 
     // A request begins, with these times: the frames sent from now on are
-    // its own, and it goes out within its whole time and the bound or fails.
+    // its own, and it goes out within its whole time and SilentDriveMs or
+    // fails.
     void beginRequest(const LineTimes &times);
     // The user asked for the request once more: it has that time again.
     void renewDeadline();

@@ -228,15 +228,14 @@ protected:
         return answered;
     }
 
-    // A late drive on time again: on the serial line what it still owed the
-    // requests before was drained, and reads get their own values at once. A
-    // Modbus/TCP station answers its queued requests first, in turn; reads
-    // time out until it is through, and none takes one of those answers.
+    // A late drive on time again answers the frames it queued while late
+    // first, in turn: reads time out until it is through, none takes one of
+    // those answers, and then they get their own values.
     void ExpectOwnValuesOnceOnTime()
     {
         if (!inTurn_) return;
         inTurn_->setAnswerAfter(0);
-        const int tries = serial() ? 1 : 40;
+        const int tries = 40;
         for (uint16_t reg : {uint16_t(0x0105), uint16_t(0x0106)}) {
             SCOPED_TRACE(reg);
             bool ok = false;

@@ -200,10 +200,11 @@ qint64 SettleCapMs(const test::LineModel &model)
     return kTimes.wholeRequest + std::max(SerialLineLedger::SilentDriveMs, latest + latest / 4 + kSlackMs);
 }
 
-// Once the drive is on time again, within 20 reads it is read at its pace
-// again: the watch for an answer in flight behind the last takes at most a
-// quarter of the time, and waits out the slowest answer the drive gave in the
-// last half minute, its late ones included, and a little.
+// Once the drive is on time again, and has answered the frames it was sent
+// while late, within 20 reads it is read at its pace again: the watch for an
+// answer in flight behind the last takes at most a quarter of the time, and
+// waits out the slowest answer the drive gave in the last half minute, its
+// late ones included, and a little.
 qint64 PaceMs(const Speed &speed, qint64 latenessMs, size_t reads)
 {
     const qint64 slowest = std::max(speed.slowest, latenessMs) + kHopMs;
@@ -284,14 +285,27 @@ void CheckLatePoint(const Shape &shape, const Speed &speed, bool inTurn, qint64 
     if (wrong > 0) fault(std::to_string(wrong) + " reads took another register's value");
     if (link.notices > 0) fault("a late drive was told as answers nobody asked for");
     if (ran.onTimeAgain == SIZE_MAX) return;
+    // A drive that takes its frames in turn answers those it was sent while
+    // late first, as late: from the read after the last of them, within 20
+    // reads it is read at its pace.
+    qint64 drained = 0;
+    for (const test::LineFrameFate &fate : link.model.fates())
+        if (inTurn && fate.sentAt < link.reads[ran.onTimeAgain].startedAt && fate.answered)
+            drained = std::max(drained, fate.answerAt);
+    size_t from = ran.onTimeAgain;
+    while (from < link.reads.size() && link.reads[from].startedAt < drained) ++from;
     qint64 took = 0;
-    for (size_t i = ran.onTimeAgain + 20; i < link.reads.size(); ++i) {
+    for (size_t i = from + 20; i < link.reads.size(); ++i) {
         if (!link.reads[i].ok) fault("on time again, read " + std::to_string(i - ran.onTimeAgain) + " failed");
         took += link.reads[i].tookMs();
     }
-    const size_t counted = link.reads.size() - ran.onTimeAgain - 20;
+    if (from + 20 >= link.reads.size()) {
+        fault("on time again, the drive still answered its late frames at the last read");
+        return;
+    }
+    const size_t counted = link.reads.size() - from - 20;
     if (took > PaceMs(speed, ran.latenessMs, counted))
-        fault("on time again, reads 20 to " + std::to_string(link.reads.size() - ran.onTimeAgain) + " took " +
+        fault("on time again, reads 20 to " + std::to_string(link.reads.size() - from) + " after its late frames took " +
               std::to_string(took) + " ms");
 }
 

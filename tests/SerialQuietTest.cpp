@@ -559,15 +559,17 @@ void UnansweredRead(DriveEmulator &drive)
     EXPECT_FALSE(ReadDriveRegisterQuiet(kStation, kRegisters[0], value));
 }
 
-TEST_F(SerialLine, AFrameAfterADamagedReplyAClosedPortOrAResetIsOwedNothing)
+TEST_F(SerialLine, WhatIsOwedAfterADamagedReplyAClosedPortOrAReset)
 {
     ASSERT_FALSE(HasFatalFailure());
     const OwedCase cases[] = {
         {"a try lost, its resend answered: the lost try's answer may still come",
          [](DriveEmulator &drive) { ReadResentOnce(drive, {.silent = true}); }, true},
-        {"a damaged reply, its resend answered: a damaged frame counts for nothing, so the resend's answer may "
+        {"a reply damaged on the way, its resend answered: the drive answered the try, so nothing more is owed",
+         [](DriveEmulator &drive) { ReadResentOnce(drive, {.badCrc = true}); }, false},
+        {"damaged bytes of another length, the resend answered: they may not be the try's answer, which may "
          "still come",
-         [](DriveEmulator &drive) { ReadResentOnce(drive, {.badCrc = true}); }, true},
+         [](DriveEmulator &drive) { ReadResentOnce(drive, {.badCrc = true, .shortBy = 1}); }, true},
         // The same line, open again: the read's answer may come yet.
         {"a port closed under the link and opened again",
          [](DriveEmulator &drive) {
