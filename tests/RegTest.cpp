@@ -1672,6 +1672,19 @@ extern "C" int link(const char *oldName, const char *newName) noexcept
     return static_cast<int>(::syscall(SYS_linkat, AT_FDCWD, oldName, AT_FDCWD, newName, 0));
 }
 
+// Stores L27 with `beforeExchange` run before each exchange of the store,
+// and every stand-in back to the system's own once the store is done.
+void StoreWhileExchanging(TReg &reg, std::function<void(int exchange)> beforeExchange)
+{
+    g_exchanges = 0;
+    g_beforeExchange = std::move(beforeExchange);
+    const auto disarm = qScopeGuard([] {
+        g_beforeExchange = nullptr;
+        g_renamesRefused = g_linksRefused = false;
+    });
+    reg.WriteString("PRG", "L27", "1");
+}
+
 // Another program puts its own file in the settings file's place just as a
 // store exchanges its new file in, and then, as the store puts that file
 // back, removes the file under the name or puts yet another there: the store
@@ -1701,14 +1714,10 @@ TEST_F(RegTest, AStoreNeverRemovesAFileAnotherProgramPutInPlaceAsItExchanged)
         reg.WriteString("PRG", "V", "ours before");
         const QString file = SettingsFile();
         ScriptedMessages messages;
-        g_exchanges = 0;
-        g_beforeExchange = [&](int exchange) {
+        StoreWhileExchanging(reg, [&](int exchange) {
             if (exchange == 1) ReplaceFile(file, FileWithValue("first other"));
             if (exchange == 2) c.atSecondExchange(file);
-        };
-        const auto disarm = qScopeGuard([] { g_beforeExchange = nullptr; });
-        reg.WriteString("PRG", "L27", "1");
-        g_beforeExchange = nullptr;
+        });
         EXPECT_EQ(g_exchanges, 2);
 
         ASSERT_TRUE(test::WaitFor([&] { return !messages.shown().empty(); }));
@@ -1763,21 +1772,13 @@ TEST_F(RegTest, AFileTheWarningNamesIsNeverTakenForAWorkFile)
         reg.WriteString("PRG", "V", "ours before");
         const QString file = SettingsFile();
         ScriptedMessages messages;
-        g_exchanges = 0;
-        g_beforeExchange = [&](int exchange) {
+        StoreWhileExchanging(reg, [&](int exchange) {
             if (exchange == 1) ReplaceFile(file, FileWithValue("other"));
             if (exchange == 2) {
                 g_renamesRefused = true;
                 g_linksRefused = c.linksRefused;
             }
-        };
-        const auto disarm = qScopeGuard([] {
-            g_beforeExchange = nullptr;
-            g_renamesRefused = g_linksRefused = false;
         });
-        reg.WriteString("PRG", "L27", "1");
-        g_beforeExchange = nullptr;
-        g_renamesRefused = g_linksRefused = false;
         EXPECT_EQ(g_exchanges, 2);
 
         ASSERT_TRUE(test::WaitFor([&] { return !messages.shown().empty(); }));
