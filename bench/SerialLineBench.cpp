@@ -27,8 +27,10 @@
 //   times the line before (its "total_s"), 5 % damaged within 1.5 times
 //   the line before; none wrong.
 // - NothingOnTheLine: a link opened on a line that carries nothing either
-//   way: three reads ("first_read_s", "longest_read_s"). Goal: each fails
-//   within its five tries (about 5 times the response delay).
+//   way: three reads ("first_read_s", "longest_read_s"), then the port
+//   closed and opened again, as the communication setup's Test does, and a
+//   read of another register ("reopened_read_s"). Goal: each fails within
+//   its five tries (about 5 times the response delay).
 // - SilentDriveQuietReads: the cable to a drive that answered cut, quiet
 //   reads in turn: "to_20_failures_s" from the cut until the link's failed
 //   count reaches 20, at which the main window closes the link. Goal:
@@ -146,6 +148,8 @@ bool OpenSerial(benchmark::State &state, int inTurnMs = -1, bool firstReads = tr
 {
     pemtra::bench::CloseEmulatorLink();
     Emulator().Restart();
+    // A new drive on a new device: what the line owed the last one goes with it.
+    pemtra::SerialDeviceGone();
     if (inTurnMs >= 0) Emulator().AnswerInTurn(inTurnMs);
     for (uint16_t reg : kRegisters) Emulator().SetRegister(reg, OwnValue(reg));
     if (!pemtra::bench::OpenEmulatorLink(state, BenchMedium::Rtu)) return false;
@@ -320,6 +324,7 @@ void BM_PiecesBehindEcho(benchmark::State &state)
     constexpr int reads = 100;
     pemtra::bench::CloseEmulatorLink();
     Emulator().Restart();
+    pemtra::SerialDeviceGone();
     for (uint16_t reg : kRegisters) Emulator().SetRegister(reg, OwnValue(reg));
     pemtra::test::LineTrouble trouble;
     trouble.echo = true;
@@ -391,6 +396,14 @@ void BM_NothingOnTheLine(benchmark::State &state)
         state.counters["first_read_s"] = tally.totalMs / 1000;
         tally.Read(kRegisters[1]);
         tally.Read(kRegisters[2]);
+        pemtra::DriveLink::instance().COMM1.close();
+        if (!pemtra::DriveLink::instance().COMM1.open(kComPort, {})) {
+            state.SkipWithError("the port did not open again");
+            break;
+        }
+        const double before = tally.totalMs;
+        tally.Read(kRegisters[3]);
+        state.counters["reopened_read_s"] = (tally.totalMs - before) / 1000;
         state.SetIterationTime(tally.totalMs / 1000);
         tally.Report(state);
         state.counters["longest_read_s"] = tally.slowestMs / 1000;

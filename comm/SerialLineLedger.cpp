@@ -112,13 +112,15 @@ qint64 SerialLineLedger::silentBound() const
 // only while its own answer is still awaited, as any master waits a try out
 // before it sends again: once that passed, the request that sent it is over,
 // and should it take an answer after all, the request the answer is for asks
-// again. Frames of a port since closed keep frames back until they can no
-// longer answer: answers lost while it was closed break the order.
+// again. That holds for frames of a port since closed as well: an answer
+// lost while it was closed leaves the account behind the drive, never ahead
+// of it, so a later answer is counted to an older frame and its request asks
+// again.
 std::optional<qint64> SerialLineLedger::holdsBackUntil(const OwedFrame &frame, const FrameAsk &ask, qint64 until) const
 {
     if (!frame.answerOwed || frame.request == m_request || !SerialLineAccount::HoldsBack(frame.ask, ask)) return std::nullopt;
     const auto heard = m_heard.find(frame.ask.station);
-    if (frame.id <= m_carriedThrough || (heard != m_heard.end() && frame.id <= heard->second.after)) return until;
+    if (heard != m_heard.end() && frame.id <= heard->second.after) return until;
     const auto sent = m_sentAt.find(frame.id);
     if (sent == m_sentAt.end()) return std::nullopt;
     const qint64 awaited = sent->second + m_times.responseDelay + m_times.replyFrame;
@@ -532,7 +534,6 @@ qint64 SerialLineLedger::longestShown(qint64 now) const
 
 void SerialLineLedger::portClosed()
 {
-    if (!m_account.owed().empty()) m_carriedThrough = m_lastSent;
     m_account.dropBytes();
     m_pauseTold = true;
     m_shown.clear();
@@ -552,7 +553,6 @@ void SerialLineLedger::deviceGone()
     m_sentAt.clear();
     m_heard.clear();
     portClosed();
-    m_carriedThrough = 0;
 }
 
 // ------------------------------------------------------------ answers nobody asked for

@@ -152,10 +152,9 @@ public:
     // it stands now.
     qint64 silentBound() const;
 
-    // The port closed: frames sent on it wait out their time, as a port
-    // opened again on the same line may bring their answers; answers that
-    // came meanwhile are lost, so until then nothing of another register
-    // goes out. What the drive showed is told again on the next link.
+    // The port closed: frames sent on it stay owed for their time, as a port
+    // opened again on the same line may bring their answers. What the drive
+    // showed is told again on the next link.
     void portClosed();
     // The device the port was on went away (an adapter pulled): nothing sent
     // through it answers through the next.
@@ -242,7 +241,6 @@ private:
     std::map<quint64, qint64> m_sentAt;  // of the frames owed, by id
     quint64 m_lastSent = 0;
     std::map<uint8_t, Heard> m_heard;  // by station
-    quint64 m_carriedThrough = 0;      // the frames owed when the port last closed
     qint64 m_lastByteAt = 0;
     bool m_pauseTold = true;  // the account knows the line paused since the last byte
     // What the station showed of itself.

@@ -583,6 +583,31 @@ TEST(SerialLineLedger, AfterALongCloseNothingOfTheOldLinkHoldsAReadBack)
     EXPECT_EQ(link.notices, 0);
 }
 
+// The port closed and opened again at once, as the communication setup's
+// Test does, under a drive that answers nothing: the next read of another
+// register goes out at once. Frames of the old port stay owed, so once the
+// drive answers again its answers are counted to them first, and each read
+// asks again until it takes its own.
+TEST(SerialLineLedger, APortOpenedAgainUnderASilentDriveHoldsNoReadBack)
+{
+    Link link;
+    link.readInTurn(5);
+    link.drive().answerMs = Never();
+    link.readInTurn(1);
+    link.closeAndReopen(10);
+    const qint64 start = link.clock.now;
+    link.readInTurn(1);
+    EXPECT_EQ(link.reads.back().settleMs(), 0);
+    EXPECT_FALSE(link.reads.back().ok);
+    EXPECT_EQ(link.reads.back().endedAt - start, kTries * (kTimes.responseDelay + kTimes.replyFrame));
+
+    link.drive().answerMs = Always(5);
+    const size_t answering = link.reads.size();
+    link.readInTurn(8);
+    EXPECT_EQ(link.answered(answering), 8);
+    EXPECT_EQ(link.wrong(), 0);
+}
+
 // A drive whose answers come ever later (it works through a queue it never
 // empties) never keeps a request waiting for good: a request that cannot go
 // out within its whole time and the bound fails.
