@@ -112,15 +112,14 @@ qint64 SerialLineLedger::silentBound() const
 // only while its own answer is still awaited, as any master waits a try out
 // before it sends again: once that passed, the request that sent it is over,
 // and should it take an answer after all, the request the answer is for asks
-// again. That holds for frames of a port since closed as well: an answer
-// lost while it was closed leaves the account behind the drive, never ahead
-// of it, so a later answer is counted to an older frame and its request asks
-// again.
+// again. Frames of a port since closed keep frames back until they can no
+// longer answer where their station answered lately: answers lost while it
+// was closed break the order of the answers still on their way.
 std::optional<qint64> SerialLineLedger::holdsBackUntil(const OwedFrame &frame, const FrameAsk &ask, qint64 until) const
 {
     if (!frame.answerOwed || frame.request == m_request || !SerialLineAccount::HoldsBack(frame.ask, ask)) return std::nullopt;
     const auto heard = m_heard.find(frame.ask.station);
-    if (heard != m_heard.end() && frame.id <= heard->second.after) return until;
+    if (frame.id <= m_carriedThrough || (heard != m_heard.end() && frame.id <= heard->second.after)) return until;
     const auto sent = m_sentAt.find(frame.id);
     if (sent == m_sentAt.end()) return std::nullopt;
     const qint64 awaited = sent->second + m_times.responseDelay + m_times.replyFrame;
@@ -534,6 +533,15 @@ qint64 SerialLineLedger::longestShown(qint64 now) const
 
 void SerialLineLedger::portClosed()
 {
+    // A station that has answered nothing for longer than an answer may take
+    // has nothing on its way: the frames it owes hold nothing back, and a
+    // port opened again at once (as the communication setup's Test does)
+    // reads at its tries' pace.
+    const qint64 now = m_clock.nowMs();
+    const bool answeredLately = std::any_of(m_heard.begin(), m_heard.end(), [&](const auto &station) {
+        return now - station.second.at <= silentBound();
+    });
+    if (!m_account.owed().empty() && answeredLately) m_carriedThrough = m_lastSent;
     m_account.dropBytes();
     m_pauseTold = true;
     m_shown.clear();
@@ -553,6 +561,7 @@ void SerialLineLedger::deviceGone()
     m_sentAt.clear();
     m_heard.clear();
     portClosed();
+    m_carriedThrough = 0;
 }
 
 // ------------------------------------------------------------ answers nobody asked for

@@ -153,8 +153,10 @@ public:
     qint64 silentBound() const;
 
     // The port closed: frames sent on it stay owed for their time, as a port
-    // opened again on the same line may bring their answers. What the drive
-    // showed is told again on the next link.
+    // opened again on the same line may bring their answers; answers that
+    // came meanwhile are lost, so where the station answered lately nothing
+    // of another register goes out until then. What the drive showed is told
+    // again on the next link.
     void portClosed();
     // The device the port was on went away (an adapter pulled): nothing sent
     // through it answers through the next.
@@ -241,6 +243,7 @@ private:
     std::map<quint64, qint64> m_sentAt;  // of the frames owed, by id
     quint64 m_lastSent = 0;
     std::map<uint8_t, Heard> m_heard;  // by station
+    quint64 m_carriedThrough = 0;      // the frames owed when the port last closed, their station answering
     qint64 m_lastByteAt = 0;
     bool m_pauseTold = true;  // the account knows the line paused since the last byte
     // What the station showed of itself.

@@ -584,28 +584,49 @@ TEST(SerialLineLedger, AfterALongCloseNothingOfTheOldLinkHoldsAReadBack)
 }
 
 // The port closed and opened again at once, as the communication setup's
-// Test does, under a drive that answers nothing: the next read of another
-// register goes out at once. Frames of the old port stay owed, so once the
-// drive answers again its answers are counted to them first, and each read
-// asks again until it takes its own.
-TEST(SerialLineLedger, APortOpenedAgainUnderASilentDriveHoldsNoReadBack)
+// Test does. Under a drive that has answered nothing for longer than an
+// answer may take, the next read of another register goes out at once; the
+// frames of the old port stay owed, so once the drive answers again its
+// answers are counted to them first, and each read asks again until it
+// takes its own. Under a drive that answered a moment ago, answers may still
+// be on their way and some were lost in the close: the read waits until the
+// old frames can no longer be answered.
+TEST(SerialLineLedger, APortOpenedAgainHoldsReadsBackOnlyBehindAStationAnsweringLately)
 {
-    Link link;
-    link.readInTurn(5);
-    link.drive().answerMs = Never();
-    link.readInTurn(1);
-    link.closeAndReopen(10);
-    const qint64 start = link.clock.now;
-    link.readInTurn(1);
-    EXPECT_EQ(link.reads.back().settleMs(), 0);
-    EXPECT_FALSE(link.reads.back().ok);
-    EXPECT_EQ(link.reads.back().endedAt - start, kTries * (kTimes.responseDelay + kTimes.replyFrame));
+    const struct {
+        const char *name;
+        int answeredReads;  // before the drive fell silent
+        int silentReads;
+        bool held;
+    } cases[] = {
+        {"nothing answered on this line", 0, 2, false},
+        {"silent for longer than an answer may take", 5, 8, false},
+        {"answered a moment ago", 5, 1, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Link link;
+        link.readInTurn(c.answeredReads);
+        link.drive().answerMs = Never();
+        link.readInTurn(c.silentReads);
+        link.closeAndReopen(10);
+        link.readInTurn(1);
+        const Read &test = link.reads.back();
+        EXPECT_FALSE(test.ok);
+        if (c.held) {
+            EXPECT_GT(test.settleMs(), 0);
+            EXPECT_LE(test.settleMs(), test.settleCapMs);
+        } else {
+            EXPECT_EQ(test.settleMs(), 0);
+            EXPECT_EQ(test.tookMs(), kTries * (kTimes.responseDelay + kTimes.replyFrame));
+        }
 
-    link.drive().answerMs = Always(5);
-    const size_t answering = link.reads.size();
-    link.readInTurn(8);
-    EXPECT_EQ(link.answered(answering), 8);
-    EXPECT_EQ(link.wrong(), 0);
+        link.drive().answerMs = Always(5);
+        const size_t answering = link.reads.size();
+        link.readInTurn(8);
+        EXPECT_EQ(link.answered(answering), 8);
+        EXPECT_EQ(link.wrong(), 0);
+    }
 }
 
 // A drive whose answers come ever later (it works through a queue it never
