@@ -254,100 +254,104 @@ TryReply::Sent SerialLineLedger::settle(LinePort &port, const FrameAsk &ask, std
 
 // A try's wait, the response delay and a frame's time, for the answer to one
 // of the request's own frames.
+// Whose the frame that came is, for the try waiting: the first answer to
+// one of its own frames, unless a different one leaves it in doubt.
+void SerialLineLedger::consider(const Came &came, int capacity, Collecting &seen) const
+{
+    const PlacedFrame &frame = came.frame;
+    switch (frame.place) {
+    case PlacedFrame::Place::Answer:
+        // Counted to a frame of another request, the answer may be that of a
+        // frame sent after it, whatever it asked: it is not taken, not even
+        // where that frame asked the same register.
+        if (frame.frame.request != m_request) {
+            seen.absorbed = true;
+            break;
+        }
+        // Two own frames answered differently: one answer is another
+        // device's, and which nothing tells.
+        if (seen.own && frame.bytes != seen.own->frame.bytes) seen.doubt = true;
+        if (!seen.own) seen.own = came;
+        // Copies come after each answer is whole.
+        if (copiesRecent(came.at)) seen.holdEnd = std::max(seen.holdEnd, came.whole + copyHold(came.at));
+        break;
+    case PlacedFrame::Place::Nobody:
+        // Two different answers to one frame: which is the drive's, nothing
+        // tells.
+        if (seen.own && frame.bytes != seen.own->frame.bytes && !IsSentBackRead(frame.bytes)) seen.doubt = true;
+        // The frame sent back by a converter the settings say does not echo
+        // comes where the reply is waited for: the try reads it for its
+        // reply, and it is none.
+        if (!seen.own && !seen.sentBack && IsSentBackRead(frame.bytes)) seen.sentBack = frame.bytes;
+        break;
+    case PlacedFrame::Place::Noise: {
+        if (seen.own) break;
+        const size_t room = static_cast<size_t>(std::max<qint64>(capacity - static_cast<qint64>(seen.noise.size()), 0));
+        seen.noise.insert(seen.noise.end(), frame.bytes.begin(),
+                          frame.bytes.begin() + static_cast<std::ptrdiff_t>(std::min(frame.bytes.size(), room)));
+        seen.damaged = seen.damaged || frame.damagedReply;
+        break;
+    }
+    case PlacedFrame::Place::Echo: break;
+    }
+}
+
 SerialLineLedger::Collected SerialLineLedger::collect(LinePort &port, int capacity, TryReply &reply)
 {
     const qint64 end = m_clock.nowMs() + m_times.responseDelay + m_times.replyFrame;
-    std::optional<Came> own;
-    qint64 holdEnd = kLongAgo;
-    bool absorbed = false;
-    bool damaged = false;
-    bool doubt = false;
-    std::optional<std::vector<uint8_t>> sentBack;
-    std::vector<uint8_t> noise;
-    const auto consider = [&](const Came &came) {
-        const PlacedFrame &frame = came.frame;
-        switch (frame.place) {
-        case PlacedFrame::Place::Answer:
-            // Counted to a frame of another request, the answer may be that of
-            // a frame sent after it, whatever it asked: it is not taken, not
-            // even where that frame asked the same register.
-            if (frame.frame.request != m_request) {
-                absorbed = true;
-            } else {
-                // Two own frames answered differently: one answer is another
-                // device's, and which nothing tells.
-                if (own && frame.bytes != own->frame.bytes) doubt = true;
-                if (!own) own = came;
-                // Copies come after each answer is whole.
-                if (copiesRecent(came.at)) holdEnd = std::max(holdEnd, came.whole + copyHold(came.at));
-            }
-            break;
-        case PlacedFrame::Place::Nobody:
-            // Two different answers to one frame: which is the drive's,
-            // nothing tells.
-            if (own && frame.bytes != own->frame.bytes && !IsSentBackRead(frame.bytes)) doubt = true;
-            // The frame sent back by a converter the settings say does not
-            // echo comes where the reply is waited for: the try reads it for
-            // its reply, and it is none.
-            if (!own && !sentBack && IsSentBackRead(frame.bytes)) sentBack = frame.bytes;
-            break;
-        case PlacedFrame::Place::Noise:
-            if (own) break;
-            noise.insert(noise.end(), frame.bytes.begin(),
-                         frame.bytes.begin() + static_cast<std::ptrdiff_t>(std::min(
-                                                   frame.bytes.size(), static_cast<size_t>(std::max<qint64>(
-                                                                           capacity - static_cast<qint64>(noise.size()), 0)))));
-            damaged = damaged || frame.damagedReply;
-            break;
-        case PlacedFrame::Place::Echo: break;
-        }
-    };
+    Collecting seen;
     for (;;) {
-        for (const Came &came : readLine(port)) consider(came);
+        for (const Came &came : readLine(port)) consider(came, capacity, seen);
         const qint64 now = m_clock.nowMs();
-        for (const Came &came : quietLine(now)) consider(came);
+        for (const Came &came : quietLine(now)) consider(came, capacity, seen);
         if (!port.isOpen()) break;
         // The answer behind a request sent back is the same frame's: read
         // with the rest of the try, it cannot pass as the next try's own.
-        if (sentBack ? own.has_value() : !own && (absorbed || damaged)) break;
-        qint64 until = own && !sentBack ? holdEnd : end;
+        if (seen.sentBack ? seen.own.has_value() : !seen.own && (seen.absorbed || seen.damaged)) break;
+        const bool holding = seen.own && !seen.sentBack;
+        qint64 until = holding ? seen.holdEnd : end;
         // A frame that began coming in within the hold is waited for whole:
         // it may be a second, different answer.
-        if (const auto pending = m_account.pendingStamp(); own && !sentBack && pending && *pending <= holdEnd)
+        if (const auto pending = m_account.pendingStamp(); holding && pending && *pending <= seen.holdEnd)
             until = std::max(until, *pending + kPiecesMs);
         if (now >= until) break;
         qint64 wake = until;
         if (!m_pauseTold) wake = std::min(wake, m_lastByteAt + m_times.replyFrame);
         if (!port.waitForBytes(std::max<qint64>(wake - now, 0))) break;
     }
-    if (sentBack) {
-        reply.bytes = *sentBack;
+    if (seen.sentBack) {
+        reply.bytes = *seen.sentBack;
         return Collected::SentBack;
     }
-    if (own && !doubt) {
-        reply.bytes = own->frame.bytes;
+    if (seen.own && !seen.doubt) {
+        reply.bytes = seen.own->frame.bytes;
         reply.whose = Whose::Own;
         m_shownSinceTaken = 0;
         return Collected::Own;
     }
-    if (own || absorbed) {
+    if (seen.own || seen.absorbed) {
         reply.whose = Whose::Other;
-        return own ? Collected::Doubt : Collected::Absorbed;
+        return seen.own ? Collected::Doubt : Collected::Absorbed;
     }
-    reply.bytes = std::move(noise);
-    if (!damaged) return Collected::Nothing;
-    // A reply damaged on the way, as long as the answer to the frame the try
-    // sent, while that frame was the oldest its station owed: the drive
-    // answered that frame. It answers no more, so the answer to the frame
-    // sent again is that one's own, and it is not left waiting.
+    reply.bytes = std::move(seen.noise);
+    if (!seen.damaged) return Collected::Nothing;
+    settleDamagedTry(reply.bytes.size());
+    return Collected::Damaged;
+}
+
+// A reply damaged on the way, as long as the answer to the frame the try
+// sent, while that frame was the oldest its station owed: the drive answered
+// that frame. It answers no more, so the answer to the frame sent again is
+// that one's own, and it is not left waiting.
+void SerialLineLedger::settleDamagedTry(size_t length)
+{
     const auto &owed = m_account.owed();
     const auto tried = std::find_if(owed.begin(), owed.end(), [this](const OwedFrame &frame) { return frame.id == m_lastSent; });
-    if (tried != owed.end() && reply.bytes.size() == AnswerLength(tried->ask) &&
-        std::none_of(owed.begin(), tried, [tried](const OwedFrame &frame) {
-            return frame.answerOwed && frame.ask.station == tried->ask.station;
-        }))
-        m_account.drop(m_lastSent);
-    return Collected::Damaged;
+    if (tried == owed.end() || length != AnswerLength(tried->ask)) return;
+    const bool oldest = std::none_of(owed.begin(), tried, [tried](const OwedFrame &frame) {
+        return frame.answerOwed && frame.ask.station == tried->ask.station;
+    });
+    if (oldest) m_account.drop(m_lastSent);
 }
 
 // ------------------------------------------------------------ the line

@@ -40,6 +40,7 @@
 #include <QtGlobal>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <map>
 #include <optional>
 #include <span>
@@ -204,12 +205,24 @@ private:
         qint64 holdUntil = 0;
     };
     enum class Collected { Own, Doubt, Absorbed, Damaged, SentBack, Nothing };
+    // What came while a try waited for its reply.
+    struct Collecting {
+        std::optional<Came> own;  // the first answer to one of its frames
+        qint64 holdEnd = std::numeric_limits<qint64>::min() / 2;
+        bool absorbed = false;  // an answer counted to another request's frame
+        bool damaged = false;
+        bool doubt = false;
+        std::optional<std::vector<uint8_t>> sentBack;
+        std::vector<uint8_t> noise;  // bytes of no frame, up to the try's capacity
+    };
 
     // Where `own` is given, an answer to one of the request's frames that
     // comes meanwhile ends the wait, and is put there.
     TryReply::Sent settle(LinePort &port, const FrameAsk &ask, std::optional<std::vector<uint8_t>> *own);
     bool put(LinePort &port, std::span<const uint8_t> frame, const FrameAsk &ask, bool echoed);
     Collected collect(LinePort &port, int capacity, TryReply &reply);
+    void consider(const Came &came, int capacity, Collecting &seen) const;
+    void settleDamagedTry(size_t length);
     std::vector<Came> readLine(LinePort &port);
     std::vector<Came> placed(std::vector<PlacedFrame> frames, qint64 whole);
     std::vector<Came> quietLine(qint64 now);
