@@ -94,7 +94,7 @@ void LineModel::onLine(qint64 at, const QByteArray &bytes, bool mayComeInPieces,
 bool LineModel::reaches(qint64 at, std::span<const uint8_t> frame)
 {
     if (trouble.echo && !inOutage(at))
-        put(at + kLineHopMs, QByteArray(reinterpret_cast<const char *>(frame.data()), static_cast<qsizetype>(frame.size())));
+        put(at + kLineHopMs + trouble.echoAfterMs, QByteArray(reinterpret_cast<const char *>(frame.data()), static_cast<qsizetype>(frame.size())));
     // Drawn for every frame, so that a run is made again from its seed.
     const bool lost = draw(trouble.lost);
     return !lost && !inOutage(at);

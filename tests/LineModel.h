@@ -75,7 +75,8 @@ struct LineTrouble {
     double pieces = 0;   // share of replies handed over in pieces
     // Between the pieces, up to this long; a reply comes in two or three.
     qint64 pieceGapMs = 50;
-    bool echo = false;  // a converter that sends every frame back at once
+    bool echo = false;  // a converter that sends every frame back
+    qint64 echoAfterMs = 0;  // that much later than the way back takes
 };
 
 // Bytes that reached the master together, and when.

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -94,17 +93,15 @@ public:
     {
         if (!open) return false;
         ++sent;
-        if (played)
-            played(m_clock.now, frame);
-        else
-            m_model.sent(m_clock.now, frame);
+        if (!toNobody) m_model.sent(m_clock.now, frame);
         return true;
     }
 
     bool open = true;
     int sent = 0;
-    // Where set, the test plays the line for the frames sent.
-    std::function<void(qint64 at, std::span<const uint8_t> frame)> played;
+    // While set, frames sent reach nobody: what comes back, the test puts
+    // on the line itself.
+    bool toNobody = false;
 
 private:
     TestClock &m_clock;
@@ -201,11 +198,11 @@ public:
     {
         const qint64 start = clock.now;
         ledger.beginRequest(kTimes);
-        line.played = [](qint64, std::span<const uint8_t>) {};
+        line.toNobody = true;
         const QByteArray frame = ask.function == WriteFunction ? BuildWriteRequestRtu(ask.station, ask.reg, ask.value)
                                                                 : BuildReadRequestRtu(ask.station, ask.reg);
         ledger.send(line, Span(frame), false);
-        line.played = nullptr;
+        line.toNobody = false;
         noticeCheck();
         return clock.now - start;
     }

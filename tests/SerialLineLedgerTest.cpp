@@ -800,11 +800,12 @@ TEST(SerialLineLedger, EchoesDamagedFramesNoiseAndAClosedPort)
         Link link;
         link.readInTurn(1);
         link.ledger.beginRequest(kTimes);
-        link.line.played = [&](qint64 at, std::span<const uint8_t>) {
-            for (const auto &[after, bytes] : c.back) link.model.put(at + after, bytes);
-        };
+        link.line.toNobody = true;
         ASSERT_EQ(link.ledger.send(link.line, Span(c.frame), c.echoed), TryReply::Sent::Sent);
-        link.line.played = nullptr;
+        link.line.toNobody = false;
+        // A frame that waits for no reply goes out last: the clock stands
+        // where it went out.
+        for (const auto &[after, bytes] : c.back) link.model.put(link.clock.now + after, bytes);
         if (c.closed) link.ledger.portClosed();
         for (int i = 0; i < 4; ++i) {
             link.pass(50);
@@ -827,19 +828,15 @@ TEST(SerialLineLedger, EchoesDamagedFramesNoiseAndAClosedPort)
 TEST(SerialLineLedger, ARequestSentBackIsNeverTakenForItsReply)
 {
     Link link;
+    link.model.trouble.echo = true;
+    link.drive().inTurn = false;
     uint16_t reg = 0x0200;
-    qint64 echoMs = 0;
-    qint64 answerMs = 0;
-    link.line.played = [&](qint64 at, std::span<const uint8_t> frame) {
-        const QByteArray request(reinterpret_cast<const char *>(frame.data()), static_cast<qsizetype>(frame.size()));
-        link.model.put(at + echoMs, request);
-        // The drive answers with the register number as its value.
-        link.model.put(at + echoMs + answerMs + kHopMs, ReadReply(reg));
-    };
-    for (echoMs = 1; echoMs <= 20; ++echoMs) {
-        for (answerMs = 0; echoMs + answerMs + kHopMs < kTimes.responseDelay; ++answerMs) {
+    for (qint64 echoMs = kHopMs; echoMs <= 20; ++echoMs) {
+        link.model.trouble.echoAfterMs = echoMs - kHopMs;
+        for (qint64 answerMs = 0; echoMs + answerMs + kHopMs < kTimes.responseDelay; ++answerMs) {
             SCOPED_TRACE("register " + std::to_string(reg) + ", sent back after " + std::to_string(echoMs) +
                          " ms, answered " + std::to_string(answerMs) + " ms after that");
+            link.drive().answerMs = test::AnswersIn(echoMs + answerMs);
             const QByteArray request = BuildReadRequestRtu(kStation, reg);
             link.ledger.beginRequest(kTimes);
             for (int t = 0; t < kTries; ++t) {
