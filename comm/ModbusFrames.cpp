@@ -25,23 +25,10 @@ void AppendWord(QByteArray &frame, uint16_t word)
     frame.append(static_cast<char>(Low(word)));
 }
 
-void AppendCrc(QByteArray &frame)
-{
-    const uint16_t crc = CalcModbusCrc(frame);
-    frame.append(static_cast<char>(Low(crc)));
-    frame.append(static_cast<char>(High(crc)));
-}
-
 QByteArray RtuRequest(uint8_t station, uint8_t function, uint16_t wireRegister, uint16_t word)
 {
-    QByteArray frame;
-    frame.reserve(8);
-    frame.append(static_cast<char>(station));
-    frame.append(static_cast<char>(function));
-    AppendWord(frame, wireRegister);
-    AppendWord(frame, word);
-    AppendCrc(frame);
-    return frame;
+    const auto frame = RtuRequestFrame(station, function, wireRegister, word);
+    return QByteArray(reinterpret_cast<const char *>(frame.data()), static_cast<qsizetype>(frame.size()));
 }
 
 QByteArray TcpRequest(uint16_t transactionId, uint8_t unitId, uint8_t function, uint16_t wireRegister, uint16_t word)
@@ -61,6 +48,15 @@ QByteArray TcpRequest(uint16_t transactionId, uint8_t unitId, uint8_t function, 
 } // namespace
 
 uint16_t CalcModbusCrc(std::span<const uint8_t> bytes) { return platform::Crc16Modbus(bytes); }
+
+std::array<uint8_t, EchoLength> RtuRequestFrame(uint8_t station, uint8_t function, uint16_t wireRegister, uint16_t word)
+{
+    std::array<uint8_t, EchoLength> frame{station, function, High(wireRegister), Low(wireRegister), High(word), Low(word), 0, 0};
+    const uint16_t crc = CalcModbusCrc(std::span<const uint8_t>(frame).first(EchoLength - 2));
+    frame[EchoLength - 2] = Low(crc);
+    frame[EchoLength - 1] = High(crc);
+    return frame;
+}
 
 uint16_t CalcModbusCrc(const QByteArray &bytes) { return CalcModbusCrc(AsBytes(bytes)); }
 

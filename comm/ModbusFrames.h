@@ -5,6 +5,7 @@
 // converter echoes what it sends. Nothing here touches a port.
 
 #include <QByteArray>
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -44,6 +45,10 @@ uint16_t DriveRegisterFromWire(uint16_t wireRegister, int32_t registerBase);
 // Every Modbus/TCP request, resends included, carries the next transaction
 // identifier; 65535 wraps to 0.
 uint16_t NextTransactionId(uint16_t current);
+
+// An RTU request of one register (`word`: 1 for a read, the value of a
+// write), as it goes out.
+std::array<uint8_t, EchoLength> RtuRequestFrame(uint8_t station, uint8_t function, uint16_t wireRegister, uint16_t word);
 
 // Request frames, ready to send.
 QByteArray BuildReadRequestRtu(uint8_t station, uint16_t wireRegister);

@@ -25,14 +25,7 @@ bool IsSentBack(std::span<const uint8_t> frame, const FrameAsk &ask)
 // The frame that asked `ask`, as it went out.
 std::array<uint8_t, EchoLength> SentBytes(const FrameAsk &ask)
 {
-    const uint16_t word = ask.function == WriteFunction ? ask.value : 1;
-    std::array<uint8_t, EchoLength> bytes{ask.station, ask.function, static_cast<uint8_t>(ask.reg >> 8),
-                                          static_cast<uint8_t>(ask.reg & 0xFF), static_cast<uint8_t>(word >> 8),
-                                          static_cast<uint8_t>(word & 0xFF), 0, 0};
-    const uint16_t crc = CalcModbusCrc(std::span<const uint8_t>(bytes).first(EchoLength - 2));
-    bytes[EchoLength - 2] = static_cast<uint8_t>(crc & 0xFF);
-    bytes[EchoLength - 1] = static_cast<uint8_t>(crc >> 8);
-    return bytes;
+    return RtuRequestFrame(ask.station, ask.function, ask.reg, ask.function == WriteFunction ? ask.value : 1);
 }
 
 // Whether `frame`, a whole reply, can be the answer to a frame that asked `ask`.
