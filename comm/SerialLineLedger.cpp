@@ -252,8 +252,6 @@ TryReply::Sent SerialLineLedger::settle(LinePort &port, const FrameAsk &ask, std
     }
 }
 
-// A try's wait, the response delay and a frame's time, for the answer to one
-// of the request's own frames.
 // Whose the frame that came is, for the try waiting: the first answer to
 // one of its own frames, unless a different one leaves it in doubt.
 void SerialLineLedger::consider(const Came &came, int capacity, Collecting &seen) const
@@ -296,6 +294,8 @@ void SerialLineLedger::consider(const Came &came, int capacity, Collecting &seen
     }
 }
 
+// A try's wait, the response delay and a frame's time, for the answer to one
+// of the request's own frames.
 SerialLineLedger::Collected SerialLineLedger::collect(LinePort &port, int capacity, TryReply &reply)
 {
     const qint64 end = m_clock.nowMs() + m_times.responseDelay + m_times.replyFrame;
