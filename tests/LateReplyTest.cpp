@@ -99,6 +99,10 @@ struct Trouble {
     // reports the time-out, and once the drive is on time again its own
     // values come, none of its late answers taken for them.
     bool tooLate = false;
+    // So near the end of a request's wait that a busy machine may land an
+    // answer on either side of it: a read gets its own value or times out,
+    // whichever it does.
+    bool nearDeadline = false;
 };
 
 std::string TroubleName(const ::testing::TestParamInfo<Trouble> &info) { return info.param.name; }
@@ -204,11 +208,12 @@ protected:
             const bool window = step.form == Form::ReadWindow || step.form == Form::WriteWindow;
             if (trouble().tooLate) {
                 EXPECT_FALSE(ok);
-                if (window) {
-                    EXPECT_EQ(messages.shown().size(), 1u);
-                    if (!messages.shown().empty()) {
-                        EXPECT_EQ(messages.last().text, QStringLiteral("Timeout: No message received from the Pemtra!"));
-                    }
+            }
+            // What fails there has waited out its time, and says so.
+            if ((trouble().tooLate || trouble().nearDeadline) && !ok && window) {
+                EXPECT_EQ(messages.shown().size(), 1u);
+                if (!messages.shown().empty()) {
+                    EXPECT_EQ(messages.last().text, QStringLiteral("Timeout: No message received from the Pemtra!"));
                 }
             }
             if (write) {
@@ -319,11 +324,26 @@ constexpr LinkMedium kRtu = LinkMedium::Serial;
 constexpr LinkMedium kTcp = LinkMedium::Tcp;
 
 // The answered counts on the serial line are those its master reaches now,
-// with room for a busy machine. Over Modbus/TCP a request waits 250 ms and
-// never resends by itself, and every window is answered with Abort: a drive
-// that takes 300 ms or more answers no request in time; of cut-short answers
-// only the whole ones (the 2nd and 4th of five) can be taken, and a whole-set
-// receive ends at its first, cut-short, parameter.
+// with room for a busy machine. Over Modbus/TCP a request never resends by
+// itself, every window is answered with Abort, and a request waits ten ticks
+// of the 25 ms watchdog for the first byte of its reply (and ten more for the
+// rest), counted afresh when the reply of an earlier request comes. A drive
+// answering in turn takes a request up when the request comes or when it
+// answers the one before, which is when that answer starts the wait afresh:
+// its own answer comes `lateBy` units after the wait's start. The ticks run
+// on between requests, so ten of them take 225 to 250 ms; on a busy machine
+// longer, as a tick held up moves every tick after it and none is made up.
+// - 200 ms is inside the shortest wait by a whole tick: the answer and the
+//   ticks run on one thread, so what holds the answer up holds the ticks up
+//   too, and every request is answered in time.
+// - 300 ms is two to three ticks beyond the wait, which one held-up tick
+//   makes up: a read may take its answer or time out, and either way takes
+//   no other request's value.
+// - 700 ms is beyond twice the longest wait: ten ticks would have to take
+//   almost three times their time to let an answer in, so no request is
+//   answered and every one times out.
+// Of cut-short answers only the whole ones (the 2nd and 4th of five) can be
+// taken, and a whole-set receive ends at its first, cut-short, parameter.
 const Trouble kTroubles[] = {
     {.name = "RtuLate2", .medium = kRtu, .lateBy = 2, .least = {4, 4, 2}},
     {.name = "RtuLate3", .medium = kRtu, .lateBy = 3, .least = {4, 4, 2}},
@@ -334,7 +354,7 @@ const Trouble kTroubles[] = {
     {.name = "RtuFlooded", .medium = kRtu, .noiseBetween = true, .noiseAhead = true, .least = {4, 4, 2}},
     {.name = "RtuLate3Echoed", .medium = kRtu, .lateBy = 3, .echo = true, .least = {3, 3, 2}},
     {.name = "TcpLate2", .medium = kTcp, .lateBy = 2, .least = {5, 5, 3}},
-    {.name = "TcpLate3", .medium = kTcp, .lateBy = 3, .least = {}, .tooLate = true},
+    {.name = "TcpLate3", .medium = kTcp, .lateBy = 3, .least = {}, .nearDeadline = true},
     {.name = "TcpLate7", .medium = kTcp, .lateBy = 7, .least = {}, .tooLate = true},
     {.name = "TcpLate2CutShort", .medium = kTcp, .lateBy = 2, .cutShort = true, .least = {2, 2, 0}},
     {.name = "TcpCutShort", .medium = kTcp, .cutShort = true, .least = {2, 2, 0}},
