@@ -9,7 +9,7 @@ case "$mode" in run|test) ;; *) echo "usage: $0 run|test" >&2; exit 2 ;; esac
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev libgl-dev
           libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth ccache python3 clang libclang-rt-14-dev
           xdg-utils libxlsxwriter-dev libgif-dev qt6-image-formats-plugins qt6-pdf-dev unzip
-          qtkeychain-qt6-dev gnome-keyring dbus-daemon dbus-bin openssl)
+          qtkeychain-qt6-dev gnome-keyring dbus-daemon dbus-bin openssl qt6-base-private-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -12,6 +12,7 @@
 #include "comm/ReplyWatchdog.h"
 #include "comm/SerialLineLedger.h"
 #include "comm/TcpReplyStream.h"
+#include "platform/MessageLayer.h"
 #include "platform/ProgramEvents.h"
 #include "platform/TimedWait.h"
 #include "platform/Waits.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <optional>
 
 namespace pemtra {
 
@@ -87,6 +89,8 @@ struct RequestResult {
 };
 
 bool g_inRequest = false;
+// The last request routine was turned away because another request was in flight.
+bool g_turnedAway = false;
 // What the last report of the request in progress said.
 ReplyFinding g_reported;
 
@@ -335,14 +339,20 @@ uint16_t ReadValue(LinkMedium medium)
 RequestResult RunRequest(const Variant &variant, uint8_t station, uint16_t reg, uint16_t value)
 {
     RequestResult result;
+    g_turnedAway = g_inRequest;
     if (g_inRequest) {
-        result.write = WriteResult::NotSent;
+        // Nothing of the request in flight is touched, and nothing goes out:
+        // the caller tells the user (RequestTurnedAway).
+        result.write = WriteResult::LineBusy;
+        LogCommEvent(QStringLiteral("Communication Error: ") + TurnedAwayText());
         return result;
     }
     if (variant.write && !LinkState.WritesAllowed) {
         result.write = WriteResult::NotSent;
         return result;
     }
+    // Until it ends, the waits hold the user's input back (platform/Waits.h).
+    std::optional<RequestInFlightScope> inFlight(std::in_place);
     g_inRequest = true;
     LinkState.RequestBusy = true;
     LinkState.RetryCount = 0;
@@ -406,6 +416,10 @@ RequestResult RunRequest(const Variant &variant, uint8_t station, uint16_t reg, 
     }
     LinkState.RequestBusy = false;
     g_inRequest = false;
+    // A request turned away inside this one was somebody else's.
+    g_turnedAway = false;
+    // Ended before the notices: what they bring about runs outside the request.
+    inFlight.reset();
     TellLinkOfflineAfterRequest();
     DriveLineRequestEnded();
     return result;
@@ -492,6 +506,20 @@ bool ReadDriveRegisterOnce(uint8_t station, uint16_t reg, uint16_t &value)
 }
 
 bool RequestInProgress() { return g_inRequest; }
+
+bool RequestTurnedAway() { return g_turnedAway; }
+
+QString TurnedAwayText()
+{
+    return QStringLiteral("The Pemtra could not be reached: another request was using the line.");
+}
+
+bool TellIfTurnedAway()
+{
+    if (!g_turnedAway) return false;
+    platform::showWarning(TurnedAwayText());
+    return true;
+}
 
 void ClearReceiveBuffer()
 {

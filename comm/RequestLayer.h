@@ -46,8 +46,9 @@ enum class WriteResult {
                // option "Ignore parameter communication errors") chose Ignore:
                // the value is not in the drive
     Failed,    // aborted, or failed without a window
-    NotSent,   // nothing went out: another request is running, or writes to
-               // this device are not allowed (LinkState.WritesAllowed clear)
+    NotSent,   // nothing went out: writes to this device are not allowed
+               // (LinkState.WritesAllowed clear)
+    LineBusy,  // nothing went out: another request was in flight (RequestTurnedAway)
 };
 
 // The request routines. The station is the serial address (not sent over
@@ -55,9 +56,12 @@ enum class WriteResult {
 // passed on by Ignore also gives true, the forms with a WriteResult tell it
 // apart. A failed read leaves 0 in `value`.
 //
-// None of them is re-entrant: one started while another is in progress (from
-// a timer or a window during a wait) fails at once and leaves the running
-// request's buffer, counters and transaction identifier alone.
+// None of them is re-entrant: one started while another is in flight fails
+// at once (WriteResult::LineBusy, RequestTurnedAway) and leaves the running
+// request's buffer, counters and transaction identifier alone, and the
+// drive's failure count too. No click or key reaches the program inside a
+// request's wait (platform/Waits.h), so only a timer or a notice could start
+// one there; each caller tells the user what was not sent.
 bool WriteDriveRegister(uint8_t station, uint16_t reg, uint16_t value);
 bool WriteDriveRegister(uint8_t station, uint16_t reg, uint16_t value, WriteResult &result);
 bool WriteDriveRegisterQuiet(uint8_t station, uint16_t reg, uint16_t value);
@@ -74,6 +78,15 @@ bool ReadDriveRegisterOnce(uint8_t station, uint16_t reg, uint16_t &value);
 
 // Whether a request is running right now.
 bool RequestInProgress();
+// Whether the request routine called last was turned away, sending nothing,
+// because another request was in flight; read right after the call.
+bool RequestTurnedAway();
+// What the user is told of such a request (the event log has it after
+// "Communication Error: ").
+QString TurnedAwayText();
+// After a request routine that failed: when the line turned it away, tells
+// the user so (a warning with OK) and gives true.
+bool TellIfTurnedAway();
 
 void ClearReceiveBuffer();
 // Ten ticks of the main window's WatchdogTimer from now.

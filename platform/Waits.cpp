@@ -1,8 +1,9 @@
 #include "platform/Waits.h"
 
-
 #include <QEventLoop>
+#include <QMetaObject>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace pemtra {
@@ -22,6 +23,15 @@ struct TickCounter {
     uint16_t count;
     bool done;
 };
+
+int g_requestsInFlight = 0;
+
+// Every turn that may have to wait for a request's end.
+std::vector<TurnOutsideRequests *> &outsideTurns()
+{
+    static std::vector<TurnOutsideRequests *> turns;
+    return turns;
+}
 
 std::vector<PendingWait> &pendingWaits()
 {
@@ -130,8 +140,9 @@ bool WaitUntil(const std::function<bool()> &condition)
     waits.push_back({&condition, &loop, false});
     // Only WakeWaits quits this loop, once the condition holds. Any other return
     // means the application exits every loop; calling exec again would return at
-    // once and spin, so the wait ends here.
-    loop.exec();
+    // once and spin, so the wait ends here. Inside a request the window
+    // system keeps the user's input queued for the loops after it (Waits.h).
+    loop.exec(g_requestsInFlight > 0 ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
     const auto self = std::find_if(waits.begin(), waits.end(), [&](const PendingWait &w) { return w.loop == &loop; });
     const bool satisfied = self->satisfied;
     waits.erase(self);
@@ -147,6 +158,51 @@ void WakeWaits()
             wait.loop->quit();
         }
     }
+}
+
+RequestInFlightScope::RequestInFlightScope() { ++g_requestsInFlight; }
+
+RequestInFlightScope::~RequestInFlightScope()
+{
+    if (--g_requestsInFlight > 0) return;
+    // Posted, not run here: the request's caller goes on first, and a turn
+    // that finds the next request already in flight waits for that one.
+    for (TurnOutsideRequests *turn : outsideTurns())
+        if (turn->m_pending) QMetaObject::invokeMethod(turn, [turn] { turn->runPending(); }, Qt::QueuedConnection);
+}
+
+bool RequestInFlight() { return g_requestsInFlight > 0; }
+
+TurnOutsideRequests::TurnOutsideRequests(QObject *parent, std::function<void()> work)
+    : QObject(parent), m_work(std::move(work))
+{
+    outsideTurns().push_back(this);
+}
+
+TurnOutsideRequests::~TurnOutsideRequests() { std::erase(outsideTurns(), this); }
+
+void TurnOutsideRequests::run()
+{
+    if (RequestInFlight()) {
+        m_pending = true;
+        return;
+    }
+    m_pending = false;
+    m_work();
+}
+
+void TurnOutsideRequests::post()
+{
+    if (m_pending) return;
+    m_pending = true;
+    if (!RequestInFlight()) QMetaObject::invokeMethod(this, [this] { runPending(); }, Qt::QueuedConnection);
+}
+
+void TurnOutsideRequests::runPending()
+{
+    if (!m_pending || RequestInFlight()) return;
+    m_pending = false;
+    m_work();
 }
 
 } // namespace pemtra

@@ -58,4 +58,45 @@ void WaitDelay2(uint16_t ticks);  // ticks of `DelayTimer2`
 bool WaitUntil(const std::function<bool()> &condition);
 void WakeWaits();
 
+// The rule of every wait above: while a request to the drive is in flight
+// (from its first frame to its last answer, its failure or its own "Error
+// Detected" box), a wait handles no user input. Clicks and keys that come
+// meanwhile stay queued, in order, and are handled once the request has
+// ended, so no command, window or loop starts inside a request's wait and
+// holds the request (and the line) until it ends. The request's own windows
+// are the exceptions: its error box runs a loop of its own, and a transfer
+// handles its Abort between its requests. Timers still run inside the wait:
+// one whose work needs the line skips its turn while RequestInFlight() holds
+// (and never counts that as the drive's failure); one that would open a
+// window runs its turn once the request has ended (TurnOutsideRequests).
+class RequestInFlightScope {
+public:
+    RequestInFlightScope();
+    ~RequestInFlightScope();
+    RequestInFlightScope(const RequestInFlightScope &) = delete;
+    RequestInFlightScope &operator=(const RequestInFlightScope &) = delete;
+};
+bool RequestInFlight();
+
+// A timer's (or a notice's) work that must not run inside a request's wait.
+// run() does it at once while no request is in flight; asked while one is,
+// it is done from the event loop at the first moment none is, once however
+// often it was asked meanwhile.
+class TurnOutsideRequests : public QObject {
+public:
+    TurnOutsideRequests(QObject *parent, std::function<void()> work);
+    ~TurnOutsideRequests() override;
+    void run();
+    // Always from the event loop (never inside the caller), at the first moment no request is in flight.
+    void post();
+    bool pending() const { return m_pending; }
+
+private:
+    friend class RequestInFlightScope;
+    void runPending();
+
+    std::function<void()> m_work;
+    bool m_pending = false;
+};
+
 } // namespace pemtra

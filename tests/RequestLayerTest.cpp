@@ -776,6 +776,7 @@ TEST_P(RequestLayer, RequestStartedDuringAnotherFailsAtOnceAndLeavesItAlone)
         uint16_t readValue = 1;
         bool writeOk = true;
         WriteResult write = WriteResult::Written;
+        bool turnedAway = false;
         bool busy = false;
         uint16_t transactionId = 0;
         int failed = 0;
@@ -789,6 +790,7 @@ TEST_P(RequestLayer, RequestStartedDuringAnotherFailsAtOnceAndLeavesItAlone)
         seen.busy = RequestInProgress() && LinkState.RequestBusy;
         seen.readOk = ReadDriveRegister(kStation, DriveEmulator::SoftwareNumberRegister, seen.readValue);
         seen.writeOk = WriteDriveRegister(kStation, kParameterRegister, 1, seen.write);
+        seen.turnedAway = RequestTurnedAway();
         seen.transactionId = TransactionId;
         seen.failed = LinkState.FailedCount;
         seen.retries = LinkState.RetryCount;
@@ -804,7 +806,10 @@ TEST_P(RequestLayer, RequestStartedDuringAnotherFailsAtOnceAndLeavesItAlone)
     EXPECT_FALSE(seen.readOk);
     EXPECT_EQ(seen.readValue, 0);
     EXPECT_FALSE(seen.writeOk);
-    EXPECT_EQ(seen.write, WriteResult::NotSent);
+    EXPECT_EQ(seen.write, WriteResult::LineBusy);
+    EXPECT_TRUE(seen.turnedAway);
+    // The request that ran was not turned away.
+    EXPECT_FALSE(RequestTurnedAway());
     EXPECT_EQ(seen.transactionId, serial() ? transactionBefore : static_cast<uint16_t>(transactionBefore + 1));
     EXPECT_EQ(seen.failed, 3);
     EXPECT_EQ(seen.retries, 0);

@@ -1,7 +1,10 @@
 #include "platform/Waits.h"
 #include "tests/TestSupport.h"
+#include "tests/UserInput.h"
 
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -94,4 +97,121 @@ TEST(Waits, WaitUntilReturnsOnTheEventNotTheNextTick)
     EXPECT_TRUE(arrived);
     EXPECT_FALSE(guardFired);
     timers.start();
+}
+
+// ------------------------------------------------------- waits inside a request
+
+namespace {
+
+// A window with a button and an edit, as a user sees them.
+struct InputWindow {
+    InputWindow()
+    {
+        window.resize(300, 120);
+        button.setGeometry(10, 10, 120, 30);
+        edit.setGeometry(10, 60, 200, 30);
+        QObject::connect(&button, &QPushButton::clicked, [this] {
+            ++clicks;
+            clickedInRequest = clickedInRequest || RequestInFlight();
+        });
+        window.show();
+        edit.setFocus();
+        window.activateWindow();
+    }
+    QWidget window;
+    QPushButton button{QStringLiteral("Go"), &window};
+    QLineEdit edit{&window};
+    int clicks = 0;
+    bool clickedInRequest = false;
+};
+
+// Waits, as a request's waits do, until a timer `ms` from now ends the wait.
+void WaitWhileTheLineAnswers(int ms)
+{
+    bool answered = false;
+    QTimer::singleShot(ms, [&] {
+        answered = true;
+        WakeWaits();
+    });
+    WaitUntil([&] { return answered; });
+}
+
+} // namespace
+
+// What the user does while a request waits is done once it has ended, all of
+// it and in order; outside a request a wait takes it at once, as ever.
+TEST(WaitsInsideARequest, ClicksAndKeysWaitForTheRequestToEndAndNoneIsLost)
+{
+    InputWindow w;
+    {
+        RequestInFlightScope request;
+        // Typed into the edit, then the button (which takes the focus) clicked.
+        QTimer::singleShot(5, [&] {
+            test::QueueUserKey(&w.edit, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+            test::QueueUserKey(&w.edit, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+            test::QueueUserClick(&w.button);
+        });
+        // A second wait of the same request, after the input came.
+        WaitWhileTheLineAnswers(40);
+        WaitWhileTheLineAnswers(40);
+        EXPECT_EQ(w.clicks, 0) << "a click was handled inside the request's wait";
+        EXPECT_EQ(w.edit.text(), QString());
+        EXPECT_GT(test::QueuedUserInput(), 0);
+    }
+    EXPECT_TRUE(test::WaitFor([&] { return w.clicks == 1 && w.edit.text() == QStringLiteral("ab"); }))
+        << w.clicks << " clicks, \"" << w.edit.text().toStdString() << "\" typed";
+    EXPECT_FALSE(w.clickedInRequest);
+
+    // Outside a request the wait itself takes the click.
+    QTimer::singleShot(5, [&] { test::QueueUserClick(&w.button); });
+    bool guard = false;
+    QTimer::singleShot(10000, [&] {
+        guard = true;
+        WakeWaits();
+    });
+    QObject::connect(&w.button, &QPushButton::clicked, [] { WakeWaits(); });
+    WaitUntil([&] { return w.clicks == 2 || guard; });
+    EXPECT_EQ(w.clicks, 2);
+}
+
+// A turn asked for inside a request runs once the request has ended, from the
+// event loop and once however often it was asked; outside one it runs at once.
+TEST(WaitsInsideARequest, ATurnOutsideRequestsWaitsForTheRequestsEnd)
+{
+    QObject owner;
+    int runs = 0;
+    bool ranInRequest = false;
+    TurnOutsideRequests turn(&owner, [&] {
+        ++runs;
+        ranInRequest = ranInRequest || RequestInFlight();
+    });
+
+    turn.run();
+    EXPECT_EQ(runs, 1);
+
+    {
+        RequestInFlightScope request;
+        QTimer::singleShot(0, [&] { turn.run(); });
+        QTimer::singleShot(5, [&] { turn.run(); });
+        WaitWhileTheLineAnswers(30);
+        EXPECT_EQ(runs, 1);
+        EXPECT_TRUE(turn.pending());
+    }
+    // Not inside the request's caller: from the event loop.
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(test::WaitFor([&] { return runs == 2; }));
+
+    // Posted while no request is in flight, but a request starts before the
+    // event loop comes round: the turn waits for that one too.
+    turn.post();
+    EXPECT_EQ(runs, 2);
+    {
+        RequestInFlightScope request;
+        WaitWhileTheLineAnswers(20);
+        EXPECT_EQ(runs, 2);
+    }
+    EXPECT_TRUE(test::WaitFor([&] { return runs == 3; }));
+    EXPECT_FALSE(ranInRequest);
+    // Nothing more comes of the turns asked for before.
+    EXPECT_FALSE(test::WaitFor([&] { return runs > 3; }, std::chrono::milliseconds(50)));
 }
