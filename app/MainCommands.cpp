@@ -1,6 +1,7 @@
 #include "app/MainCommands.h"
 
 #include "platform/ProgramStop.h"
+#include "platform/Waits.h"
 
 #include <QAbstractButton>
 #include <QMouseEvent>
@@ -33,7 +34,11 @@ void MainCommands::wire(MainCommand command, std::function<void()> run)
                                    QString::fromLatin1(MainCommandHandler(command)));
     m_wired[index(command)] = true;
     QAction *target = action(command);
-    QObject::connect(target, &QAction::triggered, target, [run = std::move(run)] { run(); });
+    // A command never runs inside a request's wait (a click cannot come
+    // there, but another window's timer could ask for one): it waits for the
+    // request to end.
+    auto *turn = new TurnOutsideRequests(target, std::move(run));
+    QObject::connect(target, &QAction::triggered, turn, &TurnOutsideRequests::run);
     target->setEnabled(true);
 }
 

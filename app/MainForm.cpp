@@ -78,6 +78,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), m_commands(this)
         move(frame.topLeft());
     }
 
+    m_handOver = new TurnOutsideRequests(this, [this] { ServeHandOverNow(); });
     MultiFileTimer.setInterval(2000);
     QObject::connect(&MultiFileTimer, &QTimer::timeout, this, [this] { MultiFileTimerTimer(); });
     SplashTimer.setInterval(1000);
@@ -319,7 +320,9 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TMainForm::MultiFileTimerTimer()
+void TMainForm::MultiFileTimerTimer() { m_handOver->run(); }
+
+void TMainForm::ServeHandOverNow()
 {
     MultiFileTimer.stop();
     // Served again after every poll, whatever happened in it: a poll that

@@ -10,6 +10,7 @@
 #include "app/MainStatusStrip.h"
 #include "platform/MainCommand.h"
 #include "platform/Reg.h"
+#include "platform/Waits.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -98,6 +99,7 @@ private:
     void HeartbeatTimerTimer();
     // The handed-over file poll and the splash removal.
     void MultiFileTimerTimer();
+    void ServeHandOverNow();
     void SplashTimerTimer();
 
     void FormShow();
@@ -106,6 +108,8 @@ private:
 
     MainCommands m_commands;
     bool m_shownOnce = false;
+    // A file handed over opens windows and boxes: never inside a request's wait.
+    TurnOutsideRequests *m_handOver = nullptr;
 };
 
 // The main window while it exists.

@@ -2,6 +2,7 @@
 
 #include "platform/AppState.h"
 #include "platform/MessageLayer.h"
+#include "platform/Waits.h"
 #include "platform/windows/ControlFactory.h"
 #include "platform/windows/RtfReader.h"
 
@@ -40,6 +41,11 @@ TREVHIS1::TREVHIS1(QWidget *parent) : QDialog(parent)
     connect(ok_button, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(ok_button);
     layout->addLayout(buttons);
+
+    m_tellUnavailable = new TurnOutsideRequests(this, [this] {
+        platform::showMessage(platform::MessageIcon::None, QStringLiteral("Revision History Unavailable!"));
+        reject();
+    });
 }
 
 bool TREVHIS1::LoadRevisionHistory()
@@ -67,13 +73,7 @@ void TREVHIS1::showEvent(QShowEvent *event)
         // No text of an earlier showing stays behind the message.
         REVEDIT->setPlainText(QStringLiteral("Revision History Unavailable"));
         // After the showing is done, so the window's own loop ends with it.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                platform::showMessage(platform::MessageIcon::None, QStringLiteral("Revision History Unavailable!"));
-                reject();
-            },
-            Qt::QueuedConnection);
+        m_tellUnavailable->post();
         return;
     }
     REVEDIT->moveCursor(QTextCursor::Start);

@@ -10,6 +10,8 @@ class QTextEdit;
 
 namespace pemtra {
 
+class TurnOutsideRequests;
+
 // The file's name in the program folder.
 inline constexpr char RevisionHistoryFileName[] = "Pemtra_REV.RTF";
 
@@ -25,6 +27,8 @@ protected:
 
 private:
     bool LoadRevisionHistory();
+
+    TurnOutsideRequests *m_tellUnavailable = nullptr;
 };
 
 // The window while it exists (made at start-up).

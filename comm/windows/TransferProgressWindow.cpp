@@ -56,6 +56,8 @@ TStatusWin::TStatusWin(QWidget *parent)
     setMinimumWidth(360);
     setFixedSize(sizeHint().expandedTo(minimumSize()));
 
+    m_askAbort = new TurnOutsideRequests(this, [this] { FormDeactivate(); });
+
     StatusWin = this;
     SetTransferProgress(this);
 }
@@ -138,8 +140,9 @@ bool TStatusWin::SwitchedAwayByUser(QWidget *activated) const
 bool TStatusWin::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowDeactivate && SwitchedAwayByUser(QApplication::activeWindow())) {
-        // Asked once the activation change is complete, not inside it.
-        QTimer::singleShot(0, this, [this] { FormDeactivate(); });
+        // Asked once the activation change is complete, not inside it, and
+        // between two of the transfer's requests, never inside one's wait.
+        m_askAbort->post();
     }
     return QWidget::event(event);
 }

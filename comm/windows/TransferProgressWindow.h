@@ -4,6 +4,7 @@
 // Abort button or by switching to another window (after a question).
 
 #include "comm/TransferProgress.h"
+#include "platform/Waits.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -51,6 +52,7 @@ private:
     TransferProgressState m_state;
     bool m_hiddenByProgram = false;
     bool m_asking = false;
+    TurnOutsideRequests *m_askAbort = nullptr;
     // The modal window that was already open when the window was shown (the
     // command the transfer runs in may be inside one); any other modal window
     // that takes the activation was opened by the program during the transfer.

@@ -19,6 +19,7 @@
 #include "platform/ProgramEvents.h"
 #include "platform/ProgramOptions.h"
 #include "platform/StripChartData.h"
+#include "platform/Waits.h"
 #include "platform/windows/AnalogDisplay.h"
 #include "platform/windows/AngularGauge.h"
 #include "platform/windows/ColourDialog.h"
@@ -857,7 +858,7 @@ void TMoni::UpdateMeterSlot(int slot)
     // meanwhile, its notice left the meters without a reading, and one from
     // before the loss is not shown after it. The demo's tick processes no
     // events: a Stop run inside it would have its reset meters filled again.
-    if (PollingState.MonitorPolling) {
+    if (PollingState.MonitorPolling && !RequestInFlight()) {
         QCoreApplication::processEvents();
         if (PollingState.MonitorPolling && !LinkState.Online) return;
     }

@@ -6,6 +6,7 @@
 #include "param_edit/windows/ParameterReport.h"
 #include "platform/MessageLayer.h"
 #include "platform/ProgramOptionsStore.h"
+#include "platform/Waits.h"
 #include "platform/windows/BusyIndicator.h"
 #include "platform/windows/ControlFactory.h"
 #include "platform/windows/HelpTopics.h"
@@ -325,7 +326,9 @@ TPRMVIEW1::TPRMVIEW1(QWidget *parent)
     m_timer1->setObjectName(QStringLiteral("Timer1"));
     m_timer1->setSingleShot(true);
     m_timer1->setInterval(10);
-    connect(m_timer1, &QTimer::timeout, this, &TPRMVIEW1::Timer1Timer);
+    // The refresh may tell things in boxes, so never inside a request's wait.
+    auto *refresh = new TurnOutsideRequests(this, [this] { Timer1Timer(); });
+    connect(m_timer1, &QTimer::timeout, refresh, &TurnOutsideRequests::run);
 
     connect(m_grid, &QAbstractItemView::clicked, this, &TPRMVIEW1::ParameterCellClick);
     connect(m_grid, &QAbstractItemView::doubleClicked, this, &TPRMVIEW1::ParameterCellDblClick);

@@ -2,6 +2,7 @@
 
 #include "comm/PollingState.h"
 #include "platform/AppState.h"
+#include "platform/Waits.h"
 #include "platform/windows/EventLog.h"
 #include "platform/windows/Led.h"
 #include "platform/windows/StripChart.h"
@@ -48,7 +49,9 @@ void TrendRecorderPlayback::Connect()
     connect(w.HOMEStartPoint1, &QPushButton::clicked, this, [this] { HOME(*this); });
     connect(w.AutomaticPlayback1, &QPushButton::clicked, this, [this] { AUTOMATIC(*this); });
     connect(w.PLAYBACKBAR, &QScrollBar::valueChanged, this, [this](int position) { PLAYBACKBARChange(*this, position); });
-    connect(w.Timer1, &QTimer::timeout, this, [this] { Timer1Timer(*this); });
+    // The tick may warn in a box, so never inside a request's wait.
+    auto *tick = new TurnOutsideRequests(this, [this] { Timer1Timer(*this); });
+    connect(w.Timer1, &QTimer::timeout, tick, &TurnOutsideRequests::run);
     connect(w.Timer2, &QTimer::timeout, this, [this] { Timer2Timer(*this); });
     connect(w.Elapsedtime, &QTimer::timeout, this, [this] { ElapsedtimeTimer(*this); });
 }

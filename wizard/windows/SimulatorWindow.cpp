@@ -7,6 +7,7 @@
 #include "platform/MainCommand.h"
 #include "platform/MessageLayer.h"
 #include "platform/StripChartData.h"
+#include "platform/Waits.h"
 #include "platform/windows/ControlFactory.h"
 #include "platform/windows/HelpTopics.h"
 #include "platform/windows/Led.h"
@@ -98,7 +99,11 @@ TSimulator::TSimulator(QWidget *parent) : QDialog(parent)
     CaseTimer->setObjectName(QStringLiteral("CaseTimer"));
     CaseTimer->setInterval(5);
     CaseTimer->setTimerType(Qt::PreciseTimer);
-    connect(CaseTimer, &QTimer::timeout, this, [this] { AdvanceClockTo(m_elapsed.elapsed()); });
+    // A step may warn in a box: never inside a request's wait (the heartbeat
+    // may read the drive under the simulator); the clock catches up after it.
+    connect(CaseTimer, &QTimer::timeout, this, [this] {
+        if (!RequestInFlight()) AdvanceClockTo(m_elapsed.elapsed());
+    });
     CHARTTIMER = new QTimer(this);
     CHARTTIMER->setObjectName(QStringLiteral("CHARTTIMER"));
     CHARTTIMER->setInterval(50);
@@ -728,7 +733,7 @@ void TSimulator::FinishParameterEdit()
         m_editDone.stop();
         return;
     }
-    if (QApplication::activePopupWidget()) return;
+    if (QApplication::activePopupWidget() || RequestInFlight()) return;
     if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != this) return;
     m_editPending = false;
     m_editDone.stop();
