@@ -103,10 +103,14 @@ bool DeviceConfirmedForWrite()
     return false;
 }
 
-void Transmit(int kind)
+// False when the line turned the transmit away before it wrote anything.
+bool Transmit(int kind)
 {
-    if (!DeviceConfirmedForWrite()) return;
-    TellIfPartlyWritten(TransmitAllParameters(ParameterTable, static_cast<uint16_t>(DriveSelection.ControlMode), kind));
+    if (!DeviceConfirmedForWrite()) return true;
+    const TransferResult result =
+        TransmitAllParameters(ParameterTable, static_cast<uint16_t>(DriveSelection.ControlMode), kind);
+    TellIfPartlyWritten(result);
+    return result.LineBusy == 0 || result.Written > 0;
 }
 
 // Makes the scanned drive the selection and rebuilds the tables for it; false
@@ -176,57 +180,61 @@ void ReadParametersClick()
     // The drive's values go into the tables built for the drive, never into
     // tables a later rebuild would reset.
     if (!sameDrive && !SelectScannedDrive()) return;
-    if (!ReceiveAndApplyAllParameters(static_cast<uint16_t>(DriveSelection.ControlMode)).Succeeded) return;
+    const TransferResult received = ReceiveAndApplyAllParameters(static_cast<uint16_t>(DriveSelection.ControlMode));
+    if (!received.Succeeded) {
+        TellIfLineBusy(received, true);
+        return;
+    }
     EndCommand();
     UpdateAllDependencies();
     if (ProgramOptions.OverviewAfterRead && LinkState.Online) ShowResultsWindow();
 }
 
-void WriteParametersClick()
+void WriteParametersClick() { WriteParametersAskingPassword(); }
+
+bool WriteParametersAskingPassword()
 {
     bool passwordAsked = false;
-    if (!DrivePasswordAccepted(passwordAsked)) return;
-    WriteParametersAfterPassword(passwordAsked);
+    if (!DrivePasswordAccepted(passwordAsked)) return true;
+    return WriteParametersAfterPassword(passwordAsked);
 }
 
-void WriteParametersAfterPassword(bool passwordAsked)
+bool WriteParametersAfterPassword(bool passwordAsked)
 {
-    if (IsTransferBusy()) return;
+    if (IsTransferBusy()) return true;
     const auto repaint = qScopeGuard([] { EndCommand(); });
-    if (!EnsureOnline("transfer parameters")) return;
+    if (!EnsureOnline("transfer parameters")) return true;
     UpdateAllDependencies();
     if (!CheckOPEErrors()) {
         if (Ask(MessageIcon::Warning,
                 QStringLiteral("PARAMETER SETTING ERROR: \r\r") + ParameterViewState.OpeErrorText +
                     QStringLiteral("\r\rIgnore and transmit parameters?"),
                 platform::ButtonYes | platform::ButtonNo))
-            WriteParametersToDrive();
-        return;
+            return WriteParametersToDrive();
+        return true;
     }
     const int32_t pumpMode = FindParameterIndex(QStringLiteral("P1-01"));
     if (pumpMode <= 0) {
         Inform(QString::fromLatin1(NothingWrittenText));
-        return;
+        return true;
     }
-    if (std::nearbyint(ParameterTable[pumpMode].ActiveValue()) < 3) {
-        WriteParametersToDrive();
-        return;
-    }
+    if (std::nearbyint(ParameterTable[pumpMode].ActiveValue()) < 3) return WriteParametersToDrive();
     // A network system: node by node through the download window, whose Start
     // need not ask again for the password this command has just asked for.
     if (NetworkTransfer) NetworkTransfer->ShowModal(passwordAsked);
+    return true;
 }
 
-void WriteParametersToDrive()
+bool WriteParametersToDrive()
 {
     if (!Ask(MessageIcon::Confirmation, QStringLiteral("Overwrite Pemtra parameters?"),
              platform::ButtonYes | platform::ButtonAbort))
-        return;
-    if (!ScanDriveOnly()) return;
+        return true;
+    if (!ScanDriveOnly()) return !RequestTurnedAway();
     // The drive's version stands in for the selection's only while this write runs, whichever way it ends.
     WriteSoftwareVersion version;
     const int kind = CheckedTransmitKind(version);
-    if (kind >= 0) Transmit(kind);
+    return kind < 0 || Transmit(kind);
 }
 
 void CompareClick()
@@ -264,7 +272,11 @@ void CompareWithDrive()
              QStringLiteral("The Pemtra model connected does not match the model selected in program!, Proceed? "),
              platform::ButtonYes | platform::ButtonAbort))
         return;
-    if (!ReceiveAllParameters(ParameterTable, static_cast<uint16_t>(DriveSelection.ControlMode)).Succeeded) return;
+    const TransferResult received = ReceiveAllParameters(ParameterTable, static_cast<uint16_t>(DriveSelection.ControlMode));
+    if (!received.Succeeded) {
+        TellIfLineBusy(received, true);
+        return;
+    }
     if (PRMVIEW1) PRMVIEW1->Panel2_Comments(OverviewCaption::Differences);
     FillParameterOverview(static_cast<int16_t>(DriveSelection.ControlMode), DriveSelection.CapacityCode, QString(),
                           DriveScanResult.SoftwareNumber, DriveScanResult.CapacityCode, OverviewView::Differences,
@@ -290,7 +302,7 @@ void InitializeDriveClick()
     if (!INITMODE) return;
     INITMODE->exec();
     if (DialogResults.InitializeCancelled) return;
-    if (CheckDriveStopped()) SendInitializeCommand(DialogResults.InitializeKind);
+    if (!CheckDriveStopped() || !SendInitializeCommand(DialogResults.InitializeKind)) TellIfTurnedAway();
     EndCommand();
 }
 

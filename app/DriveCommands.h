@@ -28,12 +28,17 @@ void ReadParametersClick();
 // "Write Parameters to Pemtra": the password, the setting faults, then the
 // one drive or the network download by the pump mode.
 void WriteParametersClick();
+// The same, false as WriteParametersAfterPassword gives it.
+bool WriteParametersAskingPassword();
 // The same after the settings password was asked for (`passwordAsked`) or
 // found not needed by the caller, so one command asks for it only once.
-void WriteParametersAfterPassword(bool passwordAsked);
+// False when the line turned the write away before it wrote anything (the
+// user has been told); true however else it ended.
+bool WriteParametersAfterPassword(bool passwordAsked);
 // The whole set to the connected drive after the version and model checks.
 // A temporary software version for the transfer never outlives the call.
-void WriteParametersToDrive();
+// False as WriteParametersAfterPassword gives it.
+bool WriteParametersToDrive();
 // "Compare Parameters to Pemtra".
 void CompareClick();
 // The drive's values against the program's in the differences view.

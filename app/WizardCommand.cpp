@@ -22,13 +22,10 @@ using platform::MessageIcon;
 
 class MainWindowWizardCommands final : public WizardMainCommands {
 public:
-    void WriteParameters(bool passwordAsked) override
+    bool WriteParameters(bool passwordAsked) override
     {
         // The settings password the wizard has just asked for covers the write as well.
-        if (passwordAsked)
-            WriteParametersAfterPassword(true);
-        else
-            WriteParametersClick();
+        return passwordAsked ? WriteParametersAfterPassword(true) : WriteParametersAskingPassword();
     }
     void CommunicationSetup() override { SerialSetupClick(); }
 };

@@ -84,11 +84,13 @@ void ScanConnectedDrive(int32_t &softwareNumber, int32_t &capacityCode)
         number = -1;
     }
     if (number < 0) {
+        TellIfTurnedAway();
         finish(-1, -1);
         return;
     }
     const int32_t code = ReadCapacityCode(Station());
     if (code < 0) {
+        TellIfTurnedAway();
         finish(-1, -1);
         return;
     }

@@ -73,7 +73,10 @@ void NoteLinkLostAs(LinkLoss loss)
 Identity CheckIdentity(uint8_t station)
 {
     uint16_t value = 0;
-    if (!ReadDriveRegisterQuiet(station, kSoftwareNumberRegister, value)) return Identity::NoAnswer;
+    if (!ReadDriveRegisterQuiet(station, kSoftwareNumberRegister, value)) {
+        TellIfTurnedAway();
+        return Identity::NoAnswer;
+    }
     return ConfirmDriveIdentity(value) ? Identity::Drive : Identity::OtherDevice;
 }
 

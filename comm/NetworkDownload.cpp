@@ -112,7 +112,10 @@ bool TransferParametersToNode(int32_t node)
     const int kind = CheckedTransmitKind(version);
     if (kind < 0) return false;
     // The set goes only to a drive that took its node number.
-    if (!WriteDriveRegister(kDownloadStation, kNodeNumberRegister, static_cast<uint16_t>(node))) return false;
+    if (!WriteDriveRegister(kDownloadStation, kNodeNumberRegister, static_cast<uint16_t>(node))) {
+        TellIfTurnedAway();
+        return false;
+    }
     const TransferResult result =
         TransmitAllParameters(ParameterTable, static_cast<uint16_t>(DriveSelection.ControlMode), kind);
     TellIfPartlyWritten(result);

@@ -79,7 +79,9 @@ bool WriteParameter(int index, const ParameterDef &def, uint16_t column, WriteRe
     if (!WriteDriveRegister(Station(), def.Register, EncodeRawValue(def, ColumnValue(def, column)), result)) {
         // Held back on a link that is up: the device never identified itself
         // as the drive. A link that went down meanwhile is a failure.
-        if (result == WriteResult::NotSent && LinkState.Online && !LinkState.WritesAllowed)
+        if (result == WriteResult::LineBusy)
+            ++counts.LineBusy;
+        else if (result == WriteResult::NotSent && LinkState.Online && !LinkState.WritesAllowed)
             ++counts.NotSent;
         else
             ++counts.Failed;
@@ -92,6 +94,23 @@ bool WriteParameter(int index, const ParameterDef &def, uint16_t column, WriteRe
         NoteParameterNotWritten(index, def, NotWrittenReason::Refused);
     }
     return true;
+}
+
+// The run state before a transmit; a read the line turned away is counted so
+// the command can say why nothing was written.
+bool ReadRunState(bool &running, TransferResult &result)
+{
+    if (IsDriveRunning(running)) return true;
+    if (RequestTurnedAway()) ++result.LineBusy;
+    return false;
+}
+
+// The store command that ends a transmit; false when it did not go out.
+bool StoreAtEnd(TransferResult &result)
+{
+    if (SendStoreCommand()) return true;
+    if (RequestTurnedAway()) ++result.LineBusy;
+    return false;
 }
 
 // Newer drive software allows at most 8 there; a larger value from an older
@@ -151,7 +170,7 @@ TransferResult TransmitBothPasses(ParameterTableType &table, uint16_t column, in
 {
     TransferResult result;
     bool running = false;
-    if (!IsDriveRunning(running)) return result;
+    if (!ReadRunState(running, result)) return result;
     bool proceed = true;
     if (running)
         proceed = platform::showMessage(MessageIcon::Confirmation,
@@ -176,7 +195,7 @@ TransferResult TransmitBothPasses(ParameterTableType &table, uint16_t column, in
     const TransferResult groups = groupPass.Transmit(table, column);
     result.AddCounts(groups);
     if (!groups.Succeeded) return result;
-    result.Succeeded = SendStoreCommand();
+    result.Succeeded = StoreAtEnd(result);
     return result;
 }
 
@@ -190,6 +209,7 @@ void TransferResult::AddCounts(const TransferResult &part)
     Received += part.Received;
     Ignored += part.Ignored;
     Failed += part.Failed;
+    LineBusy += part.LineBusy;
 }
 
 QString PartlyWrittenText(const TransferResult &result)
@@ -212,9 +232,35 @@ QString LinkLostText(const TransferResult &result)
                       .arg(result.Written);
 }
 
+QString LineBusyText(const TransferResult &result, bool receive)
+{
+    if (result.Succeeded || result.LineBusy <= 0) return {};
+    const QString busy = QStringLiteral("The Pemtra could not be reached: another request was using the line.\r");
+    if (receive) {
+        if (result.Received <= 0) return busy + QStringLiteral("No parameter value was read; the program's values are unchanged.");
+        return busy + QStringLiteral("The read stopped after %1 values; the program's values are unchanged.")
+                          .arg(result.Received);
+    }
+    if (result.Written <= 0) return busy + QStringLiteral("No parameter value was written.");
+    if (result.Written >= result.ToWrite)
+        return busy + QStringLiteral("All %1 values were written, but the command to store them did not reach the Pemtra.")
+                          .arg(result.Written);
+    return busy + QStringLiteral("The write stopped: the Pemtra now holds a partly written parameter set "
+                                 "(%1 of %2 values written).\rWrite the parameters again before running the motor.")
+                      .arg(result.Written)
+                      .arg(result.ToWrite);
+}
+
+void TellIfLineBusy(const TransferResult &result, bool receive)
+{
+    const QString text = LineBusyText(result, receive);
+    if (!text.isEmpty()) platform::showMessage(MessageIcon::Warning, text, platform::ButtonOk);
+}
+
 void TellIfPartlyWritten(const TransferResult &result)
 {
-    QString text = LinkLostText(result);
+    QString text = LineBusyText(result, false);
+    if (text.isEmpty()) text = LinkLostText(result);
     if (text.isEmpty()) text = PartlyWrittenText(result);
     if (!text.isEmpty()) platform::showMessage(MessageIcon::Warning, text, platform::ButtonOk);
 }
@@ -228,7 +274,7 @@ TransferResult TransmitParameterSet(ParameterTableType &table, const CharSet &le
     if (!ValidColumn(column)) return result;
     if (!UserConfirmsChange(QStringLiteral("Change drive parameter values?"))) return result;
     bool running = false;
-    if (!IsDriveRunning(running)) return result;
+    if (!ReadRunState(running, result)) return result;
 
     const SelectionCriteria criteria =
         SetTransmitCriteria(letters, digits, minNumber, maxNumber, column, running, excludeFirst, excludeSecond);
@@ -250,7 +296,7 @@ TransferResult TransmitParameterSet(ParameterTableType &table, const CharSet &le
             NoteParameterNotWritten(index, def, NotWrittenReason::Skipped);
             continue;
         }
-        if (TransferAborted) {
+        if (TransferAbortRequested()) {
             SendStoreCommand();
             HideStatusWindow();
             return result;
@@ -285,7 +331,7 @@ TransferResult TransmitSingleParameter(ParameterTableType &table, int index, uin
     if (!ValidColumn(column) || index < 1 || index > table.Count) return result;
     if (!UserConfirmsChange(QStringLiteral("Change drive parameter value?"))) return result;
     bool running = false;
-    if (!IsDriveRunning(running)) return result;
+    if (!ReadRunState(running, result)) return result;
 
     const ParameterDef &def = table[index];
     SelectionCriteria criteria;
@@ -302,7 +348,7 @@ TransferResult TransmitSingleParameter(ParameterTableType &table, int index, uin
     StartProgress(1, TransmitDescription);
     if (PassesTransferRecheck(def, TransferOperation::SingleTransmit, criteria)) {
         // Nothing was written yet, so an abort needs no store command.
-        if (TransferAborted) {
+        if (TransferAbortRequested()) {
             HideStatusWindow();
             return result;
         }
@@ -316,7 +362,7 @@ TransferResult TransmitSingleParameter(ParameterTableType &table, int index, uin
         NoteParameterNotWritten(index, def, NotWrittenReason::Skipped);
     }
     WaitDelay(1);
-    result.Succeeded = SendStoreCommand();
+    result.Succeeded = StoreAtEnd(result);
     WaitDelay(10);
     HideStatusWindow();
     return result;
@@ -358,14 +404,17 @@ TransferResult ReceiveParameterSet(ParameterTableType &table, const CharSet &let
         const int index = TransferState.SelectedIndexes[static_cast<size_t>(position)];
         ParameterDef &def = table[index];
         if (!PassesTransferRecheck(def, TransferOperation::Receive, criteria)) continue;
-        if (TransferAborted) {
+        if (TransferAbortRequested()) {
             HideStatusWindow();
             return result;
         }
         uint16_t raw = 0;
         bool ignored = false;
         if (!ReadDriveRegisterLogged(Station(), def.Register, raw, ignored)) {
-            ++result.Failed;
+            if (RequestTurnedAway())
+                ++result.LineBusy;
+            else
+                ++result.Failed;
             TransferAborted = true;
             HideStatusWindow();
             return result;

@@ -40,6 +40,8 @@ struct TransferResult {
     int Received = 0;  // registers read (a value the receive checks reject keeps the program's value)
     int Ignored = 0;   // reads whose error was passed on with Ignore: the staged value stays
     int Failed = 0;    // writes or reads that failed for good; the transfer ends at the first
+    int LineBusy = 0;  // requests turned away, unsent, because another request was in flight
+                       // (RequestTurnedAway); the transfer ends at the first
     // Transmits: the values they set out to write, once they knew (the whole
     // set counts both passes before the first).
     int ToWrite = 0;
@@ -61,10 +63,16 @@ QString PartlyWrittenText(const TransferResult &result);
 // that no value was written, or that all were but not stored). Empty for a
 // transmit that succeeded or ended on a link that is not lost.
 QString LinkLostText(const TransferResult &result);
-// Shows the lost-link text, else the partly-written text (a warning with OK)
-// when there is one: one message however the transmit ended. The commands
-// call it once their transmit has ended.
+// What the user is told after a transfer that stopped because the line
+// turned one of its requests away: that nothing, or how much, was written
+// (a transmit) or read (a receive). Empty for any other transfer.
+QString LineBusyText(const TransferResult &result, bool receive);
+// Shows the line-busy text, else the lost-link text, else the partly-written
+// text (a warning with OK) when there is one: one message however the
+// transmit ended. The commands call it once their transmit has ended.
 void TellIfPartlyWritten(const TransferResult &result);
+// Shows only the line-busy text, when there is one.
+void TellIfLineBusy(const TransferResult &result, bool receive);
 
 // The parameters of `letters` x `digits` numbered minNumber..maxNumber.
 // Succeeded on success or an empty selection; not when the user cancelled,

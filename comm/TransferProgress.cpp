@@ -1,11 +1,20 @@
 #include "comm/TransferProgress.h"
 
+#include "comm/TransferState.h"
 #include "drive_model/Formatting.h"
+
+#include <QCoreApplication>
 
 namespace pemtra {
 
 namespace {
 TransferProgress *g_progress = nullptr;
+}
+
+bool TransferAbortRequested()
+{
+    QCoreApplication::processEvents();
+    return TransferAborted;
 }
 
 void SetTransferProgress(TransferProgress *progress) { g_progress = progress; }

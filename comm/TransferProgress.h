@@ -32,6 +32,11 @@ void SetInfo(const QString &text);
 void ShowStatusWindow();
 void HideStatusWindow();
 
+// Between two requests of a transfer: the clicks and keys held back while
+// the last one was in flight are handled now (the progress window's Abort
+// among them), then whether the transfer must stop (TransferAborted).
+bool TransferAbortRequested();
+
 // Position of maximum in percent, rounded half to even (1 of 3 is 33, 2 of 3 is 67).
 int ProgressPercent(uint16_t position, uint16_t maximum);
 

@@ -137,7 +137,7 @@ void TransmitEditorRow(EditorTransmitHost &host, int32_t index, OfflineTextEndin
     if (!match.Matches()) return;
     UpdateAllDependencies();
     if (IsSetpointEditorGroup(def.GroupLetter, def.GroupDigit) && !TransmitFeedbackScaling()) return;
-    TransmitSingleParameter(ParameterTable, index, EditorTransmitColumn());
+    TellIfLineBusy(TransmitSingleParameter(ParameterTable, index, EditorTransmitColumn()), false);
 }
 
 void TransmitEditorPage(EditorTransmitHost &host, QChar letter, QChar digit)

@@ -1147,7 +1147,9 @@ void TQuickSetup::TransmitParameters()
     AppState.Modified = true;
     ShowForm();
     TransferState.ValuesApplied = false;
-    if (RegisteredWizardCommands) RegisteredWizardCommands->WriteParameters(passwordAsked);
+    // A write the line turned away sent nothing: no results as after a
+    // transfer; the wizard stays on its Final page for Go! again.
+    if (RegisteredWizardCommands && !RegisteredWizardCommands->WriteParameters(passwordAsked)) return;
     FinishGo();
 }
 

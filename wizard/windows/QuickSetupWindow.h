@@ -37,8 +37,9 @@ public:
     // The main window's write command with its own password and setting
     // checks: the one drive, or from pump mode 3 on the network transfer window.
     // `passwordAsked`: the wizard has just had the settings password typed,
-    // so the command does not ask for it again.
-    virtual void WriteParameters(bool passwordAsked) = 0;
+    // so the command does not ask for it again. False when the line turned
+    // the write away before anything was written (the user has been told).
+    virtual bool WriteParameters(bool passwordAsked) = 0;
     // The communication settings window; the link state tells what came of it.
     virtual void CommunicationSetup() = 0;
 };
