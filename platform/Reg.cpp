@@ -26,6 +26,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -540,10 +541,18 @@ bool isWorkFile(const QString &name, const QString &fileName)
 
 // Another program's settings file that a store's work file came to hold is
 // named in the warning and kept until the user removes it. It leaves the work
-// files' shape before it is named, so that no clean-up takes it for one;
-// where it cannot, it stays under that name, which the clean-ups of this
-// process pass by (full names).
+// files' shape before it is named (a name of its own, else its bytes in a
+// copy), so that no clean-up takes it for one. Where it cannot, it stays
+// under that name bearing a mark the clean-ups of every start pass by, as a
+// process that starts again knows nothing of what this one kept; where even
+// the mark is refused, the clean-ups of this process pass it by (full names).
+const char kKeptMark[] = "user.pemtra.kept";
 QStringList g_othersFilesInPlace;
+
+bool markedKept(const QString &path)
+{
+    return ::lgetxattr(QFile::encodeName(path).constData(), kKeptMark, nullptr, 0) >= 0;
+}
 
 // Work files are made only under the folder lock: those found while holding
 // it were left by a store that was killed.
@@ -552,8 +561,11 @@ void removeStaleWorkFiles(const QString &folder, const QString &fileName)
     QDir dir(folder);
     const QStringList names =
         dir.entryList({fileName + kWorkFileMark + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names)
-        if (isWorkFile(name, fileName) && !g_othersFilesInPlace.contains(dir.filePath(name))) dir.remove(name);
+    for (const QString &name : names) {
+        if (!isWorkFile(name, fileName)) continue;
+        const QString path = dir.filePath(name);
+        if (!g_othersFilesInPlace.contains(path) && !markedKept(path)) dir.remove(name);
+    }
 }
 
 // The text a store builds on: the file as it is, once it is whole. While
@@ -778,39 +790,78 @@ std::optional<QString> putInPlace(const QString &fresh, const QString &target, c
 
 struct KeptFile {
     QString name;
-    // Why it could not be moved out of the work files' shape, if it could not.
-    std::optional<QString> notMoved;
+    // Why it could not be moved out of the work files' shape, nor copied out
+    // of it, where it could not.
+    std::optional<QString> notMoved = std::nullopt;
+    std::optional<QString> notCopied = std::nullopt;
+    // Whether it bears the mark that keeps it from the clean-ups of later starts.
+    bool marked = false;
 };
+
+// Writes the bytes of the file `from` into a new file named by `pattern`,
+// flushed and read back whole before it is named in `copy`; one cut short
+// goes again. The reason when there is no such copy.
+std::optional<QString> copyWhole(const QString &from, const QString &pattern, QString &copy)
+{
+    SettingsText text;
+    if (auto failed = readText(from, text)) return failed;
+    if (!text.exists) return systemError(ENOENT);
+    QTemporaryFile out(pattern);
+    if (!out.open()) return out.errorString();
+    if (auto failed = writeWhole(out.handle(), text.bytes)) return failed;
+    if (::fsync(out.handle()) != 0) return systemError(errno);
+    SettingsText back;
+    if (auto failed = readText(out.handle(), back)) return failed;
+    if (back.bytes != text.bytes) return QStringLiteral("the copy did not read back as written");
+    out.setAutoRemove(false);
+    copy = out.fileName();
+    return std::nullopt;
+}
 
 // Moves another program's settings file, which a store's work file came to
 // hold, to a name of its own beside the settings ("Pemtra.conf.kept-XXXXXX"),
 // which no store's clean-up takes. Where the file system refuses to rename
 // it, the file is given that name as a second one and its work file's name is
 // removed: a file system that has just exchanged two files may still refuse.
-KeptFile keepOthersFile(QTemporaryFile &work, const QString &target)
+// Where it refuses that too, a whole copy takes that name, and only once the
+// copy is on the disk does the work file's name go; without a copy the file
+// stays under that name, marked, so that no start's clean-up removes it.
+KeptFile keepOthersFile(QTemporaryFile &work, const QString &target, const FolderLock &lock)
 {
     work.setAutoRemove(false);
+    const QString pattern = target + QStringLiteral(".kept-XXXXXX");
     const QByteArray from = QFile::encodeName(work.fileName());
-    QTemporaryFile kept(target + QStringLiteral(".kept-XXXXXX"));
-    kept.setAutoRemove(false);
-    std::optional<QString> notMoved;
-    if (!kept.open()) {
-        notMoved = kept.errorString();
+    KeptFile kept{.name = work.fileName()};
+    QTemporaryFile standIn(pattern);
+    standIn.setAutoRemove(false);
+    if (!standIn.open()) {
+        kept.notMoved = standIn.errorString();
     } else {
-        kept.close();
-        const QByteArray to = QFile::encodeName(kept.fileName());
-        if (::rename(from.constData(), to.constData()) == 0) return {kept.fileName(), std::nullopt};
-        notMoved = systemError(errno);
+        standIn.close();
+        const QByteArray to = QFile::encodeName(standIn.fileName());
+        if (::rename(from.constData(), to.constData()) == 0) return {.name = standIn.fileName()};
+        kept.notMoved = systemError(errno);
         // The name is taken only by its empty stand-in, which the second name replaces.
         if (::unlink(to.constData()) == 0 && ::link(from.constData(), to.constData()) == 0) {
             // Should this fail, the work file's name left is one more name of
             // the kept file, and a clean-up removes only that name.
             ::unlink(from.constData());
-            return {kept.fileName(), std::nullopt};
+            return {.name = standIn.fileName()};
         }
     }
-    g_othersFilesInPlace << work.fileName();
-    return {work.fileName(), notMoved};
+    // Marked before it is copied: a copy cut short by a kill leaves the file
+    // whole under the work file's name, where no start's clean-up removes it.
+    kept.marked = ::lsetxattr(from.constData(), kKeptMark, "1", 1, 0) == 0;
+    QString copy;
+    kept.notCopied = copyWhole(work.fileName(), pattern, copy);
+    if (!kept.notCopied) {
+        lock.Sync();
+        // Should this fail, the file stays under that name as well: its bytes are in the copy.
+        ::unlink(from.constData());
+        return {.name = copy};
+    }
+    if (!kept.marked) g_othersFilesInPlace << work.fileName();
+    return kept;
 }
 
 // Stores `changes` (all of one root) as a new settings file, built on the
@@ -861,14 +912,15 @@ std::optional<StoreFailure> storeChanges(TRoot root, const std::vector<SettingsC
         Placement placement;
         if (auto failed = putInPlace(fresh.fileName(), target, base, own, placement); failed || placement.holdsOthersFile) {
             if (!placement.holdsOthersFile) return failure(*failed);
-            const KeptFile kept = keepOthersFile(fresh, target);
+            const KeptFile kept = keepOthersFile(fresh, target, lock);
             QString said = QStringLiteral("another program changed the settings file while it was stored (%1); "
                                           "the file that program wrote is kept as %2")
                                .arg(*failed, QDir::toNativeSeparators(kept.name));
-            if (kept.notMoved)
-                said += QStringLiteral(", which could not be renamed (%1): move it elsewhere before the program "
-                                       "starts again")
-                            .arg(*kept.notMoved);
+            if (kept.notCopied) {
+                said += QStringLiteral(", which could be neither renamed (%1) nor copied (%2)")
+                            .arg(kept.notMoved.value_or(QString()), *kept.notCopied);
+                if (!kept.marked) said += QStringLiteral(": move it elsewhere before the program starts again");
+            }
             return failure(said);
         }
         if (placement.replaced) {
@@ -1103,6 +1155,8 @@ void SettingsLocationChanged()
     for (auto &stored : g_stored) stored.reset();
     for (auto &waiting : g_waiting) waiting = {};
     g_saidRefusals.clear();
+    // Nothing of the files this process saw is known any more, as at a new start.
+    g_othersFilesInPlace.clear();
     ++g_settingsGeneration;
 }
 

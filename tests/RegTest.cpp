@@ -911,6 +911,27 @@ QString Stored(const char *key)
                   : QStringLiteral("(no file)");
 }
 
+// The program started again on the same settings (nothing of this process
+// known to it) stores a value: in a child, whose warnings would wait for the
+// event loop, so it runs the calls posted to it and fails on any.
+void StoreAsTheNextStart(const char *name, const char *value)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SettingsLocationChanged();
+        ScriptedMessages messages;
+        TReg childReg(kPath);
+        childReg.WriteString("PRG", name, value);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        _exit(messages.shown().empty() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 // Points the machine-wide settings at a folder that cannot be made: every store there fails.
 void BlockMachineSettings(const SettingsSandbox &sandbox)
 {
@@ -1099,22 +1120,7 @@ TEST_F(RegTest, AStoreRemovesWorkFilesThatKilledStoresLeftAndKeepsTheUsersFiles)
                                 name + ".pemtra-store-AbCdEf.GhIjKl"})
         test::WriteFileBytes(folder + '/' + work, "left");
 
-    // The next start of the program stores.
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        SettingsLocationChanged();
-        ScriptedMessages messages;
-        TReg childReg(kPath);
-        childReg.WriteString("PRG", "AFTER", "the kills");
-        // A warning would wait for the event loop; the child runs only the calls posted to it.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-        _exit(messages.shown().empty() ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_NO_FATAL_FAILURE(StoreAsTheNextStart("AFTER", "the kills"));
     EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/AFTER"), "the kills");
     const char version = StoredVersion(file);
     EXPECT_TRUE(version == 'A' || version == 'B') << version;
@@ -1637,13 +1643,17 @@ namespace {
 std::function<void(int exchange)> g_beforeExchange;
 int g_exchanges = 0;
 // While set, the system refuses to rename files, or to give a file a
-// second name, as a file system that has just gone wrong can.
+// second name, as a file system that has just gone wrong can; to bring a
+// file's bytes to the disk, as a failing disk does; and to mark a file, as a
+// file system that keeps no such marks does.
 bool g_renamesRefused = false;
 bool g_linksRefused = false;
+bool g_flushesRefused = false;
+bool g_marksRefused = false;
 
-int Refused()
+int Refused(int error = EPERM)
 {
-    errno = EPERM;
+    errno = error;
     return -1;
 }
 
@@ -1672,6 +1682,30 @@ extern "C" int link(const char *oldName, const char *newName) noexcept
     return static_cast<int>(::syscall(SYS_linkat, AT_FDCWD, oldName, AT_FDCWD, newName, 0));
 }
 
+extern "C" int fsync(int handle)
+{
+    if (g_flushesRefused) return Refused(EIO);
+    return static_cast<int>(::syscall(SYS_fsync, handle));
+}
+
+extern "C" int lsetxattr(const char *path, const char *name, const void *value, size_t size, int flags) noexcept
+{
+    if (g_marksRefused) return Refused(ENOTSUP);
+    return static_cast<int>(::syscall(SYS_lsetxattr, path, name, value, size, flags));
+}
+
+// Whether the file system of `file` keeps the marks a file is given (some,
+// such as older memory file systems, keep none).
+bool TakesMarks(const QString &file)
+{
+    const QByteArray probe = QFile::encodeName(file + ".probe");
+    const int handle = ::open(probe.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (handle >= 0) ::close(handle);
+    const bool taken = ::lsetxattr(probe.constData(), "user.probe", "1", 1, 0) == 0;
+    ::unlink(probe.constData());
+    return taken;
+}
+
 // Stores L27 with `beforeExchange` run before each exchange of the store,
 // and every stand-in back to the system's own once the store is done.
 void StoreWhileExchanging(TReg &reg, std::function<void(int exchange)> beforeExchange)
@@ -1680,7 +1714,7 @@ void StoreWhileExchanging(TReg &reg, std::function<void(int exchange)> beforeExc
     g_beforeExchange = std::move(beforeExchange);
     const auto disarm = qScopeGuard([] {
         g_beforeExchange = nullptr;
-        g_renamesRefused = g_linksRefused = false;
+        g_renamesRefused = g_linksRefused = g_flushesRefused = g_marksRefused = false;
     });
     reg.WriteString("PRG", "L27", "1");
 }
@@ -1748,35 +1782,49 @@ TEST_F(RegTest, AStoreNeverRemovesAFileAnotherProgramPutInPlaceAsItExchanged)
 }
 
 // The store's swap back is refused, and so is every rename that would move
-// the other program's file out of the way (and, at worst, every second name
-// for it too): the file the warning names stays, whole, through the stores
-// that follow, whose clean-up takes only the store's own work files.
+// the other program's file out of the way, and, in turn, every second name
+// for it, a copy of it (the disk fails to flush one) and a mark on it: the
+// file the warning names holds that program's bytes, through the stores that
+// follow, whose clean-up takes only the store's own work files, and, unless
+// the warning asks the user to move it first, through the next start of the
+// program, whose clean-up still removes work files killed stores left.
 TEST_F(RegTest, AFileTheWarningNamesIsNeverTakenForAWorkFile)
 {
     struct Case {
         const char *what;
         bool linksRefused;
+        bool flushesRefused;
+        bool marksRefused;
         const char *namedAs;  // how the named file's name goes on from the settings file's
         QString after;        // what the warning says after the name
     };
     const QString refused = QString::fromLocal8Bit(std::strerror(EPERM));
+    const QString notCopied = QStringLiteral(", which could be neither renamed (%1) nor copied (%2)")
+                                  .arg(refused, QString::fromLocal8Bit(std::strerror(EIO)));
     const Case cases[] = {
-        {"renaming refused", false, ".kept-", QString()},
-        {"renaming and linking refused", true, ".pemtra-store-",
-         QStringLiteral(", which could not be renamed (%1): move it elsewhere before the program starts again")
-             .arg(refused)},
+        {"renaming refused", false, false, false, ".kept-", QString()},
+        {"renaming and linking refused", true, false, false, ".kept-", QString()},
+        {"renaming, linking and copying refused", true, true, false, ".pemtra-store-", notCopied},
+        {"renaming, linking, copying and marking refused", true, true, true, ".pemtra-store-",
+         notCopied + QStringLiteral(": move it elsewhere before the program starts again")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         SettingsSandbox fresh;
         reg.WriteString("PRG", "V", "ours before");
         const QString file = SettingsFile();
+        if (c.flushesRefused && !c.marksRefused && !TakesMarks(file)) {
+            std::fprintf(stderr, "skipped \"%s\": the settings folder's file system keeps no marks\n", c.what);
+            continue;
+        }
         ScriptedMessages messages;
         StoreWhileExchanging(reg, [&](int exchange) {
             if (exchange == 1) ReplaceFile(file, FileWithValue("other"));
             if (exchange == 2) {
                 g_renamesRefused = true;
                 g_linksRefused = c.linksRefused;
+                g_flushesRefused = c.flushesRefused;
+                g_marksRefused = c.marksRefused;
             }
         });
         EXPECT_EQ(g_exchanges, 2);
@@ -1794,6 +1842,8 @@ TEST_F(RegTest, AFileTheWarningNamesIsNeverTakenForAWorkFile)
         EXPECT_EQ(QFileInfo(named).path(), QFileInfo(file).path());
         EXPECT_TRUE(QFileInfo(named).fileName().startsWith(QFileInfo(file).fileName() + c.namedAs)) << named.toStdString();
         EXPECT_EQ(test::FileBytes(named), FileWithValue("other"));
+        // The named file is the only one left beside the settings: a copy takes the place of the work file.
+        EXPECT_EQ(LeftBeside(file), QStringList{QFileInfo(named).fileName()});
 
         // Two more stores, each of a new value, so each cleans up as it goes.
         reg.WriteString("PRG", "AFTER", "one");
@@ -1802,5 +1852,15 @@ TEST_F(RegTest, AFileTheWarningNamesIsNeverTakenForAWorkFile)
         EXPECT_EQ(test::FileBytes(named), FileWithValue("other"));
         EXPECT_EQ(LeftBeside(file), QStringList{QFileInfo(named).fileName()});
         EXPECT_EQ(messages.shown().size(), 1u) << test::ShownTexts(messages).join('|').toStdString();
+        if (c.marksRefused) continue;  // the warning asks the user to move it before the program starts again
+
+        // The program starts again and stores, with a work file a killed store left beside the named one.
+        const QString stale = QFileInfo(file).filePath() + ".pemtra-store-AbC123";
+        test::WriteFileBytes(stale, "left");
+        ASSERT_NO_FATAL_FAILURE(StoreAsTheNextStart("AFTER", "the start"));
+        EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/AFTER"), "the start");
+        EXPECT_EQ(test::FileBytes(named), FileWithValue("other"));
+        EXPECT_FALSE(QFileInfo::exists(stale));
+        EXPECT_EQ(LeftBeside(file), QStringList{QFileInfo(named).fileName()});
     }
 }
