@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -60,10 +61,42 @@ int ListWidthNeeded(const QComboBox *list)
     return list->style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(text, list->fontMetrics().height()), list).width();
 }
 
-// What is wrong with the part of `window` that shows now.
+QList<QRect> Geometries(const QWidget *window)
+{
+    QList<QRect> geometries{window->geometry()};
+    for (const QWidget *w : window->findChildren<QWidget *>()) geometries << w->geometry();
+    return geometries;
+}
+
+// A text set at run time reaches its label's size only through a layout
+// request posted to the label's parent, whose layout posts one in turn to its
+// own parent; the label keeps the size of its old text until then, a moment
+// no one sees, as the requests are delivered before the label is painted.
+// The status strips take their link state from a timer half a second after
+// the window is made, which on a slow run fires in the events processed just
+// before a check: the check would see "OFFLINE" in a label as narrow as the
+// empty text before it. So the pending requests, and those they post, are
+// delivered until that moves nothing; no timer runs meanwhile, so no text
+// changes before the check. A window that never stops laying itself out is a
+// fault of its own.
+bool LayOutPendingTexts(QWidget *window)
+{
+    const QDeadlineTimer deadline(5000);
+    QList<QRect> before = Geometries(window);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QList<QRect> after = Geometries(window);
+        if (after == before) return true;
+        before = std::move(after);
+    }
+    return false;
+}
+
+// What is wrong with the part of `window` that shows now, once laid out.
 QStringList LayoutFaults(QWidget *window)
 {
     QStringList faults;
+    if (!LayOutPendingTexts(window)) faults << QStringLiteral("window never stops laying itself out");
     // As shown, and at the least its layout allows.
     for (const QSize size : {window->size(), window->minimumSizeHint()})
         if (size.width() > kScreen.width() || size.height() > kScreen.height())
