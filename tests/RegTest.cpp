@@ -1292,112 +1292,6 @@ TEST_F(RegTest, StoresWhileAnotherProgramRewritesTheFileInPlaceLoseNothing)
     EXPECT_EQ(StoredVersion(file), 'A');
 }
 
-namespace {
-
-// How another program takes a value out of the settings file: it puts a new
-// file in place, or writes the file over in place, as editors do.
-enum class EditorSave { Replace, InPlace };
-
-// In a child: after the parent's `notes`-th store and `afterUs` more, takes
-// the line that ends in `line` out of the file as an editor saves it; one
-// that saves in place empties the file as it opens it. Plain system calls
-// only: the child shares the parent's Qt state.
-[[noreturn]] void TakeLineOut(const QByteArray &name, const QByteArray &line, EditorSave save, int notes, int afterUs,
-                              int stores)
-{
-    char note;
-    for (int i = 0; i < notes; ++i)
-        if (::read(stores, &note, 1) != 1) _exit(1);
-    // Where in the parent's next store the edit falls.
-    const timespec moment{0, afterUs * 1000L};
-    ::nanosleep(&moment, nullptr);
-    const int in = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) _exit(2);
-    QByteArray text(1 << 16, '\0');
-    const ssize_t got = ::read(in, text.data(), static_cast<size_t>(text.size()));
-    ::close(in);
-    if (got <= 0) _exit(3);
-    text.truncate(got);
-    const qsizetype at = text.indexOf(line);
-    if (at < 0) _exit(4);
-    const qsizetype start = text.lastIndexOf('\n', at) + 1;
-    text.remove(start, at + line.size() - start);
-    const QByteArray written = save == EditorSave::Replace ? name + ".edited" : name;
-    const int out = ::open(written.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (out < 0 || ::write(out, text.constData(), static_cast<size_t>(text.size())) != text.size()) _exit(5);
-    ::close(out);
-    if (save == EditorSave::Replace && ::rename(written.constData(), name.constData()) != 0) _exit(6);
-    _exit(0);
-}
-
-} // namespace
-
-// Another program takes a value out of the settings file while the program
-// stores again and again: whether it puts a new file in place or writes the
-// file over in place, no store puts the value back, and the stores that come
-// after the edit build on it. A value taken out in place leaves the file
-// shorter, as a rewrite cut short does: stores fail and say so until nobody
-// has changed it for two seconds.
-TEST_F(RegTest, AValueAnotherProgramTakesOutWhileTheProgramStoresStaysOut)
-{
-    constexpr int kRuns = 10;
-    std::mt19937 random(std::random_device{}());
-    for (const EditorSave save : {EditorSave::Replace, EditorSave::InPlace}) {
-        const char *how = save == EditorSave::Replace ? "a new file put in place" : "the file written over in place";
-        SCOPED_TRACE(how);
-        int undone = 0;
-        for (int run = 0; run < kRuns; ++run) {
-            SCOPED_TRACE(run);
-            SettingsSandbox fresh;
-            reg.WriteString("PRG", "TAKEN", "out by the editor");
-            reg.WriteString("PRG", "UNTOUCHED", "kept");
-            WriteVersion(reg, 'A');
-            const QString file = SettingsFile();
-            ASSERT_TRUE(test::FileBytes(file).contains("TAKEN=out by the editor\n"));
-            int stores[2];
-            ASSERT_EQ(::pipe2(stores, O_CLOEXEC), 0);
-            const auto closePipe = qScopeGuard([&] {
-                ::close(stores[0]);
-                ::close(stores[1]);
-            });
-            const int notes = std::uniform_int_distribution(1, 3)(random);
-            const int afterUs = std::uniform_int_distribution(0, 4000)(random);
-            std::fflush(nullptr);
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) TakeLineOut(QFile::encodeName(file), "TAKEN=out by the editor\n", save, notes, afterUs, stores[0]);
-
-            ScriptedMessages messages;
-            int stored = 0;
-            int status = 0;
-            bool edited = false;
-            bool through = false;
-            const QDeadlineTimer deadline(std::chrono::seconds(20));
-            // Stores until the editor is done and a store made after its edit went through.
-            while (!through && !deadline.hasExpired()) {
-                reg.WriteString("PRG", "STORE", QString::number(++stored));
-                if (!edited) {
-                    [[maybe_unused]] const ssize_t noted = ::write(stores[1], "s", 1);
-                    edited = ::waitpid(child, &status, WNOHANG) == child;
-                } else {
-                    through = Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/STORE") == QString::number(stored);
-                }
-            }
-            if (!edited) ::waitpid(child, &status, 0);
-            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-            ASSERT_TRUE(through);
-            if (Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/TAKEN") != "(missing)") ++undone;
-            EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/UNTOUCHED"), "kept");
-            EXPECT_EQ(StoredVersion(file), 'A');
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-            for (const QString &shown : test::ShownTexts(messages))
-                EXPECT_EQ(shown, QStringLiteral("The setting SOFTWARE\\Tolvane\\Pemtra\\SETUP\\PRG\\STORE could not be "
-                                                "saved: the settings file is being changed by another program."));
-        }
-        EXPECT_EQ(undone, 0) << "the value came back in " << undone << " of " << kRuns << " runs (" << how << ")";
-    }
-}
-
 // ---------------------------------------------------------------- values that wait for another program
 
 // Another program rewrote the file in place, shorter, a moment before an
@@ -1642,6 +1536,9 @@ namespace {
 // while it is empty.
 std::function<void(int exchange)> g_beforeExchange;
 int g_exchanges = 0;
+// What the test does once an exchange is done, with the name that now holds
+// the file that came out; nothing while it is empty.
+std::function<void(const char *cameOut)> g_afterExchange;
 // While set, the system refuses to rename files, or to give a file a
 // second name, as a file system that has just gone wrong can; to bring a
 // file's bytes to the disk, as a failing disk does; and to mark a file, as a
@@ -1661,13 +1558,15 @@ int Refused(int error = EPERM)
 
 // Every rename of this test program, and every second name it gives a file,
 // goes through here: exchanges meet the script first, then any refusal, then
-// the system.
+// the system, and one that is done, the look of the test that follows it.
 extern "C" int renameat2(int oldFolder, const char *oldName, int newFolder, const char *newName,
                          unsigned int flags) noexcept
 {
     if ((flags & RENAME_EXCHANGE) && g_beforeExchange) g_beforeExchange(++g_exchanges);
     if (g_renamesRefused) return Refused();
-    return static_cast<int>(::syscall(SYS_renameat2, oldFolder, oldName, newFolder, newName, flags));
+    const int done = static_cast<int>(::syscall(SYS_renameat2, oldFolder, oldName, newFolder, newName, flags));
+    if (done == 0 && (flags & RENAME_EXCHANGE) && g_afterExchange) g_afterExchange(oldName);
+    return done;
 }
 
 extern "C" int rename(const char *oldName, const char *newName) noexcept
@@ -1862,5 +1761,185 @@ TEST_F(RegTest, AFileTheWarningNamesIsNeverTakenForAWorkFile)
         EXPECT_EQ(test::FileBytes(named), FileWithValue("other"));
         EXPECT_FALSE(QFileInfo::exists(stale));
         EXPECT_EQ(LeftBeside(file), QStringList{QFileInfo(named).fileName()});
+    }
+}
+
+// ---------------------------------------------------------------- another program's edit while the program stores
+
+namespace {
+
+// How another program takes a value out of the settings file: it puts a new
+// file in place, or writes the file over in place, as editors do.
+enum class EditorSave { Replace, InPlace };
+
+// The file an edit went into, and its size once written.
+struct EditedFile {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1;
+};
+
+// In a child: after the parent's `notes`-th store and `afterUs` more, takes
+// the line that ends in `line` out of the file as an editor saves it; one
+// that saves in place empties the file as it opens it. Tells `report` which
+// file it wrote. Plain system calls only: the child shares the parent's Qt
+// state.
+[[noreturn]] void TakeLineOut(const QByteArray &name, const QByteArray &line, EditorSave save, int notes, int afterUs,
+                              const int stores[2], int report)
+{
+    // A parent that ends leaves no child waiting for its notes.
+    ::close(stores[1]);
+    char note;
+    for (int i = 0; i < notes; ++i)
+        if (::read(stores[0], &note, 1) != 1) _exit(1);
+    // Where in the parent's next store the edit falls.
+    const timespec moment{0, afterUs * 1000L};
+    ::nanosleep(&moment, nullptr);
+    const int in = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) _exit(2);
+    QByteArray text(1 << 16, '\0');
+    const ssize_t got = ::read(in, text.data(), static_cast<size_t>(text.size()));
+    ::close(in);
+    if (got <= 0) _exit(3);
+    text.truncate(got);
+    const qsizetype at = text.indexOf(line);
+    if (at < 0) _exit(4);
+    const qsizetype start = text.lastIndexOf('\n', at) + 1;
+    text.remove(start, at + line.size() - start);
+    const QByteArray written = save == EditorSave::Replace ? name + ".edited" : name;
+    const int out = ::open(written.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0 || ::write(out, text.constData(), static_cast<size_t>(text.size())) != text.size()) _exit(5);
+    struct stat info {};
+    if (::fstat(out, &info) != 0) _exit(7);
+    const EditedFile edited{info.st_dev, info.st_ino, info.st_size};
+    if (::write(report, &edited, sizeof edited) != static_cast<ssize_t>(sizeof edited)) _exit(8);
+    ::close(out);
+    if (save == EditorSave::Replace && ::rename(written.constData(), name.constData()) != 0) _exit(6);
+    _exit(0);
+}
+
+// The files the program's stores put aside, each as it was the moment after
+// its exchange. Each is held open until the run ends, so that no file made
+// meanwhile takes its number.
+class FilesPutAside {
+public:
+    FilesPutAside()
+    {
+        g_afterExchange = [this](const char *cameOut) {
+            const int handle = ::open(cameOut, O_RDONLY | O_CLOEXEC);
+            if (handle < 0) return;
+            m_held.push_back(handle);
+            struct stat info {};
+            if (::fstat(handle, &info) == 0) m_files.push_back({info.st_dev, info.st_ino, info.st_size});
+        };
+    }
+    ~FilesPutAside()
+    {
+        g_afterExchange = nullptr;
+        for (const int handle : m_held) ::close(handle);
+    }
+    FilesPutAside(const FilesPutAside &) = delete;
+    FilesPutAside &operator=(const FilesPutAside &) = delete;
+
+    // Whether the edit went into a file a store had put aside before the
+    // editor emptied it: the file was neither empty nor the edit's own when it
+    // last came out from under the name.
+    bool PutAsideBefore(const EditedFile &edit) const
+    {
+        std::optional<off_t> last;
+        for (const EditedFile &file : m_files)
+            if (file.dev == edit.dev && file.ino == edit.ino) last = file.size;
+        return last && *last != 0 && *last != edit.size;
+    }
+
+private:
+    std::vector<int> m_held;
+    std::vector<EditedFile> m_files;
+};
+
+} // namespace
+
+// Another program takes a value out of the settings file while the program
+// stores again and again: whether it puts a new file in place or writes the
+// file over in place, no store puts the value back, and the stores that come
+// after the edit build on it. A value taken out in place leaves the file
+// shorter, as a rewrite cut short does: stores fail and say so until nobody
+// has changed it for two seconds.
+//
+// What the design leaves out is told apart by what the files were, not by
+// timing: an editor's open() looks the name up first and empties the file
+// only after, so one that a busy machine holds in between can empty a file a
+// store has just found unchanged and put aside; the edit then goes into a
+// file under no name, as the design says of a program that opened the file
+// before a store and writes it afterwards. Only such an edit is not judged.
+TEST_F(RegTest, AValueAnotherProgramTakesOutWhileTheProgramStoresStaysOut)
+{
+    constexpr int kRuns = 10;
+    std::mt19937 random(std::random_device{}());
+    for (const EditorSave save : {EditorSave::Replace, EditorSave::InPlace}) {
+        const char *how = save == EditorSave::Replace ? "a new file put in place" : "the file written over in place";
+        SCOPED_TRACE(how);
+        int undone = 0;
+        int intoFilesPutAside = 0;
+        for (int run = 0; run < kRuns; ++run) {
+            SCOPED_TRACE(run);
+            SettingsSandbox fresh;
+            reg.WriteString("PRG", "TAKEN", "out by the editor");
+            reg.WriteString("PRG", "UNTOUCHED", "kept");
+            WriteVersion(reg, 'A');
+            const QString file = SettingsFile();
+            ASSERT_TRUE(test::FileBytes(file).contains("TAKEN=out by the editor\n"));
+            int stores[2];
+            ASSERT_EQ(::pipe2(stores, O_CLOEXEC), 0);
+            int report[2];
+            ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+            const auto closePipes = qScopeGuard([&] {
+                for (const int end : {stores[0], stores[1], report[0], report[1]}) ::close(end);
+            });
+            const int notes = std::uniform_int_distribution(1, 3)(random);
+            const int afterUs = std::uniform_int_distribution(0, 4000)(random);
+            const FilesPutAside putAside;
+            std::fflush(nullptr);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0)
+                TakeLineOut(QFile::encodeName(file), "TAKEN=out by the editor\n", save, notes, afterUs, stores, report[1]);
+
+            ScriptedMessages messages;
+            int stored = 0;
+            int status = 0;
+            bool edited = false;
+            bool through = false;
+            const QDeadlineTimer deadline(std::chrono::seconds(20));
+            // Stores until the editor is done and a store made after its edit went through.
+            while (!through && !deadline.hasExpired()) {
+                reg.WriteString("PRG", "STORE", QString::number(++stored));
+                if (!edited) {
+                    [[maybe_unused]] const ssize_t noted = ::write(stores[1], "s", 1);
+                    edited = ::waitpid(child, &status, WNOHANG) == child;
+                } else {
+                    through = Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/STORE") == QString::number(stored);
+                }
+            }
+            if (!edited) ::waitpid(child, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            ASSERT_TRUE(through);
+            EditedFile edit;
+            ASSERT_EQ(::read(report[0], &edit, sizeof edit), static_cast<ssize_t>(sizeof edit));
+            if (Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/TAKEN") != "(missing)") {
+                if (save == EditorSave::InPlace && putAside.PutAsideBefore(edit))
+                    ++intoFilesPutAside;
+                else
+                    ++undone;
+            }
+            EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/UNTOUCHED"), "kept");
+            EXPECT_EQ(StoredVersion(file), 'A');
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+            for (const QString &shown : test::ShownTexts(messages))
+                EXPECT_EQ(shown, QStringLiteral("The setting SOFTWARE\\Tolvane\\Pemtra\\SETUP\\PRG\\STORE could not be "
+                                                "saved: the settings file is being changed by another program."));
+        }
+        EXPECT_EQ(undone, 0) << "the value came back in " << undone << " of " << kRuns - intoFilesPutAside
+                             << " runs whose edit reached the settings file (" << how << ")";
     }
 }
