@@ -9,9 +9,11 @@
 #include "platform/windows/WidgetFileDialogs.h"
 #include "platform/windows/WindowFit.h"
 #include "tests/NamedWindows.h"
+#include "tests/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -125,14 +127,41 @@ TEST(NumericEdit, LetsOnlyNumberKeysThroughAndLimitsTypingNotCode)
     EXPECT_EQ(whole.text(), QStringLiteral("-15"));
 }
 
+// Left by the user (by the keyboard or a click elsewhere), not when another
+// window or a menu takes the focus, nor when the program disables it while
+// what was typed goes out: that would send the value a second time.
 TEST(NumericEdit, TellsWhenTheUserLeavesIt)
 {
+    const struct {
+        Qt::FocusReason reason;
+        bool disabledFirst;
+        int left;
+    } cases[] = {
+        {Qt::TabFocusReason, false, 1},          {Qt::MouseFocusReason, false, 1},
+        {Qt::ActiveWindowFocusReason, false, 0}, {Qt::PopupFocusReason, false, 0},
+        {Qt::OtherFocusReason, true, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reason);
+        QWidget window;
+        NumericEdit edit(&window, QStringLiteral("Edt_1"), 6);
+        QSignalSpy left(&edit, &NumericEdit::left);
+        if (c.disabledFirst) edit.setEnabled(false);
+        QFocusEvent out(QEvent::FocusOut, c.reason);
+        QApplication::sendEvent(&edit, &out);
+        EXPECT_EQ(left.count(), c.left);
+    }
+    // As the program disables the edit holding the focus.
     QWidget window;
     NumericEdit edit(&window, QStringLiteral("Edt_1"), 6);
+    QLineEdit other(&window);
+    window.show();
+    edit.setFocus();
+    ASSERT_TRUE(test::WaitFor([&] { return edit.hasFocus(); }));
     QSignalSpy left(&edit, &NumericEdit::left);
-    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QApplication::sendEvent(&edit, &out);
-    EXPECT_EQ(left.count(), 1);
+    edit.setEnabled(false);
+    EXPECT_FALSE(edit.hasFocus());
+    EXPECT_EQ(left.count(), 0);
 }
 
 TEST(Lists, BelowTheBoxDropAsAListOfTheirVisibleItemsInTheApplicationsStyle)

@@ -47,6 +47,9 @@ void NumericEdit::focusOutEvent(QFocusEvent *event)
     // Another window or a menu taking the focus (a box, the window closing)
     // leaves the edit the focus widget of its window: it was not left.
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) return;
+    // Disabled by the program (while what was typed goes out) it was not
+    // left by the user either: leaving it would send the value again.
+    if (!isEnabled()) return;
     emit left();
 }
 
