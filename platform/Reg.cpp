@@ -746,12 +746,14 @@ struct Placement {
 // removed or given another file in that instant, what came out under the
 // work file's name then is not the store's own: it is kept, never removed.
 // What remains: for that moment the name shows the new text (a reader may
-// take it); a program that opened the file before, without emptying it as it
-// opened, and writes it afterwards writes into a file no longer under the
-// name; a rewrite in place to the same size within one tick of the file
-// system's clock passes for the file built on. Where the file system cannot
-// exchange (some network file systems), the file is looked at just before a
-// plain rename, and an edit between the two is lost.
+// take it); a program that opened the file before and writes it afterwards
+// writes into a file no longer under the name, and so does one whose open
+// empties the file, should the look come between the open's lookup of the
+// name and its emptying (a busy machine can hold it there); a rewrite in
+// place to the same size within one tick of the file system's clock passes
+// for the file built on. Where the file system cannot exchange (some network
+// file systems), the file is looked at just before a plain rename, and an
+// edit between the two is lost.
 std::optional<QString> putInPlace(const QString &fresh, const QString &target, const SettingsText &base,
                                   const struct stat &own, Placement &placement)
 {
