@@ -1,6 +1,7 @@
 #include "platform/Reg.h"
 
 #include "platform/MessageLayer.h"
+#include "platform/Waits.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -965,6 +966,11 @@ void showQueuedWarnings()
     if (g_showingWarnings) return;
     // A handler run during a wait inside a batch: the batch's code is not done.
     if (!g_batches.empty()) {
+        postWarnings(50);
+        return;
+    }
+    // Nor inside a request's wait: the box would hold the request open.
+    if (RequestInFlight()) {
         postWarnings(50);
         return;
     }

@@ -1,5 +1,6 @@
 #include "platform/MessageLayer.h"
 #include "platform/Reg.h"
+#include "platform/Waits.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/TestSupport.h"
 #include "tests/ScriptedMessages.h"
@@ -1026,6 +1027,31 @@ TEST_F(RegTest, AFailedStoresWarningWaitsForTheEventLoopAndComesOnce)
                                          "saved: the folder %1 cannot be made.")
                               .arg(QDir::toNativeSeparators(sandbox.folder() + "/blocker/system/Tolvane"))});
     EXPECT_EQ(Stored("SOFTWARE/Tolvane/Pemtra/SETUP/PRG/L1B"), "1");
+}
+
+// Nor does it open inside a request's wait to the drive: it would hold the
+// request open; it comes once the request has ended.
+TEST_F(RegTest, AFailedStoresWarningWaitsForTheRequestInFlight)
+{
+    BlockMachineSettings(sandbox);
+    TReg machine(kPath);
+    machine.setRoot(rHKEY_LOCAL_MACHINE);
+    ScriptedMessages messages;
+    {
+        RequestInFlightScope request;
+        machine.WriteString("OpenFile", "Active", "0");
+        bool answered = false;
+        QTimer::singleShot(300, [&] {
+            answered = true;
+            WakeWaits();
+        });
+        WaitUntil([&] { return answered; });
+        EXPECT_TRUE(messages.shown().empty());
+    }
+    ASSERT_TRUE(test::WaitFor([&] { return !messages.shown().empty(); }));
+    EXPECT_TRUE(messages.last().text.startsWith(
+        QStringLiteral("The setting SOFTWARE\\Tolvane\\Pemtra\\SETUP\\OpenFile\\Active could not be saved: ")))
+        << messages.last().text.toStdString();
 }
 
 // A store that fails as the program closes: the program's event loop ends
