@@ -352,9 +352,12 @@ TEST_F(SerialLine, ALinkClosedForTheFailuresOfALateDriveNamesItLate)
 }
 
 // A drive that works through its frames in turn takes 600 ms for every
-// tenth read's frames, a slow moment: that read fails, the one after it waits
-// for the frames in the drive's queue and takes its own value, and no read
-// takes another register's.
+// tenth read's frames, a slow moment: that read may fail, the one after it
+// waits for the frames in the drive's queue and takes its own value, and no
+// read takes another register's. Whether the slow read fails is the
+// machine's to say: its five tries last about 560 ms on an idle one, so the
+// first answer comes just after them, and on a busy one, whose tries run
+// long, within the last; the read then takes it, its own.
 TEST_F(SerialLine, EveryTenthReadAnsweredLateCostsOnlyThatRead)
 {
     ASSERT_FALSE(HasFatalFailure());
@@ -363,9 +366,6 @@ TEST_F(SerialLine, EveryTenthReadAnsweredLateCostsOnlyThatRead)
         const bool late = i % 10 == 9;
         drive.setAnswerAfter(late ? 600 : kAnswerMs);
         ReadInTurn(1);
-        if (late) {
-            EXPECT_FALSE(reads_.back().ok) << "read " << i;
-        }
     }
     for (size_t i = 0; i < reads_.size(); ++i)
         if (i % 10 != 9) {
