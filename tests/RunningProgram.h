@@ -56,8 +56,9 @@ inline void ConnectProgramToEmulator(DriveEmulator &emulator, LinkMedium medium)
 }
 
 // The emulated drive of the default identity on tables rebuilt for it, the
-// running program linked to it over Modbus/TCP; nullptr when the tables fail.
-inline std::unique_ptr<DriveEmulator> ConnectProgramToDefaultDrive()
+// running program linked to it (over Modbus/TCP unless told); nullptr when
+// the tables fail.
+inline std::unique_ptr<DriveEmulator> ConnectProgramToDefaultDrive(LinkMedium medium = LinkMedium::Tcp)
 {
     DriveSelection.SoftwareNumber = DriveEmulator::DefaultSoftwareNumber;
     DriveSelection.CapacityCode = DriveEmulator::DefaultCapacityCode;
@@ -66,7 +67,7 @@ inline std::unique_ptr<DriveEmulator> ConnectProgramToDefaultDrive()
         return nullptr;
     }
     auto emulator = std::make_unique<DriveEmulator>(ParameterTable);
-    ConnectProgramToEmulator(*emulator, LinkMedium::Tcp);
+    ConnectProgramToEmulator(*emulator, medium);
     return emulator;
 }
 

@@ -41,8 +41,8 @@ namespace {
 
 constexpr uint16_t kStore = DriveEmulator::StoreCommandRegister;
 constexpr uint16_t kEnter = DriveEmulator::EnterCommandRegister;
-// The heartbeat's read waits this long for the drive: wide enough that what
-// the test starts inside it surely runs while it waits.
+// The drive answers the heartbeat's read this late: what the test starts
+// when the drive sees the read runs while the read waits.
 constexpr int kHeartbeatLateMs = 300;
 
 bool IsParameterWrite(const EmulatorRequest &r) { return r.function == 6 && r.reg != kStore && r.reg != kEnter; }
@@ -53,12 +53,12 @@ protected:
     {
         AppState.AppRunning = true;
         NoResultsWindowAfterReadOrOpen();
-        ProgramOptions.ConfirmDriveChange = false;
-        DriveSelection.SoftwareNumber = DriveEmulator::DefaultSoftwareNumber;
-        DriveSelection.CapacityCode = DriveEmulator::DefaultCapacityCode;
-        emulator = std::make_unique<DriveEmulator>(ParameterTable);
-        ConnectProgramToEmulator(*emulator, LinkMedium::Serial);
+        emulator = ConnectProgramToDefaultDrive(LinkMedium::Serial);
+        ASSERT_TRUE(emulator);
         ASSERT_FALSE(HasFatalFailure());
+        // The heartbeat's read waits for its late answer however busy the
+        // machine, so the drive surely sees it while it waits.
+        CommSettings.ResponseDelay = 3000;
         emulator->clearRequests();
     }
     void TearDown() override
