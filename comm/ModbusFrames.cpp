@@ -111,4 +111,59 @@ uint16_t TcpReadReplyValue(std::span<const uint8_t> received)
     return static_cast<uint16_t>(ByteAt(received, 9) * 256 + ByteAt(received, 10));
 }
 
+int RtuFrameLength(std::span<const uint8_t> bytes, uint8_t station, bool lineQuiet)
+{
+    if (bytes.empty()) return lineQuiet ? -1 : 0;
+    if (bytes[0] != station) return -1;
+    if (bytes.size() < 2) return lineQuiet ? -1 : 0;
+    const auto crcAt = [&bytes](int length) {
+        const uint16_t crc = CalcModbusCrc(bytes.first(static_cast<size_t>(length - 2)));
+        return bytes[static_cast<size_t>(length - 2)] == (crc & 0xFF) && bytes[static_cast<size_t>(length - 1)] == (crc >> 8);
+    };
+    const auto whole = [&](int length) { return bytes.size() >= static_cast<size_t>(length) && crcAt(length); };
+    switch (bytes[1]) {
+    case ReadFunction: {
+        // The longer frame first: a read request sent back can begin with
+        // what looks like a whole read reply (its register's high byte 2,
+        // taken for the byte count), and is only told apart by its last byte.
+        if (whole(EchoLength)) return EchoLength;
+        const bool reply = bytes.size() > 2 && bytes[2] == 2;
+        if (reply && whole(RtuReadReplyLength)) {
+            if (bytes.size() > static_cast<size_t>(RtuReadReplyLength) || lineQuiet) return RtuReadReplyLength;
+            // Whether the byte still to come could make it one of the
+            // program's read requests (of one register) sent back.
+            const uint16_t crc = CalcModbusCrc(bytes.first(EchoLength - 2));
+            const bool request = bytes[4] == 0 && bytes[5] == 1 && bytes[EchoLength - 2] == (crc & 0xFF);
+            return request ? 0 : RtuReadReplyLength;
+        }
+        // Bytes still to come may make it a reply, or a read request sent
+        // back, only where what came so far can begin one: a reply damaged on
+        // the way is told at once.
+        const bool mayBeReply = bytes.size() < static_cast<size_t>(RtuReadReplyLength) && (bytes.size() < 3 || bytes[2] == 2);
+        const bool mayBeSentBack = (bytes.size() < 5 || bytes[4] == 0) && (bytes.size() < 6 || bytes[5] == 1) &&
+                                   (bytes.size() < 7 || bytes[6] == (CalcModbusCrc(bytes.first(6)) & 0xFF));
+        return bytes.size() < static_cast<size_t>(EchoLength) && !lineQuiet && (mayBeReply || mayBeSentBack) ? 0 : -1;
+    }
+    case WriteFunction:  // an echoed write looks the same
+        if (whole(RtuWriteReplyLength)) return RtuWriteReplyLength;
+        return bytes.size() < static_cast<size_t>(RtuWriteReplyLength) && !lineQuiet ? 0 : -1;
+    case ReadFunction | ExceptionFlag:
+    case WriteFunction | ExceptionFlag:
+        if (whole(RtuExceptionReplyLength)) return RtuExceptionReplyLength;
+        return bytes.size() < static_cast<size_t>(RtuExceptionReplyLength) && !lineQuiet ? 0 : -1;
+    default: return -1;
+    }
+}
+
+int RtuReplyLength(uint8_t function)
+{
+    switch (function) {
+    case ReadFunction: return RtuReadReplyLength;
+    case WriteFunction: return RtuWriteReplyLength;
+    case ReadFunction | ExceptionFlag:
+    case WriteFunction | ExceptionFlag: return RtuExceptionReplyLength;
+    default: return 0;
+    }
+}
+
 } // namespace pemtra

@@ -64,6 +64,19 @@ int ExpectedRtuReplyLength(uint8_t function, bool echoActive);
 // of 7, 8, 15 or 16: 8 when the expected length includes the echo, else 0.
 int RtuReplyOffset(int expectedLength);
 
+// The length of the whole frame from `station` at the start of `bytes`, of
+// the kinds that come back on the serial line: a read reply (byte count 2),
+// a write or exception reply, or a request sent back by an echoing
+// converter, each recognised by its CRC. A frame is whole only where the
+// bytes behind it cannot make it part of a longer one. 0 while the bytes
+// there may still become one, -1 when none starts there. With `lineQuiet`
+// nothing more is coming: what is there is whole or nothing.
+int RtuFrameLength(std::span<const uint8_t> bytes, uint8_t station, bool lineQuiet = false);
+
+// How long the answer to a request of `function` is, normal or exception;
+// 0 for a function byte no answer of ours begins with.
+int RtuReplyLength(uint8_t function);
+
 // The value of an accepted read reply.
 uint16_t RtuReadReplyValue(std::span<const uint8_t> received, int expectedLength);
 uint16_t TcpReadReplyValue(std::span<const uint8_t> received);

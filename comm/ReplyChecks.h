@@ -3,6 +3,7 @@
 // the message, report mode, error type and kind that the request layer turns
 // into a silent resend, an error report or a failure. Bytes in, finding out.
 
+#include "comm/ModbusFrames.h"
 #include "drive_model/DriveTables.h"
 
 #include <QString>
@@ -59,14 +60,6 @@ bool CheckReadReplyTcpQuiet(std::span<const uint8_t> received, int receivedCount
 bool CheckWriteReplyTcpQuiet(std::span<const uint8_t> received, int receivedCount, bool receivedFlag,
                              uint16_t transactionId, uint16_t wireRegister, uint16_t value);
 
-// The length of the whole frame from `station` at the start of `bytes`, of
-// the kinds that come back on the serial line: a read reply (byte count 2),
-// a write or exception reply, or a request sent back by an echoing
-// converter, each recognised by its CRC. A frame is whole only where the
-// bytes behind it cannot make it part of a longer one. 0 while the bytes
-// there may still become one, -1 when none starts there. With `lineQuiet`
-// nothing more is coming: what is there is whole or nothing.
-int RtuFrameLength(std::span<const uint8_t> bytes, uint8_t station, bool lineQuiet = false);
 
 // Whether `reply` is one whole reply of `station` to a request of
 // `function`, normal or exception, by its length and CRC alone: what its

@@ -18,6 +18,7 @@
 #include "platform/Waits.h"
 
 #include <QRandomGenerator>
+#include <QTimer>
 #include <algorithm>
 #include <limits>
 #include <memory>
@@ -131,10 +132,13 @@ void TellLineNotices()
 class DriveSerialLine final : public LinePort {
 public:
     bool isOpen() const override { return port().isOpen(); }
+    QString device() const override { return port().deviceIdentity(); }
 
-    std::vector<uint8_t> readArrival(qint64 &receivedMs) override
+    std::vector<uint8_t> readArrival(ArrivalTime &at) override
     {
-        const QByteArray bytes = port().readArrival(receivedMs);
+        platform::ArrivalTime time;
+        const QByteArray bytes = port().readArrival(time);
+        at = {time.earliest, time.latest};
         return {bytes.begin(), bytes.end()};
     }
 
@@ -142,6 +146,27 @@ public:
     {
         return platform::TimedWaitUntil([] { return !port().isOpen() || port().bytesWaiting() > 0; },
                                         static_cast<int>(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max())));
+    }
+
+    // One event loop for the whole wait: the port's bytes, the tick and the
+    // timer set to the wake each ask `done` again.
+    bool waitUntil(const LineClock &clock, const std::function<bool(qint64 &wake)> &done) override
+    {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, [] { WakeWaits(); });
+        bool finished = false;
+        return WaitUntil([&] {
+            if (finished) return true;
+            qint64 wake = std::numeric_limits<qint64>::max();
+            finished = done(wake);
+            if (!finished) {
+                const qint64 ms = wake == std::numeric_limits<qint64>::max() ? 1000 : wake - clock.nowMs();
+                timer.start(static_cast<int>(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max())));
+            }
+            return finished;
+        });
     }
 
     // As every frame goes out: the reply watchdog restarted, then the

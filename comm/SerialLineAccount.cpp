@@ -1,7 +1,6 @@
 #include "comm/SerialLineAccount.h"
 
 #include "comm/ModbusFrames.h"
-#include "comm/ReplyChecks.h"
 
 #include <algorithm>
 #include <array>
@@ -38,27 +37,32 @@ bool CanAnswer(std::span<const uint8_t> frame, const FrameAsk &ask)
     return frame.size() == RtuReadReplyLength;
 }
 
-// The shortest reply a frame beginning with this function byte can be.
-size_t ShortestReply(uint8_t function)
-{
-    switch (function) {
-    case ReadFunction: return RtuReadReplyLength;
-    case WriteFunction: return RtuWriteReplyLength;
-    case ReadFunction | ExceptionFlag:
-    case WriteFunction | ExceptionFlag: return RtuExceptionReplyLength;
-    default: return 0;
-    }
-}
-
 } // namespace
 
-quint64 SerialLineAccount::sent(quint64 request, const FrameAsk &ask, bool answered, bool echoed)
+qint64 LatenessMayChangeBy(qint64 lateness) { return lateness / 4; }
+
+qint64 MayStillAnswerUntil(qint64 answeredAt, qint64 lateness, qint64 slack)
+{
+    return answeredAt + lateness + LatenessMayChangeBy(lateness) + slack;
+}
+
+quint64 SerialLineAccount::sent(quint64 request, const FrameAsk &ask, bool answered, bool echoed, qint64 at, qint64 until)
 {
     // A frame to every station is answered by none.
     if (ask.station != 0) m_station = ask.station;
     const quint64 id = ++m_lastId;
-    if (answered || echoed) m_owed.push_back({id, request, ask, answered, echoed});
+    if (!answered && !echoed) return id;
+    // Never before the frames of its station ahead of it, whose answers come first.
+    for (const OwedFrame &earlier : m_owed)
+        if (earlier.answerOwed && earlier.ask.station == ask.station) until = std::max(until, earlier.until);
+    m_owed.push_back({id, request, ask, at, until, answered, echoed});
     return id;
+}
+
+const OwedFrame *SerialLineAccount::find(quint64 id) const
+{
+    const auto frame = std::find_if(m_owed.begin(), m_owed.end(), [id](const OwedFrame &owed) { return owed.id == id; });
+    return frame == m_owed.end() ? nullptr : &*frame;
 }
 
 void SerialLineAccount::expect(uint8_t station)
@@ -66,135 +70,93 @@ void SerialLineAccount::expect(uint8_t station)
     if (station != 0) m_station = station;
 }
 
+void SerialLineAccount::carryThrough(const std::function<bool(uint8_t station)> &answering)
+{
+    for (OwedFrame &frame : m_owed)
+        if (frame.answerOwed && answering(frame.ask.station)) frame.answeredBehind = true;
+}
+
 void SerialLineAccount::dropBytes()
 {
-    m_pending.clear();
-    m_stamps.clear();
+    m_bytes.clear();
+    m_at.clear();
     m_pauses.clear();
     m_inNoise = false;
 }
 
-std::vector<PlacedFrame> SerialLineAccount::take(std::span<const uint8_t> bytes, qint64 stamp)
+void SerialLineAccount::expireBefore(qint64 at)
 {
-    m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
-    m_stamps.insert(m_stamps.end(), bytes.size(), stamp);
-    return parse(false);
+    std::erase_if(m_owed, [at](const OwedFrame &frame) { return frame.until < at; });
 }
 
-std::vector<PlacedFrame> SerialLineAccount::lineQuiet()
+std::vector<PlacedFrame> SerialLineAccount::take(std::span<const uint8_t> bytes, CameAt at, qint64 slack)
 {
-    std::vector<PlacedFrame> placed = parse(true);
-    if (m_pending.empty())
-        m_inNoise = false;
-    else if (m_pauses.empty() || m_pauses.back() != m_pending.size())
-        m_pauses.push_back(m_pending.size());
+    m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
+    m_at.insert(m_at.end(), bytes.size(), at);
+    return cut(false, slack);
+}
+
+std::vector<PlacedFrame> SerialLineAccount::lineQuiet(qint64 slack)
+{
+    std::vector<PlacedFrame> placed = cut(true, slack);
+    if (!m_bytes.empty() && (m_pauses.empty() || m_pauses.back() != m_bytes.size())) m_pauses.push_back(m_bytes.size());
     return placed;
 }
 
-bool SerialLineAccount::echoAt(std::span<const uint8_t> bytes, bool mayGoOn) const
+FramingView SerialLineAccount::view() const
 {
-    if (bytes.size() < static_cast<size_t>(EchoLength) && !mayGoOn) return false;
-    const size_t length = std::min(bytes.size(), static_cast<size_t>(EchoLength));
-    return std::any_of(m_owed.begin(), m_owed.end(), [&](const OwedFrame &owed) {
-        if (!owed.echoOwed) return false;
-        const auto sent = SentBytes(owed.ask);
-        return std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length), sent.begin());
-    });
-}
-
-bool SerialLineAccount::mayBegin(uint8_t station) const
-{
-    return station == m_station ||
-           std::any_of(m_owed.begin(), m_owed.end(), [station](const OwedFrame &owed) { return owed.ask.station == station; });
-}
-
-int SerialLineAccount::frameAt(std::span<const uint8_t> bytes, bool lineQuiet) const
-{
-    if (!mayBegin(bytes[0])) return -1;
-    const int length = RtuFrameLength(bytes, bytes[0]);
-    // A beginning shorter than any reply it may become waits for its rest,
-    // pause or not. One as long as a reply that only bytes still to come
-    // could make a longer frame is, once the line paused behind it, the
-    // reply or no frame.
-    if (length == 0 && lineQuiet && bytes.size() > 1 && bytes.size() >= ShortestReply(bytes[1]))
-        return RtuFrameLength(bytes, bytes[0], true);
-    return length;
-}
-
-std::vector<PlacedFrame> SerialLineAccount::parse(bool lineQuiet)
-{
-    std::vector<PlacedFrame> placed;
-    size_t done = 0;
-    const auto noise = [&](size_t until) {
-        const auto bytes = std::span<const uint8_t>(m_pending).subspan(done, until - done);
-        for (OwedFrame &owed : m_owed) owed.echoMayBeLost = owed.echoMayBeLost || owed.echoOwed;
-        if (placed.empty() || placed.back().place != PlacedFrame::Place::Noise) {
-            PlacedFrame frame;
-            frame.stamp = m_stamps[done];
-            const size_t shortest = bytes.size() > 1 ? ShortestReply(bytes[1]) : 0;
-            frame.damagedReply = shortest > 0 && bytes.size() >= shortest && mayBegin(bytes[0]);
-            placed.push_back(std::move(frame));
-        }
-        placed.back().bytes.insert(placed.back().bytes.end(), bytes.begin(), bytes.end());
-        done = until;
-    };
-    const auto nextPause = [this](size_t after) {
-        const auto pause = std::upper_bound(m_pauses.begin(), m_pauses.end(), after);
-        return pause == m_pauses.end() ? m_pending.size() : *pause;
-    };
-    while (done < m_pending.size()) {
-        if (m_inNoise) {
-            // The rest of the noise, up to where the line paused, or up to a
-            // frame sent coming back: the converter sends it as the frame
-            // goes out, so what follows it begins anew.
-            const size_t pause = nextPause(done);
-            size_t echo = done;
-            while (echo < pause && !echoAt(std::span<const uint8_t>(m_pending).subspan(echo, pause - echo),
-                                           pause == m_pending.size()))
-                ++echo;
-            if (echo > done) noise(echo);
-            if (echo < pause) {
-                // Its first bytes only: the noise goes on until the rest came.
-                if (pause - echo < static_cast<size_t>(EchoLength)) break;
-                m_inNoise = false;
-                continue;
-            }
-            if (pause == m_pending.size()) break;
-            m_inNoise = false;
-            continue;
-        }
-        const auto rest = std::span<const uint8_t>(m_pending).subspan(done);
-        const int length = frameAt(rest, lineQuiet);
-        if (length == 0) break;
-        if (length < 0) {
-            m_inNoise = true;
-            continue;
-        }
-        placed.push_back(place(rest.first(static_cast<size_t>(length)), m_stamps[done]));
-        done += static_cast<size_t>(length);
+    FramingView view;
+    if (m_station != 0) view.stations.push_back(m_station);
+    for (const OwedFrame &owed : m_owed) {
+        if (owed.echoOwed) view.echoesOwed.push_back(SentBytes(owed.ask));
+        if (std::find(view.stations.begin(), view.stations.end(), owed.ask.station) == view.stations.end())
+            view.stations.push_back(owed.ask.station);
     }
-    m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(done));
-    m_stamps.erase(m_stamps.begin(), m_stamps.begin() + static_cast<std::ptrdiff_t>(done));
+    return view;
+}
+
+std::vector<PlacedFrame> SerialLineAccount::cut(bool quiet, qint64 slack)
+{
+    const Framing framing = CutFrames(m_bytes, m_pauses, m_inNoise, quiet, view());
+    std::vector<PlacedFrame> placed;
+    for (const CutFrame &frame : framing.frames) {
+        const auto bytes = std::span<const uint8_t>(m_bytes).subspan(frame.begin, frame.length);
+        const CameAt at = m_at[frame.begin];
+        if (frame.kind == CutFrame::Kind::Noise) {
+            for (OwedFrame &owed : m_owed) owed.echoMayBeLost = owed.echoMayBeLost || owed.echoOwed;
+            PlacedFrame noise;
+            noise.bytes.assign(bytes.begin(), bytes.end());
+            noise.at = at;
+            noise.likeReply = frame.likeReply;
+            placed.push_back(std::move(noise));
+            continue;
+        }
+        placed.push_back(place(bytes, frame.kind == CutFrame::Kind::Echo, at, slack));
+    }
+    const size_t done = framing.kept;
+    m_bytes.erase(m_bytes.begin(), m_bytes.begin() + static_cast<std::ptrdiff_t>(done));
+    m_at.erase(m_at.begin(), m_at.begin() + static_cast<std::ptrdiff_t>(done));
     std::erase_if(m_pauses, [done](size_t pause) { return pause <= done; });
     for (size_t &pause : m_pauses) pause -= done;
+    m_inNoise = framing.inNoise;
     return placed;
 }
 
-// An echo comes before its frame's answer, so a frame that may be either (a
-// write sent back looks just like its reply) pays an echo first: the answers
-// owed then stay those of the frames sent before. The converter sends the
-// frames back in the order they went out: an echo is the oldest frame's it
-// can be (a resend looks just like the frame before it), and the echoes of
-// frames before that one may have been lost.
-PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, qint64 stamp)
+// An echo comes before its frame's answer. The converter sends the frames
+// back in the order they went out: an echo is the oldest frame's it can be
+// (a resend looks just like the frame before it), and the echoes of frames
+// before that one may have been lost.
+PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, bool echo, CameAt at, qint64 slack)
 {
-    PlacedFrame placed{PlacedFrame::Place::Nobody, {frame.begin(), frame.end()}, {}, stamp};
-    const auto echo = std::find_if(m_owed.begin(), m_owed.end(),
-                                   [frame](const OwedFrame &owed) { return owed.echoOwed && IsSentBack(frame, owed.ask); });
-    if (echo != m_owed.end()) {
-        for (auto before = m_owed.begin(); before != echo; ++before) before->echoMayBeLost = before->echoOwed;
-        echo->echoOwed = false;
-        if (!echo->answerOwed) m_owed.erase(echo);
+    PlacedFrame placed{PlacedFrame::Place::Nobody, {frame.begin(), frame.end()}, {}, at};
+    if (echo) {
+        const auto owed = std::find_if(m_owed.begin(), m_owed.end(), [frame](const OwedFrame &owed) {
+            return owed.echoOwed && IsSentBack(frame, owed.ask);
+        });
+        if (owed == m_owed.end()) return placed;
+        for (auto before = m_owed.begin(); before != owed; ++before) before->echoMayBeLost = before->echoOwed;
+        owed->echoOwed = false;
+        if (!owed->answerOwed) m_owed.erase(owed);
         placed.place = PlacedFrame::Place::Echo;
         return placed;
     }
@@ -221,12 +183,21 @@ PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, qint64 stam
     std::erase_if(m_owed, [answered, station](const OwedFrame &frame) {
         return frame.id <= answered && frame.ask.station == station;
     });
+    // Its frames sent before the answer surely came it answered behind:
+    // they may still be answered as the envelope says, as late as the
+    // answer may have come and its frame was answered.
+    const qint64 until = MayStillAnswerUntil(at.latest, std::max<qint64>(at.latest - placed.frame.sentAt, 0), slack);
+    qint64 ahead = 0;
+    for (OwedFrame &later : m_owed) {
+        if (!later.answerOwed || later.ask.station != station) continue;
+        if (later.sentAt < at.earliest) {
+            later.until = until;
+            later.answeredBehind = true;
+        }
+        later.until = std::max(later.until, ahead);
+        ahead = later.until;
+    }
     return placed;
-}
-
-void SerialLineAccount::drop(quint64 frame)
-{
-    std::erase_if(m_owed, [frame](const OwedFrame &owed) { return owed.id == frame; });
 }
 
 bool SerialLineAccount::HoldsBack(const FrameAsk &earlier, const FrameAsk &ask)

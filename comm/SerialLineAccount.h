@@ -1,29 +1,28 @@
 #pragma once
-// Whose answer a frame on the serial line is, by the order of the frames
-// alone. A read reply names no register, so a late answer of one request
-// looks just like the answer of the next. Every frame sent is therefore owed
-// its answer (and its echo behind an echoing converter), and a frame that
-// comes back is counted to the oldest frame of its station that may still
-// answer it: a drive answers in the order it was asked, so that station's
-// frames sent before that one never will. A frame that no owed frame can
-// account for answers nobody.
+// The frames owed on the serial line, one table, and whose answer a frame
+// that came back is, by the order of the frames alone. A read reply names no
+// register, so a late answer of one request looks just like the answer of
+// the next. Every frame sent is therefore owed its answer (and its echo
+// behind an echoing converter), and an answer is counted to the oldest frame
+// of its station that may still be answered: a station answers in the order
+// it was asked, so its frames sent before that one never will.
 //
-// Frames are cut from the bytes as a robust master cuts them: by the length
-// and CRC of the replies that can come back, from a station that is owed an
-// answer or was just sent to. A beginning that may still become a whole frame
-// waits for its rest, however long the line pauses inside it (an adapter
-// hands a reply over in pieces); bytes that can begin no frame are dropped
-// together with whatever follows them without a pause.
+// Each frame owed carries when it went out and until when it may still be
+// answered. That time is set as the frame goes out, and moved only by an
+// answer of its own station, by the envelope's rule (MayStillAnswerUntil).
+// Nothing else takes a frame out of the table before its time: damaged
+// bytes, noise and another station's frames end a try, never a frame.
 //
-// The account reads no clock and knows nothing of how late anything is: when
-// a frame has waited long enough that it can no longer answer is for the
-// line's wait policy (SerialLineLedger) to say, and it drops the frame then.
-// Where the line paused is told it (lineQuiet), and every byte carries the
-// stamp its arrival was given, which the account hands back unread.
+// The account keeps the bytes that may still begin a frame; the framing
+// (SerialFraming) cuts them. It reads no clock: the times it is given are
+// the ledger's.
+
+#include "comm/SerialFraming.h"
 
 #include <QtGlobal>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -42,15 +41,35 @@ struct FrameAsk {
     bool operator==(const FrameAsk &) const = default;
 };
 
+// How much a station's lateness may change from one answer to the next
+// while frames wait: a quarter of it.
+qint64 LatenessMayChangeBy(qint64 lateness);
+// The envelope the line keeps every read's value in: a station working
+// through its frames takes about as long for each, so a frame it answered
+// behind may still be answered within its latest lateness and as much more
+// as that may change after that answer (and `slack`, the line's own
+// inexactness).
+qint64 MayStillAnswerUntil(qint64 answeredAt, qint64 lateness, qint64 slack);
+
 struct OwedFrame {
     quint64 id = 0;       // in the order the frames went out, from 1
     quint64 request = 0;  // the request that sent it
     FrameAsk ask;
+    qint64 sentAt = 0;
+    qint64 until = 0;  // it may still be answered until then
     bool answerOwed = false;
     bool echoOwed = false;
     // Noise came since it went out, or the echo of a frame after it: its
     // echo may have been lost.
     bool echoMayBeLost = false;
+    // Its station answered behind it (after it went out).
+    bool answeredBehind = false;
+};
+
+// When bytes reached the port: not before `earliest`, by `latest`.
+struct CameAt {
+    qint64 earliest = 0;
+    qint64 latest = 0;
 };
 
 // A whole frame that came, or bytes that make none, and where the account
@@ -64,9 +83,9 @@ struct PlacedFrame {
     };
     Place place = Place::Noise;
     std::vector<uint8_t> bytes;
-    OwedFrame frame;  // of an answer
-    // The stamp of the arrival that brought the frame's first byte.
-    qint64 stamp = 0;
+    OwedFrame frame;  // of an answer, as it stood
+    // When the frame's first byte came.
+    CameAt at;
     // Of an answer: frames of its station sent before it that were still
     // owed an answer (they never will be now), and frames sent after it that
     // still are. An answer with neither came alone: it can be no other
@@ -74,43 +93,45 @@ struct PlacedFrame {
     int passedOver = 0;
     int stillOwed = 0;
     quint64 newestOwed = 0;  // the last of those still owed, if any
-    // Of noise: at least as long as a reply, it begins as one of a station
-    // owed does: a reply damaged on the way.
-    bool damagedReply = false;
+    // Of noise: it begins as a reply of a station owed does and is as long.
+    bool likeReply = false;
 };
 
 class SerialLineAccount {
 public:
-    // A frame went out for `request`: its answer is owed unless it went to
-    // every station, and its echo first where the converter sends it back.
-    // Gives the frame's id.
-    quint64 sent(quint64 request, const FrameAsk &ask, bool answered, bool echoed);
+    // A frame went out for `request` at `at`: its answer is owed until
+    // `until` unless it went to every station, and its echo first where the
+    // converter sends it back. Gives the frame's id.
+    quint64 sent(quint64 request, const FrameAsk &ask, bool answered, bool echoed, qint64 at, qint64 until);
 
-    // Bytes from the line that arrived together, in the order they came,
-    // with the arrival's stamp: the whole frames they complete. Bytes that
-    // may still begin a frame are kept for the next.
-    std::vector<PlacedFrame> take(std::span<const uint8_t> bytes, qint64 stamp);
+    // Bytes from the line that arrived together, in the order they came:
+    // the whole frames they complete, answers placed. Bytes that may still
+    // begin a frame are kept for the next. An answer moves the time its
+    // station's later frames may still be answered by the envelope, with
+    // `slack`.
+    std::vector<PlacedFrame> take(std::span<const uint8_t> bytes, CameAt at, qint64 slack);
 
-    // The line paused: bytes that come from now on may begin a frame even
-    // where what came before was noise, and what is kept is a whole frame
-    // where only more bytes could have made it a longer one.
-    std::vector<PlacedFrame> lineQuiet();
+    // The line paused behind the bytes kept.
+    std::vector<PlacedFrame> lineQuiet(qint64 slack);
 
-    // The frame can no longer answer: it leaves the account.
-    void drop(quint64 frame);
+    // Frames whose time is up before `at` can no longer answer what comes
+    // then: they leave. A frame still coming in (bytes kept) may be answered
+    // as its first byte's time lets it.
+    void expireBefore(qint64 at);
 
     // Oldest first.
     const std::deque<OwedFrame> &owed() const { return m_owed; }
-    bool holdsBytes() const { return !m_pending.empty(); }
-    // The stamp of the first byte kept, which may still begin a frame.
-    std::optional<qint64> pendingStamp() const
+    const OwedFrame *find(quint64 id) const;
+    bool holdsBytes() const { return !m_bytes.empty(); }
+    // When the first byte kept came.
+    std::optional<CameAt> pendingAt() const
     {
-        return m_stamps.empty() ? std::nullopt : std::optional<qint64>(m_stamps.front());
+        return m_at.empty() ? std::nullopt : std::optional<CameAt>(m_at.front());
     }
     // Bytes kept from a port since closed begin no frame on the next.
     void dropBytes();
-    // Nothing sent so far can answer any more; frames sent from now on keep
-    // counting on.
+    // Nothing sent so far can answer any more (the port is on another
+    // device); frames sent from now on keep counting on.
     void dropAll()
     {
         m_owed.clear();
@@ -119,6 +140,10 @@ public:
     // A frame to `station` is about to go out: what it sends back is read
     // from now on, before anything is owed.
     void expect(uint8_t station);
+    // The port closed while the stations `answering` says were answering:
+    // answers lost meanwhile break the order of those still on their way, so
+    // their frames hold others back as frames answered behind do.
+    void carryThrough(const std::function<bool(uint8_t station)> &answering);
 
     // Whether a frame still owed that asked `earlier` holds back one asking
     // `ask` while its station is answering: any that asks something else.
@@ -131,24 +156,17 @@ public:
     static bool HoldsBack(const FrameAsk &earlier, const FrameAsk &ask);
 
 private:
-    std::vector<PlacedFrame> parse(bool lineQuiet);
-    // The length of the whole frame at the start of `bytes`, 0 while it may
-    // still become one, -1 when none begins there.
-    int frameAt(std::span<const uint8_t> bytes, bool lineQuiet) const;
-    bool mayBegin(uint8_t station) const;
-    // Whether a frame still owed its echo, as it went out, begins `bytes`
-    // (or, where more may come, whether `bytes` begin it).
-    bool echoAt(std::span<const uint8_t> bytes, bool mayGoOn) const;
-    PlacedFrame place(std::span<const uint8_t> frame, qint64 stamp);
+    std::vector<PlacedFrame> cut(bool quiet, qint64 slack);
+    PlacedFrame place(std::span<const uint8_t> frame, bool echo, CameAt at, qint64 slack);
+    FramingView view() const;
 
     std::deque<OwedFrame> m_owed;
-    std::vector<uint8_t> m_pending;
-    std::vector<qint64> m_stamps;  // of each byte kept
+    std::vector<uint8_t> m_bytes;
+    std::vector<CameAt> m_at;  // of each byte kept
     // Where the line paused among the bytes kept: a frame may begin there.
     std::vector<size_t> m_pauses;
-    // Noise came, and the line has not paused since: what comes is its rest.
-    bool m_inNoise = false;
-    uint8_t m_station = 0;  // the last station sent to
+    bool m_inNoise = false;  // the bytes kept go on noise
+    uint8_t m_station = 0;   // the last station sent to
     quint64 m_lastId = 0;
 };
 

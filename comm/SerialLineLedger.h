@@ -1,45 +1,47 @@
 #pragma once
-// The serial line's waits. Whose answer a frame is, the account of frames
-// says (SerialLineAccount), by their order alone; the ledger is the part that
-// reads the clock, and all it may do with it is hold a frame back, end a try
-// or let a request fail. It never hands a request a frame.
+// The serial line's waits: the part that reads the clock. Whose answer a
+// frame is, the account of frames owed says (SerialLineAccount), by their
+// order alone; doubt (SerialLineDoubt) judges copies and answers quicker than
+// the drive. All the ledger may do with the clock is hold a frame back, end
+// a try or let a request fail; it never hands a request a frame.
 //
 // No read takes another register's value within this envelope: every answer
 // comes within about 3 s of its frame (SilentDriveMs), and while frames wait,
 // a station's lateness changes by no more than a quarter from one answer to
-// the next. The ledger holds each owed frame in the account for as long as
-// the envelope lets it still answer (mayAnswerUntil), so the account counts
-// every answer to the frame it answers or to an older one, whose request
-// does not take it:
+// the next (MayStillAnswerUntil). Each frame owed may be answered until the
+// envelope's time, so the account counts every answer to the frame it
+// answers or to an older one, whose request does not take it:
 //
 // - A frame after which its station answered nothing may be answered until
 //   it is SilentDriveMs old (longer where the link showed longer lateness).
 //   Once its try is over it holds nothing back: a request goes out at once
 //   behind it, and where such a frame takes the answer of the request's
-//   try, the drive answered, so the request asks again at once; the try is
-//   not one of its own.
+//   try, the drive answered, so the request asks again at once, once; that
+//   ask is not one of its tries.
 // - A frame after which its station answered (the station is working
 //   through its frames) is answered within that station's latest lateness
 //   and a quarter more after the latest answer, and never before the frames
 //   of its station ahead of it. While it may be, frames that ask anything
 //   else wait.
 //
-// A try waits for its answer the response delay and one frame's time,
-// whatever comes; a reply damaged on the way ends it at once. Frames nobody
-// asked for (copies, a second device on the address) are told to the user
-// once a link, and each answer is then held for about twice as long as they
-// came after theirs: a different one in that time leaves the try in doubt.
-// Answers later than the response delay are told with how late they come,
-// whenever that changes.
+// A try waits for its answer the response delay and one frame's time, in one
+// wait however many pieces come; a reply damaged on the way ends it at once,
+// and takes no frame out of the table. Answers later than the response delay
+// are told with how late they come, whenever that changes: only as late as
+// the drive surely was, never the time the program itself was busy before it
+// read them.
 //
 // The ledger touches no port of its own: it reads and writes the line
 // through LinePort.
 
 #include "comm/SerialLineAccount.h"
+#include "comm/SerialLineDoubt.h"
 
+#include <QString>
 #include <QtGlobal>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -69,18 +71,32 @@ struct LineTimes {
     qint64 wholeRequest = 0;   // all tries of a request, each with its transmission delay
 };
 
-// The port, as the ledger reads and writes the line through it. Times are on
-// the ledger's clock, of when the port reported the bytes.
+// When bytes reached the port, on the ledger's clock: not before `earliest`
+// and by `latest`, when the program saw them. Apart only after a spell in
+// which the program (or the machine) was too busy to look.
+struct ArrivalTime {
+    qint64 earliest = 0;
+    qint64 latest = 0;
+};
+
+// The port, as the ledger reads and writes the line through it.
 class LinePort {
 public:
     virtual ~LinePort() = default;
     virtual bool isOpen() const = 0;
+    // The device the port is open on. Nothing sent through one device is
+    // answered through another; empty where the port cannot tell.
+    virtual QString device() const { return QString(); }
     // The bytes the port reported at one moment, the oldest first, and when;
     // empty when none are waiting.
-    virtual std::vector<uint8_t> readArrival(qint64 &receivedMs) = 0;
+    virtual std::vector<uint8_t> readArrival(ArrivalTime &at) = 0;
     // Until a byte is waiting, the port closed or `ms` passed; false when the
     // program is ending and no wait runs any more.
     virtual bool waitForBytes(qint64 ms) = 0;
+    // One wait until `done` holds: asked at once, and again whenever bytes
+    // come, the port closes or the time it last set in `wake` comes (on
+    // `clock`). False when the program is ending and no wait runs any more.
+    virtual bool waitUntil(const LineClock &clock, const std::function<bool(qint64 &wake)> &done);
     // Puts a frame on the line, after the line's transmission delay; false
     // when the port failed.
     virtual bool send(std::span<const uint8_t> frame) = 0;
@@ -128,10 +144,10 @@ public:
     void renewDeadline();
 
     // One try of the running request: once the line is settled for it,
-    // `frame` goes out (again at once each time an earlier frame takes its
-    // answer), and its reply is collected: at most `capacity` bytes of
-    // anything but a whole answer. `echoed`: the converter sends every frame
-    // back.
+    // `frame` goes out (again at once, once a request, where an earlier
+    // frame takes its answer), and its reply is collected: at most
+    // `capacity` bytes of anything but a whole answer. `echoed`: the
+    // converter sends every frame back.
     TryReply exchange(LinePort &port, std::span<const uint8_t> frame, bool echoed, int capacity);
     // A frame of the running request that waits for no reply: once the line
     // is settled for it, it goes out, owed its answer like any other.
@@ -141,7 +157,7 @@ public:
     void takeWhatCame(LinePort &port);
 
     // Once a link, at the first frame nobody was owed.
-    bool takeExtraNotice();
+    bool takeExtraNotice() { return m_doubt.takeExtraNotice(); }
     // How late the station answers, when that changed enough to be told
     // again since it was last told: in ms after the last frame an answer
     // could be for; 0 when it answers within the response delay again.
@@ -159,50 +175,23 @@ public:
     // of another register goes out until then. What the drive showed is told
     // again on the next link.
     void portClosed();
-    // The device the port was on went away (an adapter pulled): nothing sent
-    // through it answers through the next.
+    // The device the port was on went away (an adapter pulled), or the port
+    // is on another device: nothing sent through the old one answers
+    // through the next.
     void deviceGone();
 
     const SerialLineAccount &account() const { return m_account; }
 
 private:
-    // A frame as it came: when its first byte came, and when it was whole.
+    // A frame as it came, and when it was whole.
     struct Came {
         PlacedFrame frame;
-        qint64 at = 0;
         qint64 whole = 0;
     };
-    // A station's latest answer: when its first byte came, how late after
-    // the frame it was counted to, and the last frame sent before it.
-    struct Heard {
-        qint64 at = 0;
-        qint64 lateness = 0;
-        quint64 after = 0;
-    };
-    // Answers of a second, and how late the latest of them was at the least.
+    // Answers of a second, and how late the latest of them surely was.
     struct Shown {
         qint64 at = 0;
         qint64 ms = 0;
-    };
-    struct Spell {
-        qint64 from = 0;
-        qint64 quickest = 0;
-        qint64 slowest = 0;
-    };
-    struct Copy {
-        qint64 at = 0;
-        qint64 delay = 0;
-    };
-    struct Answer {
-        qint64 at = 0;
-        std::vector<uint8_t> bytes;
-    };
-    // An own answer sooner than the drive answers, and until when the next
-    // request waits for the answer it may have come ahead of.
-    struct Quick {
-        qint64 at = 0;
-        qint64 took = 0;
-        qint64 holdUntil = 0;
     };
     enum class Collected { Own, Doubt, Absorbed, Damaged, SentBack, Nothing };
     // What came while a try waited for its reply.
@@ -222,55 +211,37 @@ private:
     bool put(LinePort &port, std::span<const uint8_t> frame, const FrameAsk &ask, bool echoed);
     Collected collect(LinePort &port, int capacity, TryReply &reply);
     void consider(const Came &came, int capacity, Collecting &seen) const;
-    void settleDamagedTry(size_t length);
     std::vector<Came> readLine(LinePort &port);
     std::vector<Came> placed(std::vector<PlacedFrame> frames, qint64 whole);
     std::vector<Came> quietLine(qint64 now);
     void expireBefore(qint64 at);
     void note(const Came &came);
     void noteAnswer(const Came &came);
-    void noteNobody(const Came &came);
     void noteShown(qint64 at, qint64 ms);
-    void forgetSentTimes();
 
-    // Of each frame owed an answer, by id.
-    std::vector<std::pair<quint64, qint64>> mayAnswerUntil() const;
-    std::optional<qint64> holdsBackUntil(const OwedFrame &frame, const FrameAsk &ask, qint64 until) const;
+    std::optional<qint64> holdsBackUntil(const OwedFrame &frame, const FrameAsk &ask, qint64 now) const;
     qint64 slack() const;
-    qint64 holdUntil(qint64 now) const;
-    qint64 copyHold(qint64 now) const;
-    bool copiesRecent(qint64 now) const;
+    void onDeviceOf(const LinePort &port);
     qint64 longestShown(qint64 now) const;
-    std::optional<std::pair<qint64, qint64>> usualTimes(qint64 now) const;
-    void remember(qint64 at, qint64 took);
 
     const LineClock &m_clock;
     SerialLineAccount m_account;
+    SerialLineDoubt m_doubt;
     LineTimes m_times;
     // The running request.
     quint64 m_request = 0;
     int m_tries = 0;
-    int m_asksLeft = 0;  // of asking again because an earlier frame took the answer
+    bool m_askedAgain = false;  // because an earlier frame took its answer
     qint64 m_deadline = 0;
-    // The line.
-    std::map<quint64, qint64> m_sentAt;  // of the frames owed, by id
     quint64 m_lastSent = 0;
-    std::map<uint8_t, Heard> m_heard;  // by station
-    quint64 m_carriedThrough = 0;      // the frames owed when the port last closed, their station answering
+    // The line.
+    std::map<uint8_t, qint64> m_answeredAt;  // by station, the latest answer
     qint64 m_lastByteAt = 0;
+    QString m_device;  // the table's: a port on another device starts it empty
     bool m_pauseTold = true;  // the account knows the line paused since the last byte
-    // What the station showed of itself.
-    std::deque<Shown> m_shown;  // how late answers came, the latest of each second of the last 30 s
+    // What the station showed of itself, and what the user was told.
+    std::deque<Shown> m_shown;  // how late answers surely came, the latest of each second of the last 30 s
     qint64 m_shownSinceTaken = 0;
-    std::deque<Spell> m_alone;  // the drive's own answers that came alone, of the last 30 s
-    std::optional<Quick> m_quick;
-    std::optional<qint64> m_lastAnswerAt;
-    qint64 m_lastQuiet = 0;      // when the line was last seen quiet behind an answer
-    std::deque<Copy> m_copies;   // frames nobody was owed, of the last 30 s
-    std::deque<Answer> m_answers;  // of the last whole request's time
-    // What the user was told.
-    bool m_extraNoticed = false;
-    bool m_extraNoticeDue = false;
     qint64 m_lateTold = 0;
 };
 

@@ -4,6 +4,8 @@
 #include "platform/Reg.h"
 #include "platform/TimedWait.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -74,6 +76,7 @@ SerialPortLayer::SerialPortLayer(QObject *parent) : QObject(parent)
         noteArrivals();
         WakeWaits();
     });
+    connect(&TickTimers::instance().Delay, &QTimer::timeout, this, [this] { look(); });
     connect(&Port, &QSerialPort::errorOccurred, this, &SerialPortLayer::onError);
     connect(&Port, &QSerialPort::aboutToClose, this, &SerialPortLayer::closed);
 }
@@ -90,6 +93,8 @@ bool SerialPortLayer::open(int portNumber, const SerialLineSettings &settings)
     close();
     PortNumber = portNumber;
     DevicePath = SerialDevicePath(portNumber);
+    const QString resolved = QFileInfo(DevicePath).canonicalFilePath();
+    DeviceIdentity = resolved.isEmpty() ? DevicePath : resolved;
     Port.setPortName(DevicePath);
     Port.setBaudRate(settings.BaudRate);
     Line = settings;
@@ -103,6 +108,8 @@ bool SerialPortLayer::open(int portNumber, const SerialLineSettings &settings)
     Opening = false;
     if (!opened) return false;
     SetRs485(Port.handle(), settings.Rs485);
+    TickTimers::instance().start();
+    QuietAt = SteadyMs();
     return true;
 }
 
@@ -140,13 +147,23 @@ void SerialPortLayer::clearBuffers()
 void SerialPortLayer::pullFromDriver()
 {
     int pending = 0;
-    if (!Port.isOpen() || ::ioctl(Port.handle(), FIONREAD, &pending) != 0 || pending <= 0) return;
+    if (!Port.isOpen() || ::ioctl(Port.handle(), FIONREAD, &pending) != 0) return;
+    if (pending <= 0) {
+        noteArrivals();
+        return;
+    }
     // Data is there, so this reads at once; its time-out error is no port error.
     ProbeRunning = true;
     Port.waitForReadyRead(0);
     ProbeRunning = false;
     noteArrivals();
 }
+
+// How long the program may go between two looks at the port and still be
+// turning: a tick of the 25 ms timer, late by as much as a timer is late on
+// a machine that keeps up. Bytes seen after a longer spell came at some time
+// during it.
+constexpr qint64 kLookGapMs = 40;
 
 // Stamps the bytes that joined Port's buffer since the last look: the port
 // reports them as they come, whatever wait or window is running then.
@@ -155,7 +172,9 @@ void SerialPortLayer::noteArrivals()
     qint64 known = 0;
     for (const Arrival &arrival : Arrivals) known += arrival.size;
     const qint64 buffered = Port.isOpen() ? Port.bytesAvailable() : 0;
-    if (buffered > known) Arrivals.push_back({buffered - known, SteadyMs()});
+    const qint64 now = SteadyMs();
+    if (buffered > known) Arrivals.push_back({buffered - known, now, now - QuietAt > kLookGapMs ? QuietAt : now});
+    QuietAt = now;
     // Bytes gone without a read of ours (the port closed or was cleared) were the oldest.
     for (qint64 gone = known - buffered; gone > 0 && !Arrivals.empty();) {
         const qint64 dropped = std::min(gone, Arrivals.front().size);
@@ -163,6 +182,12 @@ void SerialPortLayer::noteArrivals()
         gone -= dropped;
         if (Arrivals.front().size == 0) Arrivals.pop_front();
     }
+}
+
+void SerialPortLayer::look()
+{
+    if (!Port.isOpen() || ProbeRunning) return;
+    pullFromDriver();
 }
 
 QByteArray SerialPortLayer::take(qint64 count, qint64 *receivedMs)
@@ -196,14 +221,15 @@ QByteArray SerialPortLayer::read(int count, qint64 *receivedMs)
     return take(count, receivedMs);
 }
 
-QByteArray SerialPortLayer::readArrival(qint64 &receivedMs)
+QByteArray SerialPortLayer::readArrival(ArrivalTime &time)
 {
-    receivedMs = SteadyMs();
+    time.earliest = time.latest = SteadyMs();
     if (!Port.isOpen()) return {};
     pullFromDriver();
     noteArrivals();
     if (Arrivals.empty()) return {};
-    return take(Arrivals.front().size, &receivedMs);
+    time.earliest = Arrivals.front().earliest;
+    return take(Arrivals.front().size, &time.latest);
 }
 
 bool SerialPortLayer::waitForBytes(int count, int timeoutMs)

@@ -16,6 +16,16 @@ QString SerialDevicePath(int portNumber);
 
 enum class SerialParity { None, Odd, Even };
 
+// When bytes reached the port: not before `earliest`, the last moment the
+// port was seen to hold nothing more, and by `latest`, when the program saw
+// them (SteadyMs). The two lie apart only after a spell in which the program
+// did not look (it, or the machine, was busy): then nothing tells when in it
+// the bytes came.
+struct ArrivalTime {
+    qint64 earliest = 0;
+    qint64 latest = 0;
+};
+
 struct SerialLineSettings {
     int BaudRate = 9600;
     SerialParity Parity = SerialParity::None;
@@ -43,6 +53,9 @@ public:
     // The line's speed of the last open, in bits per second.
     int baudRate() const { return Line.BaudRate; }
     QString devicePath() const;  // of the last open
+    // The device itself behind the path of the last open (links resolved), so
+    // two names of one adapter are one device.
+    QString deviceIdentity() const { return DeviceIdentity; }
     QString errorText() const;
 
     void clearInput();
@@ -58,7 +71,7 @@ public:
     QByteArray read(int count, qint64 *receivedMs = nullptr);
     // The bytes the port reported at one moment, the oldest first, and when;
     // empty when none are waiting.
-    QByteArray readArrival(qint64 &receivedMs);
+    QByteArray readArrival(ArrivalTime &time);
     // Waits until `count` bytes are waiting or `timeoutMs` passed; the event
     // loop runs meanwhile and arriving data ends the wait at once.
     bool waitForBytes(int count, int timeoutMs);
@@ -80,10 +93,13 @@ private:
     struct Arrival {
         qint64 size = 0;
         qint64 ms = 0;
+        qint64 earliest = 0;
     };
 
     void pullFromDriver();
     void noteArrivals();
+    // The port looked at on the program's tick, so it is known when it last held nothing more.
+    void look();
     QByteArray take(qint64 count, qint64 *receivedMs);
     void onError(QSerialPort::SerialPortError error);
 
@@ -91,9 +107,11 @@ private:
     int PortNumber = 0;
     SerialLineSettings Line;
     QString DevicePath;
+    QString DeviceIdentity;
     bool ProbeRunning = false;
     bool Opening = false;
     std::deque<Arrival> Arrivals;  // of the bytes in Port's buffer, in order
+    qint64 QuietAt = 0;            // when the port was last seen to hold nothing more
 };
 
 } // namespace pemtra::platform

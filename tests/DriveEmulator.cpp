@@ -16,9 +16,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <limits>
 #include <span>
+#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -131,6 +133,10 @@ DriveEmulator::DriveEmulator(const ParameterTableType &table, QObject *parent) :
     // A piece handed over late merges with the next, and the pieces are the point.
     LineTimer->setTimerType(Qt::PreciseTimer);
     connect(LineTimer, &QTimer::timeout, this, &DriveEmulator::handOverLine);
+    PlainLineTimer = new QTimer(this);
+    PlainLineTimer->setSingleShot(true);
+    PlainLineTimer->setTimerType(Qt::PreciseTimer);
+    connect(PlainLineTimer, &QTimer::timeout, this, &DriveEmulator::handOverPlainLine);
 }
 
 DriveEmulator::~DriveEmulator()
@@ -162,6 +168,8 @@ void DriveEmulator::endSerial()
     // What the line still had on its way went with the device.
     if (Line) Line->dropAll();
     if (LineTimer) LineTimer->stop();
+    PlainLineQueue.clear();
+    if (PlainLineTimer) PlainLineTimer->stop();
 }
 
 void DriveEmulator::playLine(LineModel *line)
@@ -378,6 +386,9 @@ void DriveEmulator::parseSerial()
         request.function = static_cast<uint8_t>(frame.at(1));
         request.reg = WordAt(frame, 2);
         request.value = WordAt(frame, 4);
+        // An echoing converter sends the request back whatever the drive
+        // does, and whoever it is for.
+        if (EchoRequests && !Line) echoOnPlainLine(frame);
         if (SerialTwin && request.station == SerialTwin->Station) {
             DriveEmulator &twin = *SerialTwin;
             twin.Requests.push_back(request);
@@ -389,8 +400,6 @@ void DriveEmulator::parseSerial()
         emit drive.requestReceived(request);
         if (request.station != drive.Station) continue;
 
-        // An echoing converter sends the request back whatever the drive does.
-        if (EchoRequests && !Line) WriteAll(MasterFd, frame);
         const EmulatorFaults faults = drive.takeFaults();
         if (faults.silent) continue;
         const AnswerTiming timing = drive.answerTiming();
@@ -404,6 +413,47 @@ void DriveEmulator::parseSerial()
                                if (drive) answerSerial(*drive, request, faults, answerDelay, fate);
                            });
     }
+}
+
+void DriveEmulator::echoOnPlainLine(const QByteArray &frame)
+{
+    if (EchoCuts.empty() && PlainLineQueue.empty()) {
+        WriteAll(MasterFd, frame);
+        return;
+    }
+    const qint64 now = Clock.elapsed();
+    int from = 0;
+    qint64 due = now;
+    for (const int cut : EchoCuts) {
+        if (cut <= from || cut >= frame.size()) continue;
+        queueOnPlainLine(due, frame.mid(from, cut - from));
+        from = cut;
+        due += EchoGapMs;
+    }
+    queueOnPlainLine(due, frame.mid(from));
+}
+
+// Behind what the adapter holds: with the last of it when due by then.
+void DriveEmulator::queueOnPlainLine(qint64 dueMs, const QByteArray &bytes)
+{
+    if (!PlainLineQueue.empty() && dueMs <= PlainLineQueue.back().dueMs)
+        PlainLineQueue.back().bytes += bytes;
+    else
+        PlainLineQueue.push_back({dueMs, bytes});
+    handOverPlainLine();
+}
+
+void DriveEmulator::handOverPlainLine()
+{
+    const qint64 now = Clock.elapsed();
+    while (!PlainLineQueue.empty() && PlainLineQueue.front().dueMs <= now) {
+        if (MasterFd >= 0) WriteAll(MasterFd, PlainLineQueue.front().bytes);
+        PlainLineQueue.pop_front();
+    }
+    if (PlainLineQueue.empty())
+        PlainLineTimer->stop();
+    else
+        PlainLineTimer->start(static_cast<int>(PlainLineQueue.front().dueMs - now));
 }
 
 // `drive` serves the request now; its answer goes out on this emulator's line.
@@ -454,6 +504,14 @@ void DriveEmulator::putOnSerialLine(int delayMs, const QByteArray &reply, const 
             if (line == SerialLineNumber && MasterFd >= 0) WriteAll(MasterFd, bytes);
         };
     };
+    // Behind an echo the adapter still holds, in order.
+    if (!PlainLineQueue.empty()) {
+        const qint64 due = Clock.elapsed() + std::max(delayMs, 0);
+        queueOnPlainLine(due, reply.left(split));
+        if (split < reply.size()) queueOnPlainLine(due + gapMs, reply.mid(split));
+        if (faults.repeatAfterMs > 0) queueOnPlainLine(due + faults.repeatAfterMs, reply);
+        return;
+    }
     sendLater(delayMs, send(reply.left(split)));
     if (split < reply.size()) sendLater(delayMs + gapMs, send(reply.mid(split)));
     if (faults.repeatAfterMs > 0) sendLater(delayMs + faults.repeatAfterMs, send(reply));
@@ -579,6 +637,95 @@ void DriveEmulator::answerTcp(QTcpSocket *socket, const EmulatorRequest &request
     lastAnswer = reply;
     if (faults.shortBy > 0) reply.chop(std::min<qsizetype>(faults.shortBy, reply.size() - 1));
     sendTcpAnswer(socket, reply + behind, faults);
+}
+
+DriveOnItsOwnThread::DriveOnItsOwnThread(uint8_t station, std::map<uint16_t, uint16_t> registers, AnswerMs answerMs,
+                                         bool inTurn)
+    : Station(station), Registers(std::move(registers)), AnswerTime(std::move(answerMs)), InTurn(inTurn)
+{
+}
+
+DriveOnItsOwnThread::~DriveOnItsOwnThread()
+{
+    if (Thread.joinable()) {
+        const char stop = 0;
+        while (::write(StopPipe[1], &stop, 1) < 0 && errno == EINTR) {
+        }
+        Thread.join();
+    }
+    for (const int fd : {MasterFd, SlaveFd, StopPipe[0], StopPipe[1]})
+        if (fd >= 0) ::close(fd);
+}
+
+bool DriveOnItsOwnThread::start()
+{
+    if (!OpenRawPseudoTerminal(MasterFd, SlaveFd, SlavePath)) return false;
+    if (::pipe2(StopPipe, O_CLOEXEC) != 0) return false;
+    Thread = std::thread([this] { run(); });
+    return true;
+}
+
+void DriveOnItsOwnThread::run()
+{
+    using Clock = std::chrono::steady_clock;
+    struct Due {
+        Clock::time_point at;
+        QByteArray bytes;
+    };
+    std::deque<Due> answers;  // by when they go out
+    QByteArray input;
+    Clock::time_point busyUntil = Clock::now();
+    QByteArray lastAsked;
+    int read = -1;
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        while (!answers.empty() && answers.front().at <= now) {
+            WriteAll(MasterFd, answers.front().bytes);
+            answers.pop_front();
+        }
+        int timeoutMs = -1;
+        if (!answers.empty())
+            timeoutMs = static_cast<int>(
+                std::chrono::ceil<std::chrono::milliseconds>(answers.front().at - now).count());
+        pollfd fds[2] = {{MasterFd, POLLIN, 0}, {StopPipe[0], POLLIN, 0}};
+        if (::poll(fds, 2, timeoutMs) < 0 && errno != EINTR) return;
+        if (fds[1].revents != 0) return;
+        if ((fds[0].revents & POLLIN) == 0) continue;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(MasterFd, buffer, sizeof buffer)) > 0;) input.append(buffer, n);
+        const Clock::time_point came = Clock::now();
+        // As the emulator's own line: 8 bytes with their CRC make a request,
+        // anything else is skipped byte by byte.
+        while (input.size() >= 8) {
+            const QByteArray frame = input.left(8);
+            if (!CrcIntact(frame)) {
+                input.remove(0, 1);
+                continue;
+            }
+            input.remove(0, 8);
+            if (static_cast<uint8_t>(frame.at(0)) != Station || static_cast<uint8_t>(frame.at(1)) != ReadFunction) continue;
+            ++FramesReceived;
+            if (frame.left(6) != lastAsked) ++read;
+            lastAsked = frame.left(6);
+            const auto reg = WordAt(frame, 2);
+            const auto value = Registers.find(reg);
+            QByteArray reply;
+            reply.append(static_cast<char>(Station));
+            if (WordAt(frame, 4) != 1 || value == Registers.end()) {
+                reply.append(static_cast<char>(ReadFunction | ExceptionFlag));
+                reply.append(char(2));
+            } else {
+                reply.append(static_cast<char>(ReadFunction));
+                reply.append(char(2));
+                AppendWord(reply, value->second);
+            }
+            const Clock::time_point takeUp = InTurn ? std::max(came, busyUntil) : came;
+            const Clock::time_point at = takeUp + std::chrono::milliseconds(std::max(AnswerTime(read), 0));
+            busyUntil = at;
+            const auto later = std::find_if(answers.begin(), answers.end(), [at](const Due &due) { return due.at > at; });
+            answers.insert(later, {at, WithRtuCrc(reply)});
+        }
+    }
 }
 
 DriveNetwork::DriveNetwork(const ParameterTableType &table, int driveCount)

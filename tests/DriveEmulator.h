@@ -11,12 +11,14 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -184,8 +186,20 @@ public:
     // Applies to the next `requestCount` requests, or to all until changed when -1.
     void setFaults(const EmulatorFaults &faults, int requestCount = -1);
     void clearFaults() { setFaults({}); }
-    // Serial: send every request back before the answer, as an echoing converter does.
+    // Serial: send every request back before the answer, as an echoing
+    // converter does, whichever station it is for.
     void setEchoRequests(bool on) { EchoRequests = on; }
+    // Serial, on the plain line: an adapter hands the converter's echo over
+    // in pieces, cut after each of `cuts` bytes (ascending), `gapMs` between
+    // the pieces, as it hands over what it holds at its latency timer. Until
+    // the last piece went out, whatever else comes on the line (the drive's
+    // answer) follows in order: in the same hand-over as the piece before it
+    // when due by then. Empty: whole.
+    void setEchoPieces(std::vector<int> cuts, int gapMs)
+    {
+        EchoCuts = std::move(cuts);
+        EchoGapMs = gapMs;
+    }
     // Puts `bytes` on the line as they are: on the pseudo-terminal, and on
     // every Modbus/TCP connection behind the answers already on their way.
     void sendNoise(const QByteArray &bytes);
@@ -221,6 +235,9 @@ private:
     void answerSerial(DriveEmulator &drive, const EmulatorRequest &request, const EmulatorFaults &faults,
                       int answerDelayMs, int fate = -1);
     void putOnSerialLine(int delayMs, const QByteArray &bytes, const EmulatorFaults &faults, int fate);
+    void echoOnPlainLine(const QByteArray &frame);
+    void queueOnPlainLine(qint64 dueMs, const QByteArray &bytes);
+    void handOverPlainLine();
     void handOverLine();
     void answerTcp(QTcpSocket *socket, const EmulatorRequest &request, uint16_t wireRegister,
                    EmulatorFaults faults);
@@ -234,6 +251,15 @@ private:
     std::vector<std::unique_ptr<DriveBehaviour>> Behaviours;
     uint8_t Station = DefaultStation;
     bool EchoRequests = false;
+    std::vector<int> EchoCuts;
+    int EchoGapMs = 0;
+    // What the adapter still holds while an echo comes in pieces, in order.
+    struct HandOver {
+        qint64 dueMs = 0;
+        QByteArray bytes;
+    };
+    std::deque<HandOver> PlainLineQueue;
+    QTimer *PlainLineTimer = nullptr;
     EmulatorFaults Faults;
     int FaultRequestsLeft = -1;
     std::vector<EmulatorRequest> Requests;
@@ -293,6 +319,47 @@ public:
 
 private:
     std::vector<std::unique_ptr<DriveEmulator>> Drives;
+};
+
+// A drive alone on a pseudo-terminal, on a thread of its own: it answers in
+// its time whatever the program's thread does, so that a test can hold the
+// program busy (a long paint, a loaded machine) while answers reach its port
+// as they would from a drive on the wire. It answers reads (function 3) of
+// its registers, set when it is made.
+class DriveOnItsOwnThread {
+public:
+    // How long the drive takes for the answer to a frame, by the number of
+    // the read it belongs to, from 0: a frame that asks what the frame
+    // before asked is a resend of the same read. Called on the drive's thread.
+    using AnswerMs = std::function<int(int read)>;
+
+    // `inTurn`: it takes a frame up once it answered the one before, as a
+    // drive working through its frames does; else each in its time after it came.
+    DriveOnItsOwnThread(uint8_t station, std::map<uint16_t, uint16_t> registers, AnswerMs answerMs, bool inTurn);
+    ~DriveOnItsOwnThread();
+    DriveOnItsOwnThread(const DriveOnItsOwnThread &) = delete;
+    DriveOnItsOwnThread &operator=(const DriveOnItsOwnThread &) = delete;
+
+    // Makes the pseudo-terminal and starts the thread; false when no
+    // pseudo-terminal could be made.
+    bool start();
+    QString serialDevicePath() const { return SlavePath; }
+    // The frames to its station it received so far.
+    int framesReceived() const { return FramesReceived.load(); }
+
+private:
+    void run();
+
+    const uint8_t Station;
+    const std::map<uint16_t, uint16_t> Registers;
+    const AnswerMs AnswerTime;
+    const bool InTurn;
+    int MasterFd = -1;
+    int SlaveFd = -1;
+    int StopPipe[2] = {-1, -1};
+    QString SlavePath;
+    std::thread Thread;
+    std::atomic<int> FramesReceived{0};
 };
 
 // The raw register value of a table entry's default: value times scale,

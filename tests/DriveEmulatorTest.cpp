@@ -418,7 +418,9 @@ protected:
         int count = 0;
         while (count < size && port_.waitForBytes(1, kAnswerWaitMs)) {
             LineArrival arrival;
-            arrival.bytes = port_.readArrival(arrival.at);
+            platform::ArrivalTime time;
+            arrival.bytes = port_.readArrival(time);
+            arrival.at = time.latest;
             count += static_cast<int>(arrival.bytes.size());
             arrivals.push_back(arrival);
         }

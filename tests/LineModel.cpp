@@ -62,16 +62,30 @@ void LineModel::noise(qint64 from, qint64 to)
     }
 }
 
+void LineModel::babble(qint64 from, qint64 to, const QByteArray &bytes)
+{
+    const qint64 every = std::max<qint64>(1, wireMs(bytes.size()));
+    for (qint64 at = from; at < to; at += every) put(at, bytes);
+}
+
 void LineModel::outage(qint64 from, qint64 to) { m_outages.emplace_back(from, to); }
 
 void LineModel::put(qint64 at, const QByteArray &bytes) { m_line.emplace(at, OnLine{bytes, {{bytes.size(), 0}}}); }
 
-// A reply an adapter may hand over in two or three pieces, cut anywhere.
-void LineModel::onLine(qint64 at, const QByteArray &bytes, bool mayComeInPieces, int fate)
+qint64 LineModel::wireMs(qsizetype bytes) const
 {
-    OnLine item{bytes, {}, fate};
-    if (mayComeInPieces && bytes.size() > 1 && draw(trouble.pieces)) {
-        const int count = std::uniform_int_distribution<int>(2, std::min<int>(3, static_cast<int>(bytes.size())))(m_random);
+    constexpr qint64 kBitsPerByte = 10;
+    const qint64 speed = trouble.bitsPerSecond;
+    return speed > 0 ? (bytes * kBitsPerByte * 1000 + speed - 1) / speed : 0;
+}
+
+// A frame an adapter may hand over in pieces, cut anywhere.
+void LineModel::onLine(qint64 at, const QByteArray &bytes, double piecesShare, int fate, bool extra)
+{
+    OnLine item{bytes, {}, fate, extra};
+    if (bytes.size() > 1 && draw(piecesShare)) {
+        const int most = std::max(1, trouble.mostCuts) + 1;
+        const int count = std::uniform_int_distribution<int>(2, std::min<int>(most, static_cast<int>(bytes.size())))(m_random);
         std::vector<int> cuts;
         while (static_cast<int>(cuts.size()) < count - 1) {
             const int cut = std::uniform_int_distribution<int>(1, static_cast<int>(bytes.size()) - 1)(m_random);
@@ -94,10 +108,59 @@ void LineModel::onLine(qint64 at, const QByteArray &bytes, bool mayComeInPieces,
 bool LineModel::reaches(qint64 at, std::span<const uint8_t> frame)
 {
     if (trouble.echo && !inOutage(at))
-        put(at + kLineHopMs + trouble.echoAfterMs, QByteArray(reinterpret_cast<const char *>(frame.data()), static_cast<qsizetype>(frame.size())));
+        onLine(at + kLineHopMs + trouble.echoAfterMs,
+               QByteArray(reinterpret_cast<const char *>(frame.data()), static_cast<qsizetype>(frame.size())),
+               trouble.echoPieces);
     // Drawn for every frame, so that a run is made again from its seed.
     const bool lost = draw(trouble.lost);
+    burstsAfter(at, frame);
     return !lost && !inOutage(at);
+}
+
+void LineModel::burstsAfter(qint64 at, std::span<const uint8_t> frame)
+{
+    const LineBursts &bursts = trouble.bursts;
+    if (frame.size() < 4) return;
+    const auto uniform = [this](int from, int to) { return std::uniform_int_distribution<int>(from, to)(m_burstRandom); };
+    const auto comes = [&](double share) {
+        return share > 0 && std::uniform_real_distribution<double>(0, 1)(m_burstRandom) < share;
+    };
+    const auto when = [&] { return at + std::uniform_int_distribution<qint64>(0, bursts.withinMs)(m_burstRandom); };
+    const uint8_t station = frame[0];
+    const uint8_t function = frame[1];
+    if (comes(bursts.replyLike)) {
+        QByteArray bytes;
+        bytes.append(static_cast<char>(station));
+        bytes.append(static_cast<char>(function));
+        if (function == WriteFunction) {
+            bytes.append(static_cast<char>(frame[2]));
+            bytes.append(static_cast<char>(frame[3]));
+        } else {
+            bytes.append(char(2));
+        }
+        const int length = function == WriteFunction ? RtuWriteReplyLength : RtuReadReplyLength;
+        while (bytes.size() < length - 2) bytes.append(static_cast<char>(uniform(0, 255)));
+        QByteArray crc = WithRtuCrc(bytes).right(2);
+        crc[uniform(0, 1)] = static_cast<char>(crc[0] ^ uniform(1, 255));
+        put(when(), bytes + crc);
+    }
+    if (comes(bursts.otherDamaged)) {
+        std::vector<uint8_t> others;
+        for (const auto &entry : m_stations)
+            if (entry.first != station) others.push_back(entry.first);
+        uint8_t other = station;
+        if (!others.empty())
+            other = others[static_cast<size_t>(uniform(0, static_cast<int>(others.size()) - 1))];
+        while (other == station) other = static_cast<uint8_t>(uniform(1, 247));
+        // A write's reply is the frame that asked it.
+        const auto word = [&uniform] { return static_cast<uint16_t>(uniform(0, 0xFFFF)); };
+        QByteArray reply = uniform(0, 1) == 0 ? RtuReadReply(other, word()) : BuildWriteRequestRtu(other, word(), word());
+        const int byte = uniform(0, static_cast<int>(reply.size()) - 1);
+        reply[byte] = static_cast<char>(reply[byte] ^ (1 << uniform(0, 7)));
+        put(when(), reply);
+    }
+    if (comes(bursts.loneStation)) put(when(), QByteArray(1, static_cast<char>(station)));
+    if (comes(bursts.glitch)) put(when(), QByteArray(1, static_cast<char>(uniform(0, 255))));
 }
 
 bool LineModel::answer(qint64 at, const QByteArray &bytes) { return answerOf(at, bytes, -1); }
@@ -108,10 +171,11 @@ bool LineModel::answerOf(qint64 at, const QByteArray &bytes, int fate)
     QByteArray onWay = bytes;
     const bool damaged = draw(trouble.damaged);
     if (damaged) {
-        const int byte = std::uniform_int_distribution<int>(1, static_cast<int>(onWay.size()) - 1)(m_random);
+        const int byte =
+            std::uniform_int_distribution<int>(trouble.anyByteDamaged ? 0 : 1, static_cast<int>(onWay.size()) - 1)(m_random);
         onWay[byte] = static_cast<char>(onWay[byte] ^ (1 << std::uniform_int_distribution<int>(0, 7)(m_random)));
     }
-    onLine(at, onWay, true, fate);
+    onLine(at, onWay, trouble.pieces, fate);
     return damaged;
 }
 
@@ -139,7 +203,10 @@ void LineModel::sent(qint64 at, std::span<const uint8_t> frame)
     }
     const std::optional<qint64> ms = setup.answerMs(number);
     const bool silent = setup.silentRegisters.count(fate.reg) != 0;
-    const qint64 takeUp = setup.inTurn ? std::max(at, station.busyUntil) : at;
+    // It takes the frame up once the frame came whole, and is busy until
+    // its answer went out.
+    const qint64 came = at + wireMs(static_cast<qsizetype>(frame.size()));
+    const qint64 takeUp = setup.inTurn ? std::max(came, station.busyUntil) : came;
     std::optional<qint64> answerAt;
     if (ms && setup.inTurn) station.busyUntil = takeUp + *ms;
     if (ms && !silent) {
@@ -157,15 +224,19 @@ void LineModel::sent(qint64 at, std::span<const uint8_t> frame)
         } else {
             reply = RtuReadReply(fate.station, value(fate.station, fate.reg));
         }
+        if (setup.inTurn) station.busyUntil += wireMs(reply.size());
+        const int index = static_cast<int>(m_fates.size());
         fate.answered = !inOutage(*answerAt);
         fate.answerAt = *answerAt;
-        if (fate.answered) fate.damaged = answerOf(*answerAt, reply, static_cast<int>(m_fates.size()));
+        if (fate.answered) fate.damaged = answerOf(*answerAt, reply, index);
         if (const std::optional<qint64> copy = setup.copyAfterMs(number); copy && !inOutage(*answerAt + *copy))
-            onLine(*answerAt + *copy, reply, true);
+            onLine(*answerAt + *copy, reply, trouble.pieces, index, true);
     }
     if (setup.otherDeviceMs && fate.function == ReadFunction) {
-        const qint64 otherAt = std::max(at + kLineHopMs, answerAt.value_or(at + 5 + kLineHopMs) + *setup.otherDeviceMs);
-        if (!inOutage(otherAt)) onLine(otherAt, RtuReadReply(fate.station, OtherDeviceValue(fate.station, fate.reg)), true);
+        const qint64 otherAt = std::max(came + kLineHopMs, answerAt.value_or(came + 5 + kLineHopMs) + *setup.otherDeviceMs);
+        if (!inOutage(otherAt))
+            onLine(otherAt, RtuReadReply(fate.station, OtherDeviceValue(fate.station, fate.reg)), trouble.pieces,
+                   static_cast<int>(m_fates.size()), true);
     }
     m_fates.push_back(fate);
 }
@@ -186,16 +257,23 @@ void LineModel::deliverUpTo(qint64 now)
         const auto [at, item] = *m_line.begin();
         m_line.erase(m_line.begin());
         if (inOutage(at)) continue;
+        // A piece is handed over once its last byte came, and no sooner
+        // than the adapter's pause after the piece before.
+        const qint64 start = std::max(at, m_lastDelivery);
         int from = 0;
-        qint64 when = std::max(at, m_lastDelivery);
-        if (item.fate >= 0) m_fates[static_cast<size_t>(item.fate)].firstByteAt = when;
+        qint64 when = start;
         for (const auto &[size, gap] : item.pieces) {
-            when += gap;
+            when = std::max(when + gap, start + wireMs(from + size));
             m_delivered.push_back({when, item.bytes.mid(from, size)});
             m_handedOver.push_back(m_delivered.back());
+            if (from == 0 && item.fate >= 0) {
+                LineFrameFate &fate = m_fates[static_cast<size_t>(item.fate)];
+                if (!item.extra) fate.firstByteAt = when;
+                else if (fate.extraFirstByteAt == 0) fate.extraFirstByteAt = when;
+            }
             from += size;
         }
-        if (item.fate >= 0) m_fates[static_cast<size_t>(item.fate)].lastByteAt = when;
+        if (item.fate >= 0 && !item.extra) m_fates[static_cast<size_t>(item.fate)].lastByteAt = when;
         m_lastDelivery = when;
     }
 }
@@ -230,7 +308,7 @@ Envelope CheckEnvelope(const std::vector<LineFrameFate> &fates, qint64 silentMs,
 {
     std::map<uint8_t, const LineFrameFate *> last;  // each station's answer before
     for (const LineFrameFate &fate : fates) {
-        if (!fate.answered || fate.damaged || fate.firstByteAt == 0) continue;
+        if (!fate.answered || fate.firstByteAt == 0) continue;
         const LineFrameFate *before = last[fate.station];
         last[fate.station] = &fate;
         const auto left = [&fate](const std::string &what) {

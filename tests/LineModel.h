@@ -2,9 +2,11 @@
 // A serial line as users have it, for the tests of the drive line: stations
 // behind it (an address may have nobody), each answering in its own time, in
 // turn or each frame on its own, with registers it never answers or refuses;
-// replies handed over in pieces as a USB adapter hands them over, frames lost
-// or damaged on the way, noise spells and outages, copies of answers and a
-// second device on an address, an echoing converter.
+// replies and echoes handed over in pieces as a USB adapter hands them over,
+// frames lost or damaged on the way, bytes nobody sent for a frame (bursts
+// that look like a reply, another station's damaged reply, a lone address
+// byte, a glitch), noise, babble and outages, copies of answers and a second
+// device on an address, an echoing converter, the line's speed.
 //
 // The model keeps no clock of its own: whoever drives it (the ledger's test
 // clock, the emulator's timers on a pseudo-terminal) tells it when a frame
@@ -69,14 +71,39 @@ struct LineStation {
     std::optional<qint64> otherDeviceMs;
 };
 
+// Bytes on the line after a frame the master sent, that nobody sent it
+// for: each kind comes after that share of frames, within `withinMs`.
+struct LineBursts {
+    // As long as the answer the frame is owed, beginning as that answer of
+    // its station does, with a CRC that does not match.
+    double replyLike = 0;
+    // A reply of another station, one bit flipped on the way: of a station
+    // on the line, where the line has another, else of any address.
+    double otherDamaged = 0;
+    double loneStation = 0;  // one byte: the address of a station on the line
+    double glitch = 0;       // one byte of noise
+    qint64 withinMs = 100;
+};
+
 struct LineTrouble {
     double lost = 0;     // share of frames lost on the way to the station
     double damaged = 0;  // share of replies with one bit flipped on the way back
-    double pieces = 0;   // share of replies handed over in pieces
-    // Between the pieces, up to this long; a reply comes in two or three.
+    // The flipped bit may be in the station's address too; else it is in a
+    // byte after it.
+    bool anyByteDamaged = false;
+    double pieces = 0;      // share of replies handed over in pieces
+    double echoPieces = 0;  // share of echoes handed over in pieces
+    // A frame in pieces is cut at 1 to this many points, up to `pieceGapMs`
+    // between the pieces.
+    int mostCuts = 2;
     qint64 pieceGapMs = 50;
     bool echo = false;  // a converter that sends every frame back
     qint64 echoAfterMs = 0;  // that much later than the way back takes
+    // The line's speed: a byte takes 10 bits (a start bit, 8 data bits and
+    // a stop bit) to go over, and bytes are handed over once they came. 0:
+    // they take no time.
+    int bitsPerSecond = 0;
+    LineBursts bursts;
 };
 
 // Bytes that reached the master together, and when.
@@ -99,15 +126,19 @@ struct LineFrameFate {
     // When its first and its last byte reached the master; 0 until they did.
     qint64 firstByteAt = 0;
     qint64 lastByteAt = 0;
+    // When the first byte of the first copy of its answer, or of a second
+    // device's answer to it, reached the master; 0 until one did.
+    qint64 extraFirstByteAt = 0;
 };
 
 // Whether a run kept within the envelope the serial line keeps every read's
 // value in: each station answers its frames in the order they went out; a
 // frame its station answered nothing behind is answered within `silentMs`;
 // one its station answered behind (after it went out) is answered within
-// that answer's lateness and a quarter, and `slackMs`, after it. Answers
-// damaged on the way count as none; times are when the first byte of an
-// answer reached the master. `why` says where it was left.
+// that answer's lateness and a quarter, and `slackMs`, after it. An answer
+// damaged on the way shows the station's timing as any other does; times are
+// when the first byte of an answer reached the master. `why` says where it
+// was left.
 struct Envelope {
     bool kept = true;
     std::string why;
@@ -116,7 +147,7 @@ Envelope CheckEnvelope(const std::vector<LineFrameFate> &fates, qint64 silentMs,
 
 class LineModel {
 public:
-    explicit LineModel(quint64 seed) : m_random(seed) {}
+    explicit LineModel(quint64 seed) : m_random(seed), m_burstRandom(seed ^ 0xB5B5B5B5u) {}
 
     // The station at `address`, made on first use; an address nobody was
     // made for has nobody behind it.
@@ -125,11 +156,15 @@ public:
 
     // Random bytes for that spell, in runs of 1 to 12 with 1 to 20 ms between.
     void noise(qint64 from, qint64 to);
+    // `bytes` over and over for that spell, back to back.
+    void babble(qint64 from, qint64 to, const QByteArray &bytes);
     // Nothing passes either way for that spell.
     void outage(qint64 from, qint64 to);
     bool inOutage(qint64 at) const;
     // Bytes on the line at `at`, as they are.
     void put(qint64 at, const QByteArray &bytes);
+    // How long `bytes` bytes take to go over the line at its speed.
+    qint64 wireMs(qsizetype bytes) const;
 
     // The master put `frame` on the line at `at`: unless it is lost on the
     // way, the station at its address takes it up, and its answer comes back
@@ -162,6 +197,7 @@ private:
         QByteArray bytes;
         std::vector<std::pair<int, qint64>> pieces;  // (bytes, ms after the piece before)
         int fate = -1;  // of the frame it answers, if it is an answer
+        bool extra = false;  // a copy of that answer, or another device's
     };
     struct Station {
         LineStation setup;
@@ -172,10 +208,13 @@ private:
 
     bool answerOf(qint64 at, const QByteArray &bytes, int fate);
     bool draw(double share);
-    void onLine(qint64 at, const QByteArray &bytes, bool mayComeInPieces, int fate = -1);
+    void onLine(qint64 at, const QByteArray &bytes, double piecesShare, int fate = -1, bool extra = false);
+    void burstsAfter(qint64 at, std::span<const uint8_t> frame);
     void deliverUpTo(qint64 now);
 
     std::mt19937_64 m_random;
+    // For the bursts alone, so that a line draws the rest as it does without them.
+    std::mt19937_64 m_burstRandom;
     std::map<uint8_t, Station> m_stations;
     std::vector<std::pair<qint64, qint64>> m_outages;
     std::multimap<qint64, OnLine> m_line;      // by when it was put on the line

@@ -40,22 +40,26 @@ FrameAsk Write(uint16_t reg, uint16_t value) { return {kStation, WriteFunction, 
 
 std::vector<uint8_t> Bytes(const QByteArray &bytes) { return {bytes.begin(), bytes.end()}; }
 
+constexpr qint64 kForever = 1'000'000'000;
+
 // A step of a case: a frame sent (by a request, answered or not, echoed or
-// not), bytes that come, the line gone quiet, or a frame dropped.
+// not, and until when it may be answered), bytes that come, the line gone
+// quiet, or the time past which frames owed can no longer answer.
 struct Send {
     quint64 request;
     FrameAsk ask;
     bool echoed = false;
     bool answered = true;
+    qint64 until = kForever;
 };
 struct Come {
     QByteArray bytes;
 };
 struct Quiet {};
-struct Drop {
-    quint64 frame;
+struct Expire {
+    qint64 at;
 };
-using Step = std::variant<Send, Come, Quiet, Drop>;
+using Step = std::variant<Send, Come, Quiet, Expire>;
 
 // Where a frame was placed: for an answer, the id of the frame it is counted to.
 struct Placed {
@@ -79,10 +83,14 @@ std::vector<Placed> Placements(SerialLineAccount &account, const std::vector<Ste
     };
     qint64 stamp = 0;
     for (const Step &step : steps) {
-        if (const auto *send = std::get_if<Send>(&step)) account.sent(send->request, send->ask, send->answered, send->echoed);
-        if (const auto *come = std::get_if<Come>(&step)) note(account.take(Bytes(come->bytes), ++stamp));
-        if (std::holds_alternative<Quiet>(step)) note(account.lineQuiet());
-        if (const auto *drop = std::get_if<Drop>(&step)) account.drop(drop->frame);
+        if (const auto *send = std::get_if<Send>(&step))
+            account.sent(send->request, send->ask, send->answered, send->echoed, stamp, send->until);
+        if (const auto *come = std::get_if<Come>(&step)) {
+            ++stamp;
+            note(account.take(Bytes(come->bytes), {stamp, stamp}, 0));
+        }
+        if (std::holds_alternative<Quiet>(step)) note(account.lineQuiet(0));
+        if (const auto *expire = std::get_if<Expire>(&step)) account.expireBefore(expire->at);
     }
     return placed;
 }
@@ -194,9 +202,32 @@ TEST(SerialLineAccount, PlacesEveryFrameByTheOrderAlone)
          {Send{1, Read(1)}, Send{2, {kStation + 1, ReadFunction, 2, 0}}, Send{3, Read(3)}, Come{ReadReply(0x3333)}},
          {{Place::Answer, 1}},
          {2, 3}},
-        {"a frame dropped answers no more: the next answer is the next frame's",
-         {Send{1, Read(1)}, Send{2, Read(2)}, Drop{1}, Come{value2}},
+        {"a frame whose time is up answers no more: the next answer is the next frame's",
+         {Send{1, Read(1), false, true, 10}, Send{2, Read(2)}, Expire{11}, Come{value2}},
          {{Place::Answer, 2}},
+         {}},
+        {"bytes like a reply of the station owed, damaged, take no frame out of the table",
+         {Send{1, Read(1)}, Come{QByteArray::fromHex("1f030255660102")}, Quiet{}, Come{value1}},
+         {{Place::Noise}, {Place::Answer, 1}},
+         {}},
+        {"an echo owed cut by pauses waits for its rest, and is no reply",
+         {Send{1, Read(0x023C), true}, Come{echo23C.left(7)}, Quiet{}, Come{echo23C.mid(7)}, Come{value1}},
+         {{Place::Echo}, {Place::Answer, 1}},
+         {}},
+        {"an echo owed in pieces, the line pausing between them",
+         {Send{1, Read(1), true}, Come{BuildReadRequestRtu(kStation, 1).left(2)}, Quiet{},
+          Come{BuildReadRequestRtu(kStation, 1).mid(2, 3)}, Quiet{}, Come{BuildReadRequestRtu(kStation, 1).mid(5)},
+          Come{value1}},
+         {{Place::Echo}, {Place::Answer, 1}},
+         {}},
+        {"seven bytes of an echo owed with a wrong eighth are an echo damaged, then the answer",
+         {Send{1, Read(0x023C), true}, Come{echo23C.left(7) + QByteArray(1, static_cast<char>(echo23C[7] ^ 0x10))},
+          Come{value1}},
+         {{Place::Noise}, {Place::Answer, 1}},
+         {}},
+        {"a write's echo and its reply, alike, in one arrival",
+         {Send{1, Write(5, 7), true}, Come{BuildWriteRequestRtu(kStation, 5, 7) + BuildWriteRequestRtu(kStation, 5, 7)}},
+         {{Place::Echo}, {Place::Answer, 1}},
          {}},
     };
     for (const Case &c : cases) {
@@ -215,10 +246,10 @@ TEST(SerialLineAccount, PlacesEveryFrameByTheOrderAlone)
 TEST(SerialLineAccount, AnAnswerTellsWhetherItCameAlone)
 {
     SerialLineAccount account;
-    account.sent(1, Read(1), true, false);
-    account.sent(1, Read(1), true, false);
-    account.sent(2, Read(2), true, false);
-    const auto placed = account.take(Bytes(ReadReply(1) + ReadReply(2)), 0);
+    account.sent(1, Read(1), true, false, 0, kForever);
+    account.sent(1, Read(1), true, false, 0, kForever);
+    account.sent(2, Read(2), true, false, 0, kForever);
+    const auto placed = account.take(Bytes(ReadReply(1) + ReadReply(2)), {}, 0);
     ASSERT_EQ(placed.size(), 2u);
     EXPECT_EQ(placed[0].frame.id, 1u);
     EXPECT_EQ(placed[0].passedOver, 0);
@@ -228,15 +259,15 @@ TEST(SerialLineAccount, AnAnswerTellsWhetherItCameAlone)
     EXPECT_EQ(placed[1].stillOwed, 1);
 
     // Frame 3 never answered; a write's reply answers frame 4.
-    account.sent(3, Write(5, 7), true, false);
-    const auto passing = account.take(Bytes(BuildWriteRequestRtu(kStation, 5, 7)), 0);
+    account.sent(3, Write(5, 7), true, false, 0, kForever);
+    const auto passing = account.take(Bytes(BuildWriteRequestRtu(kStation, 5, 7)), {}, 0);
     ASSERT_EQ(passing.size(), 1u);
     EXPECT_EQ(passing[0].frame.id, 4u);
     EXPECT_EQ(passing[0].passedOver, 1);
     EXPECT_EQ(passing[0].stillOwed, 0);
 
-    account.sent(4, Read(3), true, false);
-    const auto alone = account.take(Bytes(ReadReply(3)), 0);
+    account.sent(4, Read(3), true, false, 0, kForever);
+    const auto alone = account.take(Bytes(ReadReply(3)), {}, 0);
     ASSERT_EQ(alone.size(), 1u);
     EXPECT_EQ(alone[0].frame.id, 5u);
     EXPECT_EQ(alone[0].passedOver, 0);
@@ -244,21 +275,59 @@ TEST(SerialLineAccount, AnAnswerTellsWhetherItCameAlone)
     EXPECT_EQ(alone[0].newestOwed, 0u);
 }
 
-// A frame that came in pieces carries the stamp of the arrival that brought
+// A frame that came in pieces carries the time of the arrival that brought
 // its first byte: the time its station answered, not that of its last piece.
-TEST(SerialLineAccount, AFrameInPiecesCarriesItsFirstBytesStamp)
+TEST(SerialLineAccount, AFrameInPiecesCarriesItsFirstBytesTime)
 {
     SerialLineAccount account;
-    account.sent(1, Read(1), true, false);
+    account.sent(1, Read(1), true, false, 0, kForever);
     const QByteArray reply = ReadReply(0x1111);
-    EXPECT_TRUE(account.take(Bytes(reply.left(1)), 100).empty());
-    EXPECT_EQ(account.pendingStamp(), std::optional<qint64>(100));
-    EXPECT_TRUE(account.lineQuiet().empty());
-    const auto placed = account.take(Bytes(reply.mid(1)), 150);
+    EXPECT_TRUE(account.take(Bytes(reply.left(1)), {90, 100}, 0).empty());
+    ASSERT_TRUE(account.pendingAt());
+    EXPECT_EQ(account.pendingAt()->earliest, 90);
+    EXPECT_TRUE(account.lineQuiet(0).empty());
+    const auto placed = account.take(Bytes(reply.mid(1)), {150, 150}, 0);
     ASSERT_EQ(placed.size(), 1u);
     EXPECT_EQ(placed[0].place, Place::Answer);
-    EXPECT_EQ(placed[0].stamp, 100);
-    EXPECT_FALSE(account.pendingStamp());
+    EXPECT_EQ(placed[0].at.earliest, 90);
+    EXPECT_EQ(placed[0].at.latest, 100);
+    EXPECT_FALSE(account.pendingAt());
+}
+
+// The table's times: a frame may be answered until the time it was sent
+// with, never before the frames of its station ahead of it; an answer of its
+// station moves the frames it answered behind to its own lateness and a
+// quarter after it, and the line's slack; frames of other stations, and
+// frames sent after the answer surely came, keep theirs.
+TEST(SerialLineAccount, AnAnswerOfItsStationAloneMovesAFramesTime)
+{
+    constexpr qint64 kSlack = 30;
+    SerialLineAccount account;
+    account.sent(1, Read(1), true, false, 0, 3200);
+    account.sent(2, Read(2), true, false, 10, 3210);
+    account.sent(3, {kStation + 1, ReadFunction, 1, 0}, true, false, 20, 3220);
+    account.sent(4, Read(3), true, false, 30, 1000);  // never before frame 2's time
+    account.sent(5, Read(4), true, false, 118, 4000);  // sent as the answer may have come
+    EXPECT_EQ(account.find(4)->until, 3210);
+    // Noise and another station's damaged reply move nothing.
+    account.take(Bytes(QByteArray::fromHex("00ff7e")), {50, 50}, kSlack);
+    account.lineQuiet(kSlack);
+    account.take(Bytes(ReadReply(7, kStation + 1).left(6) + "x"), {60, 60}, kSlack);
+    account.lineQuiet(kSlack);
+    EXPECT_EQ(account.find(2)->until, 3210);
+    EXPECT_FALSE(account.find(2)->answeredBehind);
+    // Frame 1 answered 100 ms after it went out (seen by 120).
+    const auto placed = account.take(Bytes(ReadReply(1)), {100, 120}, kSlack);
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0].frame.id, 1u);
+    const qint64 moved = 120 + 120 + 120 / 4 + kSlack;
+    EXPECT_EQ(account.find(2)->until, moved);
+    EXPECT_TRUE(account.find(2)->answeredBehind);
+    EXPECT_EQ(account.find(4)->until, moved);
+    EXPECT_EQ(account.find(3)->until, 3220);
+    EXPECT_FALSE(account.find(3)->answeredBehind);
+    EXPECT_EQ(account.find(5)->until, 4000);
+    EXPECT_FALSE(account.find(5)->answeredBehind);
 }
 
 // Noise is told apart from a reply damaged on the way: bytes at least as
@@ -280,12 +349,12 @@ TEST(SerialLineAccount, AReplyDamagedOnTheWayIsToldFromNoise)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         SerialLineAccount account;
-        account.sent(1, Read(1), true, false);
-        std::vector<PlacedFrame> placed = account.take(Bytes(c.bytes), 0);
-        for (PlacedFrame &frame : account.lineQuiet()) placed.push_back(std::move(frame));
+        account.sent(1, Read(1), true, false, 0, kForever);
+        std::vector<PlacedFrame> placed = account.take(Bytes(c.bytes), {}, 0);
+        for (PlacedFrame &frame : account.lineQuiet(0)) placed.push_back(std::move(frame));
         ASSERT_EQ(placed.size(), 1u);
         EXPECT_EQ(placed[0].place, Place::Noise);
-        EXPECT_EQ(placed[0].damagedReply, c.damagedReply);
+        EXPECT_EQ(placed[0].likeReply, c.damagedReply);
         EXPECT_EQ(account.owed().size(), 1u);
     }
 }

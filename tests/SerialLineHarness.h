@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace pemtra::test::line {
@@ -52,6 +54,13 @@ inline std::span<const uint8_t> Span(const QByteArray &bytes)
 // later, the bytes keeping the time they came. While the port is closed, what
 // arrives is lost. Frames sent go on the model's line, or, where the test
 // plays the line itself, to the test.
+//
+// The program may also be busy for a spell inside a wait (stall) without
+// looking at the port, as a busy machine or a window's loop holds it: the
+// bytes that came meanwhile are handed over after it as one, stamped as the
+// real port stamps them, not before the last look before the spell and by
+// the look after it. Outside such spells the port stamps bytes with the time
+// they came.
 class ModelLine final : public LinePort {
 public:
     ModelLine(TestClock &clock, test::LineModel &model) : m_clock(clock), m_model(model) {}
@@ -64,24 +73,59 @@ public:
     }
     void loseUntil(qint64 until) { m_lostUntil = until; }
 
+    // Busy for `ms` from `at`, if a wait runs then; one that begins while
+    // none does is not.
+    void stall(qint64 at, qint64 ms) { m_planned.emplace(at, ms); }
+    struct Spell {
+        qint64 from = 0;
+        qint64 to = 0;
+    };
+    // The stalls that came, in order.
+    const std::vector<Spell> &stalls() const { return m_stalls; }
+    // How long of `from` to `to` the program was stalled.
+    qint64 stalledWithin(qint64 from, qint64 to) const
+    {
+        qint64 ms = 0;
+        for (const Spell &spell : m_stalls) ms += std::max<qint64>(0, std::min(to, spell.to) - std::max(from, spell.from));
+        return ms;
+    }
+
     bool isOpen() const override { return open; }
 
-    std::vector<uint8_t> readArrival(qint64 &receivedMs) override
+    std::vector<uint8_t> readArrival(ArrivalTime &at) override
     {
-        while (const std::optional<test::LineArrival> arrival = m_model.take(m_clock.now)) {
-            if (arrival->at < m_lostUntil) continue;
-            receivedMs = arrival->at;
-            const auto span = Span(arrival->bytes);
-            return {span.begin(), span.end()};
+        std::optional<test::LineArrival> arrival = next();
+        if (!arrival) return {};
+        QByteArray bytes = arrival->bytes;
+        at = {arrival->at, arrival->at};
+        if (const Spell *spell = stallOf(arrival->at)) {
+            while (std::optional<test::LineArrival> more = next()) {
+                if (stallOf(more->at) != spell) {
+                    m_held = std::move(more);
+                    break;
+                }
+                bytes += more->bytes;
+            }
+            at = {spell->from, spell->to};
         }
-        return {};
+        const auto span = Span(bytes);
+        return {span.begin(), span.end()};
     }
 
     bool waitForBytes(qint64 ms) override
     {
         const qint64 end = m_clock.now + std::max<qint64>(ms, 0);
-        const std::optional<qint64> next = m_model.nextArrival();
-        m_clock.now = next && *next <= end ? std::max(m_clock.now, *next) : end;
+        const std::optional<qint64> next = m_held ? std::optional<qint64>(m_held->at) : m_model.nextArrival();
+        const qint64 wake = next && *next <= end ? std::max(m_clock.now, *next) : end;
+        while (!m_planned.empty() && m_planned.begin()->first < m_clock.now) m_planned.erase(m_planned.begin());
+        if (!m_planned.empty() && m_planned.begin()->first < wake) {
+            const auto [from, stalled] = *m_planned.begin();
+            m_planned.erase(m_planned.begin());
+            m_stalls.push_back({from, from + stalled});
+            m_clock.now = from + stalled;
+        } else {
+            m_clock.now = wake;
+        }
         if (m_waitsBeforeLoop-- == 0) {
             m_clock.now += m_loopMs;
             m_loopMs = 0;
@@ -104,11 +148,31 @@ public:
     bool toNobody = false;
 
 private:
+    // The next bytes that reached the port by now, and were not lost.
+    std::optional<test::LineArrival> next()
+    {
+        if (m_held) return std::exchange(m_held, std::nullopt);
+        while (std::optional<test::LineArrival> arrival = m_model.take(m_clock.now))
+            if (arrival->at >= m_lostUntil) return arrival;
+        return std::nullopt;
+    }
+
+    // The stall bytes that came at `at` came in, if any.
+    const Spell *stallOf(qint64 at) const
+    {
+        for (auto spell = m_stalls.rbegin(); spell != m_stalls.rend() && spell->to >= at; ++spell)
+            if (spell->from < at) return &*spell;
+        return nullptr;
+    }
+
     TestClock &m_clock;
     test::LineModel &m_model;
     qint64 m_loopMs = 0;
     int m_waitsBeforeLoop = -1;
     qint64 m_lostUntil = 0;
+    std::multimap<qint64, qint64> m_planned;  // stalls to come: from, ms
+    std::vector<Spell> m_stalls;
+    std::optional<test::LineArrival> m_held;  // taken from the model, not yet handed over
 };
 
 struct Read {
@@ -117,7 +181,7 @@ struct Read {
     bool write = false;
     uint16_t written = 0;     // the value a write wrote
     bool ok = false;
-    uint16_t value = 0;
+    uint16_t value = 0;       // read, or of a write, the value its confirmation names
     bool tooLong = false;     // it could not go out in its time
     int sent = 0;             // frames it sent
     qint64 startedAt = 0;
@@ -125,10 +189,12 @@ struct Read {
     qint64 endedAt = 0;
     qint64 settleCapMs = 0;   // the whole request's time and the bound, when it began
     size_t firstFrame = 0;    // its frames' fates on the model's line, from
-    // A read that took a value not of its register.
+    // A read that took a value not of its register, or a write the
+    // confirmation of another.
     bool wrong() const
     {
-        if (!ok || write) return false;
+        if (!ok) return false;
+        if (write) return value != written;
         const test::NamedRegister named = test::RegisterNamedBy(value);
         return named.otherDevice || named.station != station || named.reg != (reg & 0xFF);
     }
@@ -140,9 +206,12 @@ struct Read {
 // with the drive at the station behind it.
 class Link {
 public:
-    explicit Link(quint64 seed = 1) : model(seed) { model.station(kStation); }
+    explicit Link(quint64 seed = 1, uint8_t driveStation = kStation) : model(seed), m_drive(driveStation)
+    {
+        model.station(driveStation);
+    }
 
-    test::LineStation &drive() { return model.station(kStation); }
+    test::LineStation &drive() { return model.station(m_drive); }
 
     Read read(uint16_t reg, uint8_t station = kStation) { return request({reg, station}); }
 
@@ -153,12 +222,13 @@ public:
     }
 
     // A quiet request as the request layer makes it: five tries, each taking
-    // only its own answer, a whole reply of its kind.
+    // only its own answer, a whole reply of its kind that passes the layer's
+    // checks (a write's names its register).
     Read request(Read read)
     {
         read.startedAt = clock.now;
-        ledger.beginRequest(kTimes);
-        read.settleCapMs = kTimes.wholeRequest + ledger.silentBound();
+        ledger.beginRequest(times);
+        read.settleCapMs = times.wholeRequest + ledger.silentBound();
         const QByteArray frame = read.write ? BuildWriteRequestRtu(read.station, read.reg, read.written)
                                             : BuildReadRequestRtu(read.station, read.reg);
         const int sentBefore = line.sent;
@@ -172,11 +242,15 @@ public:
                 break;
             }
             if (reply.whose != Whose::Own) continue;
+            const auto word = [&reply](size_t at) { return static_cast<uint16_t>(reply.bytes[at] << 8 | reply.bytes[at + 1]); };
             if (read.write && reply.bytes.size() == RtuWriteReplyLength && reply.bytes[1] == WriteFunction) {
+                if (word(2) != read.reg) continue;
                 read.ok = true;
+                read.value = word(4);
             } else if (!read.write && reply.bytes.size() == RtuReadReplyLength && reply.bytes[1] == ReadFunction) {
+                if (reply.bytes[2] != 2) continue;
                 read.ok = true;
-                read.value = static_cast<uint16_t>(reply.bytes[3] << 8 | reply.bytes[4]);
+                read.value = word(3);
             } else {
                 break;  // an exception: the drive refused it, no try more
             }
@@ -197,7 +271,7 @@ public:
     qint64 quietWait(FrameAsk ask = {kStation, ReadFunction, 0x0200, 0})
     {
         const qint64 start = clock.now;
-        ledger.beginRequest(kTimes);
+        ledger.beginRequest(times);
         line.toNobody = true;
         const QByteArray frame = ask.function == WriteFunction ? BuildWriteRequestRtu(ask.station, ask.reg, ask.value)
                                                                 : BuildReadRequestRtu(ask.station, ask.reg);
@@ -234,6 +308,7 @@ public:
     int wrongBeforeNotice() const { return wrong(0, noticeAtRead.value_or(reads.size())); }
     int wrongAfterNotice() const { return noticeAtRead ? wrong(*noticeAtRead + 1) : 0; }
 
+    LineTimes times = kTimes;
     TestClock clock;
     test::LineModel model;
     ModelLine line{clock, model};
@@ -243,6 +318,7 @@ public:
     std::optional<size_t> noticeAtRead;  // the read that was running when the user was told
     std::optional<qint64> noticeAt;
     std::vector<qint64> lateNotices;
+    std::vector<qint64> lateNoticeAt;  // when each was told
 
 private:
     qint64 firstSendAt(int sentBefore) const
@@ -254,7 +330,10 @@ private:
 
     void noticeCheck()
     {
-        if (const auto late = ledger.takeLateNotice()) lateNotices.push_back(*late);
+        if (const auto late = ledger.takeLateNotice()) {
+            lateNotices.push_back(*late);
+            lateNoticeAt.push_back(clock.now);
+        }
         if (!ledger.takeExtraNotice()) return;
         ++notices;
         if (!noticeAtRead) {
@@ -262,7 +341,8 @@ private:
             noticeAt = clock.now;
         }
     }
-};
 
+    uint8_t m_drive = kStation;
+};
 
 } // namespace pemtra::test::line

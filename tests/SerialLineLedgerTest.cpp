@@ -587,10 +587,12 @@ TEST(SerialLineLedger, AfterALongCloseNothingOfTheOldLinkHoldsAReadBack)
 // Test does. Under a drive that has answered nothing for longer than an
 // answer may take, the next read of another register goes out at once; the
 // frames of the old port stay owed, so once the drive answers again its
-// answers are counted to them first, and each read asks again until it
-// takes its own. Under a drive that answered a moment ago, answers may still
-// be on their way and some were lost in the close: the read waits until the
-// old frames can no longer be answered.
+// answers are counted to them first (each read asks again once, and its
+// tries go on) until they are taken or can no longer be answered: from then
+// on every read takes its own. Under a drive that answered a moment ago,
+// answers may still be on their way and some were lost in the close: the
+// read waits until the old frames can no longer be answered. No read ever
+// takes another's value.
 TEST(SerialLineLedger, APortOpenedAgainHoldsReadsBackOnlyBehindAStationAnsweringLately)
 {
     const struct {
@@ -622,9 +624,12 @@ TEST(SerialLineLedger, APortOpenedAgainHoldsReadsBackOnlyBehindAStationAnswering
         }
 
         link.drive().answerMs = Always(5);
-        const size_t answering = link.reads.size();
+        const qint64 lastUnanswered = link.model.fates().back().sentAt;
         link.readInTurn(8);
-        EXPECT_EQ(link.answered(answering), 8);
+        while (link.clock.now < lastUnanswered + SerialLineLedger::SilentDriveMs) link.readInTurn(1);
+        const size_t free = link.reads.size();
+        link.readInTurn(8);
+        EXPECT_EQ(link.answered(free), 8);
         EXPECT_EQ(link.wrong(), 0);
     }
 }

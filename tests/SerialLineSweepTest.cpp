@@ -1,31 +1,43 @@
 // The serial line against lines as users have them, on a clock the test
 // moves: for each of thousands of seeds the line model (tests/LineModel)
-// draws a line, with troubles of one kind or several, and a link makes its
-// requests over it as the request layer does. Every request is checked:
+// draws a line, with troubles of one kind or several, at a response delay
+// and a speed of its own, and a link makes its requests over it as the
+// request layer does, through a port whose program is now and then too busy
+// to look at it. Every request is checked:
 //
 // - Inside the envelope the line keeps (the ledger's header: every answer
 //   within about 3 s of its frame, a station's lateness changing by no more
 //   than a quarter from one answer to the next while frames wait), no read
-//   takes another register's value; where answers come twice, none after the
-//   user was told.
-// - No request waits to go out longer than its whole time and the bound.
+//   takes another register's value and no write another's confirmation;
+//   where answers come twice, none after the user was told; where they never
+//   do, the user is never told of answers nobody asked for.
+// - No request waits to go out longer than its whole time and the bound,
+//   beside the spells the program itself was busy, and none sends more
+//   frames than its tries and one more where an earlier frame took an
+//   answer of its own.
 // - Inside the envelope, a request fails only where a master with the same
 //   five tries and no account of the line would fail too: where one of its
 //   frames was answered within the response delay and the bytes such a
 //   master takes for the reply pass its checks, the request succeeds, a read
 //   with its own value, a write confirmed.
-// - After a noise spell or an outage the drive is read at its pace again
-//   within about 4 s.
+// - The lateness the user is told is no more than the drive showed, beside
+//   the line's slack, however busy the program was.
+// - After a noise spell, babble or an outage the drive is read at its pace
+//   again within about 4 s.
 //
 // A failing seed is printed with what it drew; SERIAL_LINE_SWEEP_SEED runs
-// that one alone, SERIAL_LINE_SWEEP_SEEDS sets how many run.
+// that one alone (SERIAL_LINE_SWEEP_TRACE=1 prints its requests, frames and
+// bytes), SERIAL_LINE_SWEEP_SEEDS sets how many run.
 
 #include "tests/SerialLineHarness.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <iomanip>
 #include <iostream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -35,20 +47,25 @@ namespace {
 
 using namespace test::line;
 
-constexpr uint8_t kAbsent = kStation + 1;
 constexpr int kRequests = 160;
 // After a disturbance ends, every register is read at the drive's pace
 // within this long: frames sent into the disturbance are kept for 3.2 s, and
 // those a station then answered behind for that lateness and a quarter.
 constexpr qint64 kRecoveryMs = 4500;
+// Reads after that, at the least, to show the pace.
+constexpr int kReadsAfterRecovery = 10;
+// The line speeds a serial port is set to.
+constexpr std::array<int, 6> kSpeeds{4800, 9600, 19200, 38400, 57600, 115200};
+constexpr qint64 kBitsPerByte = 10;
 
 enum class Kind { Troubles, Disturbance, Lateness, TwoStations, Copies };
 
 struct Spell {
+    enum class What { Noise, Outage, Babble };
     int atRequest = 0;
     qint64 ms = 0;
-    bool noise = false;  // else an outage
-    qint64 from = 0;     // when it began, once it did
+    What what = What::Noise;
+    qint64 from = 0;  // when it began, once it did
 };
 
 // A late spell of the drive: from a request on, for some, late by `ms` with
@@ -60,74 +77,169 @@ struct Late {
     qint64 jitter = 0;
 };
 
+// A second drive, at the address after the first one's.
+struct Second {
+    bool inTurn = true;
+    qint64 ms = 0;
+    qint64 jitter = 0;
+};
+
+// The program busy inside a wait, on average once in `everyMs`, for
+// `shortestMs` to `longestMs`.
+struct Stalls {
+    qint64 everyMs = 0;
+    qint64 shortestMs = 0;
+    qint64 longestMs = 0;
+};
+
 struct Scenario {
     quint64 seed = 0;
     Kind kind = Kind::Troubles;
+    uint8_t station = kStation;
+    std::array<uint16_t, 8> registers = kRegisters;
+    LineTimes times = kTimes;
     bool inTurn = true;
     qint64 baseMs = 5;
     qint64 jitterMs = 0;
     test::LineTrouble trouble;
     std::vector<Spell> spells;
     std::vector<Late> late;
-    bool absentReads = false;
-    bool secondStation = false;  // a second drive at kAbsent's address, late in turn
-    qint64 secondMs = 0;
+    bool absentReads = false;  // every third request to the address after the drive's
+    std::optional<Second> second;
     double writes = 0;
     std::optional<uint16_t> silentRegister;
     std::optional<uint16_t> refusedRegister;
     std::optional<qint64> copyAfterMs;
     std::optional<qint64> otherDeviceMs;
+    Stalls stalls;
+
+    uint8_t absent() const { return static_cast<uint8_t>(station + 1); }
 
     std::string describe() const
     {
         static const char *kinds[] = {"troubles", "disturbance", "lateness", "two stations", "copies"};
+        static const char *spellKinds[] = {"noise", "outage", "babble"};
         std::ostringstream out;
-        out << "seed " << seed << " (" << kinds[static_cast<int>(kind)] << "): drive " << baseMs << "+" << jitterMs
-            << " ms " << (inTurn ? "in turn" : "each frame on its own") << "; lost " << trouble.lost << ", damaged "
-            << trouble.damaged << ", pieces " << trouble.pieces << (trouble.echo ? ", echoing converter" : "");
+        out << "seed " << seed << " (" << kinds[static_cast<int>(kind)] << "): station " << int(station) << ", registers 0x"
+            << std::hex << registers.front() << std::dec << " on; response delay " << times.responseDelay << " ms, "
+            << trouble.bitsPerSecond << " bit/s; drive " << baseMs << "+" << jitterMs << " ms "
+            << (inTurn ? "in turn" : "each frame on its own") << "; lost " << trouble.lost << ", damaged "
+            << trouble.damaged << ", pieces " << trouble.pieces;
+        if (trouble.echo) out << ", echoing converter (echoes in pieces " << trouble.echoPieces << ")";
+        const test::LineBursts &b = trouble.bursts;
+        if (b.replyLike + b.otherDamaged + b.loneStation + b.glitch > 0)
+            out << "; bursts within " << b.withinMs << " ms: reply-like " << b.replyLike << ", another's damaged "
+                << b.otherDamaged << ", lone station " << b.loneStation << ", glitch " << b.glitch;
         for (const Spell &spell : spells)
-            out << "; " << (spell.noise ? "noise " : "outage ") << spell.ms << " ms at request " << spell.atRequest;
+            out << "; " << spellKinds[static_cast<int>(spell.what)] << " " << spell.ms << " ms at request " << spell.atRequest;
         for (const Late &l : late) out << "; late " << l.ms << "+" << l.jitter << " ms for " << l.count << " from " << l.from;
-        if (absentReads) out << "; reads of an absent station";
-        if (secondStation) out << "; a second station " << secondMs << " ms late in turn";
+        if (absentReads) out << "; reads of station " << int(absent());
+        if (second)
+            out << ", a drive there " << second->ms << "+" << second->jitter << " ms late "
+                << (second->inTurn ? "in turn" : "each frame on its own");
         if (writes > 0) out << "; writes " << writes;
-        if (silentRegister) out << "; register " << *silentRegister << " never answered";
-        if (refusedRegister) out << "; register " << *refusedRegister << " refused";
+        if (silentRegister) out << "; register 0x" << std::hex << *silentRegister << std::dec << " never answered";
+        if (refusedRegister) out << "; register 0x" << std::hex << *refusedRegister << std::dec << " refused";
         if (copyAfterMs) out << "; every answer copied " << *copyAfterMs << " ms later";
         if (otherDeviceMs) out << "; a second device on the address " << *otherDeviceMs << " ms after";
+        if (stalls.everyMs > 0)
+            out << "; the program busy " << stalls.shortestMs << " to " << stalls.longestMs << " ms about every "
+                << stalls.everyMs << " ms";
         return out.str();
     }
 };
 
+// The line's times as the request layer takes them from the settings: the
+// response delay, the longest reply frame at the line's speed, five tries.
+LineTimes TimesAt(qint64 responseDelay, int bitsPerSecond)
+{
+    LineTimes times;
+    times.responseDelay = responseDelay;
+    times.replyFrame = (RtuWriteReplyLength * kBitsPerByte * 1000 + bitsPerSecond - 1) / bitsPerSecond;
+    times.wholeRequest = kTries * responseDelay;
+    return times;
+}
+
+// The ledger's slack on a station's timing: a frame's time and a quarter of
+// the response delay, and at least what a USB adapter adds to when a byte is
+// seen (up to 20 ms).
+qint64 DesignSlack(const LineTimes &times) { return times.replyFrame + std::max<qint64>(times.responseDelay / 4, 20); }
+
+// Stations and registers whose read request's first seven bytes are a whole
+// read reply of the station: an echo cut after them passes every check of one.
+std::vector<std::pair<uint8_t, uint16_t>> EchoHeadsThatAreReplies()
+{
+    std::vector<std::pair<uint8_t, uint16_t>> found;
+    for (int station = 1; station < 63; ++station) {
+        for (int reg = 0x0200; reg <= 0x02FF; ++reg) {
+            const QByteArray request = BuildReadRequestRtu(static_cast<uint8_t>(station), static_cast<uint16_t>(reg));
+            if (test::WithRtuCrc(request.left(RtuReadReplyLength - 2)) == request.left(RtuReadReplyLength))
+                found.emplace_back(static_cast<uint8_t>(station), static_cast<uint16_t>(reg));
+        }
+    }
+    return found;
+}
+
 Scenario Draw(quint64 seed)
 {
+    static const std::vector<std::pair<uint8_t, uint16_t>> echoHeads = EchoHeadsThatAreReplies();
     std::mt19937_64 random(seed * 0x9E3779B97F4A7C15ULL + 1);
     const auto uniform = [&random](qint64 from, qint64 to) { return std::uniform_int_distribution<qint64>(from, to)(random); };
     const auto chance = [&random](double share) { return std::uniform_real_distribution<double>(0, 1)(random) < share; };
+    const auto share = [&](qint64 perMille) { return uniform(0, perMille) / 1000.0; };
     Scenario s;
     s.seed = seed;
     s.kind = static_cast<Kind>(seed % 5);
+    const int speed = kSpeeds[static_cast<size_t>(uniform(0, kSpeeds.size() - 1))];
+    s.times = TimesAt(chance(0.5) ? uniform(50, 200) : uniform(200, 1000), speed);
     s.inTurn = chance(0.5);
     s.baseMs = uniform(0, 40);
     s.jitterMs = uniform(0, std::max<qint64>(1, s.baseMs / 4));
-    s.trouble.pieces = chance(0.5) ? uniform(0, 60) / 100.0 : 0;
+    s.trouble.bitsPerSecond = speed;
+    s.trouble.anyByteDamaged = true;
+    s.trouble.mostCuts = 7;
+    s.trouble.pieces = chance(0.5) ? share(600) : 0;
     s.trouble.echo = chance(0.2);
+    if (s.trouble.echo && chance(0.5)) s.trouble.echoPieces = share(600);
+    // The drive's address and registers; behind an echoing converter, now
+    // and then a pair whose echo begins as a whole reply.
+    uint16_t around = static_cast<uint16_t>(uniform(0, 0x20) << 8 | uniform(0, 0xFF));
+    s.station = static_cast<uint8_t>(uniform(1, 62));
+    if (s.trouble.echo && chance(0.3)) {
+        const auto &[station, reg] = echoHeads[static_cast<size_t>(uniform(0, static_cast<qint64>(echoHeads.size()) - 1))];
+        s.station = station;
+        around = reg;
+    }
+    const int low = std::clamp<int>((around & 0xFF) - static_cast<int>(uniform(0, 7)), 0, 0xF8);
+    for (size_t i = 0; i < s.registers.size(); ++i)
+        s.registers[i] = static_cast<uint16_t>((around & 0xFF00) | (low + static_cast<int>(i)));
+    const auto someRegister = [&] { return s.registers[static_cast<size_t>(uniform(0, 7))]; };
+    if (s.kind != Kind::Disturbance && chance(0.35)) {
+        test::LineBursts &bursts = s.trouble.bursts;
+        bursts.withinMs = s.times.responseDelay + s.times.replyFrame;
+        for (double *kind : {&bursts.replyLike, &bursts.otherDamaged, &bursts.loneStation, &bursts.glitch})
+            *kind = chance(0.5) ? share(80) : 0;
+    }
     switch (s.kind) {
     case Kind::Troubles:
-        s.trouble.lost = uniform(0, 50) / 1000.0;
-        s.trouble.damaged = uniform(0, 50) / 1000.0;
+        s.trouble.lost = share(50);
+        s.trouble.damaged = share(50);
         s.absentReads = chance(0.3);
         s.writes = chance(0.4) ? 0.15 : 0;
-        if (chance(0.3)) s.silentRegister = kRegisters[static_cast<size_t>(uniform(0, 7))];
-        if (chance(0.3)) s.refusedRegister = kRegisters[static_cast<size_t>(uniform(0, 7))];
+        if (chance(0.3)) s.silentRegister = someRegister();
+        if (chance(0.3)) s.refusedRegister = someRegister();
         break;
     case Kind::Disturbance:
-        for (int i = 0, n = static_cast<int>(uniform(1, 2)); i < n; ++i)
-            s.spells.push_back({static_cast<int>(uniform(20, 90)), uniform(200, 10000), chance(0.5)});
+        // Babble for up to 2 s: a line that babbles longer is seldom read on.
+        for (int i = 0, n = static_cast<int>(uniform(1, 2)); i < n; ++i) {
+            const auto what = static_cast<Spell::What>(uniform(0, 2));
+            s.spells.push_back({static_cast<int>(uniform(20, 90)), uniform(200, what == Spell::What::Babble ? 2000 : 10000), what});
+        }
         std::sort(s.spells.begin(), s.spells.end(), [](const Spell &a, const Spell &b) { return a.atRequest < b.atRequest; });
         break;
     case Kind::Lateness:
         s.trouble.lost = chance(0.3) ? 0.01 : 0;
+        s.trouble.damaged = chance(0.3) ? share(20) : 0;
         for (int from = static_cast<int>(uniform(10, 40)); from < kRequests - 20; from += static_cast<int>(uniform(20, 60))) {
             const qint64 ms = uniform(100, 3000);
             s.late.push_back({from, static_cast<int>(uniform(1, 30)), ms, chance(0.5) ? uniform(0, ms / 8) : 0});
@@ -137,8 +249,14 @@ Scenario Draw(quint64 seed)
         break;
     case Kind::TwoStations:
         s.absentReads = true;
-        s.secondStation = chance(0.5);
-        s.secondMs = uniform(0, 3000);
+        if (chance(0.5)) {
+            Second second;
+            second.inTurn = chance(0.5);
+            second.ms = uniform(0, 3000);
+            second.jitter = chance(0.5) ? uniform(0, second.ms / 8) : 0;
+            s.second = second;
+        }
+        s.trouble.damaged = chance(0.5) ? share(50) : 0;
         if (chance(0.5)) s.late.push_back({static_cast<int>(uniform(10, 40)), static_cast<int>(uniform(5, 40)), uniform(100, 3000), 0});
         break;
     case Kind::Copies:
@@ -148,30 +266,64 @@ Scenario Draw(quint64 seed)
             s.otherDeviceMs = uniform(5, 40) * (chance(0.5) ? 1 : -1);
         break;
     }
+    if (chance(0.5)) s.stalls = {uniform(300, 5000), uniform(10, 60), uniform(60, 500)};
+    if (const char *ab = std::getenv("HA_ABLATE")) {  // HA_TEMP
+        const std::string a = ab;
+        const auto has = [&a](const char *w) { return a.find(w) != std::string::npos; };
+        if (has("stalls")) s.stalls = {};
+        if (has("replylike")) s.trouble.bursts.replyLike = 0;
+        if (has("otherdamaged")) s.trouble.bursts.otherDamaged = 0;
+        if (has("lone")) s.trouble.bursts.loneStation = 0;
+        if (has("glitch")) s.trouble.bursts.glitch = 0;
+        if (has("echopieces")) s.trouble.echoPieces = 0;
+        if (has("replypieces")) s.trouble.pieces = 0;
+        if (has("fewcuts")) s.trouble.mostCuts = 2;
+        if (has("damage")) s.trouble.damaged = 0;
+        if (has("firstbyte")) s.trouble.anyByteDamaged = false;
+    }
     return s;
 }
 
-// What the drive takes for the frame `frame`, by the request it belongs to.
+// What a drive takes for its frames: its base and jitter, or a late spell's
+// by the request they belong to.
 class DriveTiming {
 public:
-    DriveTiming(const Scenario &s, const int &request) : m_s(s), m_request(request), m_random(s.seed ^ 0xA5A5) {}
+    DriveTiming(qint64 baseMs, qint64 jitterMs, std::vector<Late> late, const int &request, quint64 seed)
+        : m_baseMs(baseMs), m_jitterMs(jitterMs), m_late(std::move(late)), m_request(request), m_random(seed)
+    {
+    }
 
     std::optional<qint64> operator()(int)
     {
-        for (const Late &late : m_s.late)
+        for (const Late &late : m_late)
             if (m_request >= late.from && m_request < late.from + late.count)
                 return late.ms + (late.jitter > 0 ? std::uniform_int_distribution<qint64>(0, late.jitter)(m_random) : 0);
-        return m_s.baseMs + (m_s.jitterMs > 0 ? std::uniform_int_distribution<qint64>(0, m_s.jitterMs)(m_random) : 0);
+        return m_baseMs + (m_jitterMs > 0 ? std::uniform_int_distribution<qint64>(0, m_jitterMs)(m_random) : 0);
     }
 
 private:
-    const Scenario &m_s;
+    qint64 m_baseMs;
+    qint64 m_jitterMs;
+    std::vector<Late> m_late;
     const int &m_request;
     std::mt19937_64 m_random;
 };
 
+// The checks a seed failed, by the rule each broke.
+enum class Broke { Value, Wait, AskedAgain, Failed, Told, Extra, Copies, Recovery };
+constexpr int kRules = 8;
+const char *const kRuleNames[kRules] = {"took another's value",
+                                        "waited beyond its bound",
+                                        "asked again more than once",
+                                        "failed where a plain master would not",
+                                        "told the drive later than it was",
+                                        "told of answers nobody asked for",
+                                        "took copies untold",
+                                        "did not recover after a disturbance"};
+
 struct Outcome {
     std::vector<std::string> faults;
+    std::array<bool, kRules> broke{};
     bool beyond = false;
 };
 
@@ -186,13 +338,13 @@ bool Overlaps(const std::vector<Spell> &spells, qint64 from, qint64 to, qint64 a
 // account, makes of the frame: the bytes that reach it within the response
 // delay after the frame went out, as many as the reply (behind its echo)
 // has, pass the reply checks.
-bool PartsTryPasses(const test::LineModel &model, const test::LineFrameFate &fate, bool echo)
+bool PartsTryPasses(const test::LineModel &model, const test::LineFrameFate &fate, bool echo, qint64 responseDelay)
 {
     const int reply = fate.function == WriteFunction ? RtuWriteReplyLength : RtuReadReplyLength;
     const int expected = reply + (echo ? EchoLength : 0);
     QByteArray bytes;
     for (const test::LineArrival &arrival : model.handedOver())
-        if (arrival.at > fate.sentAt && arrival.at <= fate.sentAt + kTimes.responseDelay) bytes += arrival.bytes;
+        if (arrival.at > fate.sentAt && arrival.at <= fate.sentAt + responseDelay) bytes += arrival.bytes;
     if (bytes.size() < expected) return false;
     const auto received = Span(bytes.left(expected));
     const int at = expected - reply;
@@ -204,92 +356,151 @@ bool PartsTryPasses(const test::LineModel &model, const test::LineFrameFate &fat
     return frame[static_cast<size_t>(reply - 2)] == (crc & 0xFF) && frame[static_cast<size_t>(reply - 1)] == (crc >> 8);
 }
 
+// Whose value, or which write, `value` names.
+std::string Named(uint16_t value)
+{
+    const test::NamedRegister named = test::RegisterNamedBy(value);
+    std::ostringstream out;
+    out << (named.otherDevice ? "another device's at " : "of ") << int(named.station) << "/..0x" << std::hex
+        << std::setw(2) << std::setfill('0') << named.reg;
+    return out.str();
+}
+
+void Trace(const Link &link)
+{
+    for (size_t i = 0; i < link.reads.size(); ++i) {
+        const Read &r = link.reads[i];
+        std::cout << i << (r.write ? " write " : " read ") << int(r.station) << "/" << std::hex << r.reg << std::dec
+                  << " start " << r.startedAt << " sent " << r.sentAt << " end " << r.endedAt << " frames " << r.sent
+                  << (r.ok ? " ok " : " failed ") << std::hex << r.value << std::dec << (r.tooLong ? " too long" : "")
+                  << (r.wrong() ? " WRONG" : "") << "\n";
+    }
+    std::cout << "notices " << link.notices << " at read " << link.noticeAtRead.value_or(99999) << "; late told:";
+    for (size_t i = 0; i < link.lateNotices.size(); ++i) std::cout << " " << link.lateNotices[i] << "@" << link.lateNoticeAt[i];
+    std::cout << "\nstalls:";
+    for (const ModelLine::Spell &stall : link.line.stalls()) std::cout << " " << stall.from << "-" << stall.to;
+    std::cout << "\n";
+    for (const test::LineFrameFate &f : link.model.fates())
+        std::cout << "  frame " << f.sentAt << " " << int(f.station) << "/" << std::hex << f.reg << std::dec
+                  << (f.answered ? " answered " : " - ") << f.answerAt << " first " << f.firstByteAt << " last "
+                  << f.lastByteAt << (f.damaged ? " damaged" : "") << "\n";
+    for (const test::LineArrival &arrival : link.model.handedOver())
+        std::cout << "  bytes " << arrival.at << " " << arrival.bytes.toHex(' ').toStdString() << "\n";
+}
+
 Outcome RunScenario(const Scenario &s)
 {
     Outcome run;
-    const auto fault = [&run](const std::string &text) {
+    const auto fault = [&run](Broke rule, const std::string &text) {
+        run.broke[static_cast<size_t>(rule)] = true;
         if (run.faults.size() < 5) run.faults.push_back(text);
     };
-    Link link(s.seed);
+    Link link(s.seed, s.station);
+    link.times = s.times;
     link.model.trouble = s.trouble;
     int request = 0;
     test::LineStation &drive = link.drive();
     drive.inTurn = s.inTurn;
-    drive.answerMs = DriveTiming(s, request);
+    drive.answerMs = DriveTiming(s.baseMs, s.jitterMs, s.late, request, s.seed ^ 0xA5A5);
     if (s.silentRegister) drive.silentRegisters.insert(*s.silentRegister);
     if (s.refusedRegister) drive.refusedRegisters.insert(*s.refusedRegister);
-    if (s.secondStation) {
-        test::LineStation &second = link.model.station(kAbsent);
-        second.inTurn = true;
-        second.answerMs = test::AnswersIn(s.secondMs);
+    if (s.second) {
+        test::LineStation &second = link.model.station(s.absent());
+        second.inTurn = s.second->inTurn;
+        second.answerMs = DriveTiming(s.second->ms, s.second->jitter, {}, request, s.seed ^ 0x5E5E);
     }
     std::mt19937_64 random(s.seed ^ 0x5A5A);
+    std::mt19937_64 stallRandom(s.seed ^ 0x57A1);
+    qint64 nextStall = link.clock.now;
+    const auto planStalls = [&] {
+        if (s.stalls.everyMs == 0) return;
+        // Far enough ahead for any request.
+        while (nextStall < link.clock.now + 60000) {
+            nextStall += 1 + static_cast<qint64>(std::exponential_distribution<double>(1.0 / s.stalls.everyMs)(stallRandom));
+            link.line.stall(nextStall, std::uniform_int_distribution<qint64>(s.stalls.shortestMs, s.stalls.longestMs)(stallRandom));
+        }
+    };
     std::vector<Spell> spells = s.spells;
-    std::vector<int> writesOf(0x200, 0);
+    std::map<uint16_t, int> writesOf;
+    int afterRecovery = 0;
     // Past the last disturbance, long enough to read the drive at its pace again.
     const auto more = [&] {
         if (request < kRequests) return true;
         for (const Spell &spell : spells)
             if (spell.from == 0 || link.clock.now < spell.from + spell.ms + kRecoveryMs + 2000) return true;
-        return false;
+        return !spells.empty() && afterRecovery < kReadsAfterRecovery;
     };
     for (request = 0; more(); ++request) {
+        planStalls();
         for (Spell &spell : spells) {
             if (spell.atRequest != request) continue;
             spell.from = link.clock.now;
-            if (spell.noise)
-                link.model.noise(spell.from, spell.from + spell.ms);
-            else
-                link.model.outage(spell.from, spell.from + spell.ms);
+            switch (spell.what) {
+            case Spell::What::Noise: link.model.noise(spell.from, spell.from + spell.ms); break;
+            case Spell::What::Outage: link.model.outage(spell.from, spell.from + spell.ms); break;
+            case Spell::What::Babble: {
+                // The drive's address and a function, over and over.
+                QByteArray bytes;
+                bytes.append(static_cast<char>(s.station));
+                bytes.append(static_cast<char>(spell.ms % 2 == 0 ? WriteFunction : ReadFunction));
+                link.model.babble(spell.from, spell.from + spell.ms, bytes);
+                break;
+            }
+            }
         }
+        if (!spells.empty() && std::all_of(spells.begin(), spells.end(), [&](const Spell &spell) {
+                return spell.from > 0 && link.clock.now >= spell.from + spell.ms + kRecoveryMs;
+            }))
+            ++afterRecovery;
         // Copies and a second device come after the link's first reads.
         if (request == 20) {
             if (s.copyAfterMs) drive.copyAfterMs = test::AnswersIn(*s.copyAfterMs);
             if (s.otherDeviceMs) drive.otherDeviceMs = s.otherDeviceMs;
         }
-        const uint16_t reg = kRegisters[static_cast<size_t>(request) % kRegisters.size()];
-        const uint8_t station = s.absentReads && request % 3 == 2 ? kAbsent : kStation;
-        if (station == kStation && std::uniform_real_distribution<double>(0, 1)(random) < s.writes)
-            link.write(reg, test::LineWriteValue(kStation, reg, ++writesOf[reg]));
+        const uint16_t reg = s.registers[static_cast<size_t>(request) % s.registers.size()];
+        const uint8_t station = s.absentReads && request % 3 == 2 ? s.absent() : s.station;
+        if (station == s.station && std::uniform_real_distribution<double>(0, 1)(random) < s.writes)
+            link.write(reg, test::LineWriteValue(s.station, reg, ++writesOf[reg]), station);
         else
             link.read(reg, station);
     }
 
-    if (std::getenv("SERIAL_LINE_SWEEP_TRACE")) {
-        for (size_t i = 0; i < link.reads.size(); ++i) {
-            const Read &r = link.reads[i];
-            std::cout << i << (r.write ? " write " : " read ") << int(r.station) << "/" << std::hex << r.reg << std::dec
-                      << " start " << r.startedAt << " sent " << r.sentAt << " end " << r.endedAt << " frames " << r.sent
-                      << (r.ok ? " ok " : " failed ") << std::hex << r.value << std::dec << (r.tooLong ? " too long" : "")
-                      << (r.wrong() ? " WRONG" : "") << "\n";
-        }
-        std::cout << "notices " << link.notices << " at read " << link.noticeAtRead.value_or(99999) << "; late told:";
-        for (const qint64 late : link.lateNotices) std::cout << " " << late;
-        std::cout << "\n";
-        for (const test::LineFrameFate &f : link.model.fates())
-            std::cout << "  frame " << f.sentAt << " " << int(f.station) << "/" << std::hex << f.reg << std::dec
-                      << (f.answered ? " answered " : " - ") << f.answerAt << " first " << f.firstByteAt << " last "
-                      << f.lastByteAt << (f.damaged ? " damaged" : "") << "\n";
-    }
+    if (std::getenv("SERIAL_LINE_SWEEP_TRACE")) Trace(link);
+    const auto &fates = link.model.fates();
+    const LineTimes &times = s.times;
+    const qint64 slack = DesignSlack(times);
     // The envelope, station by station; copies and a second device are
     // judged by the notice instead.
-    const test::Envelope envelope = test::CheckEnvelope(link.model.fates(), SerialLineLedger::SilentDriveMs, kSlackMs);
+    const test::Envelope envelope = test::CheckEnvelope(fates, SerialLineLedger::SilentDriveMs, slack);
     run.beyond = !envelope.kept;
+    if (std::getenv("HA_BEYOND") && !envelope.kept) std::cerr << "BEYOND " << s.seed << " " << static_cast<int>(s.kind) << " " << envelope.why << " | " << s.describe() << "\n";
     qint64 latest = 0;
-    for (const test::LineFrameFate &fate : link.model.fates())
+    for (const test::LineFrameFate &fate : fates)
         if (fate.firstByteAt > 0) latest = std::max(latest, fate.firstByteAt - fate.sentAt);
-    const qint64 cap = kTimes.wholeRequest + std::max(SerialLineLedger::SilentDriveMs, latest + latest / 4 + kSlackMs);
+    const qint64 cap = times.wholeRequest + std::max(SerialLineLedger::SilentDriveMs, latest + latest / 4 + slack);
     const bool twice = s.copyAfterMs || s.otherDeviceMs;
+    const auto name = [](const Read &r, size_t i) {
+        std::ostringstream out;
+        out << (r.write ? "write " : "read ") << i << " of " << int(r.station) << "/0x" << std::hex << r.reg;
+        return out.str();
+    };
     for (size_t i = 0; i < link.reads.size(); ++i) {
         const Read &r = link.reads[i];
-        const std::string which = (r.write ? "write " : "read ") + std::to_string(i) + " of " +
-                                  std::to_string(r.station) + "/" + std::to_string(r.reg);
-        if (r.settleMs() > r.settleCapMs || r.settleMs() > cap)
-            fault(which + " waited " + std::to_string(r.settleMs()) + " ms to go out");
+        const std::string which = name(r, i);
+        // The program cannot send while it is busy.
+        const qint64 settled = r.settleMs() - link.line.stalledWithin(r.startedAt, r.sentAt);
+        if (settled > r.settleCapMs || settled > cap)
+            fault(Broke::Wait, which + " waited " + std::to_string(settled) + " ms to go out (its bound " +
+                                   std::to_string(std::min(r.settleCapMs, cap)) + " ms)");
+        // Each of its tries, and once more where an earlier frame took the
+        // answer to one of them.
+        if (r.sent > kTries + 1)
+            fault(Broke::AskedAgain, which + " sent " + std::to_string(r.sent) + " frames");
         if (r.wrong() && envelope.kept && !twice)
-            fault(which + " took another register's value " + std::to_string(r.value));
+            fault(Broke::Value, which + (r.write ? " took the confirmation " : " took the value ") + std::to_string(r.value) +
+                                    " (" + Named(r.value) + ")");
         if (r.wrong() && twice && link.noticeAtRead && i > *link.noticeAtRead)
-            fault(which + " took another's value after the user was told");
+            fault(Broke::Copies, which + " took another's value after the user was told");
         if (r.ok || twice || !envelope.kept || r.reg == s.refusedRegister.value_or(0)) continue;
         // A master with the same tries, each clearing what came before it
         // went out, waiting the response delay for as many bytes as its
@@ -299,17 +510,17 @@ Outcome RunScenario(const Scenario &s)
         // this request's (the request then asks again): where more of its
         // frames passed such a master's checks than there were of those, one
         // was its own.
-        const auto &fates = link.model.fates();
         int passed = 0;
         const test::LineFrameFate *first = nullptr;
         for (size_t f = r.firstFrame; f < r.firstFrame + static_cast<size_t>(r.sent) && f < fates.size(); ++f) {
             const test::LineFrameFate &fate = fates[f];
             if (!first) first = &fate;
-            if (Overlaps(spells, fate.sentAt, fate.sentAt + kTimes.responseDelay, kRecoveryMs)) continue;
+            if (Overlaps(spells, fate.sentAt, fate.sentAt + times.responseDelay, kRecoveryMs)) continue;
             // Its own answer, whole within the response delay: the bytes
             // such a master takes are then its own.
             if (fate.answered && !fate.damaged && fate.lastByteAt > 0 &&
-                fate.lastByteAt <= fate.sentAt + kTimes.responseDelay && PartsTryPasses(link.model, fate, s.trouble.echo))
+                fate.lastByteAt <= fate.sentAt + times.responseDelay &&
+                PartsTryPasses(link.model, fate, s.trouble.echo, times.responseDelay))
                 ++passed;
         }
         int unanswered = 0;
@@ -318,20 +529,46 @@ Outcome RunScenario(const Scenario &s)
                 fates[f].sentAt + SerialLineLedger::SilentDriveMs >= first->sentAt)
                 ++unanswered;
         if (passed > unanswered)
-            fault(which + " failed, though " + std::to_string(passed) + " of its frames' replies passed a plain master's "
-                  "checks, and only " + std::to_string(unanswered) + " frames before it had no answer");
+            fault(Broke::Failed, which + " failed, though " + std::to_string(passed) +
+                                     " of its frames' replies passed a plain master's checks, and only " +
+                                     std::to_string(unanswered) + " frames before it had no answer");
     }
-    if (twice && link.notices == 0 && link.wrong() > 0) fault("reads took copies, and the user was never told");
+    if (twice && link.notices == 0 && link.wrong() > 0) fault(Broke::Copies, "reads took copies, and the user was never told");
+    if (!twice && envelope.kept && link.notices > 0)
+        fault(Broke::Extra, "the user was told of answers nobody asked for during request " +
+                                std::to_string(link.noticeAtRead.value_or(0)) + ", at " +
+                                std::to_string(link.noticeAt.value_or(0)) + " ms, on a line that answers every frame once");
+
+    // The lateness told: no more than the latest any answer (or copy) came
+    // after its frame, of those that had come by then.
+    for (size_t i = 0; i < link.lateNotices.size(); ++i) {
+        const qint64 told = link.lateNotices[i];
+        const qint64 at = link.lateNoticeAt[i];
+        if (told == 0) continue;
+        qint64 shown = 0;
+        for (const test::LineFrameFate &fate : fates) {
+            if (fate.firstByteAt > 0 && fate.firstByteAt <= at) shown = std::max(shown, fate.firstByteAt - fate.sentAt);
+            if (fate.extraFirstByteAt > 0 && fate.extraFirstByteAt <= at)
+                shown = std::max(shown, fate.extraFirstByteAt - fate.sentAt);
+        }
+        if (told > shown + slack) {
+            fault(Broke::Told, "at " + std::to_string(at) + " ms the user was told the drive answers " + std::to_string(told) +
+                                   " ms late; no answer had come more than " + std::to_string(shown) + " ms after its frame");
+            break;
+        }
+    }
 
     // The drive's pace before the first disturbance, and after the last one
-    // ended and the line had its time to recover.
-    if (s.kind == Kind::Disturbance && s.trouble.pieces == 0) {
+    // ended and the line had its time to recover; the spells the program was
+    // busy are not the line's.
+    const bool fits = s.baseMs + s.jitterMs + kHopMs + 2 * times.replyFrame <= times.responseDelay;
+    if (s.kind == Kind::Disturbance && s.trouble.pieces == 0 && s.trouble.echoPieces == 0) {
         const auto pace = [&](qint64 from, qint64 to) {
             qint64 took = 0;
             int count = 0;
             for (const Read &r : link.reads)
                 if (r.startedAt >= from && r.endedAt <= to && r.ok) {
-                    took += r.tookMs();
+                    took += r.tookMs() - link.line.stalledWithin(r.startedAt, r.endedAt);
                     ++count;
                 }
             return count == 0 ? std::optional<double>() : std::optional<double>(double(took) / count);
@@ -342,13 +579,15 @@ Outcome RunScenario(const Scenario &s)
         const auto after = pace(last.from + last.ms + kRecoveryMs, link.clock.now);
         // The watch for an answer in flight behind the last may take a
         // quarter of the time; slowest answer and a frame's time besides.
-        if (before && after && *after > *before * 5 / 4 + s.jitterMs + kTimes.replyFrame + kHopMs)
-            fault("after the disturbance, a read took " + std::to_string(*after) + " ms on average, before it " +
-                  std::to_string(*before) + " ms");
-        if (!after) fault("nothing was read after the disturbance");
-        for (const Read &r : link.reads)
-            if (r.startedAt >= last.from + last.ms + kRecoveryMs && !r.ok && r.station == kStation)
-                fault("after the disturbance, read of " + std::to_string(r.reg) + " failed");
+        if (before && after && *after > *before * 5 / 4 + s.jitterMs + times.replyFrame + kHopMs)
+            fault(Broke::Recovery, "after the disturbance, a read took " + std::to_string(*after) + " ms on average, before it " +
+                                       std::to_string(*before) + " ms");
+        if (fits && !after) fault(Broke::Recovery, "nothing was read after the disturbance");
+        for (size_t i = 0; fits && i < link.reads.size(); ++i) {
+            const Read &r = link.reads[i];
+            if (r.startedAt >= last.from + last.ms + kRecoveryMs && !r.ok && r.station == s.station)
+                fault(Broke::Recovery, "after the disturbance, " + name(r, i) + " failed");
+        }
     }
     return run;
 }
@@ -369,11 +608,20 @@ TEST(SerialLineSweep, RealLinesKeepEveryReadsValueCostNoMoreThanTheirTriesAndRec
     }
     int failed = 0;
     int beyond = 0;
+    std::array<int, kRules> broke{};
     for (const quint64 seed : seeds) {
         const Scenario scenario = Draw(seed);
         const Outcome run = RunScenario(scenario);
         beyond += run.beyond ? 1 : 0;
         if (run.faults.empty()) continue;
+        if (std::getenv("SERIAL_LINE_SWEEP_LIST")) {
+            std::cerr << "FAIL " << seed << " [";
+            for (int rule = 0; rule < kRules; ++rule) if (run.broke[static_cast<size_t>(rule)]) std::cerr << rule;
+            std::cerr << "] " << scenario.describe();
+            for (const std::string &f : run.faults) std::cerr << "\n    " << f;
+            std::cerr << "\n";
+        }
+        for (int rule = 0; rule < kRules; ++rule) broke[static_cast<size_t>(rule)] += run.broke[static_cast<size_t>(rule)] ? 1 : 0;
         if (++failed <= 10) {
             std::string text = scenario.describe();
             for (const std::string &f : run.faults) text += "\n  " + f;
@@ -383,7 +631,10 @@ TEST(SerialLineSweep, RealLinesKeepEveryReadsValueCostNoMoreThanTheirTriesAndRec
     EXPECT_EQ(failed, 0) << "failing seeds of " << seeds.size();
     RecordProperty("seeds", static_cast<int>(seeds.size()));
     RecordProperty("seeds_beyond_the_envelope", beyond);
-    std::cout << seeds.size() << " seeds, " << beyond << " of them beyond the envelope" << std::endl;
+    std::cout << seeds.size() << " seeds, " << beyond << " of them beyond the envelope, " << failed << " failing";
+    for (int rule = 0; rule < kRules; ++rule)
+        if (broke[static_cast<size_t>(rule)] > 0) std::cout << "; " << broke[static_cast<size_t>(rule)] << " " << kRuleNames[rule];
+    std::cout << std::endl;
 }
 
 } // namespace

@@ -565,10 +565,11 @@ TEST_F(SerialLine, WhatIsOwedAfterADamagedReplyAClosedPortOrAReset)
     const OwedCase cases[] = {
         {"a try lost, its resend answered: the lost try's answer may still come",
          [](DriveEmulator &drive) { ReadResentOnce(drive, {.silent = true}); }, true},
-        {"a reply damaged on the way, its resend answered: the drive answered the try, so nothing more is owed",
-         [](DriveEmulator &drive) { ReadResentOnce(drive, {.badCrc = true}); }, false},
-        {"damaged bytes of another length, the resend answered: they may not be the try's answer, which may "
-         "still come",
+        // Damaged bytes say nothing of whose they are (a burst, another station's reply): they
+        // end a try, never settle a frame.
+        {"a reply damaged on the way, its resend answered: the try's answer may still come",
+         [](DriveEmulator &drive) { ReadResentOnce(drive, {.badCrc = true}); }, true},
+        {"damaged bytes of another length, the resend answered: the try's answer may still come",
          [](DriveEmulator &drive) { ReadResentOnce(drive, {.badCrc = true, .shortBy = 1}); }, true},
         // The same line, open again: the read's answer may come yet.
         {"a port closed under the link and opened again",

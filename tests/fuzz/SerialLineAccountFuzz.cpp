@@ -2,14 +2,17 @@
 // input, read frame by frame in the order it comes. The input is a script:
 //   byte & 3 == 0   a frame goes out: the next bytes give its request (1),
 //                   station (1), function (bit 0: write), register (2),
-//                   value (2) and flags (1: bit 0 answered, bit 1 echoed)
+//                   value (2), flags (1: bit 0 answered, bit 1 echoed) and
+//                   how long it may be answered (1, in tens of steps)
 //   byte & 3 == 1   bytes come: the next byte gives how many, then they
 //   byte & 3 == 2   the line goes quiet
-//   byte & 3 == 3   the frame whose id the next byte gives is dropped
+//   byte & 3 == 3   time passes: frames whose time is up (the next byte, in
+//                   tens of steps) leave
 // The account keeps its promises whatever comes: frames owed stay in the
 // order they went out, an answer is counted to a frame that was owed and
-// leaves the account with those of its station before it, and every byte
-// that came is placed once or still kept, as the beginning of a frame.
+// leaves the account with those of its station before it, a frame leaves
+// only so or when its time is up, and every byte that came is placed once or
+// still kept, as the beginning of a frame.
 
 #include "comm/ModbusFrames.h"
 #include "comm/SerialLineAccount.h"
@@ -73,6 +76,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         for (const OwedFrame &frame : account.owed())
             Require(Owed(before, frame.id), "no frame comes back into the account");
+        // Bytes that answer nobody take no frame out: only an answer does, with
+        // the frames of its station before it.
+        const bool answered = std::any_of(frames.begin(), frames.end(), [](const PlacedFrame &frame) {
+            return frame.place == PlacedFrame::Place::Answer;
+        });
+        if (!answered)
+            for (const OwedFrame &frame : before)
+                Require(!frame.answerOwed || Owed(account.owed(), frame.id),
+                        "only an answer takes a frame out of the account");
         Require(InOrder(account.owed()), "frames owed stay in the order they went out");
     };
     quint64 sent = 0;
@@ -86,7 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const uint16_t reg = script.word();
             const uint16_t value = script.word();
             const uint8_t flags = script.byte();
-            const quint64 id = account.sent(request, {station, function, reg, value}, flags & 1, flags & 2);
+            const qint64 until = static_cast<qint64>(came) + 10 * script.byte();
+            const quint64 id = account.sent(request, {station, function, reg, value}, flags & 1, flags & 2,
+                                            static_cast<qint64>(came), until);
             Require(id == ++sent, "frames are counted in the order they go out");
             Require(InOrder(account.owed()), "frames owed stay in the order they went out");
             break;
@@ -95,13 +109,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::vector<uint8_t> bytes(script.byte());
             for (uint8_t &b : bytes) b = script.byte();
             came += bytes.size();
-            check(before, account.take(bytes, static_cast<qint64>(came)));
+            const qint64 at = static_cast<qint64>(came);
+            check(before, account.take(bytes, {at, at}, 0));
             break;
         }
         case 2:
-            check(before, account.lineQuiet());
+            check(before, account.lineQuiet(0));
             break;
-        case 3: account.drop(script.byte()); break;
+        case 3: {
+            const qint64 at = 10 * script.byte();
+            account.expireBefore(at);
+            for (const OwedFrame &frame : before)
+                if (!Owed(account.owed(), frame.id)) Require(frame.until < at, "a frame leaves only once its time is up");
+            break;
+        }
         }
         Require(placed <= came, "no byte is placed twice");
         if (!account.holdsBytes()) Require(placed == came, "every byte that came is placed once, or kept");

@@ -1,0 +1,133 @@
+#include "comm/SerialFraming.h"
+
+#include <algorithm>
+
+namespace pemtra {
+
+namespace {
+
+using Echoes = std::vector<std::array<uint8_t, EchoLength>>;
+
+size_t Agreeing(std::span<const uint8_t> bytes, const std::array<uint8_t, EchoLength> &echo)
+{
+    size_t agree = 0;
+    while (agree < bytes.size() && agree < echo.size() && bytes[agree] == echo[agree]) ++agree;
+    return agree;
+}
+
+// How many bytes from the start of `bytes` agree with the echo owed that
+// agrees longest.
+size_t EchoPrefix(std::span<const uint8_t> bytes, const Echoes &echoes)
+{
+    size_t longest = 0;
+    for (const auto &echo : echoes) longest = std::max(longest, Agreeing(bytes, echo));
+    return longest;
+}
+
+// The converter sends the frames back in the order they went out: the echo
+// that came (or came damaged) is the oldest one it agrees with, and is owed
+// no more.
+void Consume(std::span<const uint8_t> bytes, size_t agree, Echoes &echoes)
+{
+    const auto echo = std::find_if(echoes.begin(), echoes.end(),
+                                   [&](const auto &owed) { return Agreeing(bytes, owed) >= agree; });
+    if (echo != echoes.end()) echoes.erase(echo);
+}
+
+// An echo owed, whole, or one whose every byte so far agrees: more may come.
+bool EchoAt(std::span<const uint8_t> bytes, const Echoes &echoes)
+{
+    const size_t agree = EchoPrefix(bytes, echoes);
+    return agree == static_cast<size_t>(EchoLength) || (agree > 0 && agree == bytes.size());
+}
+
+bool MayReplyFrom(uint8_t station, const FramingView &view)
+{
+    return std::find(view.stations.begin(), view.stations.end(), station) != view.stations.end();
+}
+
+// The first place after `at` where the line paused, or `end`.
+size_t NextPause(std::span<const size_t> pauses, size_t at, size_t end)
+{
+    const auto pause = std::upper_bound(pauses.begin(), pauses.end(), at);
+    return pause == pauses.end() ? end : std::min(*pause, end);
+}
+
+} // namespace
+
+Framing CutFrames(std::span<const uint8_t> bytes, std::span<const size_t> pauses, bool inNoise, bool quiet,
+                  const FramingView &view)
+{
+    Framing out;
+    Echoes echoes = view.echoesOwed;
+    const size_t end = bytes.size();
+    size_t at = 0;
+    bool noise = inNoise;
+    // A noise run's first bytes may look like a reply; what goes on a run
+    // from before these bytes shows nothing of its start.
+    bool runStarts = !inNoise;
+    const auto addNoise = [&](size_t from, size_t to) {
+        if (from >= to) return;
+        CutFrame &last = out.frames.emplace_back();
+        last.begin = from;
+        last.length = to - from;
+        const auto run = bytes.subspan(from, to - from);
+        last.likeReply = runStarts && run.size() > 1 && MayReplyFrom(run[0], view) && RtuReplyLength(run[1]) > 0 &&
+                         run.size() >= static_cast<size_t>(RtuReplyLength(run[1]));
+        runStarts = false;
+    };
+    while (at < end) {
+        if (noise) {
+            const size_t pause = NextPause(pauses, at, end);
+            size_t echo = at;
+            while (echo < pause && !EchoAt(bytes.subspan(echo), echoes)) ++echo;
+            addNoise(at, echo);
+            at = echo;
+            if (echo < pause || pause < end || quiet) {
+                noise = false;
+                runStarts = true;
+                continue;
+            }
+            break;
+        }
+        const auto rest = bytes.subspan(at);
+        const size_t echo = EchoPrefix(rest, echoes);
+        if (echo == static_cast<size_t>(EchoLength)) {
+            Consume(rest, echo, echoes);
+            out.frames.push_back({CutFrame::Kind::Echo, at, static_cast<size_t>(EchoLength), false});
+            at += static_cast<size_t>(EchoLength);
+            continue;
+        }
+        // Every byte so far is the echo's: the rest of it is still to come.
+        if (echo > 0 && echo == rest.size()) break;
+        if (echo == static_cast<size_t>(EchoLength - 1)) {
+            Consume(rest, echo, echoes);
+            runStarts = false;
+            addNoise(at, at + static_cast<size_t>(EchoLength));
+            at += static_cast<size_t>(EchoLength);
+            runStarts = true;
+            continue;
+        }
+        if (!MayReplyFrom(rest[0], view)) {
+            noise = true;
+            continue;
+        }
+        int length = RtuFrameLength(rest, rest[0]);
+        if (length == 0 && quiet && rest.size() > 1 && RtuReplyLength(rest[1]) > 0 &&
+            rest.size() >= static_cast<size_t>(RtuReplyLength(rest[1])))
+            length = RtuFrameLength(rest, rest[0], true);
+        if (length == 0) break;
+        if (length < 0) {
+            noise = true;
+            continue;
+        }
+        out.frames.push_back({CutFrame::Kind::Reply, at, static_cast<size_t>(length), false});
+        at += static_cast<size_t>(length);
+    }
+    out.kept = at;
+    // The line paused behind all that came: what comes next may begin a frame.
+    out.inNoise = noise && !(quiet && at == end);
+    return out;
+}
+
+} // namespace pemtra

@@ -1,0 +1,163 @@
+#include "comm/SerialLineDoubt.h"
+
+#include "comm/ModbusFrames.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace pemtra {
+
+namespace {
+
+constexpr qint64 kNoHold = std::numeric_limits<qint64>::min() / 2;
+// What the drive showed of its answer times, and the frames nobody asked
+// for, count this long.
+constexpr qint64 kLearnedForMs = 30000;
+// Kept by the second: the quickest and slowest answer of each.
+constexpr qint64 kLearnedSpellMs = 1000;
+// Where the drive's answer times vary so widely that an answer taken by the
+// wrong request would look like any other, the line is watched for an answer
+// in flight behind the last at most once in this long, and at most a
+// quarter of the time: often enough that a copy which set the answers off by
+// one shows within about a quarter second.
+constexpr qint64 kCheckEveryMs = 200;
+constexpr qint64 kCheckShare = 4;
+// A frame nobody asked for is waited out for at most this many response delays.
+constexpr qint64 kCopyHoldResponseDelays = 3;
+
+// Beyond the longest answer time the drive has shown.
+qint64 BeyondSlowest(qint64 slowest) { return slowest + 1 + slowest / 8; }
+
+} // namespace
+
+bool SerialLineDoubt::IsSentBackRead(const std::vector<uint8_t> &frame)
+{
+    return frame.size() == EchoLength && frame[1] == ReadFunction;
+}
+
+bool SerialLineDoubt::Differs(const std::vector<uint8_t> &own, const std::vector<uint8_t> &other)
+{
+    return other != own && !IsSentBackRead(other);
+}
+
+void SerialLineDoubt::answer(qint64 at, const std::vector<uint8_t> &bytes, qint64 wholeRequest)
+{
+    m_lastAnswerAt = at;
+    m_answers.push_back({at, bytes});
+    while (m_answers.size() > 1 && at - m_answers.front().at > wholeRequest) m_answers.pop_front();
+}
+
+// Sooner than the drive answers for half a minute, or than at its present
+// pace by more than its answer times vary, an answer may be a copy come
+// ahead of the own answer: the next request waits until that had time to come.
+void SerialLineDoubt::ownAnswer(qint64 at, qint64 took, qint64 replyFrame)
+{
+    if (const auto usual = usualTimes(at)) {
+        // The drive's present pace: its answers of the latest second.
+        const Spell &pace = m_alone.back();
+        if (took < usual->first || took < pace.quickest - std::max<qint64>(1, pace.slowest - pace.quickest)) {
+            m_quick = Quick{at, took, at - took + std::max(usual->second, pace.slowest) + replyFrame};
+            return;
+        }
+    }
+    remember(at, took);
+}
+
+void SerialLineDoubt::nobody(qint64 at, const std::vector<uint8_t> &bytes, qint64 wholeRequest)
+{
+    if (!m_extraNoticed) m_extraNoticeDue = true;
+    // The quick answer before it was one too many, not the drive's pace.
+    m_quick.reset();
+    if (IsSentBackRead(bytes)) return;
+    // After the latest answer it is a copy of, or else the latest answer,
+    // from the first byte of each: a copy held back behind the pieces of its
+    // answer then counts as late as it came. The hold behind an answer
+    // counts from when the answer was whole.
+    std::optional<qint64> delay;
+    for (auto answer = m_answers.rbegin(); answer != m_answers.rend() && !delay; ++answer)
+        if (answer->bytes == bytes) delay = at - answer->at;
+    if (!delay && !m_answers.empty() && at - m_answers.back().at <= wholeRequest) delay = at - m_answers.back().at;
+    m_copies.push_back({at, std::clamp<qint64>(delay.value_or(0), 0, wholeRequest)});
+    while (at - m_copies.front().at > kLearnedForMs) m_copies.pop_front();
+}
+
+// An answer sooner than the drive answers waits for its own; where the
+// drive's answer times vary so widely that a request taking the answer of
+// the one before would look like any other, now and then the line is
+// watched for an answer in flight behind the last.
+qint64 SerialLineDoubt::holdUntil(qint64 now) const
+{
+    qint64 until = kNoHold;
+    if (m_quick) until = std::max(until, m_quick->holdUntil);
+    const auto usual = usualTimes(now);
+    if (m_lastAnswerAt && usual && usual->second >= 2 * usual->first) {
+        // An answer in flight behind the last is the answer to the frame the
+        // last request sent, which comes as late as the drive answers after it.
+        const qint64 wait = BeyondSlowest(usual->second);
+        if (now - m_lastQuiet >= std::max(kCheckEveryMs, kCheckShare * wait)) until = std::max(until, *m_lastAnswerAt + wait);
+    }
+    return until;
+}
+
+void SerialLineDoubt::holdPassed(qint64 now)
+{
+    // Nothing came: the quick answer was the drive's own.
+    if (m_quick) remember(m_quick->at, m_quick->took);
+    m_quick.reset();
+    const auto usual = usualTimes(now);
+    if (!m_lastAnswerAt || !usual || now >= *m_lastAnswerAt + BeyondSlowest(usual->second)) m_lastQuiet = now;
+}
+
+// About twice as long as frames nobody asked for came after their answers,
+// and as long as the drive takes for an answer: an own answer behind a copy
+// the request took comes within that too.
+qint64 SerialLineDoubt::copyHold(qint64 at, qint64 replyFrame, qint64 responseDelay) const
+{
+    qint64 longest = 0;
+    for (const Copy &copy : m_copies) longest = std::max(longest, copy.delay);
+    const auto usual = usualTimes(at);
+    const qint64 drive = usual ? BeyondSlowest(usual->second) : 0;
+    return std::min(std::max(2 * longest, drive) + replyFrame, kCopyHoldResponseDelays * responseDelay);
+}
+
+bool SerialLineDoubt::copiesRecent(qint64 at) const
+{
+    return !m_copies.empty() && at - m_copies.back().at <= kLearnedForMs;
+}
+
+bool SerialLineDoubt::takeExtraNotice()
+{
+    if (!m_extraNoticeDue) return false;
+    m_extraNoticeDue = false;
+    m_extraNoticed = true;
+    return true;
+}
+
+void SerialLineDoubt::forget() { *this = SerialLineDoubt(); }
+
+void SerialLineDoubt::remember(qint64 at, qint64 took)
+{
+    if (m_alone.empty() || at - m_alone.back().from >= kLearnedSpellMs) {
+        m_alone.push_back({at, took, took});
+    } else {
+        m_alone.back().quickest = std::min(m_alone.back().quickest, took);
+        m_alone.back().slowest = std::max(m_alone.back().slowest, took);
+    }
+    while (at - m_alone.front().from > kLearnedForMs) m_alone.pop_front();
+}
+
+// The quickest and the slowest of the drive's answers that came alone in the
+// last half minute.
+std::optional<std::pair<qint64, qint64>> SerialLineDoubt::usualTimes(qint64 now) const
+{
+    std::optional<std::pair<qint64, qint64>> times;
+    for (const Spell &spell : m_alone) {
+        if (now - spell.from > kLearnedForMs) continue;
+        if (!times) times = std::pair{spell.quickest, spell.slowest};
+        times->first = std::min(times->first, spell.quickest);
+        times->second = std::max(times->second, spell.slowest);
+    }
+    return times;
+}
+
+} // namespace pemtra

@@ -1,0 +1,86 @@
+#pragma once
+// Doubt on the serial line: answers nobody asked for (copies of answers, a
+// second device on an address) and answers quicker than the drive answers,
+// which may be such a copy come ahead of the drive's own. All this part may
+// do is fail a try (two different answers to one frame: which is the
+// drive's, nothing tells) or hold the next frame back (until an answer in
+// flight had time to come): it never takes a frame out of the table of
+// frames owed, and never asks again.
+//
+// Frames nobody asked for are told to the user once a link; from then on
+// each answer is held for about twice as long as they came after theirs.
+
+#include <QtGlobal>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace pemtra {
+
+class SerialLineDoubt {
+public:
+    // Every answer counted to a frame, with its bytes.
+    void answer(qint64 at, const std::vector<uint8_t> &bytes, qint64 wholeRequest);
+    // An answer to one of the running request's frames that came alone,
+    // `took` after its frame: the drive's pace, unless it is sooner than the
+    // drive answers, then the next request waits for the answer it may have
+    // come ahead of (holdUntil).
+    void ownAnswer(qint64 at, qint64 took, qint64 replyFrame);
+    // A frame nobody was owed came.
+    void nobody(qint64 at, const std::vector<uint8_t> &bytes, qint64 wholeRequest);
+
+    // Until when the next request's first frame is held back, or a time long past.
+    qint64 holdUntil(qint64 now) const;
+    // The hold passed with nothing come.
+    void holdPassed(qint64 now);
+    // Whether frames nobody asked for came lately: an answer is then held
+    // for about twice as long as they came after theirs (copyHold).
+    bool copiesRecent(qint64 at) const;
+    qint64 copyHold(qint64 at, qint64 replyFrame, qint64 responseDelay) const;
+    // Whether another frame that came for the try leaves the answer it took
+    // in doubt: a different answer to one frame.
+    static bool Differs(const std::vector<uint8_t> &own, const std::vector<uint8_t> &other);
+    // A read request sent back by a converter the settings say does not echo.
+    static bool IsSentBackRead(const std::vector<uint8_t> &frame);
+
+    // Once a link, at the first frame nobody was owed.
+    bool takeExtraNotice();
+    // A port closed: what the drive showed is forgotten and told again on the next link.
+    void forget();
+
+private:
+    struct Spell {
+        qint64 from = 0;
+        qint64 quickest = 0;
+        qint64 slowest = 0;
+    };
+    struct Copy {
+        qint64 at = 0;
+        qint64 delay = 0;
+    };
+    struct Answer {
+        qint64 at = 0;
+        std::vector<uint8_t> bytes;
+    };
+    struct Quick {
+        qint64 at = 0;
+        qint64 took = 0;
+        qint64 holdUntil = 0;
+    };
+
+    void remember(qint64 at, qint64 took);
+    std::optional<std::pair<qint64, qint64>> usualTimes(qint64 now) const;
+
+    std::deque<Spell> m_alone;  // the drive's own answers that came alone, of the last 30 s
+    std::optional<Quick> m_quick;
+    std::optional<qint64> m_lastAnswerAt;
+    qint64 m_lastQuiet = 0;        // when the line was last seen quiet behind an answer
+    std::deque<Copy> m_copies;     // frames nobody was owed, of the last 30 s
+    std::deque<Answer> m_answers;  // of the last whole request's time
+    bool m_extraNoticed = false;
+    bool m_extraNoticeDue = false;
+};
+
+} // namespace pemtra
