@@ -128,6 +128,15 @@ std::vector<PlacedFrame> SerialLineAccount::cut(bool quiet, qint64 slack)
             noise.bytes.assign(bytes.begin(), bytes.end());
             noise.at = at;
             noise.likeReply = frame.likeReply;
+            // Damaged on the way, the answer of the station's oldest frame
+            // owed may look so: its timing is the station's all the same.
+            if (frame.likeReply) {
+                const uint8_t station = bytes[0];
+                const auto oldest = std::find_if(m_owed.begin(), m_owed.end(), [station](const OwedFrame &owed) {
+                    return owed.answerOwed && owed.ask.station == station;
+                });
+                if (oldest != m_owed.end()) answeredBehind(station, oldest->sentAt, at, slack, false);
+            }
             placed.push_back(std::move(noise));
             continue;
         }
@@ -183,21 +192,28 @@ PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, bool echo, 
     std::erase_if(m_owed, [answered, station](const OwedFrame &frame) {
         return frame.id <= answered && frame.ask.station == station;
     });
-    // Its frames sent before the answer surely came it answered behind:
-    // they may still be answered as the envelope says, as late as the
-    // answer may have come and its frame was answered.
-    const qint64 until = MayStillAnswerUntil(at.latest, std::max<qint64>(at.latest - placed.frame.sentAt, 0), slack);
+    answeredBehind(station, placed.frame.sentAt, at, slack, true);
+    return placed;
+}
+
+// The station's frames sent before the answer surely came it answered
+// behind: they may still be answered as the envelope says, as late as the
+// answer may have come and the frame it answered was. An answer sets that
+// time; bytes that only look like one (damaged, as the station's answer
+// may come) can keep a frame longer, never shorter.
+void SerialLineAccount::answeredBehind(uint8_t station, qint64 answeredSentAt, CameAt at, qint64 slack, bool answer)
+{
+    const qint64 until = MayStillAnswerUntil(at.latest, std::max<qint64>(at.latest - answeredSentAt, 0), slack);
     qint64 ahead = 0;
     for (OwedFrame &later : m_owed) {
         if (!later.answerOwed || later.ask.station != station) continue;
         if (later.sentAt < at.earliest) {
-            later.until = until;
+            later.until = answer ? until : std::max(later.until, until);
             later.answeredBehind = true;
         }
         later.until = std::max(later.until, ahead);
         ahead = later.until;
     }
-    return placed;
 }
 
 bool SerialLineAccount::HoldsBack(const FrameAsk &earlier, const FrameAsk &ask)

@@ -158,6 +158,7 @@ public:
 private:
     std::vector<PlacedFrame> cut(bool quiet, qint64 slack);
     PlacedFrame place(std::span<const uint8_t> frame, bool echo, CameAt at, qint64 slack);
+    void answeredBehind(uint8_t station, qint64 answeredSentAt, CameAt at, qint64 slack, bool answer);
     FramingView view() const;
 
     std::deque<OwedFrame> m_owed;
