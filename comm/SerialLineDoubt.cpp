@@ -49,14 +49,16 @@ void SerialLineDoubt::answer(qint64 at, const std::vector<uint8_t> &bytes, qint6
 
 // Sooner than the drive answers for half a minute, or than at its present
 // pace by more than its answer times vary, an answer may be a copy come
-// ahead of the own answer: the next request waits until that had time to come.
-void SerialLineDoubt::ownAnswer(qint64 at, qint64 took, qint64 replyFrame)
+// ahead of the own answer: the next request waits until that had time to
+// come. The line carries one frame at a time, so the own answer may come
+// only behind the last byte of the copy, however slowly its pieces came.
+void SerialLineDoubt::ownAnswer(qint64 at, qint64 took, qint64 whole, qint64 nextFrame)
 {
     if (const auto usual = usualTimes(at)) {
         // The drive's present pace: its answers of the latest second.
         const Spell &pace = m_alone.back();
         if (took < usual->first || took < pace.quickest - std::max<qint64>(1, pace.slowest - pace.quickest)) {
-            m_quick = Quick{at, took, at - took + std::max(usual->second, pace.slowest) + replyFrame};
+            m_quick = Quick{at, took, std::max(at - took + std::max(usual->second, pace.slowest), whole) + nextFrame};
             return;
         }
     }

@@ -24,10 +24,11 @@ public:
     // Every answer counted to a frame, with its bytes.
     void answer(qint64 at, const std::vector<uint8_t> &bytes, qint64 wholeRequest);
     // An answer to one of the running request's frames that came alone,
-    // `took` after its frame: the drive's pace, unless it is sooner than the
-    // drive answers, then the next request waits for the answer it may have
-    // come ahead of (holdUntil).
-    void ownAnswer(qint64 at, qint64 took, qint64 replyFrame);
+    // `took` after its frame and whole at `whole`: the drive's pace, unless
+    // it is sooner than the drive answers, then the next request waits for
+    // the answer it may have come ahead of (holdUntil) and `nextFrame` for
+    // that answer's first bytes to reach the program.
+    void ownAnswer(qint64 at, qint64 took, qint64 whole, qint64 nextFrame);
     // A frame nobody was owed came.
     void nobody(qint64 at, const std::vector<uint8_t> &bytes, qint64 wholeRequest);
 

@@ -374,7 +374,8 @@ void SerialLineLedger::noteAnswer(const Came &came)
     // shows the drive's pace.
     if (frame.frame.request != m_request || frame.passedOver > 0 || frame.stillOwed > 0) return;
     if (at.latest - at.earliest > kStampKnownMs) return;
-    m_doubt.ownAnswer(at.latest, std::max<qint64>(at.latest - frame.frame.sentAt, 0), m_times.replyFrame);
+    m_doubt.ownAnswer(at.latest, std::max<qint64>(at.latest - frame.frame.sentAt, 0), came.whole,
+                      m_times.replyFrame + kAdapterMs);
 }
 
 void SerialLineLedger::noteShown(qint64 at, qint64 ms)

@@ -125,7 +125,11 @@ void LineModel::burstsAfter(qint64 at, std::span<const uint8_t> frame)
     const auto comes = [&](double share) {
         return share > 0 && std::uniform_real_distribution<double>(0, 1)(m_burstRandom) < share;
     };
-    const auto when = [&] { return at + std::uniform_int_distribution<qint64>(0, bursts.withinMs)(m_burstRandom); };
+    const auto when = [&] {
+        const qint64 burstAt = at + std::uniform_int_distribution<qint64>(0, bursts.withinMs)(m_burstRandom);
+        m_burstTimes.push_back(burstAt);
+        return burstAt;
+    };
     const uint8_t station = frame[0];
     const uint8_t function = frame[1];
     if (comes(bursts.replyLike)) {

@@ -17,6 +17,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -186,6 +187,11 @@ public:
     void dropAll();
 
     const std::vector<LineFrameFate> &fates() const { return m_fates; }
+    // Whether bytes nobody sent (LineBursts) were put on the line between `from` and `to`.
+    bool burstsWithin(qint64 from, qint64 to) const
+    {
+        return std::any_of(m_burstTimes.begin(), m_burstTimes.end(), [&](qint64 at) { return at >= from && at <= to; });
+    }
     // Every arrival handed over so far, in order.
     const std::vector<LineArrival> &handedOver() const { return m_handedOver; }
     // What the station holds in the register now.
@@ -215,6 +221,7 @@ private:
     std::mt19937_64 m_random;
     // For the bursts alone, so that a line draws the rest as it does without them.
     std::mt19937_64 m_burstRandom;
+    std::vector<qint64> m_burstTimes;
     std::map<uint8_t, Station> m_stations;
     std::vector<std::pair<qint64, qint64>> m_outages;
     std::multimap<qint64, OnLine> m_line;      // by when it was put on the line

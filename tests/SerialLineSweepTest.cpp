@@ -499,7 +499,11 @@ Outcome RunScenario(const Scenario &s)
         if (r.wrong() && envelope.kept && !twice)
             fault(Broke::Value, which + (r.write ? " took the confirmation " : " took the value ") + std::to_string(r.value) +
                                     " (" + Named(r.value) + ")");
-        if (r.wrong() && twice && link.noticeAtRead && i > *link.noticeAtRead)
+        // Where bytes nobody sent came after one of its frames, one of the
+        // two answers may be lost in them, and nothing tells the one left
+        // from the drive's.
+        const bool burstsMet = link.model.burstsWithin(r.sentAt, r.endedAt);
+        if (r.wrong() && twice && link.noticeAtRead && i > *link.noticeAtRead && !burstsMet)
             fault(Broke::Copies, which + " took another's value after the user was told");
         if (r.ok || twice || !envelope.kept || r.reg == s.refusedRegister.value_or(0)) continue;
         // A master with the same tries, each clearing what came before it
