@@ -200,7 +200,8 @@ PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, bool echo, 
 // behind: they may still be answered as the envelope says, as late as the
 // answer may have come and the frame it answered was. An answer sets that
 // time; bytes that only look like one (damaged, as the station's answer
-// may come) can keep a frame longer, never shorter.
+// may come) can keep a frame longer, never shorter, and tell nothing of
+// whether the station answers behind it.
 void SerialLineAccount::answeredBehind(uint8_t station, qint64 answeredSentAt, CameAt at, qint64 slack, bool answer)
 {
     const qint64 until = MayStillAnswerUntil(at.latest, std::max<qint64>(at.latest - answeredSentAt, 0), slack);
@@ -209,7 +210,7 @@ void SerialLineAccount::answeredBehind(uint8_t station, qint64 answeredSentAt, C
         if (!later.answerOwed || later.ask.station != station) continue;
         if (later.sentAt < at.earliest) {
             later.until = answer ? until : std::max(later.until, until);
-            later.answeredBehind = true;
+            later.answeredBehind = later.answeredBehind || answer;
         }
         later.until = std::max(later.until, ahead);
         ahead = later.until;

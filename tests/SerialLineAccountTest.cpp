@@ -343,6 +343,7 @@ TEST(SerialLineAccount, AReplyDamagedOnTheWayIsToldFromNoise)
     } cases[] = {
         {"a read reply with a bit flipped", damaged, true},
         {"a write reply with its CRC wrong", BuildWriteRequestRtu(kStation, 5, 7).left(6) + QByteArray("\x00\x00", 2), true},
+        {"an exception reply with its CRC wrong", QByteArray(1, static_cast<char>(kStation)) + QByteArray::fromHex("83020000"), true},
         {"noise", QByteArray::fromHex("00ff7e0a0b0c0d"), false},
         {"a reply of a station nobody asked", ReadReply(0x1111, kStation + 1).left(6) + "x", false},
     };
