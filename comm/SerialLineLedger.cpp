@@ -208,9 +208,9 @@ void SerialLineLedger::consider(const Came &came, int capacity, Collecting &seen
     switch (frame.place) {
     case PlacedFrame::Place::Answer:
         // Counted to a frame of another request, the answer may be that of a
-        // frame sent after it, whatever it asked: it is not taken, not even
-        // where that frame asked the same register.
-        if (frame.frame.request != m_request) {
+        // frame sent after it, whatever it asked: it is not taken, unless
+        // every frame it may answer asked just what the try asks.
+        if (frame.frame.request != m_request && !answersWhatTheTryAsks(frame)) {
             seen.absorbed = true;
             break;
         }
@@ -242,6 +242,21 @@ void SerialLineLedger::consider(const Came &came, int capacity, Collecting &seen
     }
     case PlacedFrame::Place::Echo: break;
     }
+}
+
+// The frames an answer counted to an earlier request's frame may belong to
+// are that frame and the station's frames still owed up to the try's own.
+// Where all of them asked what the try's frame asks, whichever it answers,
+// the value is the one asked for: the try takes it, and a station whose
+// answers are all taken by frames owed from a silent spell is read again at
+// once, not after its frames have run out.
+bool SerialLineLedger::answersWhatTheTryAsks(const PlacedFrame &frame) const
+{
+    const OwedFrame *mine = m_account.find(m_lastSent);
+    if (!mine || mine->request != m_request || !(mine->ask == frame.frame.ask)) return false;
+    return std::none_of(m_account.owed().begin(), m_account.owed().end(), [mine](const OwedFrame &owed) {
+        return owed.answerOwed && owed.ask.station == mine->ask.station && owed.id < mine->id && !(owed.ask == mine->ask);
+    });
 }
 
 // A try's wait, the response delay and a frame's time, for the answer to one

@@ -222,6 +222,7 @@ private:
     std::optional<qint64> holdsBackUntil(const OwedFrame &frame, const FrameAsk &ask, qint64 now) const;
     qint64 slack() const;
     void onDeviceOf(const LinePort &port);
+    bool answersWhatTheTryAsks(const PlacedFrame &frame) const;
     qint64 longestShown(qint64 now) const;
 
     const LineClock &m_clock;
