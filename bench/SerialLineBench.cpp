@@ -21,6 +21,17 @@
 //   converter's echo declared ("link_opened" 1 where the status list says
 //   "Successfully connected"), replies cut after the first byte, the rest
 //   16 ms later, then 100 reads. Goal: opened, none failed.
+// - Cpu/Whole, Cpu/Pieces: 300 reads in turn through an adapter of the
+//   bench's own between the port and the drive, which hands every reply
+//   over whole, or cut at two or three points with 1 to 4 ms between the
+//   pieces (the line model may cut at one point only, and the emulator of
+//   earlier versions plays no line). What a read costs: "cpu_us" the
+//   process's user and system time (the drive's and the adapter's threads
+//   included), "thread_cpu_us" the reading thread's alone, "sleeps" the
+//   times it went to sleep, "instructions" what it ran in user space where
+//   the kernel lets a program count them; the libmodbus client's the same
+//   through the same adapter. Goal: a whole read costs no more than on the
+//   line before, a reply in pieces no more than 1.2 times a whole one.
 // - LostOrDamaged/<lost %>/<damaged %>: 1,000 reads of 8 registers in turn,
 //   so many frames lost on the way to the drive and replies damaged on the
 //   way back ("total_s", "slowest_read_ms"). Goal: 1 % lost within 1.5
@@ -89,6 +100,7 @@
 #include "platform/ProgramEvents.h"
 #include "platform/TimedWait.h"
 #include "tests/LineModel.h"
+#include "tests/PseudoTerminal.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -103,13 +115,26 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <functional>
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <linux/perf_event.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -247,21 +272,104 @@ struct Tally {
     }
 };
 
+// What reads cost the CPU, from Start to Stop: the process's user and system
+// time, the calling thread's, the times that thread went to sleep, and the
+// instructions it ran in user space where the kernel lets a program count
+// them (a virtual machine often has no counter to give).
+class CpuCost {
+public:
+    CpuCost()
+    {
+        perf_event_attr attr{};
+        attr.type = PERF_TYPE_HARDWARE;
+        attr.size = sizeof attr;
+        attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+        attr.disabled = 1;
+        attr.exclude_kernel = 1;
+        attr.exclude_hv = 1;
+        attr.read_format = PERF_FORMAT_TOTAL_TIME_ENABLED | PERF_FORMAT_TOTAL_TIME_RUNNING;
+        counter_ = static_cast<int>(::syscall(SYS_perf_event_open, &attr, 0, -1, -1, PERF_FLAG_FD_CLOEXEC));
+    }
+    ~CpuCost()
+    {
+        if (counter_ >= 0) ::close(counter_);
+    }
+    CpuCost(const CpuCost &) = delete;
+    CpuCost &operator=(const CpuCost &) = delete;
+
+    void Start()
+    {
+        if (counter_ >= 0) {
+            ::ioctl(counter_, PERF_EVENT_IOC_RESET, 0);
+            ::ioctl(counter_, PERF_EVENT_IOC_ENABLE, 0);
+        }
+        processNs_ = Now(CLOCK_PROCESS_CPUTIME_ID);
+        threadNs_ = Now(CLOCK_THREAD_CPUTIME_ID);
+        sleeps_ = Sleeps();
+    }
+    void Stop(int reads)
+    {
+        threadNs_ = Now(CLOCK_THREAD_CPUTIME_ID) - threadNs_;
+        processNs_ = Now(CLOCK_PROCESS_CPUTIME_ID) - processNs_;
+        sleeps_ = Sleeps() - sleeps_;
+        reads_ = std::max(reads, 1);
+        if (counter_ < 0) return;
+        ::ioctl(counter_, PERF_EVENT_IOC_DISABLE, 0);
+        // The count, the time it was asked for and the time it ran; shared
+        // with other counters, it ran only part of the time.
+        uint64_t read[3] = {};
+        if (::read(counter_, read, sizeof read) == static_cast<ssize_t>(sizeof read) && read[2] > 0)
+            instructions_ = static_cast<double>(read[0]) * static_cast<double>(read[1]) / static_cast<double>(read[2]);
+    }
+
+    void Report(benchmark::State &state, const std::string &prefix = {}) const
+    {
+        state.counters[prefix + "cpu_us"] = static_cast<double>(processNs_) / 1000 / reads_;
+        state.counters[prefix + "thread_cpu_us"] = static_cast<double>(threadNs_) / 1000 / reads_;
+        state.counters[prefix + "sleeps"] = static_cast<double>(sleeps_) / reads_;
+        if (instructions_ >= 0) state.counters[prefix + "instructions"] = instructions_ / reads_;
+    }
+
+private:
+    static int64_t Now(clockid_t clock)
+    {
+        timespec now{};
+        ::clock_gettime(clock, &now);
+        return int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    }
+    static long Sleeps()
+    {
+        rusage use{};
+        ::getrusage(RUSAGE_THREAD, &use);
+        return use.ru_nvcsw;
+    }
+
+    int counter_ = -1;
+    int64_t processNs_ = 0;
+    int64_t threadNs_ = 0;
+    long sleeps_ = 0;
+    int reads_ = 1;
+    double instructions_ = -1;
+};
+
 #ifdef PEMTRA_HAVE_LIBMODBUS
-// `reads` reads in turn by a plain libmodbus client on the emulator's line,
-// the program's port closed meanwhile.
-bool LibmodbusReads(int reads, Tally &tally)
+// `reads` reads in turn by a plain libmodbus client on `device` (the
+// emulator's line unless told), the program's port closed meanwhile; what
+// they cost to `cost` where given.
+bool LibmodbusReads(int reads, Tally &tally, const QString &device = {}, CpuCost *cost = nullptr)
 {
     pemtra::bench::CloseEmulatorLink();
-    const QByteArray device = Emulator().serialPath().toLocal8Bit();
-    modbus_t *context = modbus_new_rtu(device.constData(), 19200, 'N', 8, 1);
+    const QByteArray path = (device.isEmpty() ? Emulator().serialPath() : device).toLocal8Bit();
+    modbus_t *context = modbus_new_rtu(path.constData(), 19200, 'N', 8, 1);
     if (!context) return false;
     const bool connected = modbus_set_slave(context, kStation) == 0 && modbus_connect(context) == 0;
     if (connected) {
+        if (cost) cost->Start();
         for (int i = 0; i < reads; ++i)
             tally.Read(RegisterOf(static_cast<size_t>(i)), [context](uint16_t reg, uint16_t &value) {
                 return modbus_read_registers(context, reg, 1, &value) == 1;
             });
+        if (cost) cost->Stop(reads);
         modbus_close(context);
     }
     modbus_free(context);
@@ -356,6 +464,167 @@ void BM_PiecesBehindEcho(benchmark::State &state)
     }
     pemtra::CloseCommChannel();
     pemtra::LinkState.EchoActive = false;
+}
+
+// ------------------------------------------------------------ CPU
+
+// An adapter between the port and the emulated drive, in a thread of its
+// own: what the port sends goes on to the drive at once, and every reply
+// comes back whole, or cut at two or three points with 1 to kMostGapMs ms
+// between the pieces.
+class Adapter {
+public:
+    static constexpr int kMostGapMs = 4;
+
+    Adapter(const QString &drivePath, bool inPieces) : inPieces_(inPieces)
+    {
+        drive_ = ::open(drivePath.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        termios tio{};
+        if (drive_ >= 0 && ::tcgetattr(drive_, &tio) == 0) {
+            ::cfmakeraw(&tio);
+            ::tcsetattr(drive_, TCSANOW, &tio);
+        }
+        if (drive_ >= 0 && pemtra::test::OpenRawPseudoTerminal(port_, portSlave_, path_))
+            thread_ = std::thread([this] { Pass(); });
+    }
+    ~Adapter()
+    {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        for (int fd : {drive_, port_, portSlave_})
+            if (fd >= 0) ::close(fd);
+    }
+    Adapter(const Adapter &) = delete;
+    Adapter &operator=(const Adapter &) = delete;
+
+    bool ok() const { return thread_.joinable(); }
+    // What the port opens.
+    QString path() const { return path_; }
+
+private:
+    // How long the reply that `bytes` begin is; 0: not known yet.
+    static qsizetype ReplyLength(const QByteArray &bytes)
+    {
+        if (bytes.size() < 2) return 0;
+        const auto function = static_cast<uint8_t>(bytes[1]);
+        if ((function & 0x80) != 0) return 5;
+        if (function == 3 || function == 4) return bytes.size() < 3 ? 0 : 5 + static_cast<uint8_t>(bytes[2]);
+        return 8;
+    }
+
+    static void WriteAll(int fd, const QByteArray &bytes)
+    {
+        for (qsizetype done = 0; done < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+            if (n > 0) {
+                done += n;
+            } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                return;
+            } else {
+                pollfd writable{fd, POLLOUT, 0};
+                ::poll(&writable, 1, 10);
+            }
+        }
+    }
+
+    void HandOver(const QByteArray &reply)
+    {
+        if (!inPieces_ || reply.size() < 4) {
+            WriteAll(port_, reply);
+            return;
+        }
+        std::vector<int> cuts;
+        const int count = std::uniform_int_distribution<int>(2, 3)(random_);
+        while (static_cast<int>(cuts.size()) < count) {
+            const int cut = std::uniform_int_distribution<int>(1, static_cast<int>(reply.size()) - 1)(random_);
+            if (std::find(cuts.begin(), cuts.end(), cut) == cuts.end()) cuts.push_back(cut);
+        }
+        std::sort(cuts.begin(), cuts.end());
+        int from = 0;
+        for (const int cut : cuts) {
+            WriteAll(port_, reply.mid(from, cut - from));
+            const int gapMs = std::uniform_int_distribution<int>(1, kMostGapMs)(random_);
+            std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+            from = cut;
+        }
+        WriteAll(port_, reply.mid(from));
+    }
+
+    void Pass()
+    {
+        QByteArray replies;
+        char buffer[256];
+        while (!stop_) {
+            pollfd ends[2] = {{port_, POLLIN, 0}, {drive_, POLLIN, 0}};
+            if (::poll(ends, 2, 50) <= 0) continue;
+            if ((ends[0].revents & POLLIN) != 0) {
+                const ssize_t n = ::read(port_, buffer, sizeof buffer);
+                if (n > 0) WriteAll(drive_, QByteArray(buffer, n));
+            }
+            if ((ends[1].revents & POLLIN) != 0) {
+                const ssize_t n = ::read(drive_, buffer, sizeof buffer);
+                if (n > 0) replies.append(buffer, n);
+                for (qsizetype length = ReplyLength(replies); length > 0 && replies.size() >= length;
+                     length = ReplyLength(replies)) {
+                    HandOver(replies.left(length));
+                    replies.remove(0, length);
+                }
+            }
+            if (((ends[0].revents | ends[1].revents) & (POLLERR | POLLHUP | POLLNVAL)) != 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    bool inPieces_;
+    int drive_ = -1;
+    int port_ = -1;
+    int portSlave_ = -1;  // held open, so that the line stays up while the port is closed
+    QString path_;
+    std::mt19937 random_{static_cast<std::mt19937::result_type>(kSeed)};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+void BM_Cpu(benchmark::State &state, bool inPieces)
+{
+    constexpr int reads = 300;
+    if (!OpenSerial(state, -1, false)) return;
+    pemtra::DriveLink::instance().COMM1.close();
+    Adapter adapter(Emulator().serialPath(), inPieces);
+    QSettings().setValue(QStringLiteral("SOFTWARE/Tolvane/Pemtra/COM/SETTINGS/DEVICE%1").arg(kComPort), adapter.path());
+    if (!adapter.ok() || !pemtra::DriveLink::instance().COMM1.open(kComPort, {})) {
+        state.SkipWithError("no adapter in front of the drive");
+        return;
+    }
+    // As after a link's opening.
+    Tally first;
+    for (size_t i = 0; i < kRegisters.size(); ++i) first.Read(RegisterOf(i));
+    if (first.failed + first.wrong > 0) {
+        state.SkipWithError("the drive did not answer its first reads");
+        pemtra::bench::CloseEmulatorLink();
+        return;
+    }
+    for (auto _ : state) {
+        Tally tally;
+        CpuCost cost;
+        cost.Start();
+        for (int i = 0; i < reads; ++i) tally.Read(RegisterOf(static_cast<size_t>(i)));
+        cost.Stop(reads);
+        state.SetIterationTime(tally.totalMs / 1000);
+        tally.Report(state);
+        cost.Report(state);
+#ifdef PEMTRA_HAVE_LIBMODBUS
+        Tally bare;
+        CpuCost bareCost;
+        if (!LibmodbusReads(reads, bare, adapter.path(), &bareCost)) {
+            state.SkipWithError("no libmodbus client on the line");
+            break;
+        }
+        bare.Report(state, "libmodbus_");
+        bareCost.Report(state, "libmodbus_");
+#endif
+    }
+    pemtra::bench::CloseEmulatorLink();
 }
 
 // ------------------------------------------------------------ lost and damaged
@@ -915,6 +1184,8 @@ void LatePointArgs(benchmark::internal::Benchmark *bench)
 
 LINE_CASE(BM_Pieces)->Args({1, 16})->Args({3, 16})->Args({5, 12})->Args({0, 50});
 LINE_CASE(BM_PiecesBehindEcho);
+BENCHMARK_CAPTURE(BM_Cpu, Whole, false)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Cpu, Pieces, true)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 LINE_CASE(BM_LostOrDamaged)->Args({1, 0})->Args({5, 0})->Args({0, 5});
 LINE_CASE(BM_NothingOnTheLine);
 LINE_CASE(BM_SilentDriveQuietReads);

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <limits>
+#include <utility>
 #include <memory>
 #include <optional>
 
@@ -152,19 +153,31 @@ public:
     // timer set to the wake each ask `done` again.
     bool waitUntil(const LineClock &clock, const std::function<bool(qint64 &wake)> &done) override
     {
+        constexpr qint64 kNoWake = std::numeric_limits<qint64>::max();
+        qint64 wake = kNoWake;
+        // Most waits before a frame goes out are over at once: no timer, no loop.
+        if (done(wake)) return true;
         QTimer timer;
         timer.setSingleShot(true);
         timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer, &QTimer::timeout, [] { WakeWaits(); });
+        // The timer is set again only when the time to wake moved, not on every piece that comes.
+        qint64 armedFor = kNoWake - 1;
+        const auto arm = [&] {
+            if (wake == armedFor && timer.isActive()) return;
+            armedFor = wake;
+            const qint64 ms = wake == kNoWake ? 1000 : wake - clock.nowMs();
+            timer.start(static_cast<int>(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max())));
+        };
+        arm();
         bool finished = false;
+        bool askedJustNow = true;  // WaitUntil asks at once: nothing can have come since
         return WaitUntil([&] {
             if (finished) return true;
-            qint64 wake = std::numeric_limits<qint64>::max();
+            if (std::exchange(askedJustNow, false)) return false;
+            wake = kNoWake;
             finished = done(wake);
-            if (!finished) {
-                const qint64 ms = wake == std::numeric_limits<qint64>::max() ? 1000 : wake - clock.nowMs();
-                timer.start(static_cast<int>(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max())));
-            }
+            if (!finished) arm();
             return finished;
         });
     }
