@@ -71,11 +71,7 @@ Framing CutFrames(std::span<const uint8_t> bytes, std::span<const size_t> pauses
         CutFrame &last = out.frames.emplace_back();
         last.begin = from;
         last.length = to - from;
-        // Damaged in pieces, a reply's first piece is a run of its own: it
-        // is as long as the bytes from its start up to an echo.
-        size_t upTo = from + 1;
-        while (upTo < end && !EchoAt(bytes.subspan(upTo), echoes)) ++upTo;
-        const auto run = bytes.subspan(from, upTo - from);
+        const auto run = bytes.subspan(from, to - from);
         last.likeReply = runStarts && run.size() > 1 && MayReplyFrom(run[0], view) && RtuReplyLength(run[1]) > 0 &&
                          run.size() >= static_cast<size_t>(RtuReplyLength(run[1]));
         runStarts = false;

@@ -70,10 +70,7 @@ void LineModel::babble(qint64 from, qint64 to, const QByteArray &bytes)
 
 void LineModel::outage(qint64 from, qint64 to) { m_outages.emplace_back(from, to); }
 
-void LineModel::put(qint64 at, const QByteArray &bytes)
-{
-    m_line.emplace(at, OnLine{bytes, {{bytes.size(), 0}}, -1, false, false});
-}
+void LineModel::put(qint64 at, const QByteArray &bytes) { m_line.emplace(at, OnLine{bytes, {{bytes.size(), 0}}}); }
 
 qint64 LineModel::wireMs(qsizetype bytes) const
 {
@@ -83,9 +80,9 @@ qint64 LineModel::wireMs(qsizetype bytes) const
 }
 
 // A frame an adapter may hand over in pieces, cut anywhere.
-void LineModel::onLine(qint64 at, const QByteArray &bytes, double piecesShare, int fate, bool extra, bool whole)
+void LineModel::onLine(qint64 at, const QByteArray &bytes, double piecesShare, int fate, bool extra)
 {
-    OnLine item{bytes, {}, fate, extra, whole};
+    OnLine item{bytes, {}, fate, extra};
     if (bytes.size() > 1 && draw(piecesShare)) {
         const int most = std::max(1, trouble.mostCuts) + 1;
         const int count = std::uniform_int_distribution<int>(2, std::min<int>(most, static_cast<int>(bytes.size())))(m_random);
@@ -110,12 +107,6 @@ void LineModel::onLine(qint64 at, const QByteArray &bytes, double piecesShare, i
 
 bool LineModel::reaches(qint64 at, std::span<const uint8_t> frame)
 {
-    m_sentAt.push_back(at);
-    std::erase_if(m_gluedOpen, [&](const std::pair<size_t, qint64> &open) {
-        LineFrameFate &fate = m_fates[open.first];
-        if (fate.firstByteAt > at && open.second <= at) fate.glued = false;
-        return fate.firstByteAt <= at || !fate.glued;
-    });
     if (trouble.echo && !inOutage(at))
         onLine(at + kLineHopMs + trouble.echoAfterMs,
                QByteArray(reinterpret_cast<const char *>(frame.data()), static_cast<qsizetype>(frame.size())),
@@ -176,20 +167,19 @@ void LineModel::burstsAfter(qint64 at, std::span<const uint8_t> frame)
     if (comes(bursts.glitch)) put(when(), QByteArray(1, static_cast<char>(uniform(0, 255))));
 }
 
-bool LineModel::answer(qint64 at, const QByteArray &bytes) { return answerOf(at, bytes, -1).has_value(); }
+bool LineModel::answer(qint64 at, const QByteArray &bytes) { return answerOf(at, bytes, -1); }
 
-std::optional<int> LineModel::answerOf(qint64 at, const QByteArray &bytes, int fate)
+bool LineModel::answerOf(qint64 at, const QByteArray &bytes, int fate)
 {
-    if (inOutage(at)) return std::nullopt;
+    if (inOutage(at)) return false;
     QByteArray onWay = bytes;
-    std::optional<int> damaged;
-    if (draw(trouble.damaged)) {
+    const bool damaged = draw(trouble.damaged);
+    if (damaged) {
         const int byte =
             std::uniform_int_distribution<int>(trouble.anyByteDamaged ? 0 : 1, static_cast<int>(onWay.size()) - 1)(m_random);
         onWay[byte] = static_cast<char>(onWay[byte] ^ (1 << std::uniform_int_distribution<int>(0, 7)(m_random)));
-        damaged = byte;
     }
-    onLine(at, onWay, trouble.pieces, fate, false, !damaged);
+    onLine(at, onWay, trouble.pieces, fate);
     return damaged;
 }
 
@@ -242,11 +232,7 @@ void LineModel::sent(qint64 at, std::span<const uint8_t> frame)
         const int index = static_cast<int>(m_fates.size());
         fate.answered = !inOutage(*answerAt);
         fate.answerAt = *answerAt;
-        if (fate.answered) {
-            const std::optional<int> damaged = answerOf(*answerAt, reply, index);
-            fate.damaged = damaged.has_value();
-            fate.damagedHead = damaged && *damaged < 2;
-        }
+        if (fate.answered) fate.damaged = answerOf(*answerAt, reply, index);
         if (const std::optional<qint64> copy = setup.copyAfterMs(number); copy && !inOutage(*answerAt + *copy))
             onLine(*answerAt + *copy, reply, trouble.pieces, index, true);
     }
@@ -286,23 +272,13 @@ void LineModel::deliverUpTo(qint64 now)
             m_handedOver.push_back(m_delivered.back());
             if (from == 0 && item.fate >= 0) {
                 LineFrameFate &fate = m_fates[static_cast<size_t>(item.fate)];
-                if (!item.extra) {
-                    fate.firstByteAt = when;
-                    // A frame the master sends ends what came before it.
-                    const auto sentBetween = std::lower_bound(m_sentAt.begin(), m_sentAt.end(), m_lastDelivery);
-                    fate.glued = !m_lastWhole && m_lastDelivery > 0 &&
-                                 when < m_lastDelivery + wireMs(RtuWriteReplyLength) &&
-                                 (sentBetween == m_sentAt.end() || *sentBetween >= when);
-                    if (fate.glued) m_gluedOpen.emplace_back(static_cast<size_t>(item.fate), m_lastDelivery);
-                } else if (fate.extraFirstByteAt == 0) {
-                    fate.extraFirstByteAt = when;
-                }
+                if (!item.extra) fate.firstByteAt = when;
+                else if (fate.extraFirstByteAt == 0) fate.extraFirstByteAt = when;
             }
             from += size;
         }
         if (item.fate >= 0 && !item.extra) m_fates[static_cast<size_t>(item.fate)].lastByteAt = when;
         m_lastDelivery = when;
-        m_lastWhole = item.whole;
     }
 }
 
@@ -336,7 +312,7 @@ Envelope CheckEnvelope(const std::vector<LineFrameFate> &fates, qint64 silentMs,
 {
     std::map<uint8_t, const LineFrameFate *> last;  // each station's answer before
     for (const LineFrameFate &fate : fates) {
-        if (!fate.answered || fate.firstByteAt == 0 || fate.damagedHead || fate.glued) continue;
+        if (!fate.answered || fate.firstByteAt == 0) continue;
         const LineFrameFate *before = last[fate.station];
         last[fate.station] = &fate;
         const auto left = [&fate](const std::string &what) {

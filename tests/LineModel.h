@@ -123,11 +123,6 @@ struct LineFrameFate {
     bool reached = false;    // the station took it up (a write: carried out)
     bool answered = false;   // its answer went on the line
     bool damaged = false;    // and was damaged on the way
-    bool damagedHead = false;  // in its station's address or its function
-    // Its first byte came less than a frame's time behind bytes that made no
-    // whole frame (noise, babble, a damaged reply), and no frame the master
-    // sent came between them: no pause sets it apart.
-    bool glued = false;
     qint64 answerAt = 0;     // when it went on the line
     // When its first and its last byte reached the master; 0 until they did.
     qint64 firstByteAt = 0;
@@ -142,14 +137,9 @@ struct LineFrameFate {
 // frame its station answered nothing behind is answered within `silentMs`;
 // one its station answered behind (after it went out) is answered within
 // that answer's lateness and a quarter, and `slackMs`, after it. An answer
-// damaged on the way shows the station's timing as any other does, unless
-// the damage is in its address or its function: those no longer say whose
-// reply it is or how long, and to any master it is noise. Nor does an answer
-// glued to noise without a pause (LineFrameFate::glued): a master cuts frames
-// at pauses, the line at a frame's time (the longest reply's at its speed),
-// and bytes that begin no frame take all that follows them up to a pause.
-// Times are when the first byte of an answer reached the master. `why` says
-// where it was left.
+// damaged on the way shows the station's timing as any other does; times are
+// when the first byte of an answer reached the master. `why` says where it
+// was left.
 struct Envelope {
     bool kept = true;
     std::string why;
@@ -214,7 +204,6 @@ private:
         std::vector<std::pair<int, qint64>> pieces;  // (bytes, ms after the piece before)
         int fate = -1;  // of the frame it answers, if it is an answer
         bool extra = false;  // a copy of that answer, or another device's
-        bool whole = true;   // a frame, not noise nor damaged
     };
     struct Station {
         LineStation setup;
@@ -223,11 +212,9 @@ private:
         std::map<uint16_t, uint16_t> written;
     };
 
-    // The byte damaged on the way, if any.
-    std::optional<int> answerOf(qint64 at, const QByteArray &bytes, int fate);
+    bool answerOf(qint64 at, const QByteArray &bytes, int fate);
     bool draw(double share);
-    void onLine(qint64 at, const QByteArray &bytes, double piecesShare, int fate = -1, bool extra = false,
-                bool whole = true);
+    void onLine(qint64 at, const QByteArray &bytes, double piecesShare, int fate = -1, bool extra = false);
     void burstsAfter(qint64 at, std::span<const uint8_t> frame);
     void deliverUpTo(qint64 now);
 
@@ -240,12 +227,6 @@ private:
     std::multimap<qint64, OnLine> m_line;      // by when it was put on the line
     std::deque<LineArrival> m_delivered;       // handed over, in order, not yet taken
     qint64 m_lastDelivery = 0;
-    bool m_lastWhole = true;  // the bytes handed over last were of a whole frame
-    std::vector<qint64> m_sentAt;  // when the master sent each frame
-    // Answers handed over glued to the bytes before them, with when those
-    // came, while a frame the master sends before the answer may still
-    // come between them.
-    std::vector<std::pair<size_t, qint64>> m_gluedOpen;
     std::vector<LineFrameFate> m_fates;
     std::vector<LineArrival> m_handedOver;
 };

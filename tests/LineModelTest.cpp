@@ -251,30 +251,25 @@ TEST(ModelLine, BytesThatCameInAStallAreHandedOverAsOneStampedAcrossIt)
     EXPECT_EQ(port.stalledWithin(0, 1000), 120);
 }
 
-// A damaged answer shows the station's timing as any other does, unless its
-// address or function was damaged: then nothing tells whose it is. The
-// station answered frames 1 to 3 in turn; without the second's answer the
-// third's would have come more than a quarter later than the answer before it.
-TEST(LineModel, ADamagedAnswerShowsTheStationsTimingWhileItSaysWhoseItIs)
+// A damaged answer shows the station's timing as any other does: the
+// station answered frames 1 to 3 in turn, the second damaged; without the
+// second's answer the third's would have come more than a quarter later than
+// the answer before it.
+TEST(LineModel, ADamagedAnswerShowsTheStationsTiming)
 {
-    enum class Second { Whole, Damaged, DamagedHead, Missing };
-    const auto fate = [](qint64 sentAt, qint64 firstByteAt, Second second = Second::Whole) {
+    const auto fate = [](qint64 sentAt, qint64 firstByteAt, bool damaged) {
         test::LineFrameFate f;
         f.station = kDrive;
         f.sentAt = sentAt;
-        f.reached = f.answered = second != Second::Missing;
-        f.answerAt = f.firstByteAt = f.lastByteAt = second == Second::Missing ? 0 : firstByteAt;
-        f.damaged = second == Second::Damaged || second == Second::DamagedHead;
-        f.damagedHead = second == Second::DamagedHead;
+        f.reached = f.answered = firstByteAt > 0;
+        f.answerAt = f.firstByteAt = f.lastByteAt = firstByteAt;
+        f.damaged = damaged;
         return f;
     };
     constexpr qint64 kSilentMs = 3200;
     constexpr qint64 kSlackMs = 34;
-    const std::pair<Second, bool> cases[] = {
-        {Second::Damaged, true}, {Second::DamagedHead, false}, {Second::Missing, false}};
-    for (const auto &[second, kept] : cases)
-        EXPECT_EQ(test::CheckEnvelope({fate(0, 100), fate(10, 200, second), fate(20, 330)}, kSilentMs, kSlackMs).kept, kept)
-            << static_cast<int>(second);
+    EXPECT_TRUE(test::CheckEnvelope({fate(0, 100, false), fate(10, 200, true), fate(20, 330, false)}, kSilentMs, kSlackMs).kept);
+    EXPECT_FALSE(test::CheckEnvelope({fate(0, 100, false), fate(10, 0, false), fate(20, 330, false)}, kSilentMs, kSlackMs).kept);
 }
 
 } // namespace

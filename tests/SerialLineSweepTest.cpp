@@ -267,6 +267,20 @@ Scenario Draw(quint64 seed)
         break;
     }
     if (chance(0.5)) s.stalls = {uniform(300, 5000), uniform(10, 60), uniform(60, 500)};
+    if (const char *ab = std::getenv("HA_ABLATE")) {  // HA_TEMP
+        const std::string a = ab;
+        const auto has = [&a](const char *w) { return a.find(w) != std::string::npos; };
+        if (has("stalls")) s.stalls = {};
+        if (has("replylike")) s.trouble.bursts.replyLike = 0;
+        if (has("otherdamaged")) s.trouble.bursts.otherDamaged = 0;
+        if (has("lone")) s.trouble.bursts.loneStation = 0;
+        if (has("glitch")) s.trouble.bursts.glitch = 0;
+        if (has("echopieces")) s.trouble.echoPieces = 0;
+        if (has("replypieces")) s.trouble.pieces = 0;
+        if (has("fewcuts")) s.trouble.mostCuts = 2;
+        if (has("damage")) s.trouble.damaged = 0;
+        if (has("firstbyte")) s.trouble.anyByteDamaged = false;
+    }
     return s;
 }
 
@@ -369,7 +383,7 @@ void Trace(const Link &link)
     for (const test::LineFrameFate &f : link.model.fates())
         std::cout << "  frame " << f.sentAt << " " << int(f.station) << "/" << std::hex << f.reg << std::dec
                   << (f.answered ? " answered " : " - ") << f.answerAt << " first " << f.firstByteAt << " last "
-                  << f.lastByteAt << (f.damaged ? " damaged" : "") << (f.damagedHead ? " in its head" : "") << (f.glued ? " glued" : "") << "\n";
+                  << f.lastByteAt << (f.damaged ? " damaged" : "") << "\n";
     for (const test::LineArrival &arrival : link.model.handedOver())
         std::cout << "  bytes " << arrival.at << " " << arrival.bytes.toHex(' ').toStdString() << "\n";
 }
@@ -459,6 +473,7 @@ Outcome RunScenario(const Scenario &s)
     // judged by the notice instead.
     const test::Envelope envelope = test::CheckEnvelope(fates, SerialLineLedger::SilentDriveMs, slack);
     run.beyond = !envelope.kept;
+    if (std::getenv("HA_BEYOND") && !envelope.kept) std::cerr << "BEYOND " << s.seed << " " << static_cast<int>(s.kind) << " " << envelope.why << " | " << s.describe() << "\n";
     qint64 latest = 0;
     for (const test::LineFrameFate &fate : fates)
         if (fate.firstByteAt > 0) latest = std::max(latest, fate.firstByteAt - fate.sentAt);
