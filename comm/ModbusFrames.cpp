@@ -126,7 +126,9 @@ int RtuFrameLength(std::span<const uint8_t> bytes, uint8_t station, bool lineQui
         // The longer frame first: a read request sent back can begin with
         // what looks like a whole read reply (its register's high byte 2,
         // taken for the byte count), and is only told apart by its last byte.
-        if (whole(EchoLength)) return EchoLength;
+        // It asks for one register, as the program's requests do: a whole
+        // read reply with a zero byte behind it ends on a matching CRC too.
+        if (whole(EchoLength) && bytes[4] == 0 && bytes[5] == 1) return EchoLength;
         const bool reply = bytes.size() > 2 && bytes[2] == 2;
         if (reply && whole(RtuReadReplyLength)) {
             if (bytes.size() > static_cast<size_t>(RtuReadReplyLength) || lineQuiet) return RtuReadReplyLength;

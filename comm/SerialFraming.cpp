@@ -53,6 +53,23 @@ size_t NextPause(std::span<const size_t> pauses, size_t at, size_t end)
     return pause == pauses.end() ? end : std::min(*pause, end);
 }
 
+// Of a beginning that makes no frame: how long the reply it begins as
+// would be, where that many bytes came and no frame can begin at a pause
+// among them (the adapter handed a damaged reply over in pieces); else 0.
+size_t DamagedReplyAt(std::span<const uint8_t> bytes, size_t at, std::span<const size_t> pauses,
+                      const FramingView &view, const Echoes &echoes)
+{
+    const auto rest = bytes.subspan(at);
+    if (rest.size() < 2 || RtuReplyLength(rest[1]) <= 0) return 0;
+    const size_t length = static_cast<size_t>(RtuReplyLength(rest[1]));
+    if (rest.size() < length) return 0;
+    for (size_t pause = NextPause(pauses, at, at + length); pause < at + length; pause = NextPause(pauses, pause, at + length)) {
+        const auto from = bytes.subspan(pause);
+        if (EchoAt(from, echoes) || (MayReplyFrom(from[0], view) && RtuFrameLength(from, from[0]) >= 0)) return 0;
+    }
+    return length;
+}
+
 } // namespace
 
 Framing CutFrames(std::span<const uint8_t> bytes, std::span<const size_t> pauses, bool inNoise, bool quiet,
@@ -118,6 +135,15 @@ Framing CutFrames(std::span<const uint8_t> bytes, std::span<const size_t> pauses
             length = RtuFrameLength(rest, rest[0], true);
         if (length == 0) break;
         if (length < 0) {
+            // A reply damaged on the way is noise like a reply as a whole,
+            // however many pieces it came in.
+            if (const size_t damaged = DamagedReplyAt(bytes, at, pauses, view, echoes); damaged > 0) {
+                addNoise(at, at + damaged);
+                at += damaged;
+                noise = !std::binary_search(pauses.begin(), pauses.end(), at);
+                runStarts = !noise;
+                continue;
+            }
             noise = true;
             continue;
         }

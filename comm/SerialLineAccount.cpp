@@ -185,7 +185,10 @@ PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, bool echo, 
     placed.passedOver = static_cast<int>(std::count_if(m_owed.begin(), owed, ofStation));
     placed.stillOwed = static_cast<int>(std::count_if(owed + 1, m_owed.end(), ofStation));
     const auto newest = std::find_if(m_owed.rbegin(), std::make_reverse_iterator(owed + 1), ofStation);
-    if (newest != std::make_reverse_iterator(owed + 1)) placed.newestOwed = newest->id;
+    if (newest != std::make_reverse_iterator(owed + 1)) {
+        placed.newestOwed = newest->id;
+        placed.newestOwedSentAt = newest->sentAt;
+    }
     // The station answers in turn: what was sent to it before this frame
     // will not be answered any more, nor sent back.
     const quint64 answered = owed->id;

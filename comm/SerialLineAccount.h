@@ -93,6 +93,9 @@ struct PlacedFrame {
     int passedOver = 0;
     int stillOwed = 0;
     quint64 newestOwed = 0;  // the last of those still owed, if any
+    // When that one went out: bytes placed behind this answer may have taken
+    // it out of the table already.
+    qint64 newestOwedSentAt = 0;
     // Of noise: it begins as a reply of a station owed does and is as long.
     bool likeReply = false;
 };

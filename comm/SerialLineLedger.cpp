@@ -212,11 +212,20 @@ void SerialLineLedger::consider(const Came &came, int capacity, Collecting &seen
         // every frame it may answer asked just what the try asks.
         if (frame.frame.request != m_request && !answersWhatTheTryAsks(frame)) {
             seen.absorbed = true;
+            if (m_doubt.copiesRecent(frame.at.latest)) seen.absorbedBytes = frame.bytes;
             break;
         }
         // Two own frames answered differently: one answer is another
         // device's, and which nothing tells.
         if (seen.own && SerialLineDoubt::Differs(seen.own->frame.bytes, frame.bytes)) seen.doubt = true;
+        // Where answers come twice, an earlier frame whose answers were lost
+        // takes the drive's answer to this try's frame, and the copy or the
+        // second device's answer behind it passes as the own: a different
+        // answer of the station counted to an earlier frame in the try's
+        // time leaves the own in doubt.
+        if (!seen.own && seen.absorbedBytes && seen.absorbedBytes->front() == frame.bytes.front() &&
+            SerialLineDoubt::Differs(*seen.absorbedBytes, frame.bytes))
+            seen.doubt = true;
         if (!seen.own) seen.own = came;
         // Copies come after each answer is whole.
         if (m_doubt.copiesRecent(frame.at.latest))
@@ -379,9 +388,7 @@ void SerialLineLedger::noteAnswer(const Came &came)
     // as the frames still owed take it.
     const qint64 took = std::max<qint64>(at.earliest - frame.frame.sentAt, 0);
     qint64 shown = took;
-    if (frame.newestOwed != 0)
-        if (const OwedFrame *newest = m_account.find(frame.newestOwed))
-            shown = std::min(shown, std::max<qint64>(at.earliest - newest->sentAt, 0));
+    if (frame.newestOwed != 0) shown = std::min(shown, std::max<qint64>(at.earliest - frame.newestOwedSentAt, 0));
     noteShown(at.earliest, shown);
     m_answeredAt[frame.frame.ask.station] = at.latest;
     m_doubt.answer(at.latest, frame.bytes, m_times.wholeRequest);

@@ -199,6 +199,7 @@ private:
         std::optional<Came> own;  // the first answer to one of its frames
         qint64 holdEnd = std::numeric_limits<qint64>::min() / 2;
         bool absorbed = false;  // an answer counted to another request's frame
+        std::optional<std::vector<uint8_t>> absorbedBytes;  // the last such answer, while copies came lately
         bool damaged = false;
         bool doubt = false;
         std::optional<std::vector<uint8_t>> sentBack;

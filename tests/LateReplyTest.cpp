@@ -495,6 +495,9 @@ TEST(SerialFrames, WholeFramesOfTheStationAreRecognisedByTheirCrc)
     } cases[] = {
         {"read reply", readReply, 7},
         {"read reply with more behind it", readReply + writeReply, 7},
+        // Its CRC's low byte and a zero behind a reply end on a CRC that
+        // matches: no request of ours asks for that many registers.
+        {"read reply with a zero byte behind it", readReply + QByteArray(1, '\0'), 7},
         {"write reply, or a write sent back", writeReply, 8},
         {"exception reply", exception, 5},
         {"read request sent back", readEcho, 8},

@@ -58,7 +58,7 @@ void LineModel::noise(qint64 from, qint64 to)
         QByteArray bytes;
         const int size = std::uniform_int_distribution<int>(1, 12)(m_random);
         for (int i = 0; i < size; ++i) bytes.append(static_cast<char>(std::uniform_int_distribution<int>(0, 255)(m_random)));
-        put(at, bytes);
+        m_line.emplace(at, OnLine{bytes, {{bytes.size(), 0}}, -1, false, false, true});
     }
 }
 
@@ -122,13 +122,14 @@ void LineModel::burstsAfter(qint64 at, std::span<const uint8_t> frame)
     const LineBursts &bursts = trouble.bursts;
     if (frame.size() < 4) return;
     const auto uniform = [this](int from, int to) { return std::uniform_int_distribution<int>(from, to)(m_burstRandom); };
+    const auto putBurst = [this](qint64 burstAt, const QByteArray &bytes) {
+        m_line.emplace(burstAt, OnLine{bytes, {{bytes.size(), 0}}, -1, false, true});
+    };
     const auto comes = [&](double share) {
         return share > 0 && std::uniform_real_distribution<double>(0, 1)(m_burstRandom) < share;
     };
     const auto when = [&] {
-        const qint64 burstAt = at + std::uniform_int_distribution<qint64>(0, bursts.withinMs)(m_burstRandom);
-        m_burstTimes.push_back(burstAt);
-        return burstAt;
+        return at + std::uniform_int_distribution<qint64>(0, bursts.withinMs)(m_burstRandom);
     };
     const uint8_t station = frame[0];
     const uint8_t function = frame[1];
@@ -146,7 +147,7 @@ void LineModel::burstsAfter(qint64 at, std::span<const uint8_t> frame)
         while (bytes.size() < length - 2) bytes.append(static_cast<char>(uniform(0, 255)));
         QByteArray crc = WithRtuCrc(bytes).right(2);
         crc[uniform(0, 1)] = static_cast<char>(crc[0] ^ uniform(1, 255));
-        put(when(), bytes + crc);
+        putBurst(when(), bytes + crc);
     }
     if (comes(bursts.otherDamaged)) {
         std::vector<uint8_t> others;
@@ -161,15 +162,15 @@ void LineModel::burstsAfter(qint64 at, std::span<const uint8_t> frame)
         QByteArray reply = uniform(0, 1) == 0 ? RtuReadReply(other, word()) : BuildWriteRequestRtu(other, word(), word());
         const int byte = uniform(0, static_cast<int>(reply.size()) - 1);
         reply[byte] = static_cast<char>(reply[byte] ^ (1 << uniform(0, 7)));
-        put(when(), reply);
+        putBurst(when(), reply);
     }
-    if (comes(bursts.loneStation)) put(when(), QByteArray(1, static_cast<char>(station)));
-    if (comes(bursts.glitch)) put(when(), QByteArray(1, static_cast<char>(uniform(0, 255))));
+    if (comes(bursts.loneStation)) putBurst(when(), QByteArray(1, static_cast<char>(station)));
+    if (comes(bursts.glitch)) putBurst(when(), QByteArray(1, static_cast<char>(uniform(0, 255))));
 }
 
 bool LineModel::answer(qint64 at, const QByteArray &bytes) { return answerOf(at, bytes, -1); }
 
-bool LineModel::answerOf(qint64 at, const QByteArray &bytes, int fate)
+bool LineModel::answerOf(qint64 at, const QByteArray &bytes, int fate, bool *headDamaged)
 {
     if (inOutage(at)) return false;
     QByteArray onWay = bytes;
@@ -178,6 +179,7 @@ bool LineModel::answerOf(qint64 at, const QByteArray &bytes, int fate)
         const int byte =
             std::uniform_int_distribution<int>(trouble.anyByteDamaged ? 0 : 1, static_cast<int>(onWay.size()) - 1)(m_random);
         onWay[byte] = static_cast<char>(onWay[byte] ^ (1 << std::uniform_int_distribution<int>(0, 7)(m_random)));
+        if (headDamaged) *headDamaged = byte == 0 || (byte == 1 && RtuReplyLength(static_cast<uint8_t>(onWay[1])) == 0);
     }
     onLine(at, onWay, trouble.pieces, fate);
     return damaged;
@@ -232,7 +234,7 @@ void LineModel::sent(qint64 at, std::span<const uint8_t> frame)
         const int index = static_cast<int>(m_fates.size());
         fate.answered = !inOutage(*answerAt);
         fate.answerAt = *answerAt;
-        if (fate.answered) fate.damaged = answerOf(*answerAt, reply, index);
+        if (fate.answered) fate.damaged = answerOf(*answerAt, reply, index, &fate.headDamaged);
         if (const std::optional<qint64> copy = setup.copyAfterMs(number); copy && !inOutage(*answerAt + *copy))
             onLine(*answerAt + *copy, reply, trouble.pieces, index, true);
     }
@@ -254,7 +256,10 @@ uint16_t LineModel::value(uint8_t station, uint16_t reg) const
 }
 
 // The line carries bytes in the order they went on it: a piece an adapter
-// hands over late holds back the bytes behind it.
+// hands over late holds back the bytes behind it. The adapter hands over
+// whatever it holds, though: a frame it held back delays what came behind
+// it until its own last piece, never by that frame's pauses again, so the
+// bytes never fall further behind the wire than one frame's pieces.
 void LineModel::deliverUpTo(qint64 now)
 {
     while (!m_line.empty() && std::max(m_line.begin()->first, m_lastDelivery) <= now) {
@@ -263,11 +268,14 @@ void LineModel::deliverUpTo(qint64 now)
         if (inOutage(at)) continue;
         // A piece is handed over once its last byte came, and no sooner
         // than the adapter's pause after the piece before.
-        const qint64 start = std::max(at, m_lastDelivery);
+        const qint64 start = item.spell ? at : std::max(at, m_wireFree);
+        if (!item.spell) m_wireFree = start + wireMs(item.bytes.size());
         int from = 0;
+        qint64 own = start;  // as the adapter would hand it over behind nothing
         qint64 when = start;
         for (const auto &[size, gap] : item.pieces) {
-            when = std::max(when + gap, start + wireMs(from + size));
+            own = std::max(own + gap, start + wireMs(from + size));
+            when = std::max(own, m_lastDelivery);
             m_delivered.push_back({when, item.bytes.mid(from, size)});
             m_handedOver.push_back(m_delivered.back());
             if (from == 0 && item.fate >= 0) {
@@ -278,6 +286,7 @@ void LineModel::deliverUpTo(qint64 now)
             from += size;
         }
         if (item.fate >= 0 && !item.extra) m_fates[static_cast<size_t>(item.fate)].lastByteAt = when;
+        if (item.burst) m_burstTimes.emplace_back(start, when);
         m_lastDelivery = when;
     }
 }
@@ -312,7 +321,7 @@ Envelope CheckEnvelope(const std::vector<LineFrameFate> &fates, qint64 silentMs,
 {
     std::map<uint8_t, const LineFrameFate *> last;  // each station's answer before
     for (const LineFrameFate &fate : fates) {
-        if (!fate.answered || fate.firstByteAt == 0) continue;
+        if (!fate.answered || fate.firstByteAt == 0 || fate.headDamaged) continue;
         const LineFrameFate *before = last[fate.station];
         last[fate.station] = &fate;
         const auto left = [&fate](const std::string &what) {

@@ -123,6 +123,8 @@ struct LineFrameFate {
     bool reached = false;    // the station took it up (a write: carried out)
     bool answered = false;   // its answer went on the line
     bool damaged = false;    // and was damaged on the way
+    // In its address or function: the master sees no reply of its station in it.
+    bool headDamaged = false;
     qint64 answerAt = 0;     // when it went on the line
     // When its first and its last byte reached the master; 0 until they did.
     qint64 firstByteAt = 0;
@@ -137,9 +139,10 @@ struct LineFrameFate {
 // frame its station answered nothing behind is answered within `silentMs`;
 // one its station answered behind (after it went out) is answered within
 // that answer's lateness and a quarter, and `slackMs`, after it. An answer
-// damaged on the way shows the station's timing as any other does; times are
-// when the first byte of an answer reached the master. `why` says where it
-// was left.
+// damaged on the way shows the station's timing as any other does, unless
+// the damage is in its address or function: the master then cannot tell it
+// from noise, and it shows nothing. Times are when the first byte of an
+// answer reached the master. `why` says where it was left.
 struct Envelope {
     bool kept = true;
     std::string why;
@@ -187,10 +190,13 @@ public:
     void dropAll();
 
     const std::vector<LineFrameFate> &fates() const { return m_fates; }
-    // Whether bytes nobody sent (LineBursts) were put on the line between `from` and `to`.
+    // Whether bytes nobody sent (LineBursts) reached the master between
+    // `from` and `to`: held back behind a reply in pieces, a burst put on the
+    // line before then may come among what follows.
     bool burstsWithin(qint64 from, qint64 to) const
     {
-        return std::any_of(m_burstTimes.begin(), m_burstTimes.end(), [&](qint64 at) { return at >= from && at <= to; });
+        return std::any_of(m_burstTimes.begin(), m_burstTimes.end(),
+                           [&](const std::pair<qint64, qint64> &came) { return came.second >= from && came.first <= to; });
     }
     // Every arrival handed over so far, in order.
     const std::vector<LineArrival> &handedOver() const { return m_handedOver; }
@@ -204,6 +210,10 @@ private:
         std::vector<std::pair<int, qint64>> pieces;  // (bytes, ms after the piece before)
         int fate = -1;  // of the frame it answers, if it is an answer
         bool extra = false;  // a copy of that answer, or another device's
+        bool burst = false;  // bytes nobody sent (LineBursts)
+        // Of a noise spell: it goes over the frames on the line, which do not
+        // wait for it to end.
+        bool spell = false;
     };
     struct Station {
         LineStation setup;
@@ -212,7 +222,8 @@ private:
         std::map<uint16_t, uint16_t> written;
     };
 
-    bool answerOf(qint64 at, const QByteArray &bytes, int fate);
+    // `headDamaged`: a damaged answer no longer begins as a reply of its station.
+    bool answerOf(qint64 at, const QByteArray &bytes, int fate, bool *headDamaged = nullptr);
     bool draw(double share);
     void onLine(qint64 at, const QByteArray &bytes, double piecesShare, int fate = -1, bool extra = false);
     void burstsAfter(qint64 at, std::span<const uint8_t> frame);
@@ -221,12 +232,13 @@ private:
     std::mt19937_64 m_random;
     // For the bursts alone, so that a line draws the rest as it does without them.
     std::mt19937_64 m_burstRandom;
-    std::vector<qint64> m_burstTimes;
+    std::vector<std::pair<qint64, qint64>> m_burstTimes;  // when each burst's first and last byte reached the master
     std::map<uint8_t, Station> m_stations;
     std::vector<std::pair<qint64, qint64>> m_outages;
     std::multimap<qint64, OnLine> m_line;      // by when it was put on the line
     std::deque<LineArrival> m_delivered;       // handed over, in order, not yet taken
     qint64 m_lastDelivery = 0;
+    qint64 m_wireFree = 0;  // when the last frame on the line went over it whole
     std::vector<LineFrameFate> m_fates;
     std::vector<LineArrival> m_handedOver;
 };

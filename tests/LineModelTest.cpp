@@ -251,25 +251,30 @@ TEST(ModelLine, BytesThatCameInAStallAreHandedOverAsOneStampedAcrossIt)
     EXPECT_EQ(port.stalledWithin(0, 1000), 120);
 }
 
-// A damaged answer shows the station's timing as any other does: the
-// station answered frames 1 to 3 in turn, the second damaged; without the
-// second's answer the third's would have come more than a quarter later than
-// the answer before it.
+// A damaged answer shows the station's timing as any other does, unless the
+// damage leaves it no reply of the station to the master: the station
+// answered frames 1 to 3 in turn, the second damaged; without the second's
+// answer the third's would have come more than a quarter later than the
+// answer before it.
 TEST(LineModel, ADamagedAnswerShowsTheStationsTiming)
 {
-    const auto fate = [](qint64 sentAt, qint64 firstByteAt, bool damaged) {
+    const auto fate = [](qint64 sentAt, qint64 firstByteAt, bool damaged, bool headDamaged = false) {
         test::LineFrameFate f;
         f.station = kDrive;
         f.sentAt = sentAt;
         f.reached = f.answered = firstByteAt > 0;
         f.answerAt = f.firstByteAt = f.lastByteAt = firstByteAt;
         f.damaged = damaged;
+        f.headDamaged = headDamaged;
         return f;
     };
     constexpr qint64 kSilentMs = 3200;
     constexpr qint64 kSlackMs = 34;
     EXPECT_TRUE(test::CheckEnvelope({fate(0, 100, false), fate(10, 200, true), fate(20, 330, false)}, kSilentMs, kSlackMs).kept);
     EXPECT_FALSE(test::CheckEnvelope({fate(0, 100, false), fate(10, 0, false), fate(20, 330, false)}, kSilentMs, kSlackMs).kept);
+    // Damaged in its address or function, it is noise to the master.
+    EXPECT_FALSE(
+        test::CheckEnvelope({fate(0, 100, false), fate(10, 200, true, true), fate(20, 330, false)}, kSilentMs, kSlackMs).kept);
 }
 
 } // namespace

@@ -267,20 +267,6 @@ Scenario Draw(quint64 seed)
         break;
     }
     if (chance(0.5)) s.stalls = {uniform(300, 5000), uniform(10, 60), uniform(60, 500)};
-    if (const char *ab = std::getenv("HA_ABLATE")) {  // HA_TEMP
-        const std::string a = ab;
-        const auto has = [&a](const char *w) { return a.find(w) != std::string::npos; };
-        if (has("stalls")) s.stalls = {};
-        if (has("replylike")) s.trouble.bursts.replyLike = 0;
-        if (has("otherdamaged")) s.trouble.bursts.otherDamaged = 0;
-        if (has("lone")) s.trouble.bursts.loneStation = 0;
-        if (has("glitch")) s.trouble.bursts.glitch = 0;
-        if (has("echopieces")) s.trouble.echoPieces = 0;
-        if (has("replypieces")) s.trouble.pieces = 0;
-        if (has("fewcuts")) s.trouble.mostCuts = 2;
-        if (has("damage")) s.trouble.damaged = 0;
-        if (has("firstbyte")) s.trouble.anyByteDamaged = false;
-    }
     return s;
 }
 
@@ -473,7 +459,6 @@ Outcome RunScenario(const Scenario &s)
     // judged by the notice instead.
     const test::Envelope envelope = test::CheckEnvelope(fates, SerialLineLedger::SilentDriveMs, slack);
     run.beyond = !envelope.kept;
-    if (std::getenv("HA_BEYOND") && !envelope.kept) std::cerr << "BEYOND " << s.seed << " " << static_cast<int>(s.kind) << " " << envelope.why << " | " << s.describe() << "\n";
     qint64 latest = 0;
     for (const test::LineFrameFate &fate : fates)
         if (fate.firstByteAt > 0) latest = std::max(latest, fate.firstByteAt - fate.sentAt);
