@@ -93,10 +93,14 @@ void SerialLineLedger::beginRequest(const LineTimes &times)
 }
 
 // A request held back behind frames the drive is working through waits no
-// longer than its tries and the time a drive is taken to answer at all: not
-// as long as those frames may take, which grows the longer a drive that
-// takes its frames in turn has been sent to while it was late.
-void SerialLineLedger::renewDeadline() { m_deadline = m_clock.nowMs() + m_times.wholeRequest + SilentDriveMs; }
+// longer than its tries and the longest a frame may still be answered after
+// an answer (an outage's first answer, counted to the oldest frame sent into
+// it, keeps the frames behind it that long): not as long as those frames may
+// take, which grows the longer a drive that takes its frames in turn has been
+// sent to while it was late.
+void SerialLineLedger::renewDeadline() { m_deadline = m_clock.nowMs() + m_times.wholeRequest + heldBound(); }
+
+qint64 SerialLineLedger::heldBound() const { return MayStillAnswerUntil(0, SilentDriveMs, slack()); }
 
 TryReply SerialLineLedger::exchange(LinePort &port, std::span<const uint8_t> frame, bool echoed, int capacity)
 {

@@ -168,6 +168,10 @@ public:
     // How long a frame after which its station answered nothing is kept, as
     // it stands now.
     qint64 silentBound() const;
+    // How long a frame a drive is taken to answer at all may still be
+    // answered after an answer its station gave behind it: that time and the
+    // quarter lateness may change by.
+    qint64 heldBound() const;
 
     // The port closed: frames sent on it stay owed for their time, as a port
     // opened again on the same line may bring their answers; answers that

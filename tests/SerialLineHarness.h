@@ -228,7 +228,7 @@ public:
     {
         read.startedAt = clock.now;
         ledger.beginRequest(times);
-        read.settleCapMs = times.wholeRequest + ledger.silentBound();
+        read.settleCapMs = times.wholeRequest + std::max(ledger.silentBound(), ledger.heldBound());
         const QByteArray frame = read.write ? BuildWriteRequestRtu(read.station, read.reg, read.written)
                                             : BuildReadRequestRtu(read.station, read.reg);
         const int sentBefore = line.sent;

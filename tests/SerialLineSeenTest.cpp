@@ -356,18 +356,23 @@ INSTANTIATE_TEST_SUITE_P(
 // Nothing passes the line for 5 s, behind an echoing converter, while reads
 // go on polling at a 50 ms response delay: longer than the line keeps a
 // frame its station answered nothing behind (SilentDriveMs, 3.2 s), so as
-// many frames are owed when it ends as after any longer outage. A frame
-// sent into the outage is kept those 3.2 s from when it went out, and no
-// longer: past them nothing of the outage is owed, and a request asks again
-// at most once because an earlier frame took its answer. So the first read
-// begun after the outage goes out within 3.2 s of its end, beside the tries
-// of the read in flight then and the machine's margin; reads after that are
-// answered at the drive's pace, each within its own tries. No answer of the
-// drive is one too many.
+// many frames are owed when it ends as after any longer outage. The first
+// answer after it is counted to the oldest frame still owed, which nothing
+// tells from a drive that late: the frames behind it are kept as long as
+// the envelope keeps them after such an answer, that lateness and a quarter
+// more, and no longer. A request asks again at most once because an earlier
+// frame took its answer. So the first read begun after the outage goes out
+// within 3.2 s and a quarter of its end (and the line's slack), beside the
+// tries of the read in flight then and the machine's margin; reads after
+// that are answered at the drive's pace, each within its own tries. No
+// answer of the drive is one too many.
 constexpr int kOutageResponseDelayMs = 50;
 constexpr int kOutageDriveAnswerMs = 20;
 constexpr qint64 kOutageMs = 5000;
-constexpr qint64 kOutageGoneMs = SerialLineLedger::SilentDriveMs + WholeRead(kOutageResponseDelayMs) + kMachineMs;
+// The line's own inexactness at that response delay: a reply frame and an adapter's latency.
+constexpr qint64 kOutageSlackMs = kReplyFrameMs + 20;
+constexpr qint64 kOutageGoneMs = SerialLineLedger::SilentDriveMs + SerialLineLedger::SilentDriveMs / 4 + kOutageSlackMs +
+                                 WholeRead(kOutageResponseDelayMs) + kMachineMs;
 
 TEST_F(LineSeen, AfterAnOutageBehindAnEchoingConverterReadsGoOutAndAreAnsweredAtTheDrivesPace)
 {

@@ -462,7 +462,7 @@ Outcome RunScenario(const Scenario &s)
     qint64 latest = 0;
     for (const test::LineFrameFate &fate : fates)
         if (fate.firstByteAt > 0) latest = std::max(latest, fate.firstByteAt - fate.sentAt);
-    const qint64 cap = times.wholeRequest + std::max(SerialLineLedger::SilentDriveMs, latest + latest / 4 + slack);
+    const qint64 cap = times.wholeRequest + MayStillAnswerUntil(0, std::max(SerialLineLedger::SilentDriveMs, latest), slack);
     const bool twice = s.copyAfterMs || s.otherDeviceMs;
     const auto name = [](const Read &r, size_t i) {
         std::ostringstream out;
