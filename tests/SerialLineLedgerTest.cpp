@@ -189,15 +189,15 @@ std::vector<Shape> LateShapes()
 }
 
 // The longest a request waits before its first frame: its whole time and
-// the time a frame its station answered nothing behind is kept, or, longer
-// where the station answered later than that, its latest lateness and a
-// quarter.
+// the time a frame may still be answered after an answer behind it, the
+// time a station is taken to answer at all or, where it answered later than
+// that, its latest lateness, and a quarter.
 qint64 SettleCapMs(const test::LineModel &model)
 {
     qint64 latest = 0;
     for (const test::LineFrameFate &fate : model.fates())
         if (fate.answered) latest = std::max(latest, fate.answerAt - fate.sentAt);
-    return kTimes.wholeRequest + std::max(SerialLineLedger::SilentDriveMs, latest + latest / 4 + kSlackMs);
+    return kTimes.wholeRequest + MayStillAnswerUntil(0, std::max(SerialLineLedger::SilentDriveMs, latest), kSlackMs);
 }
 
 // Once the drive is on time again, and has answered the frames it was sent
