@@ -53,17 +53,18 @@ size_t NextPause(std::span<const size_t> pauses, size_t at, size_t end)
     return pause == pauses.end() ? end : std::min(*pause, end);
 }
 
-// Of a beginning that makes no frame: how long the reply it begins as
-// would be, where that many bytes came and no frame can begin at a pause
-// among them (the adapter handed a damaged reply over in pieces); else 0.
-size_t DamagedReplyAt(std::span<const uint8_t> bytes, size_t at, std::span<const size_t> pauses,
-                      const FramingView &view, const Echoes &echoes)
+// Of a beginning that makes no frame but begins as a reply of a station a
+// reply may come from: a reply damaged on the way, handed over in pieces, as
+// long as no frame can begin at a pause among its bytes. How long the reply
+// it begins as would be; 0 where it is none.
+size_t DamagedReplyLength(std::span<const uint8_t> bytes, size_t at, std::span<const size_t> pauses,
+                          const FramingView &view, const Echoes &echoes)
 {
     const auto rest = bytes.subspan(at);
     if (rest.size() < 2 || RtuReplyLength(rest[1]) <= 0) return 0;
     const size_t length = static_cast<size_t>(RtuReplyLength(rest[1]));
-    if (rest.size() < length) return 0;
-    for (size_t pause = NextPause(pauses, at, at + length); pause < at + length; pause = NextPause(pauses, pause, at + length)) {
+    const size_t upTo = std::min(at + length, bytes.size());
+    for (size_t pause = NextPause(pauses, at, upTo); pause < upTo; pause = NextPause(pauses, pause, upTo)) {
         const auto from = bytes.subspan(pause);
         if (EchoAt(from, echoes) || (MayReplyFrom(from[0], view) && RtuFrameLength(from, from[0]) >= 0)) return 0;
     }
@@ -80,29 +81,19 @@ Framing CutFrames(std::span<const uint8_t> bytes, std::span<const size_t> pauses
     const size_t end = bytes.size();
     size_t at = 0;
     bool noise = inNoise;
-    // A noise run's first bytes may look like a reply; what goes on a run
-    // from before these bytes shows nothing of its start.
-    bool runStarts = !inNoise;
-    const auto addNoise = [&](size_t from, size_t to) {
+    const auto addNoise = [&](size_t from, size_t to, bool likeReply) {
         if (from >= to) return;
-        CutFrame &last = out.frames.emplace_back();
-        last.begin = from;
-        last.length = to - from;
-        const auto run = bytes.subspan(from, to - from);
-        last.likeReply = runStarts && run.size() > 1 && MayReplyFrom(run[0], view) && RtuReplyLength(run[1]) > 0 &&
-                         run.size() >= static_cast<size_t>(RtuReplyLength(run[1]));
-        runStarts = false;
+        out.frames.push_back({CutFrame::Kind::Noise, from, to - from, likeReply});
     };
     while (at < end) {
         if (noise) {
             const size_t pause = NextPause(pauses, at, end);
             size_t echo = at;
             while (echo < pause && !EchoAt(bytes.subspan(echo), echoes)) ++echo;
-            addNoise(at, echo);
+            addNoise(at, echo, false);
             at = echo;
             if (echo < pause || pause < end || quiet) {
                 noise = false;
-                runStarts = true;
                 continue;
             }
             break;
@@ -119,10 +110,8 @@ Framing CutFrames(std::span<const uint8_t> bytes, std::span<const size_t> pauses
         if (echo > 0 && echo == rest.size()) break;
         if (echo == static_cast<size_t>(EchoLength - 1)) {
             Consume(rest, echo, echoes);
-            runStarts = false;
-            addNoise(at, at + static_cast<size_t>(EchoLength));
+            addNoise(at, at + static_cast<size_t>(EchoLength), false);
             at += static_cast<size_t>(EchoLength);
-            runStarts = true;
             continue;
         }
         if (!MayReplyFrom(rest[0], view)) {
@@ -136,13 +125,22 @@ Framing CutFrames(std::span<const uint8_t> bytes, std::span<const size_t> pauses
         if (length == 0) break;
         if (length < 0) {
             // A reply damaged on the way is noise like a reply as a whole,
-            // however many pieces it came in.
-            if (const size_t damaged = DamagedReplyAt(bytes, at, pauses, view, echoes); damaged > 0) {
-                addNoise(at, at + damaged);
-                at += damaged;
-                noise = !std::binary_search(pauses.begin(), pauses.end(), at);
-                runStarts = !noise;
-                continue;
+            // however many pieces it comes in: its rest is waited for,
+            // whatever pauses come. Damage in its function byte may make it
+            // look shorter than it is, so the line pauses behind it within
+            // the longest reply; bytes going on without a pause are a babble.
+            if (const size_t damaged = DamagedReplyLength(bytes, at, pauses, view, echoes); damaged > 0) {
+                if (end < at + damaged) break;
+                const size_t longest = at + std::max(damaged, static_cast<size_t>(RtuWriteReplyLength));
+                const size_t behind = NextPause(pauses, at + damaged - 1, std::min(longest, end));
+                const bool pausedBehind = behind < std::min(longest, end) || (behind == end && quiet) ||
+                                          std::binary_search(pauses.begin(), pauses.end(), behind);
+                if (pausedBehind) {
+                    addNoise(at, behind, true);
+                    at = behind;
+                    continue;
+                }
+                if (end <= longest && !quiet) break;
             }
             noise = true;
             continue;

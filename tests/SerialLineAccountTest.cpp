@@ -360,6 +360,47 @@ TEST(SerialLineAccount, AReplyDamagedOnTheWayIsToldFromNoise)
     }
 }
 
+// A reply damaged on the way is like a reply as a whole, whatever pieces and
+// pauses it comes in, also where the damage tells it apart after a few bytes
+// or makes its function look like a shorter answer's; bytes going on past
+// the longest reply without a pause are a babble, never a reply.
+TEST(SerialLineAccount, AReplyDamagedInPiecesIsLikeAReplyAndABabbleIsNot)
+{
+    const QByteArray countDamaged = QByteArray::fromHex("1f0312111c741e");  // byte count 0x12
+    QByteArray functionDamaged = ReadReply(0x12fb);
+    functionDamaged[1] = static_cast<char>(functionDamaged[1] | ExceptionFlag);  // reads as 5 bytes
+    const QByteArray babble = QByteArray::fromHex("1f03").repeated(12);
+    const struct {
+        const char *name;
+        std::vector<QByteArray> pieces;  // the line pauses behind each
+        size_t likeReply;                // bytes of the one noise run like a reply, 0: none
+    } cases[] = {
+        {"its byte count damaged, in pieces",
+         {countDamaged.left(2), countDamaged.mid(2, 1), countDamaged.mid(3, 2), countDamaged.mid(5, 1), countDamaged.mid(6)},
+         7},
+        {"its byte count damaged, whole", {countDamaged}, 7},
+        {"its function damaged, the rest right behind", {functionDamaged}, 7},
+        {"a babble of the station's first bytes", {babble}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SerialLineAccount account;
+        account.sent(1, {0x1f, ReadFunction, 1, 0}, true, false, 0, kForever);
+        std::vector<PlacedFrame> placed;
+        for (const QByteArray &piece : c.pieces) {
+            for (PlacedFrame &frame : account.take(Bytes(piece), {}, 0)) placed.push_back(std::move(frame));
+            for (PlacedFrame &frame : account.lineQuiet(0)) placed.push_back(std::move(frame));
+        }
+        std::vector<size_t> likeReply;
+        for (const PlacedFrame &frame : placed) {
+            EXPECT_EQ(frame.place, Place::Noise);
+            if (frame.likeReply) likeReply.push_back(frame.bytes.size());
+        }
+        EXPECT_EQ(likeReply, c.likeReply ? std::vector<size_t>{c.likeReply} : std::vector<size_t>{});
+        EXPECT_EQ(account.owed().size(), 1u);
+    }
+}
+
 // Which frames still owed hold a new one back: all that ask something else.
 TEST(SerialLineAccount, FramesOfAnotherRegisterHoldANewOneBack)
 {
