@@ -140,7 +140,16 @@ Framing CutFrames(std::span<const uint8_t> bytes, std::span<const size_t> pauses
                     at = behind;
                     continue;
                 }
-                if (end <= longest && !quiet) break;
+                // A frame right behind it, too soon for the line to have
+                // paused, ends it all the same.
+                const auto next = bytes.subspan(at + damaged);
+                const int nextLength = next.empty() || !MayReplyFrom(next[0], view) ? -1 : RtuFrameLength(next, next[0]);
+                if (nextLength > 0 || EchoPrefix(next, echoes) == static_cast<size_t>(EchoLength)) {
+                    addNoise(at, at + damaged, true);
+                    at += damaged;
+                    continue;
+                }
+                if ((nextLength == 0 || EchoAt(next, echoes) || end <= longest) && !quiet) break;
             }
             noise = true;
             continue;

@@ -146,7 +146,9 @@ void LineModel::burstsAfter(qint64 at, std::span<const uint8_t> frame)
         const int length = function == WriteFunction ? RtuWriteReplyLength : RtuReadReplyLength;
         while (bytes.size() < length - 2) bytes.append(static_cast<char>(uniform(0, 255)));
         QByteArray crc = WithRtuCrc(bytes).right(2);
-        crc[uniform(0, 1)] = static_cast<char>(crc[0] ^ uniform(1, 255));
+        // Damaged, never by chance whole again: bytes like a reply, not one.
+        const int damaged = uniform(0, 1);
+        crc[damaged] = static_cast<char>(crc[damaged] ^ uniform(1, 255));
         putBurst(when(), bytes + crc);
     }
     if (comes(bursts.otherDamaged)) {

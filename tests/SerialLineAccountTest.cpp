@@ -374,6 +374,7 @@ TEST(SerialLineAccount, AReplyDamagedInPiecesIsLikeAReplyAndABabbleIsNot)
         const char *name;
         std::vector<QByteArray> pieces;  // the line pauses behind each
         size_t likeReply;                // bytes of the one noise run like a reply, 0: none
+        bool answered = false;           // the frame owed took the reply behind it
     } cases[] = {
         {"its byte count damaged, in pieces",
          {countDamaged.left(2), countDamaged.mid(2, 1), countDamaged.mid(3, 2), countDamaged.mid(5, 1), countDamaged.mid(6)},
@@ -381,6 +382,7 @@ TEST(SerialLineAccount, AReplyDamagedInPiecesIsLikeAReplyAndABabbleIsNot)
         {"its byte count damaged, whole", {countDamaged}, 7},
         {"its function damaged, the rest right behind", {functionDamaged}, 7},
         {"a babble of the station's first bytes", {babble}, 0},
+        {"the reply right behind it, too soon for a pause", {countDamaged + ReadReply(0x1234)}, 7, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -392,12 +394,14 @@ TEST(SerialLineAccount, AReplyDamagedInPiecesIsLikeAReplyAndABabbleIsNot)
             for (PlacedFrame &frame : account.lineQuiet(0)) placed.push_back(std::move(frame));
         }
         std::vector<size_t> likeReply;
+        bool answered = false;
         for (const PlacedFrame &frame : placed) {
-            EXPECT_EQ(frame.place, Place::Noise);
+            answered = answered || frame.place == Place::Answer;
             if (frame.likeReply) likeReply.push_back(frame.bytes.size());
         }
         EXPECT_EQ(likeReply, c.likeReply ? std::vector<size_t>{c.likeReply} : std::vector<size_t>{});
-        EXPECT_EQ(account.owed().size(), 1u);
+        EXPECT_EQ(answered, c.answered);
+        EXPECT_EQ(account.owed().size(), c.answered ? 0u : 1u);
     }
 }
 
