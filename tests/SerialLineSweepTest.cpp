@@ -37,6 +37,7 @@
 #include <cstdlib>
 #include <iomanip>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <random>
 #include <sstream>
@@ -52,6 +53,8 @@ constexpr int kRequests = 160;
 // within this long: frames sent into the disturbance are kept for 3.2 s, and
 // those a station then answered behind for that lateness and a quarter.
 constexpr qint64 kRecoveryMs = 4500;
+// Copies or a second device come from this request on.
+constexpr int kTwiceFromRequest = 20;
 // Reads after that, at the least, to show the pace.
 constexpr int kReadsAfterRecovery = 10;
 // The line speeds a serial port is set to.
@@ -409,6 +412,7 @@ Outcome RunScenario(const Scenario &s)
     std::vector<Spell> spells = s.spells;
     std::map<uint16_t, int> writesOf;
     int afterRecovery = 0;
+    qint64 twiceFrom = std::numeric_limits<qint64>::max();
     // Past the last disturbance, long enough to read the drive at its pace again.
     const auto more = [&] {
         if (request < kRequests) return true;
@@ -439,7 +443,8 @@ Outcome RunScenario(const Scenario &s)
             }))
             ++afterRecovery;
         // Copies and a second device come after the link's first reads.
-        if (request == 20) {
+        if (request == kTwiceFromRequest) {
+            twiceFrom = link.clock.now;
             if (s.copyAfterMs) drive.copyAfterMs = test::AnswersIn(*s.copyAfterMs);
             if (s.otherDeviceMs) drive.otherDeviceMs = s.otherDeviceMs;
         }
@@ -481,7 +486,8 @@ Outcome RunScenario(const Scenario &s)
         // answer to one of them.
         if (r.sent > kTries + 1)
             fault(Broke::AskedAgain, which + " sent " + std::to_string(r.sent) + " frames");
-        if (r.wrong() && envelope.kept && !twice)
+        // Before copies or a second device come, the line is any other.
+        if (r.wrong() && envelope.kept && (!twice || r.endedAt < twiceFrom))
             fault(Broke::Value, which + (r.write ? " took the confirmation " : " took the value ") + std::to_string(r.value) +
                                     " (" + Named(r.value) + ")");
         // Where bytes nobody sent came after one of its frames, one of the
