@@ -17,6 +17,10 @@
 // NoModalWindow no window at all: any that comes fails the test and is closed
 // WindowScript  steps on one window whose buttons run loops of their own
 //
+// A helper acts as a user's click would: on a window shown before the request
+// now in flight, only once that request has ended (a click on it would wait in
+// the queue meanwhile); on the request's own windows (its error box) at once.
+//
 // The deadlines only bound a failing test: a passing one never waits for them.
 
 #include <QAbstractButton>
@@ -31,6 +35,8 @@
 #include <QString>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include "platform/Waits.h"
 
 #include <algorithm>
 #include <functional>
@@ -88,6 +94,7 @@ public:
     struct Showing {
         quint64 serial = 0;  // 0: not seen shown
         quint64 waitsAtShow = 0;
+        bool inRequest = false;  // shown while a request was in flight: one of its own windows
     };
 
     static WindowShowings &Instance()
@@ -108,6 +115,8 @@ public:
         const Showing showing = Of(window);
         return showing.serial == 0 || m_waits > showing.waitsAtShow;
     }
+    // Whether a user's click on `window` would be handled now.
+    bool Reachable(const QWidget *window) const { return !RequestInFlight() || Of(window).inRequest; }
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override
@@ -117,7 +126,7 @@ protected:
         if (!widget->isWindow()) return false;
         if (!m_showings.contains(widget))
             connect(widget, &QObject::destroyed, this, [this, widget] { m_showings.remove(widget); });
-        m_showings.insert(widget, {++m_serial, m_waits});
+        m_showings.insert(widget, {++m_serial, m_waits, RequestInFlight()});
         return false;
     }
 
@@ -128,6 +137,19 @@ private:
     quint64 m_serial = 0;
     quint64 m_waits = 0;
 };
+
+// Runs `action` from the event loop when a user's click on `window` would be
+// handled: at once, or once the request in flight has ended.
+inline void PostAsClick(QObject *context, QPointer<QWidget> window, std::function<void()> action, int delayMs = 0)
+{
+    QTimer::singleShot(delayMs, context, [context, window, action = std::move(action)]() mutable {
+        if (window && !WindowShowings::Instance().Reachable(window)) {
+            PostAsClick(context, window, std::move(action), 1);
+            return;
+        }
+        action();
+    });
+}
 
 // One showing of a window.
 struct ShownWindow {
@@ -289,7 +311,7 @@ protected:
         const Step &step = m_steps[m_next++];
         if (!step.act) return true;
         m_answered.back().acting = true;
-        QTimer::singleShot(0, &m_context, [this, shown, act = step.act] {
+        detail::PostAsClick(&m_context, shown.window, [this, shown, act = step.act] {
             const auto entry = [&]() -> Answered * {
                 for (Answered &answered : m_answered)
                     if (answered.shown.window == shown.window && answered.shown.serial == shown.serial) return &answered;
@@ -442,7 +464,7 @@ private:
         QWidget *window = m_window.window;
         if (!m_window.Is(window) || !window->isVisible()) return;
         while (m_step < m_steps.size() && m_steps[m_step].condition()) {
-            if (std::function<void()> action = m_steps[m_step].action) QTimer::singleShot(0, window, std::move(action));
+            if (std::function<void()> action = m_steps[m_step].action) detail::PostAsClick(window, window, std::move(action));
             ++m_step;
             m_clock.restart();
         }
