@@ -383,7 +383,7 @@ public:
         m_steps.push_back({std::move(what), std::move(condition), std::move(action)});
         return *this;
     }
-    // Posts `action` as soon as the step before was posted.
+    // Posts `action` as soon as the step before has begun.
     WindowScript &then(std::function<void()> action)
     {
         return when(std::string(), [] { return true; }, std::move(action));
@@ -396,6 +396,7 @@ public:
         m_found = false;
         m_step = 0;
         m_done = false;
+        m_acting = false;
         m_clock.start();
         m_poll.start();
         open();
@@ -463,11 +464,20 @@ private:
     {
         QWidget *window = m_window.window;
         if (!m_window.Is(window) || !window->isVisible()) return;
-        while (m_step < m_steps.size() && m_steps[m_step].condition()) {
-            if (std::function<void()> action = m_steps[m_step].action) detail::PostAsClick(window, window, std::move(action));
+        // A step's condition is asked only once the action before it has
+        // begun: it may rest on what that action set.
+        while (!m_acting && m_step < m_steps.size() && m_steps[m_step].condition()) {
+            if (std::function<void()> action = m_steps[m_step].action) {
+                m_acting = true;
+                detail::PostAsClick(&m_context, window, [this, shown = QPointer<QWidget>(window), action = std::move(action)] {
+                    m_acting = false;
+                    if (shown) action();
+                });
+            }
             ++m_step;
             m_clock.restart();
         }
+        if (m_acting) m_clock.restart();
         if (m_clock.elapsed() < m_deadlineMs) return;
         if (m_step < m_steps.size())
             ADD_FAILURE() << "in the window \"" << m_name.toStdString() << "\", " << StepName(m_step)
@@ -485,6 +495,7 @@ private:
     bool m_found = false;
     std::vector<Step> m_steps;
     size_t m_step = 0;
+    bool m_acting = false;  // a step's action is posted and has not begun yet
     bool m_done = false;
     QElapsedTimer m_clock;
 };
