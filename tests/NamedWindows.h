@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -139,15 +140,21 @@ private:
 };
 
 // Runs `action` from the event loop when a user's click on `window` would be
-// handled: at once, or once the request in flight has ended.
-inline void PostAsClick(QObject *context, QPointer<QWidget> window, std::function<void()> action, int delayMs = 0)
+// handled: at once, or, as a click queued meanwhile, at the first moment no
+// request is in flight.
+inline void PostAsClick(QObject *context, QPointer<QWidget> window, std::function<void()> action)
 {
-    QTimer::singleShot(delayMs, context, [context, window, action = std::move(action)]() mutable {
-        if (window && !WindowShowings::Instance().Reachable(window)) {
-            PostAsClick(context, window, std::move(action), 1);
+    QTimer::singleShot(0, context, [context, window, action = std::move(action)]() mutable {
+        if (!window || WindowShowings::Instance().Reachable(window)) {
+            action();
             return;
         }
-        action();
+        auto turn = std::make_shared<QPointer<TurnOutsideRequests>>();
+        *turn = new TurnOutsideRequests(context, [turn, action = std::move(action)] {
+            if (*turn) (*turn)->deleteLater();
+            action();
+        });
+        (*turn)->post();
     });
 }
 
@@ -477,7 +484,6 @@ private:
             ++m_step;
             m_clock.restart();
         }
-        if (m_acting) m_clock.restart();
         if (m_clock.elapsed() < m_deadlineMs) return;
         if (m_step < m_steps.size())
             ADD_FAILURE() << "in the window \"" << m_name.toStdString() << "\", " << StepName(m_step)
