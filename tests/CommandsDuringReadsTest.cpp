@@ -435,6 +435,8 @@ public:
 
 private:
     QWidget *ControlWidget(const Control &control);
+    // The route to the bar's item that offers `command`; a test failure, and no item, when none does.
+    MenuRoute MenuRouteTo(MainCommand command);
     void QueueInput(const Case &c);
 };
 
@@ -453,6 +455,13 @@ QWidget *Rig::ControlWidget(const Control &control)
     return widget && widget->isVisible() ? widget : nullptr;
 }
 
+MenuRoute Rig::MenuRouteTo(MainCommand command)
+{
+    MenuRoute route = RouteTo(form.Menus.MenuBars, command);
+    if (!route.item) ADD_FAILURE() << "no menu item offers " << MainCommandHandler(command);
+    return route;
+}
+
 void Rig::QueueInput(const Case &c)
 {
     switch (c.control.kind) {
@@ -460,25 +469,16 @@ void Rig::QueueInput(const Case &c)
     case Control::Kind::ToolStrip:
         if (QWidget *widget = ControlWidget(c.control)) QueueUserClick(widget);
         break;
-    case Control::Kind::MenuKeys: {
-        const MenuRoute route = RouteTo(form.Menus.MenuBars, c.command);
-        if (!route.item) {
-            ADD_FAILURE() << "no menu item offers " << MainCommandHandler(c.command);
-            break;
-        }
-        for (const Key &key : MenuKeysFor(form.Menus.MenuBars, route)) QueueUserKey(&form, key.key, key.modifiers);
+    case Control::Kind::MenuKeys:
+        if (const MenuRoute route = MenuRouteTo(c.command); route.item)
+            for (const Key &key : MenuKeysFor(form.Menus.MenuBars, route)) QueueUserKey(&form, key.key, key.modifiers);
         break;
-    }
-    case Control::Kind::MenuMouse: {
-        const MenuRoute route = RouteTo(form.Menus.MenuBars, c.command);
-        if (!route.item) {
-            ADD_FAILURE() << "no menu item offers " << MainCommandHandler(c.command);
-            break;
+    case Control::Kind::MenuMouse:
+        if (const MenuRoute route = MenuRouteTo(c.command); route.item) {
+            QMenuBar *bar = form.Menus.MenuBars;
+            QueueUserClick(bar, bar->actionGeometry(route.menus.front()->menuAction()).center());
         }
-        QMenuBar *bar = form.Menus.MenuBars;
-        QueueUserClick(bar, bar->actionGeometry(route.menus.front()->menuAction()).center());
         break;
-    }
     }
 }
 
@@ -862,13 +862,7 @@ std::vector<Case> CommandTable()
         {MainCommand::InitializeDrive, OnPage("InitializeDriveClickLink", CommPage), "window INITMODE",
          [](Rig &rig, const Give &give) {
              {
-                 AnswerWindow choose(QStringLiteral("INITMODE"), [](QWidget *dialog) {
-                     auto *init = qobject_cast<TINITMODE *>(dialog);
-                     ASSERT_NE(init, nullptr);
-                     init->OPT2->setChecked(true);
-                     init->OPT1Click();
-                     init->InitializeButtonClick();
-                 });
+                 AnswerWindow choose(QStringLiteral("INITMODE"), ChooseSecondInitializeKind);
                  give();
              }
              EXPECT_TRUE(Read(rig, DriveEmulator::RunStateRegister));

@@ -423,13 +423,7 @@ TEST_F(DriveCommands, InitializeSendsTheChosenKindAndCancelSendsNothing)
     EXPECT_TRUE(Writes().empty());
 
     {
-        AnswerWindow choose(QStringLiteral("INITMODE"), [](QWidget *dialog) {
-            auto *init = qobject_cast<TINITMODE *>(dialog);
-            ASSERT_NE(init, nullptr);
-            init->OPT2->setChecked(true);
-            init->OPT1Click();
-            init->InitializeButtonClick();
-        });
+        AnswerWindow choose(QStringLiteral("INITMODE"), ChooseSecondInitializeKind);
         Run(MainCommand::InitializeDrive);
     }
     EXPECT_EQ(emulator->commandWrites(0x0103), (std::vector<uint16_t>{3330}));

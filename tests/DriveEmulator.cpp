@@ -144,6 +144,7 @@ DriveEmulator::~DriveEmulator()
     // The line may be gone already: the test owns it.
     Line = nullptr;
     endSerial();
+    for (const int fd : EndedSlaveFds) ::close(fd);
 }
 
 bool DriveEmulator::startSerial()
@@ -161,7 +162,11 @@ void DriveEmulator::endSerial()
     delete SerialNotifier;
     SerialNotifier = nullptr;
     if (MasterFd >= 0) ::close(MasterFd);
-    if (SlaveFd >= 0) ::close(SlaveFd);
+    // Held open while the emulator lives: the pseudo-terminal's number stays
+    // taken, so no other test process, running beside this one, gets it
+    // while the program here may still hold the device's lock or open its
+    // path again.
+    if (SlaveFd >= 0) EndedSlaveFds.push_back(SlaveFd);
     MasterFd = SlaveFd = -1;
     SlavePath.clear();
     SerialInput.clear();

@@ -269,6 +269,7 @@ private:
 
     int MasterFd = -1;
     int SlaveFd = -1;
+    std::vector<int> EndedSlaveFds;  // of the pseudo-terminals ended, until the emulator goes
     // Counts the pseudo-terminals made, so that an answer meant for one that
     // ended never goes out on the next.
     unsigned SerialLineNumber = 0;

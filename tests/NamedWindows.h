@@ -17,6 +17,10 @@
 // NoModalWindow no window at all: any that comes fails the test and is closed
 // WindowScript  steps on one window whose buttons run loops of their own
 //
+// A helper acts as a user's click would: on a window shown before the request
+// now in flight, only once that request has ended (a click on it would wait in
+// the queue meanwhile); on the request's own windows (its error box) at once.
+//
 // The deadlines only bound a failing test: a passing one never waits for them.
 
 #include <QAbstractButton>
@@ -32,8 +36,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "platform/Waits.h"
+
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,6 +95,7 @@ public:
     struct Showing {
         quint64 serial = 0;  // 0: not seen shown
         quint64 waitsAtShow = 0;
+        bool inRequest = false;  // shown while a request was in flight: one of its own windows
     };
 
     static WindowShowings &Instance()
@@ -108,6 +116,8 @@ public:
         const Showing showing = Of(window);
         return showing.serial == 0 || m_waits > showing.waitsAtShow;
     }
+    // Whether a user's click on `window` would be handled now.
+    bool Reachable(const QWidget *window) const { return !RequestInFlight() || Of(window).inRequest; }
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override
@@ -117,7 +127,7 @@ protected:
         if (!widget->isWindow()) return false;
         if (!m_showings.contains(widget))
             connect(widget, &QObject::destroyed, this, [this, widget] { m_showings.remove(widget); });
-        m_showings.insert(widget, {++m_serial, m_waits});
+        m_showings.insert(widget, {++m_serial, m_waits, RequestInFlight()});
         return false;
     }
 
@@ -128,6 +138,25 @@ private:
     quint64 m_serial = 0;
     quint64 m_waits = 0;
 };
+
+// Runs `action` from the event loop when a user's click on `window` would be
+// handled: at once, or, as a click queued meanwhile, at the first moment no
+// request is in flight.
+inline void PostAsClick(QObject *context, QPointer<QWidget> window, std::function<void()> action)
+{
+    QTimer::singleShot(0, context, [context, window, action = std::move(action)]() mutable {
+        if (!window || WindowShowings::Instance().Reachable(window)) {
+            action();
+            return;
+        }
+        auto turn = std::make_shared<QPointer<TurnOutsideRequests>>();
+        *turn = new TurnOutsideRequests(context, [turn, action = std::move(action)] {
+            if (*turn) (*turn)->deleteLater();
+            action();
+        });
+        (*turn)->post();
+    });
+}
 
 // One showing of a window.
 struct ShownWindow {
@@ -289,7 +318,7 @@ protected:
         const Step &step = m_steps[m_next++];
         if (!step.act) return true;
         m_answered.back().acting = true;
-        QTimer::singleShot(0, &m_context, [this, shown, act = step.act] {
+        detail::PostAsClick(&m_context, shown.window, [this, shown, act = step.act] {
             const auto entry = [&]() -> Answered * {
                 for (Answered &answered : m_answered)
                     if (answered.shown.window == shown.window && answered.shown.serial == shown.serial) return &answered;
@@ -361,7 +390,7 @@ public:
         m_steps.push_back({std::move(what), std::move(condition), std::move(action)});
         return *this;
     }
-    // Posts `action` as soon as the step before was posted.
+    // Posts `action` as soon as the step before has begun.
     WindowScript &then(std::function<void()> action)
     {
         return when(std::string(), [] { return true; }, std::move(action));
@@ -374,6 +403,7 @@ public:
         m_found = false;
         m_step = 0;
         m_done = false;
+        m_acting = false;
         m_clock.start();
         m_poll.start();
         open();
@@ -441,8 +471,16 @@ private:
     {
         QWidget *window = m_window.window;
         if (!m_window.Is(window) || !window->isVisible()) return;
-        while (m_step < m_steps.size() && m_steps[m_step].condition()) {
-            if (std::function<void()> action = m_steps[m_step].action) QTimer::singleShot(0, window, std::move(action));
+        // A step's condition is asked only once the action before it has
+        // begun: it may rest on what that action set.
+        while (!m_acting && m_step < m_steps.size() && m_steps[m_step].condition()) {
+            if (std::function<void()> action = m_steps[m_step].action) {
+                m_acting = true;
+                detail::PostAsClick(&m_context, window, [this, shown = QPointer<QWidget>(window), action = std::move(action)] {
+                    m_acting = false;
+                    if (shown) action();
+                });
+            }
             ++m_step;
             m_clock.restart();
         }
@@ -463,6 +501,7 @@ private:
     bool m_found = false;
     std::vector<Step> m_steps;
     size_t m_step = 0;
+    bool m_acting = false;  // a step's action is posted and has not begun yet
     bool m_done = false;
     QElapsedTimer m_clock;
 };

@@ -304,15 +304,16 @@ TEST(NetworkDownloadPassword, StartAsksUnlessTheCommandJustAsked)
     for (bool justAsked : {true, false}) {
         SCOPED_TRACE(justAsked);
         asked = false;
-        std::vector<NamedWindows::Step> steps{{"NetworkTransfer", [&](QWidget *) {
-                                                   window.GO1->click();
-                                                   if (window.isVisible()) window.reject();
-                                               }}};
-        if (!justAsked)
-            steps.push_back({"PasswordDlg", [&](QWidget *dialog) {
-                                 asked = dialog->inherits("pemtra::TPasswordDlg");
-                                 CloseWindow(dialog);
-                             }});
+        const NamedWindows::Step transfer{"NetworkTransfer", [&](QWidget *) {
+                                              window.GO1->click();
+                                              if (window.isVisible()) window.reject();
+                                          }};
+        const NamedWindows::Step password{"PasswordDlg", [&](QWidget *dialog) {
+                                              asked = dialog->inherits("pemtra::TPasswordDlg");
+                                              CloseWindow(dialog);
+                                          }};
+        const std::vector<NamedWindows::Step> steps =
+            justAsked ? std::vector<NamedWindows::Step>{transfer} : std::vector<NamedWindows::Step>{transfer, password};
         NamedWindows windows(steps);
         window.ShowModal(justAsked);
         EXPECT_EQ(windows.answered(), steps.size());

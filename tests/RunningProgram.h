@@ -24,6 +24,7 @@
 #include "platform/ProgramOptions.h"
 #include "tests/EmulatorLink.h"
 
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <memory>
 #include <gtest/gtest.h>
@@ -78,6 +79,17 @@ inline void NoResultsWindowAfterReadOrOpen()
 {
     ProgramOptions.OverviewAfterRead = false;
     ProgramOptions.OverviewAfterLoad = false;
+}
+
+// Answers "Initialize Pemtra" as a user does who picks its second kind: the
+// pick enables the button, which sends that kind.
+inline void ChooseSecondInitializeKind(QWidget *dialog)
+{
+    auto *init = qobject_cast<TINITMODE *>(dialog);
+    ASSERT_NE(init, nullptr);
+    init->OPT2->setChecked(true);
+    init->OPT1Click();
+    init->InitializeButtonClick();
 }
 
 class RunningProgram {
