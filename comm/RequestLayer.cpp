@@ -149,38 +149,53 @@ public:
                                         static_cast<int>(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max())));
     }
 
-    // One event loop for the whole wait: the port's bytes, the tick and the
-    // timer set to the wake each ask `done` again.
+    // One event loop for the whole wait: the port's bytes and the timer set
+    // to the wake ask `done` again; other events that wake waits (the tick,
+    // other ports) do not, as nothing `done` reads moved. While `done` waits
+    // for the rest of a reply begun, the port is held until it is there.
     bool waitUntil(const LineClock &clock, const std::function<bool(qint64 &wake)> &done) override
     {
         constexpr qint64 kNoWake = std::numeric_limits<qint64>::max();
         qint64 wake = kNoWake;
+        m_expected = 0;
         // Most waits before a frame goes out are over at once: no timer, no loop.
         if (done(wake)) return true;
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer, &QTimer::timeout, [] { WakeWaits(); });
+        // One timer for the line's waits; a wait inside another (none runs
+        // inside a request) makes its own.
+        static WakeTimer &shared = *new WakeTimer;  // to the end of the process, like the tick timers
+        std::optional<WakeTimer> own;
+        WakeTimer &timer = shared.inUse ? own.emplace() : shared;
+        timer.inUse = true;
         // The timer is set again only when the time to wake moved, not on every piece that comes.
         qint64 armedFor = kNoWake - 1;
         const auto arm = [&] {
-            if (wake == armedFor && timer.isActive()) return;
+            port().holdReadsFor(m_expected);
+            if (wake == armedFor && timer.timer.isActive()) return;
             armedFor = wake;
+            timer.fired = false;
             const qint64 ms = wake == kNoWake ? 1000 : wake - clock.nowMs();
-            timer.start(static_cast<int>(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max())));
+            timer.timer.start(static_cast<int>(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max())));
         };
         arm();
         bool finished = false;
         bool askedJustNow = true;  // WaitUntil asks at once: nothing can have come since
-        return WaitUntil([&] {
+        const bool waited = WaitUntil([&] {
             if (finished) return true;
             if (std::exchange(askedJustNow, false)) return false;
+            if (port().isOpen() && !port().holdsInput() && !timer.fired && clock.nowMs() < wake) return false;
             wake = kNoWake;
+            m_expected = 0;
             finished = done(wake);
             if (!finished) arm();
             return finished;
         });
+        port().holdReadsFor(0);
+        timer.timer.stop();
+        timer.inUse = false;
+        return waited;
     }
+
+    void expectBytes(int count) override { m_expected = count; }
 
     // As every frame goes out: the reply watchdog restarted, then the
     // transmission delay in ticks of the 25 ms delay timer.
@@ -199,7 +214,24 @@ public:
     }
 
 private:
+    struct WakeTimer {
+        WakeTimer()
+        {
+            timer.setSingleShot(true);
+            timer.setTimerType(Qt::PreciseTimer);
+            // A flag, not a clock reading: a timer may fire a hair early.
+            QObject::connect(&timer, &QTimer::timeout, [this] {
+                fired = true;
+                WakeWaits();
+            });
+        }
+        QTimer timer;
+        bool fired = false;
+        bool inUse = false;
+    };
+
     static platform::SerialPortLayer &port() { return DriveLink::instance().COMM1; }
+    int m_expected = 0;
 };
 
 std::span<const uint8_t> AsBytes(const QByteArray &bytes)

@@ -278,10 +278,22 @@ SerialLineLedger::Collected SerialLineLedger::collect(LinePort &port, int capaci
 {
     const qint64 end = m_clock.nowMs() + m_times.responseDelay + m_times.replyFrame;
     Collecting seen;
+    // While all the try has brought is the beginning of one frame, the rest
+    // of its reply is known to be coming.
+    const bool fromNothing = !m_account.holdsBytes();
+    const quint64 takenBefore = m_bytesTaken;
+    m_headFrom = m_bytesTaken;
+    bool anyFrame = false;
     port.waitUntil(m_clock, [&](qint64 &wake) {
-        for (const Came &came : readLine(port)) consider(came, capacity, seen);
+        for (const Came &came : readLine(port)) {
+            anyFrame = true;
+            consider(came, capacity, seen);
+        }
         const qint64 now = m_clock.nowMs();
-        for (const Came &came : quietLine(now)) consider(came, capacity, seen);
+        for (const Came &came : quietLine(now)) {
+            anyFrame = true;
+            consider(came, capacity, seen);
+        }
         if (!port.isOpen()) return true;
         // The answer behind a request sent back is the same frame's: read
         // with the rest of the try, it cannot pass as the next try's own.
@@ -295,6 +307,7 @@ SerialLineLedger::Collected SerialLineLedger::collect(LinePort &port, int capaci
         if (now >= until) return true;
         wake = until;
         if (!m_pauseTold) wake = std::min(wake, m_lastByteAt + m_times.replyFrame);
+        if (fromNothing && !anyFrame && m_account.holdsBytes()) port.expectBytes(restOfReply(m_bytesTaken - takenBefore));
         return false;
     });
     if (seen.sentBack) {
@@ -313,6 +326,21 @@ SerialLineLedger::Collected SerialLineLedger::collect(LinePort &port, int capaci
     }
     reply.bytes = std::move(seen.noise);
     return seen.damaged ? Collected::Damaged : Collected::Nothing;
+}
+
+// Bytes still to come before a reply to the try's frame could be whole,
+// when `begun` of it came: the shortest, an exception reply, first; 0 where
+// the bytes may be anything else (an echo still owed).
+int SerialLineLedger::restOfReply(quint64 begun) const
+{
+    const OwedFrame *mine = m_account.find(m_lastSent);
+    if (!mine || mine->request != m_request || mine->echoOwed || !mine->answerOwed) return 0;
+    const auto exception = static_cast<uint8_t>(mine->ask.function | 0x80);
+    if (begun == 0 || m_head[0] != mine->ask.station) return 0;
+    // The function byte tells which of the two it is.
+    int length = RtuReplyLength(exception);
+    if (begun >= 2) length = m_head[1] == mine->ask.function || m_head[1] == exception ? RtuReplyLength(m_head[1]) : 0;
+    return begun < static_cast<quint64>(length) ? static_cast<int>(static_cast<quint64>(length) - begun) : 0;
 }
 
 // ------------------------------------------------------------ the line
@@ -349,6 +377,9 @@ std::vector<SerialLineLedger::Came> SerialLineLedger::readLine(LinePort &port)
             add(placed(m_account.lineQuiet(slack()), m_lastByteAt));
         m_pauseTold = false;
         m_lastByteAt = std::max(m_lastByteAt, time.latest);
+        for (quint64 at = m_bytesTaken; at < m_headFrom + m_head.size() && at - m_bytesTaken < bytes.size(); ++at)
+            if (at >= m_headFrom) m_head[at - m_headFrom] = bytes[at - m_bytesTaken];
+        m_bytesTaken += bytes.size();
         expireBefore(time.earliest);
         add(placed(m_account.take(bytes, {time.earliest, time.latest}, slack()), time.latest));
     }

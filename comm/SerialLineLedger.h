@@ -39,6 +39,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -97,6 +98,11 @@ public:
     // come, the port closes or the time it last set in `wake` comes (on
     // `clock`). False when the program is ending and no wait runs any more.
     virtual bool waitUntil(const LineClock &clock, const std::function<bool(qint64 &wake)> &done);
+    // Told by `done` before it answers false: nothing can be decided before
+    // `count` bytes more have come (the rest of a reply begun), so the wait
+    // need not be woken for fewer; its time still wakes it. Holds until
+    // `done` is asked again.
+    virtual void expectBytes(int count) { (void)count; }
     // Puts a frame on the line, after the line's transmission delay; false
     // when the port failed.
     virtual bool send(std::span<const uint8_t> frame) = 0;
@@ -228,6 +234,7 @@ private:
     qint64 slack() const;
     void onDeviceOf(const LinePort &port);
     bool answersWhatTheTryAsks(const PlacedFrame &frame) const;
+    int restOfReply(quint64 begun) const;
     qint64 longestShown(qint64 now) const;
 
     const LineClock &m_clock;
@@ -243,6 +250,10 @@ private:
     // The line.
     std::map<uint8_t, qint64> m_answeredAt;  // by station, the latest answer
     qint64 m_lastByteAt = 0;
+    quint64 m_bytesTaken = 0;  // all the line brought so far
+    // The first two bytes from m_headFrom on: what the try's reply begins with.
+    quint64 m_headFrom = 0;
+    std::array<uint8_t, 2> m_head{};
     QString m_device;  // the table's: a port on another device starts it empty
     bool m_pauseTold = true;  // the account knows the line paused since the last byte
     // What the station showed of itself, and what the user was told.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <poll.h>
+#include <unistd.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #ifdef __linux__
@@ -73,7 +74,9 @@ QString SerialDevicePath(int portNumber)
 SerialPortLayer::SerialPortLayer(QObject *parent) : QObject(parent)
 {
     connect(&Port, &QSerialPort::readyRead, this, [this] {
-        noteArrivals();
+        // The port read all the driver held: what the hold waited for came.
+        holdReadsFor(0);
+        noteArrivals(true);
         WakeWaits();
     });
     connect(&TickTimers::instance().Delay, &QTimer::timeout, this, [this] { look(); });
@@ -115,6 +118,9 @@ bool SerialPortLayer::open(int portNumber, const SerialLineSettings &settings)
 
 void SerialPortLayer::close()
 {
+    // Closing restores the settings the port was opened with.
+    HeldFor = 0;
+    Unwatched = false;
     if (Port.isOpen()) Port.close();
     Arrivals.clear();
 }
@@ -149,14 +155,16 @@ void SerialPortLayer::pullFromDriver()
     int pending = 0;
     if (!Port.isOpen() || ::ioctl(Port.handle(), FIONREAD, &pending) != 0) return;
     if (pending <= 0) {
-        noteArrivals();
+        noteArrivals(true);
         return;
     }
+    // Held, the port reads nothing short of the count.
+    holdReadsFor(0);
     // Data is there, so this reads at once; its time-out error is no port error.
     ProbeRunning = true;
     Port.waitForReadyRead(0);
     ProbeRunning = false;
-    noteArrivals();
+    noteArrivals(true);
 }
 
 // How long the program may go between two looks at the port and still be
@@ -167,14 +175,22 @@ constexpr qint64 kLookGapMs = 40;
 
 // Stamps the bytes that joined Port's buffer since the last look: the port
 // reports them as they come, whatever wait or window is running then.
-void SerialPortLayer::noteArrivals()
+void SerialPortLayer::noteArrivals(bool looked)
 {
     qint64 known = 0;
     for (const Arrival &arrival : Arrivals) known += arrival.size;
     const qint64 buffered = Port.isOpen() ? Port.bytesAvailable() : 0;
     const qint64 now = SteadyMs();
-    if (buffered > known) Arrivals.push_back({buffered - known, now, now - QuietAt > kLookGapMs ? QuietAt : now});
-    QuietAt = now;
+    // While the port was held, or not looked at for a spell, nothing tells
+    // when after the last look the bytes came.
+    const bool unseen = Unwatched || now - QuietAt > kLookGapMs;
+    if (buffered > known) Arrivals.push_back({buffered - known, now, unseen ? QuietAt : now});
+    // Held, the port tells of nothing short of the count: only a look at
+    // the driver knows it empty.
+    if (HeldFor == 0 || looked) {
+        QuietAt = now;
+        Unwatched = HeldFor > 0;
+    }
     // Bytes gone without a read of ours (the port closed or was cleared) were the oldest.
     for (qint64 gone = known - buffered; gone > 0 && !Arrivals.empty();) {
         const qint64 dropped = std::min(gone, Arrivals.front().size);
@@ -187,7 +203,36 @@ void SerialPortLayer::noteArrivals()
 void SerialPortLayer::look()
 {
     if (!Port.isOpen() || ProbeRunning) return;
+    if (HeldFor > 0) {
+        // Bytes short of the count stay with the driver for the wait that
+        // holds them; only a driver seen empty is news.
+        int pending = 0;
+        if (::ioctl(Port.handle(), FIONREAD, &pending) == 0 && pending == 0) noteArrivals(true);
+        return;
+    }
     pullFromDriver();
+}
+
+void SerialPortLayer::holdReadsFor(int count)
+{
+    count = std::clamp(count, 0, 255);
+    if (count == 1) count = 0;
+    if (count == HeldFor || !Port.isOpen()) return;
+    setReadMinimum(count);
+}
+
+// Only the count changes: QSerialPort keeps its own copy of the settings
+// and writes them whole when one of them is set.
+void SerialPortLayer::setReadMinimum(int count)
+{
+    termios settings{};
+    if (::tcgetattr(Port.handle(), &settings) != 0) return;
+    // With a time set, the driver reports any byte at once: the count would mean nothing.
+    if (count > 0 && settings.c_cc[VTIME] != 0) return;
+    settings.c_cc[VMIN] = static_cast<cc_t>(count);
+    if (::tcsetattr(Port.handle(), TCSANOW, &settings) != 0) return;
+    if (count > 0) Unwatched = true;
+    HeldFor = count;
 }
 
 QByteArray SerialPortLayer::take(qint64 count, qint64 *receivedMs)
@@ -226,7 +271,6 @@ QByteArray SerialPortLayer::readArrival(ArrivalTime &time)
     time.earliest = time.latest = SteadyMs();
     if (!Port.isOpen()) return {};
     pullFromDriver();
-    noteArrivals();
     if (Arrivals.empty()) return {};
     time.earliest = Arrivals.front().earliest;
     return take(Arrivals.front().size, &time.latest);
@@ -243,8 +287,18 @@ bool SerialPortLayer::waitForBytes(int count, int timeoutMs)
 bool SerialPortLayer::send(const QByteArray &bytes)
 {
     if (!Port.isOpen()) return false;
-    Port.clearError();
-    if (Port.write(bytes) != bytes.size()) return false;
+    if (Port.error() != QSerialPort::NoError) Port.clearError();
+    // A frame fits the driver's buffer: written at once, it needs no write
+    // notifier turned on and off again through the event loop. Whatever
+    // the driver did not take goes the port's own way, errors and all.
+    qsizetype written = 0;
+    if (Port.bytesToWrite() == 0) {
+        const ssize_t n = ::write(Port.handle(), bytes.constData(), static_cast<size_t>(bytes.size()));
+        if (n > 0) written = n;
+    }
+    if (written == bytes.size()) return true;
+    const QByteArray rest = bytes.mid(written);
+    if (Port.write(rest) != rest.size()) return false;
     Port.flush();
     return Port.isOpen() && Port.error() == QSerialPort::NoError;
 }

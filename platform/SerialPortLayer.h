@@ -79,6 +79,15 @@ public:
     // Hands the bytes to the driver; false when the port is closed or reports an error.
     bool send(const QByteArray &bytes);
 
+    // A wait that needs `count` bytes more before it can decide anything:
+    // the driver reports the port readable only once that many are there,
+    // not at every piece an adapter hands over. Bytes read meanwhile are
+    // stamped as not seen coming. Ended by holdReadsFor(0), by any read or
+    // count that finds bytes waiting, and when the port reports data.
+    void holdReadsFor(int count);
+    // Bytes the port itself holds, read from the driver and not taken yet.
+    bool holdsInput() const { return Port.isOpen() && Port.bytesAvailable() > 0; }
+
 signals:
     void commError(int code);  // a QSerialPort::SerialPortError
     void closed();
@@ -97,7 +106,9 @@ private:
     };
 
     void pullFromDriver();
-    void noteArrivals();
+    // `looked`: the driver was just seen to hold nothing more.
+    void noteArrivals(bool looked = false);
+    void setReadMinimum(int count);
     // The port looked at on the program's tick, so it is known when it last held nothing more.
     void look();
     QByteArray take(qint64 count, qint64 *receivedMs);
@@ -112,6 +123,8 @@ private:
     bool Opening = false;
     std::deque<Arrival> Arrivals;  // of the bytes in Port's buffer, in order
     qint64 QuietAt = 0;            // when the port was last seen to hold nothing more
+    int HeldFor = 0;               // the driver reports the port readable at so many bytes, not at one
+    bool Unwatched = false;        // since QuietAt, bytes may have come without the port reporting them
 };
 
 } // namespace pemtra::platform
