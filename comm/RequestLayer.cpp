@@ -93,6 +93,10 @@ struct RequestResult {
 bool g_inRequest = false;
 // The last request routine was turned away because another request was in flight.
 bool g_turnedAway = false;
+// The drive answered the try just made, but the line counted the answer to
+// an earlier frame (after an outage the drive works off what is owed): the
+// try failed, the drive did not.
+bool g_tryHeardDrive = false;
 // What the last report of the request in progress said.
 ReplyFinding g_reported;
 
@@ -334,6 +338,7 @@ TryOutcome SerialTry(const Variant &variant, uint8_t station, uint16_t wireRegis
         AppendReceived(QByteArray(reinterpret_cast<const char *>(reply.bytes.data()), static_cast<qsizetype>(reply.bytes.size())));
     }
     const bool own = reply.whose == Whose::Own;
+    g_tryHeardDrive = reply.sent == TryReply::Sent::Sent && reply.whose == Whose::Other;
 
     const auto bytes = Received();
     const int count = ReceiveBuffer.Count;
@@ -433,6 +438,7 @@ RequestResult RunRequest(const Variant &variant, uint8_t station, uint16_t reg, 
     for (;;) {
         const LinkMedium medium = ActiveMedium();
         TryOutcome outcome = TryOutcome::SendFailed;
+        g_tryHeardDrive = false;
         if (medium == LinkMedium::Serial) {
             outcome = SerialTry(variant, station, wireRegister, value);
         } else if (medium == LinkMedium::Tcp) {
@@ -454,7 +460,10 @@ RequestResult RunRequest(const Variant &variant, uint8_t station, uint16_t reg, 
         // error passed on with Ignore is none.
         if (outcome == TryOutcome::Accepted) LinkState.NoDriveAnswer = false;
         switch (outcome) {
-        case TryOutcome::Resend: Apply(variant.counting.resend, variant, medium); continue;
+        // A try whose answer an earlier frame took is no failure of the link:
+        // counted, the answers the drive works off after an outage would
+        // close a link that holds.
+        case TryOutcome::Resend: Apply(g_tryHeardDrive ? Count::Keep : variant.counting.resend, variant, medium); continue;
         case TryOutcome::Retry:
             Apply(variant.counting.retry, variant, medium);
             g_serialLine->renewDeadline();
@@ -477,7 +486,7 @@ RequestResult RunRequest(const Variant &variant, uint8_t station, uint16_t reg, 
                 result.ignored = true;
             }
             break;
-        case TryOutcome::Failed: Apply(variant.counting.failure, variant, medium); break;
+        case TryOutcome::Failed: Apply(g_tryHeardDrive ? Count::Keep : variant.counting.failure, variant, medium); break;
         case TryOutcome::SendFailed: Apply(variant.counting.sendFailure, variant, medium); break;
         }
         // A write over Modbus/TCP gives the station one tick before the next request.

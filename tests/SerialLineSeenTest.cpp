@@ -440,6 +440,58 @@ TEST_F(LineSeen, AfterAnOutageBehindAnEchoingConverterReadsGoOutAndAreAnsweredAt
     RecordProperty("wrong_reads", wrong);
 }
 
+// A spell of noise on the line loses every frame sent into it: the drive
+// hears none of them, and what it answers after the spell the line counts to
+// the oldest frame still owed, as after any outage. The tries that such an
+// answer fails are no failures of the drive to answer: they add nothing to
+// the count at which the main window's timer closes the link ("the drive
+// stopped answering"), which counts only the frames the drive never
+// answered, and the first read that takes its own answer sets it back to
+// nothing. Counted, the read in flight when a 2 s spell ended under the
+// status window's polling closed a link that held.
+constexpr int kSpellResponseDelayMs = 100;
+constexpr int kSpellDriveAnswerMs = 40;
+constexpr qint64 kSpellMs = 2000;
+
+TEST_F(LineSeen, TriesFailedAfterASpellByAnswersTheDriveGaveAddNoFailure)
+{
+    const uint8_t station = DriveEmulator::DefaultStation;
+    DriveEmulator &drive = AddDrive(station);
+    drive.addBehaviour<QueuedAnswers>(kSpellDriveAnswerMs);
+    LineModel line(4712);
+    drive.playLine(&line);
+    ConnectDriveLink(drive, LinkMedium::Serial, kComPort, kSpellResponseDelayMs, kWatchdogMs);
+    ASSERT_FALSE(HasFatalFailure());
+    ExpectOwnReads(ReadInTurn(station, 8));
+    ASSERT_EQ(LinkState.FailedCount, 0);
+
+    // As the status window polls: a read of one register meets the spell,
+    // then reads of another go on through it and after it, until one takes
+    // its own answer.
+    const qint64 from = drive.lineNowMs() + 50;
+    const qint64 to = from + kSpellMs;
+    line.outage(from, to);
+    line.noise(from, to);
+    // The frames the drive never answered: lost in the spell, or answered into it.
+    const size_t framesBefore = drive.lineFates().size();
+    const auto unanswered = [&] {
+        return static_cast<int>(std::count_if(drive.lineFates().begin() + static_cast<std::ptrdiff_t>(framesBefore),
+                                              drive.lineFates().end(), [](const LineFrameFate &fate) { return !fate.answered; }));
+    };
+    while (drive.lineNowMs() < from) ReadOnce(Form::Quiet, station, kRegisters[0]);
+    ReadOnce(Form::Quiet, station, kRegisters[0]);
+    bool own = false;
+    while (!own && drive.lineNowMs() < to + kOutageGoneMs) {
+        const Read read = ReadOnce(Form::Quiet, station, kRegisters[1]);
+        EXPECT_FALSE(read.wrong()) << Describe(read);
+        own = read.own();
+        EXPECT_LE(LinkState.FailedCount, unanswered()) << Describe(read);
+    }
+    EXPECT_TRUE(own) << "no read took its own answer within " << kOutageGoneMs << " ms of the spell";
+    EXPECT_GT(unanswered(), 0) << "no try met the spell";
+    EXPECT_EQ(LinkState.FailedCount, 0);
+}
+
 // ---------------------------------------------------------------- the program busy
 
 // The program stalls inside a read's wait (a handler run from a timer that
