@@ -131,6 +131,14 @@ Framing CutFrames(std::span<const uint8_t> bytes, std::span<const size_t> pauses
             // the longest reply; bytes going on without a pause are a babble.
             if (const size_t damaged = DamagedReplyLength(bytes, at, pauses, view, echoes); damaged > 0) {
                 if (end < at + damaged) break;
+                // An echo owed beginning right behind it is the echo's,
+                // not the damaged reply's last byte: it waits whole.
+                const auto next = bytes.subspan(at + damaged);
+                if (!next.empty() && EchoAt(next, echoes)) {
+                    addNoise(at, at + damaged, true);
+                    at += damaged;
+                    continue;
+                }
                 const size_t longest = at + std::max(damaged, static_cast<size_t>(RtuWriteReplyLength));
                 const size_t behind = NextPause(pauses, at + damaged - 1, std::min(longest, end));
                 const bool pausedBehind = behind < std::min(longest, end) || (behind == end && quiet) ||
@@ -142,14 +150,13 @@ Framing CutFrames(std::span<const uint8_t> bytes, std::span<const size_t> pauses
                 }
                 // A frame right behind it, too soon for the line to have
                 // paused, ends it all the same.
-                const auto next = bytes.subspan(at + damaged);
                 const int nextLength = next.empty() || !MayReplyFrom(next[0], view) ? -1 : RtuFrameLength(next, next[0]);
-                if (nextLength > 0 || EchoPrefix(next, echoes) == static_cast<size_t>(EchoLength)) {
+                if (nextLength > 0) {
                     addNoise(at, at + damaged, true);
                     at += damaged;
                     continue;
                 }
-                if ((nextLength == 0 || EchoAt(next, echoes) || end <= longest) && !quiet) break;
+                if ((nextLength == 0 || end <= longest) && !quiet) break;
             }
             noise = true;
             continue;

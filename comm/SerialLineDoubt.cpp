@@ -52,17 +52,17 @@ void SerialLineDoubt::answer(qint64 at, const std::vector<uint8_t> &bytes, qint6
 // ahead of the own answer: the next request waits until that had time to
 // come. The line carries one frame at a time, so the own answer may come
 // only behind the last byte of the copy, however slowly its pieces came.
-void SerialLineDoubt::ownAnswer(qint64 at, qint64 took, qint64 whole, qint64 nextFrame)
+void SerialLineDoubt::ownAnswer(qint64 at, qint64 took, qint64 whole, qint64 nextFrame, bool showsPace)
 {
     if (const auto usual = usualTimes(at)) {
         // The drive's present pace: its answers of the latest second.
         const Spell &pace = m_alone.back();
         if (took < usual->first || took < pace.quickest - std::max<qint64>(1, pace.slowest - pace.quickest)) {
-            m_quick = Quick{at, took, std::max(at - took + std::max(usual->second, pace.slowest), whole) + nextFrame};
+            m_quick = Quick{at, took, std::max(at - took + std::max(usual->second, pace.slowest), whole) + nextFrame, showsPace};
             return;
         }
     }
-    remember(at, took);
+    if (showsPace) remember(at, took);
 }
 
 void SerialLineDoubt::nobody(qint64 at, const std::vector<uint8_t> &bytes, qint64 wholeRequest)
@@ -104,7 +104,7 @@ qint64 SerialLineDoubt::holdUntil(qint64 now) const
 void SerialLineDoubt::holdPassed(qint64 now)
 {
     // Nothing came: the quick answer was the drive's own.
-    if (m_quick) remember(m_quick->at, m_quick->took);
+    if (m_quick && m_quick->showsPace) remember(m_quick->at, m_quick->took);
     m_quick.reset();
     const auto usual = usualTimes(now);
     if (!m_lastAnswerAt || !usual || now >= *m_lastAnswerAt + BeyondSlowest(usual->second)) m_lastQuiet = now;

@@ -27,8 +27,9 @@ public:
     // `took` after its frame and whole at `whole`: the drive's pace, unless
     // it is sooner than the drive answers, then the next request waits for
     // the answer it may have come ahead of (holdUntil) and `nextFrame` for
-    // that answer's first bytes to reach the program.
-    void ownAnswer(qint64 at, qint64 took, qint64 whole, qint64 nextFrame);
+    // that answer's first bytes to reach the program. One that may have been
+    // held back on the line (`showsPace` false) is learned nothing from.
+    void ownAnswer(qint64 at, qint64 took, qint64 whole, qint64 nextFrame, bool showsPace);
     // A frame nobody was owed came.
     void nobody(qint64 at, const std::vector<uint8_t> &bytes, qint64 wholeRequest);
 
@@ -69,6 +70,7 @@ private:
         qint64 at = 0;
         qint64 took = 0;
         qint64 holdUntil = 0;
+        bool showsPace = true;
     };
 
     void remember(qint64 at, qint64 took);

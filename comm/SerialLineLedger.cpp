@@ -408,7 +408,7 @@ void SerialLineLedger::note(const Came &came)
     switch (came.frame.place) {
     case PlacedFrame::Place::Answer: noteAnswer(came); break;
     case PlacedFrame::Place::Nobody: m_doubt.nobody(came.frame.at.latest, came.frame.bytes, m_times.wholeRequest); break;
-    case PlacedFrame::Place::Noise:
+    case PlacedFrame::Place::Noise: m_noiseAt = came.frame.at.latest; break;
     case PlacedFrame::Place::Echo: break;
     }
 }
@@ -431,8 +431,13 @@ void SerialLineLedger::noteAnswer(const Came &came)
     // shows the drive's pace.
     if (frame.frame.request != m_request || frame.passedOver > 0 || frame.stillOwed > 0) return;
     if (at.latest - at.earliest > kStampKnownMs) return;
+    // Behind noise that came in its time it shows nothing of the pace
+    // either: the line carries one frame at a time, so the bytes ahead of it
+    // may have held it back (a babble would keep the line watched long after
+    // it stopped). Quicker than the drive answers, it is quick all the same.
+    const bool behindNoise = m_noiseAt && *m_noiseAt >= frame.frame.sentAt;
     m_doubt.ownAnswer(at.latest, std::max<qint64>(at.latest - frame.frame.sentAt, 0), came.whole,
-                      m_times.replyFrame + kAdapterMs);
+                      m_times.replyFrame + kAdapterMs, !behindNoise);
 }
 
 void SerialLineLedger::noteShown(qint64 at, qint64 ms)

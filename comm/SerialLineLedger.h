@@ -250,6 +250,7 @@ private:
     // The line.
     std::map<uint8_t, qint64> m_answeredAt;  // by station, the latest answer
     qint64 m_lastByteAt = 0;
+    std::optional<qint64> m_noiseAt;  // when the latest noise was seen
     quint64 m_bytesTaken = 0;  // all the line brought so far
     // The first two bytes from m_headFrom on: what the try's reply begins with.
     quint64 m_headFrom = 0;

@@ -759,6 +759,35 @@ TEST(SerialLineLedger, AnAnswerTimeThatVariesALittleCostsNoWaits)
     }
 }
 
+// A babble on the line holds the drive's answers back behind its bytes, a
+// little more each read: they show the line, not the drive. Once the babble
+// stopped, a drive that answers in 40 ms, give or take nothing, is read at
+// once, not watched for an answer in flight for half a minute.
+TEST(SerialLineLedger, AnswersHeldBackByABabbleTeachNothingOfTheDrive)
+{
+    Link link;
+    link.model.trouble.bitsPerSecond = 115200;
+    link.times = {151, 1, 755};
+    link.drive().answerMs = [](int) { return std::optional<qint64>(40); };
+    link.readInTurn(20);
+    QByteArray babble;
+    babble.append(static_cast<char>(kStation));
+    babble.append(static_cast<char>(WriteFunction));
+    // Two babbles overlapping: more than the line carries, the answers fall
+    // behind until one comes more than twice as late as the drive answers.
+    const qint64 stopped = link.clock.now + 2075;
+    link.model.babble(link.clock.now, link.clock.now + 1294, babble);
+    link.model.babble(link.clock.now + 1200, stopped, babble);
+    while (link.clock.now < stopped + 500) link.readInTurn(1);
+    const size_t after = link.reads.size();
+    link.readInTurn(100);
+    for (size_t i = after; i < link.reads.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(link.reads[i].ok);
+        EXPECT_EQ(link.reads[i].sentAt, link.reads[i].startedAt);
+    }
+}
+
 // ---------------------------------------------------------------- single frames
 
 QByteArray Damaged(QByteArray frame)
