@@ -81,10 +81,9 @@ AnswerTiming QueuedAnswers::answerTiming(DriveEmulator &)
     const qint64 now = Clock.elapsed();
     while (!AnswerTimes.empty() && AnswerTimes.front() <= now) AnswerTimes.pop_front();
     const qint64 takeUp = AnswerTimes.empty() ? now : AnswerTimes.back();
-    // One answer after the other: two due at the same moment could go out in
-    // either order, as the timers that send them fire.
+    // One answer after the other, a moment apart, as a drive sends them.
     AnswerTimes.push_back(std::max(takeUp + drawAnswerMs(), AnswerTimes.empty() ? now : AnswerTimes.back() + 1));
-    return {static_cast<int>(takeUp - now), static_cast<int>(AnswerTimes.back() - now)};
+    return {static_cast<int>(takeUp - now), static_cast<int>(AnswerTimes.back() - now), true};
 }
 
 AnswerTiming AnswersOnTheirOwn::answerTiming(DriveEmulator &)

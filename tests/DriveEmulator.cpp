@@ -137,6 +137,10 @@ DriveEmulator::DriveEmulator(const ParameterTableType &table, QObject *parent) :
     PlainLineTimer->setSingleShot(true);
     PlainLineTimer->setTimerType(Qt::PreciseTimer);
     connect(PlainLineTimer, &QTimer::timeout, this, &DriveEmulator::handOverPlainLine);
+    InTurnTimer = new QTimer(this);
+    InTurnTimer->setSingleShot(true);
+    InTurnTimer->setTimerType(Qt::PreciseTimer);
+    connect(InTurnTimer, &QTimer::timeout, this, &DriveEmulator::workInTurn);
 }
 
 DriveEmulator::~DriveEmulator()
@@ -271,6 +275,7 @@ AnswerTiming DriveEmulator::answerTiming()
         const AnswerTiming asked = behaviour->answerTiming(*this);
         timing.takeUpMs = std::max(timing.takeUpMs, asked.takeUpMs);
         timing.answerMs = std::max(timing.answerMs, asked.answerMs);
+        timing.inTurn = timing.inTurn || asked.inTurn;
     }
     timing.answerMs = std::max(timing.answerMs, timing.takeUpMs);
     return timing;
@@ -408,6 +413,13 @@ void DriveEmulator::parseSerial()
         const EmulatorFaults faults = drive.takeFaults();
         if (faults.silent) continue;
         const AnswerTiming timing = drive.answerTiming();
+        if (timing.inTurn) {
+            const qint64 now = Clock.elapsed();
+            InTurnRequests.push_back({&drive, request, faults, fate, SerialLineNumber, now + timing.takeUpMs,
+                                      now + timing.answerMs + faults.lateByMs, std::nullopt});
+            workInTurn();
+            continue;
+        }
         const int answerDelay = timing.answerMs - timing.takeUpMs + faults.lateByMs;
         if (timing.takeUpMs <= 0) {
             answerSerial(drive, request, faults, answerDelay, fate);
@@ -465,6 +477,13 @@ void DriveEmulator::handOverPlainLine()
 void DriveEmulator::answerSerial(DriveEmulator &drive, const EmulatorRequest &request, const EmulatorFaults &faults,
                                  int answerDelayMs, int fate)
 {
+    putOnSerialLine(answerDelayMs, serialReply(drive, request, faults, fate), faults, fate);
+}
+
+// `drive` serves the request now: its answer, as it goes on the line.
+QByteArray DriveEmulator::serialReply(DriveEmulator &drive, const EmulatorRequest &request, const EmulatorFaults &faults,
+                                      int fate)
+{
     QByteArray reply;
     reply.append(static_cast<char>(faults.wrongUnitId ? drive.Station + 1 : drive.Station));
     reply.append(drive.servePdu(request.function, request.reg, request.value, 0, faults));
@@ -474,7 +493,36 @@ void DriveEmulator::answerSerial(DriveEmulator &drive, const EmulatorRequest &re
     reply.append(static_cast<char>(crc >> 8));
     if (faults.shortBy > 0) reply.chop(std::min<qsizetype>(faults.shortBy, reply.size() - 1));
     if (fate >= 0 && static_cast<size_t>(fate) < LineFates.size()) LineFates[static_cast<size_t>(fate)].reached = true;
-    putOnSerialLine(answerDelayMs, reply, faults, fate);
+    return reply;
+}
+
+// Takes the oldest request up at its time and answers it at its own, then
+// the next: never one before the answer ahead of it went out, however late
+// the timers fire.
+void DriveEmulator::workInTurn()
+{
+    const qint64 now = Clock.elapsed();
+    while (!InTurnRequests.empty()) {
+        InTurnRequest &oldest = InTurnRequests.front();
+        if (!oldest.reply) {
+            if (now < oldest.takeUpAt) break;
+            if (!oldest.drive) {
+                InTurnRequests.pop_front();
+                continue;
+            }
+            oldest.reply = serialReply(*oldest.drive, oldest.request, oldest.faults, oldest.fate);
+        }
+        if (now < oldest.answerAt) break;
+        // Never on a pseudo-terminal made after the one the request came on.
+        if (oldest.line == SerialLineNumber) putOnSerialLine(0, *oldest.reply, oldest.faults, oldest.fate);
+        InTurnRequests.pop_front();
+    }
+    if (InTurnRequests.empty()) {
+        InTurnTimer->stop();
+        return;
+    }
+    const InTurnRequest &oldest = InTurnRequests.front();
+    InTurnTimer->start(static_cast<int>(std::max<qint64>((oldest.reply ? oldest.answerAt : oldest.takeUpAt) - now, 0)));
 }
 
 // An answer goes on the serial line `delayMs` from now, with its repeat and

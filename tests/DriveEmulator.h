@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <atomic>
 #include <cstdint>
@@ -81,6 +82,9 @@ class DriveEmulator;
 struct AnswerTiming {
     int takeUpMs = 0;
     int answerMs = 0;
+    // It works through its requests one at a time: each is taken up, and
+    // answered, only after the answer before it went out.
+    bool inTurn = false;
 };
 
 // Something a drive does beyond holding its registers: it answers to what is
@@ -234,7 +238,9 @@ private:
     AnswerTiming answerTiming();
     void answerSerial(DriveEmulator &drive, const EmulatorRequest &request, const EmulatorFaults &faults,
                       int answerDelayMs, int fate = -1);
+    QByteArray serialReply(DriveEmulator &drive, const EmulatorRequest &request, const EmulatorFaults &faults, int fate);
     void putOnSerialLine(int delayMs, const QByteArray &bytes, const EmulatorFaults &faults, int fate);
+    void workInTurn();
     void echoOnPlainLine(const QByteArray &frame);
     void queueOnPlainLine(qint64 dueMs, const QByteArray &bytes);
     void handOverPlainLine();
@@ -260,6 +266,21 @@ private:
     };
     std::deque<HandOver> PlainLineQueue;
     QTimer *PlainLineTimer = nullptr;
+    // Serial requests of a drive that works through them in turn, the
+    // oldest first. Each on its own timers, an answer taken up late could go
+    // out behind the next one's, which such a drive never does.
+    struct InTurnRequest {
+        QPointer<DriveEmulator> drive;
+        EmulatorRequest request;
+        EmulatorFaults faults;
+        int fate = -1;
+        unsigned line = 0;  // the pseudo-terminal it came on
+        qint64 takeUpAt = 0;
+        qint64 answerAt = 0;
+        std::optional<QByteArray> reply;  // once taken up
+    };
+    std::deque<InTurnRequest> InTurnRequests;
+    QTimer *InTurnTimer = nullptr;
     EmulatorFaults Faults;
     int FaultRequestsLeft = -1;
     std::vector<EmulatorRequest> Requests;

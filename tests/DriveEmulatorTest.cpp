@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace pemtra::test {
@@ -293,6 +294,34 @@ TEST_F(SerialLink, LateAnswerArrivesWhileTheEventLoopRuns)
     EXPECT_TRUE(early.isEmpty());
     ASSERT_TRUE(port_.waitForBytes(7, kAnswerWaitMs));
     EXPECT_EQ(CheckRead(port_.read(7)), std::nullopt);
+}
+
+// A drive working through its requests answers them in the order they came,
+// however late the program lets its timers fire: a busy moment that holds
+// the take-up of one request past the answer due behind it must not put
+// that answer first.
+TEST_F(SerialLink, ADriveInTurnAnswersInOrderThroughABusyMoment)
+{
+    const uint16_t regs[] = {0x0300, 0x0301, 0x0302};
+    for (uint16_t i = 0; i < 3; ++i) emulator_->setRegister(regs[i], uint16_t(0x1000 + i));
+    QueuedAnswers &inTurn = emulator_->addBehaviour<QueuedAnswers>(100);
+    // Taken up at once and at 100 ms; the third, once the drive is quick again, at 200 ms and answered 1 ms later.
+    for (const uint16_t reg : {regs[0], regs[1]}) ASSERT_TRUE(port_.send(BuildReadRequestRtu(31, reg)));
+    ASSERT_TRUE(WaitFor([this] { return emulator_->requests().size() == 2; }));
+    inTurn.setAnswerAfter(0);
+    ASSERT_TRUE(port_.send(BuildReadRequestRtu(31, regs[2])));
+    ASSERT_TRUE(WaitFor([this] { return emulator_->requests().size() == 3; }));
+    // Busy past every take-up: they all come due at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    ASSERT_TRUE(port_.waitForBytes(3 * RtuReadReplyLength, kAnswerWaitMs));
+    const Bytes replies = ToBytes(port_.read(port_.bytesWaiting()));
+    ASSERT_EQ(replies.size(), size_t(3 * RtuReadReplyLength));
+    for (size_t i = 0; i < 3; ++i) {
+        const Bytes reply(replies.begin() + static_cast<std::ptrdiff_t>(i * RtuReadReplyLength),
+                          replies.begin() + static_cast<std::ptrdiff_t>((i + 1) * RtuReadReplyLength));
+        EXPECT_EQ(RtuReadReplyValue(reply, RtuReadReplyLength), 0x1000 + i) << "answer " << i;
+    }
 }
 
 TEST_F(SerialLink, WaitEndsWhenTheBytesArriveNotAtTheTimeOut)
