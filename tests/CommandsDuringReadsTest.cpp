@@ -543,6 +543,8 @@ void Rig::GiveDuringRead(const Case &c)
     // The program takes the input once the read has ended.
     if (c.control.kind == Control::Kind::MenuMouse) {
         const MenuRoute route = RouteTo(form.Menus.MenuBars, c.command);
+        // No item: QueueInput failed the case already, and there is no menu to click in.
+        if (!route.item) return;
         QMenu *menu = route.menus.front();
         ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }, std::chrono::milliseconds(kWindowDeadlineMs)))
             << "the menu did not open";
