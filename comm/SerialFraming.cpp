@@ -71,6 +71,16 @@ size_t DamagedReplyLength(std::span<const uint8_t> bytes, size_t at, std::span<c
     return length;
 }
 
+// Of a byte in noise: where the line may have paused unseen before it, and
+// it begins a reply of a station a reply may come from, sound, the reply's
+// length, or 0 while the bytes may still become one; -1 otherwise.
+int ReplyAfterUnseenPause(std::span<const uint8_t> bytes, size_t at, const FramingView &view)
+{
+    if (!std::binary_search(view.unseenPauses.begin(), view.unseenPauses.end(), at)) return -1;
+    if (!MayReplyFrom(bytes[at], view)) return -1;
+    return RtuFrameLength(bytes.subspan(at), bytes[at]);
+}
+
 } // namespace
 
 Framing CutFrames(std::span<const uint8_t> bytes, std::span<const size_t> pauses, bool inNoise, bool quiet,
@@ -89,9 +99,17 @@ Framing CutFrames(std::span<const uint8_t> bytes, std::span<const size_t> pauses
         if (noise) {
             const size_t pause = NextPause(pauses, at, end);
             size_t echo = at;
-            while (echo < pause && !EchoAt(bytes.subspan(echo), echoes)) ++echo;
+            int unseen = -1;
+            for (; echo < pause && !EchoAt(bytes.subspan(echo), echoes); ++echo) {
+                unseen = ReplyAfterUnseenPause(bytes, echo, view);
+                if (unseen >= 0) break;
+            }
             addNoise(at, echo, false);
             at = echo;
+            // The rest of a reply that may have begun behind the noise is
+            // waited for, in the noise still: should it turn out none, it
+            // goes on the noise.
+            if (unseen == 0) break;
             if (echo < pause || pause < end || quiet) {
                 noise = false;
                 continue;

@@ -15,7 +15,8 @@
 //   tells them apart until the line paused behind it.
 // - Bytes that can begin no frame are noise, dropped together with what
 //   follows them without a pause; a frame sent, coming back behind the
-//   noise, ends it.
+//   noise, ends it, and so does a reply whole and sound, or still to become
+//   one, where the line may have paused unseen.
 
 #include "comm/ModbusFrames.h"
 
@@ -33,6 +34,9 @@ struct FramingView {
     std::vector<std::array<uint8_t, EchoLength>> echoesOwed;
     // Stations a reply may come from: those owed an answer, and the last one sent to.
     std::vector<uint8_t> stations;
+    // Where among the bytes the line may have paused unseen (ascending): they
+    // came while the program was too busy to look.
+    std::vector<size_t> unseenPauses;
 };
 
 struct CutFrame {

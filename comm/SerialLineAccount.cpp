@@ -112,6 +112,8 @@ FramingView SerialLineAccount::view() const
         if (std::find(view.stations.begin(), view.stations.end(), owed.ask.station) == view.stations.end())
             view.stations.push_back(owed.ask.station);
     }
+    for (size_t i = 0; i < m_at.size(); ++i)
+        if (m_at[i].earliest < m_at[i].latest) view.unseenPauses.push_back(i);
     return view;
 }
 
@@ -154,14 +156,18 @@ std::vector<PlacedFrame> SerialLineAccount::cut(bool quiet, qint64 slack)
 // An echo comes before its frame's answer. The converter sends the frames
 // back in the order they went out: an echo is the oldest frame's it can be
 // (a resend looks just like the frame before it), and the echoes of frames
-// before that one may have been lost.
+// before that one may have been lost. It comes as its frame goes out: an
+// older frame it could no longer be sent back for lost its echo, as frames
+// sent into an outage do, where no noise tells it.
 PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, bool echo, CameAt at, qint64 slack)
 {
     PlacedFrame placed{PlacedFrame::Place::Nobody, {frame.begin(), frame.end()}, {}, at};
     if (echo) {
-        const auto owed = std::find_if(m_owed.begin(), m_owed.end(), [frame](const OwedFrame &owed) {
-            return owed.echoOwed && IsSentBack(frame, owed.ask);
+        const auto sentBack = [frame](const OwedFrame &owed) { return owed.echoOwed && IsSentBack(frame, owed.ask); };
+        auto owed = std::find_if(m_owed.begin(), m_owed.end(), [&sentBack, at](const OwedFrame &owed) {
+            return sentBack(owed) && at.earliest - owed.sentAt <= EchoWithinMs;
         });
+        if (owed == m_owed.end()) owed = std::find_if(m_owed.begin(), m_owed.end(), sentBack);
         if (owed == m_owed.end()) return placed;
         for (auto before = m_owed.begin(); before != owed; ++before) before->echoMayBeLost = before->echoOwed;
         owed->echoOwed = false;

@@ -102,6 +102,13 @@ struct PlacedFrame {
 
 class SerialLineAccount {
 public:
+    // A converter sends a frame back as it goes out: its first byte is seen
+    // within this long of it. The frame's own time on the slowest line (17 ms
+    // at 4,800 bit/s), the adapter's hand-over (up to 20 ms) and the pieces
+    // an adapter may hand the bytes ahead of it over in (up to 350 ms) come
+    // to less than half of it; the rest is room for a slower converter.
+    static constexpr qint64 EchoWithinMs = 1000;
+
     // A frame went out for `request` at `at`: its answer is owed until
     // `until` unless it went to every station, and its echo first where the
     // converter sends it back. Gives the frame's id.

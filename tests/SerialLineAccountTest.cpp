@@ -43,8 +43,9 @@ std::vector<uint8_t> Bytes(const QByteArray &bytes) { return {bytes.begin(), byt
 constexpr qint64 kForever = 1'000'000'000;
 
 // A step of a case: a frame sent (by a request, answered or not, echoed or
-// not, and until when it may be answered), bytes that come, the line gone
-// quiet, or the time past which frames owed can no longer answer.
+// not, and until when it may be answered), bytes that come (after the
+// program was busy for a while, or at once), the line gone quiet, the time
+// past which frames owed can no longer answer, or time passing.
 struct Send {
     quint64 request;
     FrameAsk ask;
@@ -54,12 +55,16 @@ struct Send {
 };
 struct Come {
     QByteArray bytes;
+    qint64 busy = 0;
 };
 struct Quiet {};
 struct Expire {
     qint64 at;
 };
-using Step = std::variant<Send, Come, Quiet, Expire>;
+struct Pass {
+    qint64 ms;
+};
+using Step = std::variant<Send, Come, Quiet, Expire, Pass>;
 
 // Where a frame was placed: for an answer, the id of the frame it is counted to.
 struct Placed {
@@ -87,10 +92,12 @@ std::vector<Placed> Placements(SerialLineAccount &account, const std::vector<Ste
             account.sent(send->request, send->ask, send->answered, send->echoed, stamp, send->until);
         if (const auto *come = std::get_if<Come>(&step)) {
             ++stamp;
-            note(account.take(Bytes(come->bytes), {stamp, stamp}, 0));
+            note(account.take(Bytes(come->bytes), {stamp, stamp + come->busy}, 0));
+            stamp += come->busy;
         }
         if (std::holds_alternative<Quiet>(step)) note(account.lineQuiet(0));
         if (const auto *expire = std::get_if<Expire>(&step)) account.expireBefore(expire->at);
+        if (const auto *pass = std::get_if<Pass>(&step)) stamp += pass->ms;
     }
     return placed;
 }
@@ -229,6 +236,15 @@ TEST(SerialLineAccount, PlacesEveryFrameByTheOrderAlone)
          {Send{1, Read(1), true}, Come{QByteArray::fromHex("1f030255660102") + BuildReadRequestRtu(kStation, 1).left(1)},
           Quiet{}, Come{BuildReadRequestRtu(kStation, 1).mid(1)}, Come{value1}},
          {{Place::Noise}, {Place::Echo}, {Place::Answer, 1}},
+         {}},
+        {"an echo is no older frame's than it can be sent back for: that one's was lost, silently",
+         {Send{1, Read(1), true, true, 3000}, Pass{2999}, Send{2, Read(1), true}, Come{BuildReadRequestRtu(kStation, 1)},
+          Expire{3001}, Come{value1}},
+         {{Place::Echo}, {Place::Answer, 2}},
+         {}},
+        {"a reply right behind noise, the pause between them unseen while the program was busy",
+         {Send{1, Read(1)}, Come{QByteArray::fromHex("f0") + value1.left(5), 200}, Come{value1.mid(5)}},
+         {{Place::Noise}, {Place::Answer, 1}},
          {}},
         {"a write's echo and its reply, alike, in one arrival",
          {Send{1, Write(5, 7), true}, Come{BuildWriteRequestRtu(kStation, 5, 7) + BuildWriteRequestRtu(kStation, 5, 7)}},
