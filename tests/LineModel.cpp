@@ -54,6 +54,7 @@ bool LineModel::inOutage(qint64 at) const
 
 void LineModel::noise(qint64 from, qint64 to)
 {
+    m_noiseSpells.emplace_back(from, to);
     for (qint64 at = from; at < to; at += std::uniform_int_distribution<qint64>(1, 20)(m_random)) {
         QByteArray bytes;
         const int size = std::uniform_int_distribution<int>(1, 12)(m_random);
@@ -114,7 +115,10 @@ bool LineModel::reaches(qint64 at, std::span<const uint8_t> frame)
     // Drawn for every frame, so that a run is made again from its seed.
     const bool lost = draw(trouble.lost);
     burstsAfter(at, frame);
-    return !lost && !inOutage(at);
+    const bool inNoise = std::any_of(m_noiseSpells.begin(), m_noiseSpells.end(), [at](const std::pair<qint64, qint64> &spell) {
+        return at >= spell.first && at < spell.second;
+    });
+    return !lost && !inOutage(at) && !inNoise;
 }
 
 void LineModel::burstsAfter(qint64 at, std::span<const uint8_t> frame)

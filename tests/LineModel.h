@@ -158,7 +158,8 @@ public:
     LineStation &station(uint8_t address) { return m_stations[address].setup; }
     LineTrouble trouble;
 
-    // Random bytes for that spell, in runs of 1 to 12 with 1 to 20 ms between.
+    // Random bytes for that spell, in runs of 1 to 12 with 1 to 20 ms between;
+    // a frame the master sends into it reaches nobody whole.
     void noise(qint64 from, qint64 to);
     // `bytes` over and over for that spell, back to back.
     void babble(qint64 from, qint64 to, const QByteArray &bytes);
@@ -235,6 +236,7 @@ private:
     std::vector<std::pair<qint64, qint64>> m_burstTimes;  // when each burst's first and last byte reached the master
     std::map<uint8_t, Station> m_stations;
     std::vector<std::pair<qint64, qint64>> m_outages;
+    std::vector<std::pair<qint64, qint64>> m_noiseSpells;
     std::multimap<qint64, OnLine> m_line;      // by when it was put on the line
     std::deque<LineArrival> m_delivered;       // handed over, in order, not yet taken
     qint64 m_lastDelivery = 0;
