@@ -692,9 +692,8 @@ void DriveEmulator::answerTcp(QTcpSocket *socket, const EmulatorRequest &request
     sendTcpAnswer(socket, reply + behind, faults);
 }
 
-DriveOnItsOwnThread::DriveOnItsOwnThread(uint8_t station, std::map<uint16_t, uint16_t> registers, AnswerMs answerMs,
-                                         bool inTurn)
-    : Station(station), Registers(std::move(registers)), AnswerTime(std::move(answerMs)), InTurn(inTurn)
+DriveOnItsOwnThread::DriveOnItsOwnThread(uint8_t station, std::map<uint16_t, uint16_t> registers, AnswerPace pace)
+    : Station(station), Registers(std::move(registers)), Pace(pace)
 {
 }
 
@@ -757,7 +756,6 @@ void DriveOnItsOwnThread::run()
             }
             input.remove(0, 8);
             if (static_cast<uint8_t>(frame.at(0)) != Station || static_cast<uint8_t>(frame.at(1)) != ReadFunction) continue;
-            ++FramesReceived;
             if (frame.left(6) != lastAsked) ++read;
             lastAsked = frame.left(6);
             const auto reg = WordAt(frame, 2);
@@ -772,8 +770,8 @@ void DriveOnItsOwnThread::run()
                 reply.append(char(2));
                 AppendWord(reply, value->second);
             }
-            const Clock::time_point takeUp = InTurn ? std::max(came, busyUntil) : came;
-            const Clock::time_point at = takeUp + std::chrono::milliseconds(std::max(AnswerTime(read), 0));
+            const Clock::time_point takeUp = std::max(came, busyUntil);
+            const Clock::time_point at = takeUp + std::chrono::milliseconds(std::max(Pace.firstMs + Pace.moreEachReadMs * read, 0));
             busyUntil = at;
             const auto later = std::find_if(answers.begin(), answers.end(), [at](const Due &due) { return due.at > at; });
             answers.insert(later, {at, WithRtuCrc(reply)});

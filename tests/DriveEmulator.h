@@ -12,7 +12,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -347,17 +346,19 @@ private:
 // its time whatever the program's thread does, so that a test can hold the
 // program busy (a long paint, a loaded machine) while answers reach its port
 // as they would from a drive on the wire. It answers reads (function 3) of
-// its registers, set when it is made.
+// its registers, set when it is made, and works through its frames in turn:
+// it takes a frame up once it answered the one before.
 class DriveOnItsOwnThread {
 public:
-    // How long the drive takes for the answer to a frame, by the number of
-    // the read it belongs to, from 0: a frame that asks what the frame
-    // before asked is a resend of the same read. Called on the drive's thread.
-    using AnswerMs = std::function<int(int read)>;
+    // How long the drive takes for the answer to a frame: `firstMs` for the
+    // first read, and `moreEachReadMs` more for each read after it. A frame
+    // that asks what the frame before asked is a resend of the same read.
+    struct AnswerPace {
+        int firstMs = 0;
+        int moreEachReadMs = 0;
+    };
 
-    // `inTurn`: it takes a frame up once it answered the one before, as a
-    // drive working through its frames does; else each in its time after it came.
-    DriveOnItsOwnThread(uint8_t station, std::map<uint16_t, uint16_t> registers, AnswerMs answerMs, bool inTurn);
+    DriveOnItsOwnThread(uint8_t station, std::map<uint16_t, uint16_t> registers, AnswerPace pace);
     ~DriveOnItsOwnThread();
     DriveOnItsOwnThread(const DriveOnItsOwnThread &) = delete;
     DriveOnItsOwnThread &operator=(const DriveOnItsOwnThread &) = delete;
@@ -367,21 +368,18 @@ public:
     bool start();
     QString serialDevicePath() const { return SlavePath; }
     // The frames to its station it received so far.
-    int framesReceived() const { return FramesReceived.load(); }
 
 private:
     void run();
 
     const uint8_t Station;
     const std::map<uint16_t, uint16_t> Registers;
-    const AnswerMs AnswerTime;
-    const bool InTurn;
+    const AnswerPace Pace;
     int MasterFd = -1;
     int SlaveFd = -1;
     int StopPipe[2] = {-1, -1};
     QString SlavePath;
     std::thread Thread;
-    std::atomic<int> FramesReceived{0};
 };
 
 // The raw register value of a table entry's default: value times scale,

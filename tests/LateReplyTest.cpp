@@ -22,8 +22,9 @@
 #include "tests/DriveBehaviours.h"
 #include "tests/DriveEmulator.h"
 #include "tests/EmulatorLink.h"
-#include "tests/SettingsSandbox.h"
+#include "tests/LineWaitGuard.h"
 #include "tests/ScriptedMessages.h"
+#include "tests/SettingsSandbox.h"
 #include "tests/ThrowOnProgramStop.h"
 
 #include <QTimer>
@@ -118,20 +119,11 @@ public:
         ResetProgramRecords(StateReset::BeforeTest);
         emulator = std::make_unique<DriveEmulator>(ParameterTable);
         for (uint16_t reg : kRegisters) emulator->setRegister(reg, OwnValue(reg));
-        m_guard.setSingleShot(true);
-        QObject::connect(&m_guard, &QTimer::timeout, [this] {
-            m_guardFired = true;
-            DriveLink::instance().COMM1.close();
-            DriveLink::instance().IPPORT1.disconnectFromHost();
-            LinkState.ReplyExpired = true;
-            WakeWaits();
-        });
-        m_guard.start(60000);
+        m_guard.arm(60000);
     }
     ~EmulatedLine()
     {
-        m_guard.stop();
-        EXPECT_FALSE(m_guardFired) << "a request waited on the line for ever";
+        m_guard.disarm();
         DisconnectDriveLink();
         ResetProgramRecords(StateReset::BeforeTest);
     }
@@ -142,8 +134,7 @@ public:
     std::unique_ptr<DriveEmulator> emulator;
 
 private:
-    QTimer m_guard;
-    bool m_guardFired = false;
+    LineWaitGuard m_guard;
 };
 
 class LateReplies : public ::testing::TestWithParam<Trouble> {

@@ -23,6 +23,7 @@
 #include "tests/DriveEmulator.h"
 #include "tests/EmulatorLink.h"
 #include "tests/LineModel.h"
+#include "tests/LineWaitGuard.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/ThrowOnProgramStop.h"
 
@@ -124,18 +125,10 @@ protected:
                                          });
         connections_ << QObject::connect(&ProgramEvents::instance(), &ProgramEvents::driveAnsweredUnasked,
                                          [this](const QString &text) { extraTold_ << text; });
-        guard_.setSingleShot(true);
-        QObject::connect(&guard_, &QTimer::timeout, [this] {
-            guardFired_ = true;
-            DriveLink::instance().COMM1.close();
-            WakeWaits();
-        });
     }
 
     void TearDown() override
     {
-        guard_.stop();
-        EXPECT_FALSE(guardFired_) << "a request waited on the line for ever";
         for (const auto &connection : connections_) QObject::disconnect(connection);
         DisconnectDriveLink();
         for (auto &emulator : emulators_) emulator->playLine(nullptr);
@@ -169,12 +162,12 @@ protected:
         Read read;
         read.station = station;
         read.reg = reg;
-        guard_.start(kReadGuardMs);
+        guard_.arm(kReadGuardMs);
         read.startedMs = platform::SteadyMs();
         read.ok = form == Form::Once ? ReadDriveRegisterOnce(station, reg, read.value)
                                      : ReadDriveRegisterQuiet(station, reg, read.value);
         read.endedMs = platform::SteadyMs();
-        guard_.stop();
+        guard_.disarm();
         return read;
     }
 
@@ -206,8 +199,7 @@ protected:
 private:
     SettingsSandbox settings_;
     QList<QMetaObject::Connection> connections_;
-    QTimer guard_;
-    bool guardFired_ = false;
+    LineWaitGuard guard_;
 };
 
 // Runs `action` `delayMs` after the next frame to `station` reached `drive`.
@@ -568,7 +560,7 @@ TEST_F(ProgramStalls, AreNeverToldAsTheDrivesLatenessAndCostNoReadItsValue)
 {
     constexpr int answerMs = 40;
     const uint8_t station = DriveEmulator::DefaultStation;
-    Connect(std::make_unique<DriveOnItsOwnThread>(station, OwnRegisters(station), [](int) { return answerMs; }, true));
+    Connect(std::make_unique<DriveOnItsOwnThread>(station, OwnRegisters(station), DriveOnItsOwnThread::AnswerPace{.firstMs = answerMs}));
     ASSERT_FALSE(HasFatalFailure());
     ExpectOwnReads(ReadInTurn(station, 4));
     QRandomGenerator random(4711);
@@ -594,7 +586,7 @@ TEST_F(ProgramStalls, AreNeverToldAsTheDrivesLatenessAndCostNoReadItsValue)
 TEST_F(ProgramStalls, DriveLateByMoreEachReadGivesNoWrongValue)
 {
     const uint8_t station = DriveEmulator::DefaultStation;
-    Connect(std::make_unique<DriveOnItsOwnThread>(station, OwnRegisters(station), [](int read) { return 10 * read; }, true));
+    Connect(std::make_unique<DriveOnItsOwnThread>(station, OwnRegisters(station), DriveOnItsOwnThread::AnswerPace{.moreEachReadMs = 10}));
     ASSERT_FALSE(HasFatalFailure());
     QRandomGenerator random(4712);
     QTimer stalls;

@@ -22,6 +22,7 @@
 #include "tests/DriveBehaviours.h"
 #include "tests/DriveEmulator.h"
 #include "tests/EmulatorLink.h"
+#include "tests/LineWaitGuard.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/ThrowOnProgramStop.h"
 
@@ -132,20 +133,13 @@ protected:
                                              notices_ << text;
                                              if (noticeAtRead_ < 0) noticeAtRead_ = static_cast<int>(reads_.size());
                                          });
-        guard_.setSingleShot(true);
-        QObject::connect(&guard_, &QTimer::timeout, [this] {
-            guardFired_ = true;
-            DriveLink::instance().COMM1.close();
-            WakeWaits();
-        });
-        guard_.start(60000);
+        guard_.arm(60000);
         ConnectDriveLink(*emulator_, LinkMedium::Serial, kComPort, kResponseDelayMs, kWatchdogMs);
     }
 
     void TearDown() override
     {
-        guard_.stop();
-        EXPECT_FALSE(guardFired_) << "a request waited on the line for ever";
+        guard_.disarm();
         for (const auto &connection : connections_) QObject::disconnect(connection);
         DisconnectDriveLink();
         ResetProgramRecords(StateReset::BeforeTest);
@@ -159,7 +153,7 @@ protected:
             Read read;
             read.reg = kRegisters[reads_.size() % kRegisters.size()];
             const size_t before = requests_.size();
-            guard_.start(kReadGuardMs);
+            guard_.arm(kReadGuardMs);
             read.startedMs = clock_.elapsed();
             read.ok = ReadDriveRegisterQuiet(kStation, read.reg, read.value);
             read.endedMs = clock_.elapsed();
@@ -291,8 +285,7 @@ private:
     QElapsedTimer clock_;
     std::vector<Request> requests_;
     QList<QMetaObject::Connection> connections_;
-    QTimer guard_;
-    bool guardFired_ = false;
+    LineWaitGuard guard_;
 };
 
 // The reads that took another register's value before the user was told,

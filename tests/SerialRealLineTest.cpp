@@ -26,6 +26,7 @@
 #include "tests/DriveEmulator.h"
 #include "tests/EmulatorLink.h"
 #include "tests/LineModel.h"
+#include "tests/LineWaitGuard.h"
 #include "tests/SettingsSandbox.h"
 #include "tests/ThrowOnProgramStop.h"
 
@@ -102,18 +103,10 @@ protected:
         ResetProgramRecords(StateReset::BeforeTest);
         emulator_ = std::make_unique<DriveEmulator>(ParameterTable);
         for (uint16_t reg : kRegisters) emulator_->setRegister(reg, OwnValue(reg));
-        guard_.setSingleShot(true);
-        QObject::connect(&guard_, &QTimer::timeout, [this] {
-            guardFired_ = true;
-            DriveLink::instance().COMM1.close();
-            WakeWaits();
-        });
     }
 
     void TearDown() override
     {
-        guard_.stop();
-        EXPECT_FALSE(guardFired_) << "a request waited on the line for ever";
         emulator_->playLine(nullptr);
         DisconnectDriveLink();
         ResetProgramRecords(StateReset::BeforeTest);
@@ -140,9 +133,9 @@ protected:
         read.station = station;
         read.reg = reg;
         read.firstFate = emulator_->lineFates().size();
-        guard_.start(kReadGuardMs);
+        guard_.arm(kReadGuardMs);
         read.ok = ReadDriveRegisterQuiet(station, reg, read.value);
-        guard_.stop();
+        guard_.disarm();
         read.endFate = emulator_->lineFates().size();
         return read;
     }
@@ -179,8 +172,7 @@ protected:
 
 private:
     std::unique_ptr<LineModel> line_;
-    QTimer guard_;
-    bool guardFired_ = false;
+    LineWaitGuard guard_;
 };
 
 // How an adapter hands a reply over: cut after so many bytes, the rest so
