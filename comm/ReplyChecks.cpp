@@ -167,8 +167,7 @@ bool IsWholeRtuReply(std::span<const uint8_t> reply, uint8_t station, uint8_t fu
     if (reply.size() < 2) return false;
     const bool exception = reply[1] == (function | ExceptionFlag);
     if (reply[1] != function && !exception) return false;
-    const int length = exception ? RtuExceptionReplyLength
-                                 : (function == WriteFunction ? RtuWriteReplyLength : RtuReadReplyLength);
+    const int length = RtuReplyLength(reply[1]);
     return reply.size() == static_cast<size_t>(length) && RtuFrameLength(reply, station, true) == length;
 }
 

@@ -3,7 +3,6 @@
 // the message, report mode, error type and kind that the request layer turns
 // into a silent resend, an error report or a failure. Bytes in, finding out.
 
-#include "comm/ModbusFrames.h"
 #include "drive_model/DriveTables.h"
 
 #include <QString>
@@ -59,7 +58,6 @@ bool CheckReadReplyTcpQuiet(std::span<const uint8_t> received, int receivedCount
                             uint16_t transactionId);
 bool CheckWriteReplyTcpQuiet(std::span<const uint8_t> received, int receivedCount, bool receivedFlag,
                              uint16_t transactionId, uint16_t wireRegister, uint16_t value);
-
 
 // Whether `reply` is one whole reply of `station` to a request of
 // `function`, normal or exception, by its length and CRC alone: what its

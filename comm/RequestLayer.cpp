@@ -93,9 +93,10 @@ struct RequestResult {
 bool g_inRequest = false;
 // The last request routine was turned away because another request was in flight.
 bool g_turnedAway = false;
-// The drive answered the try just made, but the line counted the answer to
-// an earlier frame (after an outage the drive works off what is owed): the
-// try failed, the drive did not.
+// The drive answered the try just made, but the try took no answer of its
+// own: the line counted it to an earlier frame (after an outage the drive
+// works off what is owed), or two answers left it in doubt. The try failed,
+// the drive did not.
 bool g_tryHeardDrive = false;
 // What the last report of the request in progress said.
 ReplyFinding g_reported;
@@ -139,18 +140,12 @@ public:
     bool isOpen() const override { return port().isOpen(); }
     QString device() const override { return port().deviceIdentity(); }
 
-    std::vector<uint8_t> readArrival(ArrivalTime &at) override
+    std::vector<uint8_t> readArrival(CameAt &at) override
     {
         platform::ArrivalTime time;
         const QByteArray bytes = port().readArrival(time);
         at = {time.earliest, time.latest};
         return {bytes.begin(), bytes.end()};
-    }
-
-    bool waitForBytes(qint64 ms) override
-    {
-        return platform::TimedWaitUntil([] { return !port().isOpen() || port().bytesWaiting() > 0; },
-                                        static_cast<int>(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max())));
     }
 
     // One event loop for the whole wait: the port's bytes and the timer set

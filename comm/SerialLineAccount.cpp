@@ -56,6 +56,7 @@ quint64 SerialLineAccount::sent(quint64 request, const FrameAsk &ask, bool answe
     for (const OwedFrame &earlier : m_owed)
         if (earlier.answerOwed && earlier.ask.station == ask.station) until = std::max(until, earlier.until);
     m_owed.push_back({id, request, ask, at, until, answered, echoed});
+    if (echoed) m_owed.back().sentBytes = SentBytes(ask);
     return id;
 }
 
@@ -108,7 +109,7 @@ FramingView SerialLineAccount::view() const
     FramingView view;
     if (m_station != 0) view.stations.push_back(m_station);
     for (const OwedFrame &owed : m_owed) {
-        if (owed.echoOwed) view.echoesOwed.push_back(SentBytes(owed.ask));
+        if (owed.echoOwed) view.echoesOwed.push_back(owed.sentBytes);
         if (std::find(view.stations.begin(), view.stations.end(), owed.ask.station) == view.stations.end())
             view.stations.push_back(owed.ask.station);
     }
@@ -119,6 +120,12 @@ FramingView SerialLineAccount::view() const
 
 std::vector<PlacedFrame> SerialLineAccount::cut(bool quiet, qint64 slack)
 {
+    // Told of every pause behind a reply, mostly with nothing kept: as the
+    // framing would, a pause ends the noise and there is nothing to cut.
+    if (m_bytes.empty()) {
+        if (quiet) m_inNoise = false;
+        return {};
+    }
     const Framing framing = CutFrames(m_bytes, m_pauses, m_inNoise, quiet, view());
     std::vector<PlacedFrame> placed;
     for (const CutFrame &frame : framing.frames) {

@@ -9,7 +9,8 @@
 //
 // Each frame owed carries when it went out and until when it may still be
 // answered. That time is set as the frame goes out, and moved only by an
-// answer of its own station, by the envelope's rule (MayStillAnswerUntil).
+// answer of its own station, by the envelope's rule (MayStillAnswerUntil),
+// or lengthened by bytes that look like one, damaged.
 // Nothing else takes a frame out of the table before its time: damaged
 // bytes, noise and another station's frames end a try, never a frame.
 //
@@ -20,6 +21,7 @@
 #include "comm/SerialFraming.h"
 
 #include <QtGlobal>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -62,11 +64,16 @@ struct OwedFrame {
     // Noise came since it went out, or the echo of a frame after it: its
     // echo may have been lost.
     bool echoMayBeLost = false;
-    // Its station answered behind it (after it went out).
+    // Its station answered behind it (after it went out), or was answering
+    // when the port closed.
     bool answeredBehind = false;
+    // As it went out, and as its echo comes back, where one is owed.
+    std::array<uint8_t, EchoLength> sentBytes{};
 };
 
-// When bytes reached the port: not before `earliest`, by `latest`.
+// When bytes reached the port, on the ledger's clock: not before `earliest`
+// and by `latest`, when the program saw them. Apart only after a spell in
+// which the program (or the machine) was too busy to look.
 struct CameAt {
     qint64 earliest = 0;
     qint64 latest = 0;
@@ -133,6 +140,8 @@ public:
     const std::deque<OwedFrame> &owed() const { return m_owed; }
     const OwedFrame *find(quint64 id) const;
     bool holdsBytes() const { return !m_bytes.empty(); }
+    // The bytes that may still begin a frame, the oldest first.
+    std::span<const uint8_t> kept() const { return m_bytes; }
     // When the first byte kept came.
     std::optional<CameAt> pendingAt() const
     {

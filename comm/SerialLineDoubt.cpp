@@ -42,7 +42,6 @@ bool SerialLineDoubt::Differs(const std::vector<uint8_t> &own, const std::vector
 
 void SerialLineDoubt::answer(qint64 at, const std::vector<uint8_t> &bytes, qint64 wholeRequest)
 {
-    m_lastAnswerAt = at;
     m_answers.push_back({at, bytes});
     while (m_answers.size() > 1 && at - m_answers.front().at > wholeRequest) m_answers.pop_front();
 }
@@ -92,11 +91,11 @@ qint64 SerialLineDoubt::holdUntil(qint64 now) const
     qint64 until = kNoHold;
     if (m_quick) until = std::max(until, m_quick->holdUntil);
     const auto usual = usualTimes(now);
-    if (m_lastAnswerAt && usual && usual->second >= 2 * usual->first) {
+    if (!m_answers.empty() && usual && usual->second >= 2 * usual->first) {
         // An answer in flight behind the last is the answer to the frame the
         // last request sent, which comes as late as the drive answers after it.
         const qint64 wait = BeyondSlowest(usual->second);
-        if (now - m_lastQuiet >= std::max(kCheckEveryMs, kCheckShare * wait)) until = std::max(until, *m_lastAnswerAt + wait);
+        if (now - m_lastQuiet >= std::max(kCheckEveryMs, kCheckShare * wait)) until = std::max(until, m_answers.back().at + wait);
     }
     return until;
 }
@@ -107,7 +106,7 @@ void SerialLineDoubt::holdPassed(qint64 now)
     if (m_quick && m_quick->showsPace) remember(m_quick->at, m_quick->took);
     m_quick.reset();
     const auto usual = usualTimes(now);
-    if (!m_lastAnswerAt || !usual || now >= *m_lastAnswerAt + BeyondSlowest(usual->second)) m_lastQuiet = now;
+    if (m_answers.empty() || !usual || now >= m_answers.back().at + BeyondSlowest(usual->second)) m_lastQuiet = now;
 }
 
 // About twice as long as frames nobody asked for came after their answers,

@@ -78,10 +78,9 @@ private:
 
     std::deque<Spell> m_alone;  // the drive's own answers that came alone, of the last 30 s
     std::optional<Quick> m_quick;
-    std::optional<qint64> m_lastAnswerAt;
     qint64 m_lastQuiet = 0;        // when the line was last seen quiet behind an answer
     std::deque<Copy> m_copies;     // frames nobody was owed, of the last 30 s
-    std::deque<Answer> m_answers;  // of the last whole request's time
+    std::deque<Answer> m_answers;  // of the last whole request's time, the latest kept always
     bool m_extraNoticed = false;
     bool m_extraNoticeDue = false;
 };

@@ -39,16 +39,6 @@ FrameAsk AskOf(std::span<const uint8_t> frame)
 
 qint64 SteadyLineClock::nowMs() const { return platform::SteadyMs(); }
 
-bool LinePort::waitUntil(const LineClock &clock, const std::function<bool(qint64 &wake)> &done)
-{
-    for (;;) {
-        qint64 wake = kNever;
-        if (done(wake)) return true;
-        if (wake == kNever) wake = clock.nowMs() + 1000;
-        if (!waitForBytes(std::max<qint64>(wake - clock.nowMs(), 0))) return false;
-    }
-}
-
 // ------------------------------------------------------------ the envelope
 
 // The drive's timers, the adapter and the line's own delays are no more
@@ -281,8 +271,6 @@ SerialLineLedger::Collected SerialLineLedger::collect(LinePort &port, int capaci
     // While all the try has brought is the beginning of one frame, the rest
     // of its reply is known to be coming.
     const bool fromNothing = !m_account.holdsBytes();
-    const quint64 takenBefore = m_bytesTaken;
-    m_headFrom = m_bytesTaken;
     bool anyFrame = false;
     port.waitUntil(m_clock, [&](qint64 &wake) {
         for (const Came &came : readLine(port)) {
@@ -307,7 +295,7 @@ SerialLineLedger::Collected SerialLineLedger::collect(LinePort &port, int capaci
         if (now >= until) return true;
         wake = until;
         if (!m_pauseTold) wake = std::min(wake, m_lastByteAt + m_times.replyFrame);
-        if (fromNothing && !anyFrame && m_account.holdsBytes()) port.expectBytes(restOfReply(m_bytesTaken - takenBefore));
+        if (fromNothing && !anyFrame && m_account.holdsBytes()) port.expectBytes(restOfReply());
         return false;
     });
     if (seen.sentBack) {
@@ -328,19 +316,21 @@ SerialLineLedger::Collected SerialLineLedger::collect(LinePort &port, int capaci
     return seen.damaged ? Collected::Damaged : Collected::Nothing;
 }
 
-// Bytes still to come before a reply to the try's frame could be whole,
-// when `begun` of it came: the shortest, an exception reply, first; 0 where
-// the bytes may be anything else (an echo still owed).
-int SerialLineLedger::restOfReply(quint64 begun) const
+// Bytes still to come before a reply to the try's frame could be whole, the
+// shortest, an exception reply, first; 0 where the bytes may be anything
+// else (an echo still owed). Asked only while all the try brought is the
+// beginning of one frame: the bytes the account keeps.
+int SerialLineLedger::restOfReply() const
 {
     const OwedFrame *mine = m_account.find(m_lastSent);
     if (!mine || mine->request != m_request || mine->echoOwed || !mine->answerOwed) return 0;
-    const auto exception = static_cast<uint8_t>(mine->ask.function | 0x80);
-    if (begun == 0 || m_head[0] != mine->ask.station) return 0;
+    const std::span<const uint8_t> begun = m_account.kept();
+    if (begun.empty() || begun[0] != mine->ask.station) return 0;
+    const auto exception = static_cast<uint8_t>(mine->ask.function | ExceptionFlag);
     // The function byte tells which of the two it is.
     int length = RtuReplyLength(exception);
-    if (begun >= 2) length = m_head[1] == mine->ask.function || m_head[1] == exception ? RtuReplyLength(m_head[1]) : 0;
-    return begun < static_cast<quint64>(length) ? static_cast<int>(static_cast<quint64>(length) - begun) : 0;
+    if (begun.size() >= 2) length = begun[1] == mine->ask.function || begun[1] == exception ? RtuReplyLength(begun[1]) : 0;
+    return begun.size() < static_cast<size_t>(length) ? length - static_cast<int>(begun.size()) : 0;
 }
 
 // ------------------------------------------------------------ the line
@@ -368,7 +358,7 @@ std::vector<SerialLineLedger::Came> SerialLineLedger::readLine(LinePort &port)
     std::vector<Came> came;
     const auto add = [&came](std::vector<Came> more) { came.insert(came.end(), more.begin(), more.end()); };
     for (;;) {
-        ArrivalTime time;
+        CameAt time;
         const std::vector<uint8_t> bytes = port.readArrival(time);
         if (bytes.empty()) break;
         // The line paused before these only where they surely came a frame's
@@ -377,11 +367,8 @@ std::vector<SerialLineLedger::Came> SerialLineLedger::readLine(LinePort &port)
             add(placed(m_account.lineQuiet(slack()), m_lastByteAt));
         m_pauseTold = false;
         m_lastByteAt = std::max(m_lastByteAt, time.latest);
-        for (quint64 at = m_bytesTaken; at < m_headFrom + m_head.size() && at - m_bytesTaken < bytes.size(); ++at)
-            if (at >= m_headFrom) m_head[at - m_headFrom] = bytes[at - m_bytesTaken];
-        m_bytesTaken += bytes.size();
         expireBefore(time.earliest);
-        add(placed(m_account.take(bytes, {time.earliest, time.latest}, slack()), time.latest));
+        add(placed(m_account.take(bytes, time, slack()), time.latest));
     }
     return came;
 }

@@ -72,14 +72,6 @@ struct LineTimes {
     qint64 wholeRequest = 0;   // all tries of a request, each with its transmission delay
 };
 
-// When bytes reached the port, on the ledger's clock: not before `earliest`
-// and by `latest`, when the program saw them. Apart only after a spell in
-// which the program (or the machine) was too busy to look.
-struct ArrivalTime {
-    qint64 earliest = 0;
-    qint64 latest = 0;
-};
-
 // The port, as the ledger reads and writes the line through it.
 class LinePort {
 public:
@@ -90,14 +82,11 @@ public:
     virtual QString device() const { return QString(); }
     // The bytes the port reported at one moment, the oldest first, and when;
     // empty when none are waiting.
-    virtual std::vector<uint8_t> readArrival(ArrivalTime &at) = 0;
-    // Until a byte is waiting, the port closed or `ms` passed; false when the
-    // program is ending and no wait runs any more.
-    virtual bool waitForBytes(qint64 ms) = 0;
+    virtual std::vector<uint8_t> readArrival(CameAt &at) = 0;
     // One wait until `done` holds: asked at once, and again whenever bytes
     // come, the port closes or the time it last set in `wake` comes (on
     // `clock`). False when the program is ending and no wait runs any more.
-    virtual bool waitUntil(const LineClock &clock, const std::function<bool(qint64 &wake)> &done);
+    virtual bool waitUntil(const LineClock &clock, const std::function<bool(qint64 &wake)> &done) = 0;
     // Told by `done` before it answers false: nothing can be decided before
     // `count` bytes more have come (the rest of a reply begun), so the wait
     // need not be woken for fewer; its time still wakes it. Holds until
@@ -143,7 +132,7 @@ public:
     SerialLineLedger &operator=(const SerialLineLedger &) = delete;
 
     // A request begins, with these times: the frames sent from now on are
-    // its own, and it goes out within its whole time and SilentDriveMs or
+    // its own, and it goes out within its whole time and heldBound() or
     // fails.
     void beginRequest(const LineTimes &times);
     // The user asked for the request once more: it has that time again.
@@ -175,8 +164,8 @@ public:
     // it stands now.
     qint64 silentBound() const;
     // How long a frame a drive is taken to answer at all may still be
-    // answered after an answer its station gave behind it: that time and the
-    // quarter lateness may change by.
+    // answered after an answer its station gave behind it: that time, the
+    // quarter lateness may change by, and the line's slack.
     qint64 heldBound() const;
 
     // The port closed: frames sent on it stay owed for their time, as a port
@@ -234,7 +223,7 @@ private:
     qint64 slack() const;
     void onDeviceOf(const LinePort &port);
     bool answersWhatTheTryAsks(const PlacedFrame &frame) const;
-    int restOfReply(quint64 begun) const;
+    int restOfReply() const;
     qint64 longestShown(qint64 now) const;
 
     const LineClock &m_clock;
@@ -251,10 +240,6 @@ private:
     std::map<uint8_t, qint64> m_answeredAt;  // by station, the latest answer
     qint64 m_lastByteAt = 0;
     std::optional<qint64> m_noiseAt;  // when the latest noise was seen
-    quint64 m_bytesTaken = 0;  // all the line brought so far
-    // The first two bytes from m_headFrom on: what the try's reply begins with.
-    quint64 m_headFrom = 0;
-    std::array<uint8_t, 2> m_head{};
     QString m_device;  // the table's: a port on another device starts it empty
     bool m_pauseTold = true;  // the account knows the line paused since the last byte
     // What the station showed of itself, and what the user was told.

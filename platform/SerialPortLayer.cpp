@@ -216,6 +216,7 @@ void SerialPortLayer::look()
 void SerialPortLayer::holdReadsFor(int count)
 {
     count = std::clamp(count, 0, 255);
+    // A count of one reports each byte, as the port opens with none.
     if (count == 1) count = 0;
     if (count == HeldFor || !Port.isOpen()) return;
     setReadMinimum(count);

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <limits>
 #include <map>
 #include <cstdint>
 #include <optional>
@@ -92,7 +94,7 @@ public:
 
     bool isOpen() const override { return open; }
 
-    std::vector<uint8_t> readArrival(ArrivalTime &at) override
+    std::vector<uint8_t> readArrival(CameAt &at) override
     {
         std::optional<test::LineArrival> arrival = next();
         if (!arrival) return {};
@@ -112,7 +114,20 @@ public:
         return {span.begin(), span.end()};
     }
 
-    bool waitForBytes(qint64 ms) override
+    // Asks `done` again whenever bytes come or its time comes, on the
+    // test's clock, which the wait moves on to that moment.
+    bool waitUntil(const LineClock &clock, const std::function<bool(qint64 &wake)> &done) override
+    {
+        for (;;) {
+            qint64 wake = std::numeric_limits<qint64>::max();
+            if (done(wake)) return true;
+            if (wake == std::numeric_limits<qint64>::max()) wake = clock.nowMs() + 1000;
+            waitForBytes(std::max<qint64>(wake - clock.nowMs(), 0));
+        }
+    }
+
+    // Until a byte comes or `ms` passed, with the stalls and the loop the test set.
+    void waitForBytes(qint64 ms)
     {
         const qint64 end = m_clock.now + std::max<qint64>(ms, 0);
         const std::optional<qint64> next = m_held ? std::optional<qint64>(m_held->at) : m_model.nextArrival();
@@ -130,7 +145,6 @@ public:
             m_clock.now += m_loopMs;
             m_loopMs = 0;
         }
-        return true;
     }
 
     bool send(std::span<const uint8_t> frame) override
