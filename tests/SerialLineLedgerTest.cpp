@@ -197,7 +197,9 @@ qint64 SettleCapMs(const test::LineModel &model)
     qint64 latest = 0;
     for (const test::LineFrameFate &fate : model.fates())
         if (fate.answered) latest = std::max(latest, fate.answerAt - fate.sentAt);
-    return kTimes.wholeRequest + MayStillAnswerUntil(0, std::max(SerialLineLedger::SilentDriveMs, latest), kSlackMs);
+    // Written out here, not taken from the line: a wrong quarter there would move the bound with it.
+    const qint64 held = std::max(SerialLineLedger::SilentDriveMs, latest);
+    return kTimes.wholeRequest + held + held / 4 + kSlackMs;
 }
 
 // Once the drive is on time again, and has answered the frames it was sent

@@ -163,9 +163,9 @@ LineTimes TimesAt(qint64 responseDelay, int bitsPerSecond)
     return times;
 }
 
-// The ledger's slack on a station's timing: a frame's time and a quarter of
-// the response delay, and at least what a USB adapter adds to when a byte is
-// seen (up to 20 ms).
+// How inexact a station's timing may look by design: a frame's time and a
+// quarter of the response delay (the drive's timers), and at least what a
+// USB adapter adds to when a byte is seen (up to 20 ms).
 qint64 DesignSlack(const LineTimes &times) { return times.replyFrame + std::max<qint64>(times.responseDelay / 4, 20); }
 
 // Stations and registers whose read request's first seven bytes are a whole
@@ -467,7 +467,9 @@ Outcome RunScenario(const Scenario &s)
     qint64 latest = 0;
     for (const test::LineFrameFate &fate : fates)
         if (fate.firstByteAt > 0) latest = std::max(latest, fate.firstByteAt - fate.sentAt);
-    const qint64 cap = times.wholeRequest + MayStillAnswerUntil(0, std::max(SerialLineLedger::SilentDriveMs, latest), slack);
+    // Written out here, not taken from the line: a wrong quarter there would move the bound with it.
+    const qint64 held = std::max(SerialLineLedger::SilentDriveMs, latest);
+    const qint64 cap = times.wholeRequest + held + held / 4 + slack;
     const bool twice = s.copyAfterMs || s.otherDeviceMs;
     const auto name = [](const Read &r, size_t i) {
         std::ostringstream out;
