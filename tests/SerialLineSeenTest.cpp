@@ -388,20 +388,17 @@ TEST_F(LineSeen, AfterAnOutageBehindAnEchoingConverterReadsGoOutAndAreAnsweredAt
     line.outage(from, to);
     struct Poll {
         Read read;
-        // On the line's clock, and the frames that reached the drive meanwhile.
-        qint64 startedAt = 0;
-        qint64 endedAt = 0;
-        int frames = 0;
+        qint64 startedAt = 0;  // on the line's clock
+        int sent = 0;          // frames put on the line, whether they reached the drive or not
     };
     std::vector<Poll> polls;
     const auto poll = [&] {
         const uint16_t reg = kRegisters[polls.size() % kRegisters.size()];
         Poll p;
         p.startedAt = drive.lineNowMs();
-        const size_t before = frames.size();
+        const size_t before = drive.lineFates().size();
         p.read = ReadOnce(Form::Quiet, station, reg);
-        p.endedAt = drive.lineNowMs();
-        p.frames = static_cast<int>(frames.size() - before);
+        p.sent = static_cast<int>(drive.lineFates().size() - before);
         polls.push_back(p);
     };
     while (drive.lineNowMs() < to) poll();
@@ -424,6 +421,9 @@ TEST_F(LineSeen, AfterAnOutageBehindAnEchoingConverterReadsGoOutAndAreAnsweredAt
         const Read &read = polls[i].read;
         wrong += read.wrong() ? 1 : 0;
         EXPECT_FALSE(read.wrong()) << "poll " << i << ": " << Describe(read);
+        // Its tries, and once more where an earlier frame took an answer:
+        // never again for every frame still owed.
+        EXPECT_LE(polls[i].sent, kTries + 1) << "poll " << i << ": " << Describe(read);
         if (i < settled) continue;
         EXPECT_TRUE(read.own()) << "poll " << i << ": " << Describe(read);
         EXPECT_LE(read.tookMs(), WholeRead(kOutageResponseDelayMs) + kMachineMs) << "poll " << i << ": " << Describe(read);
