@@ -53,13 +53,6 @@ QByteArray WithIdentifierShifted(QByteArray frame, int shift)
     return frame;
 }
 
-bool CrcIntact(const QByteArray &frame)
-{
-    const uint16_t crc = CalcModbusCrc(frame.left(frame.size() - 2));
-    return static_cast<uint8_t>(frame.at(frame.size() - 2)) == (crc & 0xFF) &&
-           static_cast<uint8_t>(frame.at(frame.size() - 1)) == (crc >> 8);
-}
-
 void WriteAll(int fd, const QByteArray &bytes)
 {
     qsizetype done = 0;
@@ -89,6 +82,28 @@ QByteArray WithRtuCrc(QByteArray bytes)
     bytes.append(static_cast<char>(crc >> 8));
     return bytes;
 }
+
+bool CrcIntact(const QByteArray &frame) { return frame.size() > 2 && WithRtuCrc(frame.chopped(2)) == frame; }
+
+namespace {
+
+// The next request in `input`, taken out of it: both requests the program
+// sends are 8 bytes with their CRC, and a slave skips anything else byte by
+// byte until one starts. Nothing while no whole request is there.
+std::optional<QByteArray> TakeRequestFrame(QByteArray &input)
+{
+    while (input.size() >= 8) {
+        QByteArray frame = input.left(8);
+        if (CrcIntact(frame)) {
+            input.remove(0, 8);
+            return frame;
+        }
+        input.remove(0, 1);
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 QByteArray RtuReadReply(uint8_t station, uint16_t value)
 {
@@ -363,15 +378,8 @@ void DriveEmulator::onSerialReadable()
 
 void DriveEmulator::parseSerial()
 {
-    // Both requests the program sends are 8 bytes; anything else is line noise
-    // that a slave skips byte by byte until a frame with a good CRC starts.
-    while (SerialInput.size() >= 8) {
-        const QByteArray frame = SerialInput.left(8);
-        if (!CrcIntact(frame)) {
-            SerialInput.remove(0, 1);
-            continue;
-        }
-        SerialInput.remove(0, 8);
+    while (const std::optional<QByteArray> taken = TakeRequestFrame(SerialInput)) {
+        const QByteArray &frame = *taken;
         int fate = -1;
         if (Line) {
             const qint64 now = Clock.elapsed();
@@ -746,15 +754,9 @@ void DriveOnItsOwnThread::run()
         char buffer[512];
         for (ssize_t n; (n = ::read(MasterFd, buffer, sizeof buffer)) > 0;) input.append(buffer, n);
         const Clock::time_point came = Clock::now();
-        // As the emulator's own line: 8 bytes with their CRC make a request,
-        // anything else is skipped byte by byte.
-        while (input.size() >= 8) {
-            const QByteArray frame = input.left(8);
-            if (!CrcIntact(frame)) {
-                input.remove(0, 1);
-                continue;
-            }
-            input.remove(0, 8);
+        // As the emulator's own line.
+        while (const std::optional<QByteArray> taken = TakeRequestFrame(input)) {
+            const QByteArray &frame = *taken;
             if (static_cast<uint8_t>(frame.at(0)) != Station || static_cast<uint8_t>(frame.at(1)) != ReadFunction) continue;
             if (frame.left(6) != lastAsked) ++read;
             lastAsked = frame.left(6);

@@ -388,6 +388,8 @@ uint16_t RawDefault(const ParameterDef &def);
 
 // `bytes` with their Modbus RTU CRC appended, low byte first.
 QByteArray WithRtuCrc(QByteArray bytes);
+// Whether the frame's last two bytes are the CRC of the rest.
+bool CrcIntact(const QByteArray &frame);
 // A whole read reply of `station` carrying `value`, as a drive sends it.
 QByteArray RtuReadReply(uint8_t station, uint16_t value);
 // `size` bytes that answer nothing and hold no frame of `station`: none of

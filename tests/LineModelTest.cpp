@@ -26,6 +26,7 @@
 namespace pemtra {
 namespace {
 
+using test::CrcIntact;
 using test::LineArrival;
 using test::LineModel;
 using test::line::Span;
@@ -47,8 +48,6 @@ QByteArray Joined(const std::vector<LineArrival> &arrivals)
     for (const LineArrival &arrival : arrivals) bytes += arrival.bytes;
     return bytes;
 }
-
-bool CrcIntact(const QByteArray &frame) { return frame.size() > 2 && test::WithRtuCrc(frame.chopped(2)) == frame; }
 
 // A damaged reply differs from the reply in one bit, wherever in the frame
 // the line allows.

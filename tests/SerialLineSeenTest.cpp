@@ -496,14 +496,18 @@ constexpr int kStallResponseDelayMs = 100;
 constexpr int kStallShortestMs = 200;
 constexpr int kStallLongestMs = 400;
 
+// The program busy, looking at nothing, for `ms`.
+void BusyFor(qint64 ms)
+{
+    const qint64 until = platform::SteadyMs() + ms;
+    while (platform::SteadyMs() < until) {
+    }
+}
+
 // Busy for `ms` from `afterMs` on, in whatever wait runs then.
 void StallIn(int afterMs, int ms)
 {
-    QTimer::singleShot(afterMs, Qt::PreciseTimer, [ms] {
-        const qint64 until = platform::SteadyMs() + ms;
-        while (platform::SteadyMs() < until) {
-        }
-    });
+    QTimer::singleShot(afterMs, Qt::PreciseTimer, [ms] { BusyFor(ms); });
 }
 
 class ProgramStalls : public LineSeen {
@@ -591,11 +595,8 @@ TEST_F(ProgramStalls, DriveLateByMoreEachReadGivesNoWrongValue)
     QRandomGenerator random(4712);
     QTimer stalls;
     stalls.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&stalls, &QTimer::timeout, [&] {
-        const qint64 until = platform::SteadyMs() + random.bounded(kStallShortestMs / 2, kStallLongestMs * 3 / 4 + 1);
-        while (platform::SteadyMs() < until) {
-        }
-    });
+    QObject::connect(&stalls, &QTimer::timeout,
+                     [&] { BusyFor(random.bounded(kStallShortestMs / 2, kStallLongestMs * 3 / 4 + 1)); });
     stalls.start(kStallShortestMs);
     std::vector<Read> reads;
     for (int i = 0; i < 30; ++i)

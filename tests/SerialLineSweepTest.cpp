@@ -176,7 +176,7 @@ std::vector<std::pair<uint8_t, uint16_t>> EchoHeadsThatAreReplies()
     for (int station = 1; station < 63; ++station) {
         for (int reg = 0x0200; reg <= 0x02FF; ++reg) {
             const QByteArray request = BuildReadRequestRtu(static_cast<uint8_t>(station), static_cast<uint16_t>(reg));
-            if (test::WithRtuCrc(request.left(RtuReadReplyLength - 2)) == request.left(RtuReadReplyLength))
+            if (test::CrcIntact(request.left(RtuReadReplyLength)))
                 found.emplace_back(static_cast<uint8_t>(station), static_cast<uint16_t>(reg));
         }
     }
