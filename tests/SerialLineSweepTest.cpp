@@ -335,7 +335,8 @@ bool PartsTryPasses(const test::LineModel &model, const test::LineFrameFate &fat
     for (const test::LineArrival &arrival : model.handedOver())
         if (arrival.at > fate.sentAt && arrival.at <= fate.sentAt + responseDelay) bytes += arrival.bytes;
     if (bytes.size() < expected) return false;
-    const auto received = Span(bytes.left(expected));
+    bytes.truncate(expected);
+    const auto received = Span(bytes);
     const int at = expected - reply;
     const auto frame = received.subspan(static_cast<size_t>(at));
     if (frame[0] != fate.station || frame[1] != fate.function) return false;
