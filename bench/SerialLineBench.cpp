@@ -7,7 +7,16 @@
 // delay, a response delay of 100 ms, station 31; the drive answers at once
 // unless a case says otherwise. Built against the program's line as it is
 // and against earlier versions of it alike, so that each figure can stand
-// beside the same case's on the line before.
+// beside the same case's on the line before: check the earlier version out
+// in a worktree of its own, lay this file, BenchEmulator.*, this folder's
+// CMakeLists.txt and the drive emulator and line model of the version
+// measured beside it (tests/DriveEmulator.*, DriveBehaviours.*,
+// LineModel.*, PseudoTerminal.h; LineModel.cpp added to
+// pemtra_drive_emulator) over it, and build serial_line_bench there. Where
+// the line before lacks a call the bench makes, the bench does without it
+// (its `requires` checks, and the stand-in for SerialDeviceGone); where the
+// line model uses a frame helper the line before lacks, the worktree gets
+// its own copy.
 //
 // Every case counts "failed" reads and "wrong" ones (another register's
 // value); "read_ms" is the mean of a read, "libmodbus_..." the plain
@@ -135,6 +144,16 @@
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
+
+// Earlier versions of the line have no device to forget: where the line has
+// its own SerialDeviceGone, that is called (a function wins over a
+// template), else this, which has nothing to do.
+namespace pemtra {
+template <typename = void>
+void SerialDeviceGone()
+{
+}
+} // namespace pemtra
 
 namespace {
 
