@@ -43,9 +43,9 @@
 //   line before, a reply in pieces no more than 1.2 times a whole one.
 // - LostOrDamaged/<lost %>/<damaged %>: 1,000 reads of 8 registers in turn,
 //   so many frames lost on the way to the drive and replies damaged on the
-//   way back ("total_s", "slowest_read_ms"). Goal: 1 % lost within 1.5
-//   times the line before (its "total_s"), 5 % damaged within 1.5 times
-//   the line before; none wrong.
+//   way back ("total_s", "slowest_read_ms"). Goal: 1 % lost within 1.2
+//   times the line before (its "total_s"), 5 % damaged no slower than the
+//   line before; none wrong.
 // - NothingOnTheLine: a link opened on a line that carries nothing either
 //   way: three reads ("first_read_s", "longest_read_s"), then the port
 //   closed and opened again, as the communication setup's Test does, and a
@@ -66,8 +66,35 @@
 //   10 s outage, then a read of another register ("next_failed" of 5,
 //   "next_read_ms" the longest). Goal: none fails.
 // - EveryThirdUnanswered: 60 reads, every third one left unanswered by the
-//   drive ("total_s"); "next_read_ms" the longest good read of another
-//   register right after an unanswered one, of five.
+//   drive, all its tries ("total_s"); "next_read_ms" the longest good read
+//   of another register right after an unanswered one, of five. Goal:
+//   "total_s" within 1.2 times the line before's; none wrong.
+// - BackAfter/Outage, BackAfter/Noise: the way back after trouble. Reads as
+//   a status window makes them, four registers in turn, through a 10 s
+//   outage or noise spell, then reads of the four others in turn for 5 s
+//   after the line returned: "back_to_first_good_ms" from the line's return
+//   to the end of the first read that gave its own value,
+//   "in_flight_read_ms" the read in flight at the return, whole,
+//   "longest_after_ms" the longest read begun in the 5 s after ("reads",
+//   "failed_after", "wrong"). Goal: the first good value within 0.5 s of
+//   the line's return, no read after it longer than 1 s; none wrong. Also
+//   runs on an outside slave (below).
+// - NextReadAfterUnanswered: five times a read the drive never answers (all
+//   its tries), then a good read of another register: "next_read_ms" the
+//   longest from the end of the one to the end of the other. Then the drive
+//   answers every read twice, the copy 150 ms later, until the user was
+//   told of answers nobody asked for ("reads_until_told", -1: not in 40
+//   reads), and the same five times: "next_read_with_copies_ms". Goal: each
+//   within 1.5 times the line before's; none wrong.
+// - ReopenedAfterLate: a drive in turn 1.2 s late for three reads, then the
+//   port closed and opened again as the communication setup's Test does (on
+//   the same settings; "identity_answered", "reopen_ms"), the drive quick
+//   (5 ms) by then though still answering, in turn, the frames it took
+//   before: the next 40 reads, of registers the late reads did not read
+//   ("failed", "longest_read_ms", "wrong"; "first_own_read" the first that
+//   gave its own value, "failed_once_answered" those failed after it). Goal:
+//   no read fails once the quick drive answers; none wrong. Also runs on an
+//   outside slave (below).
 // - Babble: the bytes 1F 06 over and over for 5 s while reads go on
 //   ("longest_read_s"), then 16 reads ("after_failed"). Goal: no read waits
 //   beyond its own tries and the line's bound; none wrong; none after fails.
@@ -78,11 +105,11 @@
 //   drive answering each frame on its own 450 ms late give or take 50 and
 //   keeping what is written: "writes_taken" (the drive holds the value),
 //   "writes_confirmed". Goal: every write taken confirmed.
-// - UnansweredThenLate: a drive answering in 5 ms in turn leaves one read
-//   unanswered, then answers every frame 2.3 s late: 10 reads ("failed",
-//   "wrong", "longest_read_s", "told_late_ms" and "told_late_max_ms" the
-//   first and the highest lateness the user was told, -1: not told). Goal:
-//   none wrong, told.
+// - UnansweredThenLate/<response delay>: a drive answering in 5 ms in turn
+//   leaves one read unanswered, then answers every frame 2.3 s late: 10
+//   reads ("failed", "wrong", "longest_read_s", "told_late_ms" and
+//   "told_late_max_ms" the first and the highest lateness the user was
+//   told, -1: not told). Goal: none wrong, told.
 // - LateDrive/<point>: a drive whose lateness changes on a live link, read
 //   long (the points and phases below): "wrong", "longest_wait_ms" (the
 //   longest a read waited before its first frame went out) beside
@@ -98,6 +125,18 @@
 //   the figures are printed, not held to anything.
 // Run on demand, one case at a time on a quiet machine: about 30 minutes,
 // most of it the late drives.
+//
+// BackAfter and ReopenedAfterLate run on an outside Modbus slave in place of
+// the emulator where PEMTRA_BENCH_OUTSIDE_PORT names the program's end of a
+// line to it and PEMTRA_BENCH_OUTSIDE_CONTROL the control file of the
+// line_relay.py between them (the slave at station 31, keeping what is
+// written: the bench writes each register its own value first). The bench
+// sets the relay's "silent" for the outage, "noise_s" for the noise spell
+// (from the next request) and "delay_ms" for a late drive; the relay holds
+// each reply that long after its request came, not after the reply before
+// it, so a late drive's replies pile up less than the emulator's. Two socat
+// pseudo-terminal pairs (pty,raw,echo=0): the program's end and the relay's
+// first end, the relay's second end and the slave's (modbus_slave.py rtu).
 
 #include "bench/BenchEmulator.h"
 #include "comm/CommState.h"
@@ -112,7 +151,10 @@
 #include "tests/PseudoTerminal.h"
 
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QObject>
+#include <QSaveFile>
 #include <QSettings>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -184,11 +226,16 @@ uint16_t RegisterOf(size_t read) { return kRegisters[read % kRegisters.size()]; 
 double Seconds(const QElapsedTimer &clock) { return static_cast<double>(clock.nsecsElapsed()) / 1e9; }
 double Ms(const QElapsedTimer &clock) { return static_cast<double>(clock.nsecsElapsed()) / 1e6; }
 
-// The serial link open to a new emulated drive holding the registers above,
-// the drive answering in turn `inTurnMs` after taking each frame up (below 0:
-// at once); first a read of each register, as after a link's opening,
-// unless told.
-bool OpenSerial(benchmark::State &state, int inTurnMs = -1, bool firstReads = true)
+// A read of the drive at the bench's station, by the request layer or by
+// another client.
+using ReadFn = std::function<bool(uint16_t reg, uint16_t &value)>;
+
+bool OurRead(uint16_t reg, uint16_t &value) { return pemtra::ReadDriveRegisterQuiet(kStation, reg, value); }
+
+// A new emulated drive on a new device holding the registers above, answering
+// in turn `inTurnMs` after taking each frame up (below 0: at once); the
+// program's port closed.
+void FreshDrive(int inTurnMs = -1)
 {
     pemtra::bench::CloseEmulatorLink();
     Emulator().Restart();
@@ -196,18 +243,30 @@ bool OpenSerial(benchmark::State &state, int inTurnMs = -1, bool firstReads = tr
     pemtra::SerialDeviceGone();
     if (inTurnMs >= 0) Emulator().AnswerInTurn(inTurnMs);
     for (uint16_t reg : kRegisters) Emulator().SetRegister(reg, OwnValue(reg));
-    if (!pemtra::bench::OpenEmulatorLink(state, BenchMedium::Rtu)) return false;
-    pemtra::CommSettings.ResponseDelay = kResponseDelayMs;
-    if (!firstReads) return true;
+}
+
+// A read of each register, as after a link's opening.
+bool FirstReads(benchmark::State &state, const ReadFn &read = OurRead)
+{
     for (uint16_t reg : kRegisters) {
         uint16_t value = 0;
-        if (!pemtra::ReadDriveRegisterQuiet(kStation, reg, value) || value != OwnValue(reg)) {
+        if (!read(reg, value) || value != OwnValue(reg)) {
             state.SkipWithError("the drive did not answer its first reads");
             pemtra::bench::CloseEmulatorLink();
             return false;
         }
     }
     return true;
+}
+
+// The serial link open to a new emulated drive (see FreshDrive); first a read
+// of each register unless told.
+bool OpenSerial(benchmark::State &state, int inTurnMs = -1, bool firstReads = true)
+{
+    FreshDrive(inTurnMs);
+    if (!pemtra::bench::OpenEmulatorLink(state, BenchMedium::Rtu)) return false;
+    pemtra::CommSettings.ResponseDelay = kResponseDelayMs;
+    return !firstReads || FirstReads(state);
 }
 
 // What the user is told while it lives: how late the drive answers (where
@@ -372,27 +431,59 @@ private:
 };
 
 #ifdef PEMTRA_HAVE_LIBMODBUS
+// A plain libmodbus client at the bench's station on `device`, the
+// program's port closed meanwhile: its default timeouts, one try a read.
+class PlainClient {
+public:
+    explicit PlainClient(const QString &device) : path_(device.toLocal8Bit())
+    {
+        pemtra::bench::CloseEmulatorLink();
+        context_ = modbus_new_rtu(path_.constData(), 19200, 'N', 8, 1);
+        connected_ = context_ && modbus_set_slave(context_, kStation) == 0 && modbus_connect(context_) == 0;
+    }
+    ~PlainClient()
+    {
+        if (!context_) return;
+        if (connected_) modbus_close(context_);
+        modbus_free(context_);
+    }
+    PlainClient(const PlainClient &) = delete;
+    PlainClient &operator=(const PlainClient &) = delete;
+
+    bool ok() const { return connected_; }
+    bool Read(uint16_t reg, uint16_t &value)
+    {
+        return connected_ && modbus_read_registers(context_, reg, 1, &value) == 1;
+    }
+    bool Write(uint16_t reg, uint16_t value) { return connected_ && modbus_write_register(context_, reg, value) == 1; }
+    ReadFn Reads()
+    {
+        return [this](uint16_t reg, uint16_t &value) { return Read(reg, value); };
+    }
+    // Closed and opened again on the same settings.
+    bool Reopen()
+    {
+        if (connected_) modbus_close(context_);
+        connected_ = modbus_connect(context_) == 0;
+        return connected_;
+    }
+
+private:
+    QByteArray path_;
+    modbus_t *context_ = nullptr;
+    bool connected_ = false;
+};
+
 // `reads` reads in turn by a plain libmodbus client on `device` (the
-// emulator's line unless told), the program's port closed meanwhile; what
-// they cost to `cost` where given.
+// emulator's line unless told); what they cost to `cost` where given.
 bool LibmodbusReads(int reads, Tally &tally, const QString &device = {}, CpuCost *cost = nullptr)
 {
-    pemtra::bench::CloseEmulatorLink();
-    const QByteArray path = (device.isEmpty() ? Emulator().serialPath() : device).toLocal8Bit();
-    modbus_t *context = modbus_new_rtu(path.constData(), 19200, 'N', 8, 1);
-    if (!context) return false;
-    const bool connected = modbus_set_slave(context, kStation) == 0 && modbus_connect(context) == 0;
-    if (connected) {
-        if (cost) cost->Start();
-        for (int i = 0; i < reads; ++i)
-            tally.Read(RegisterOf(static_cast<size_t>(i)), [context](uint16_t reg, uint16_t &value) {
-                return modbus_read_registers(context, reg, 1, &value) == 1;
-            });
-        if (cost) cost->Stop(reads);
-        modbus_close(context);
-    }
-    modbus_free(context);
-    return connected;
+    PlainClient client(device.isEmpty() ? Emulator().serialPath() : device);
+    if (!client.ok()) return false;
+    if (cost) cost->Start();
+    for (int i = 0; i < reads; ++i) tally.Read(RegisterOf(static_cast<size_t>(i)), client.Reads());
+    if (cost) cost->Stop(reads);
+    return true;
 }
 #endif
 
@@ -822,6 +913,397 @@ void BM_SilentDriveMonitorPanel(benchmark::State &state)
     pemtra::bench::CloseEmulatorLink();
 }
 
+// ------------------------------------------------------------ the way back after trouble
+
+// The line of a case that also runs on an outside slave: the emulator's
+// drive, the line model playing the trouble; or, where
+// PEMTRA_BENCH_OUTSIDE_PORT names the program's end of a line to an outside
+// Modbus slave at the bench's station behind line_relay.py and
+// PEMTRA_BENCH_OUTSIDE_CONTROL the relay's control file, that line, the
+// trouble set through the file. The outside slave is given each register's
+// own value by writes before it is read.
+class CaseLine {
+public:
+    CaseLine()
+        : device_(qEnvironmentVariable("PEMTRA_BENCH_OUTSIDE_PORT")),
+          control_(qEnvironmentVariable("PEMTRA_BENCH_OUTSIDE_CONTROL"))
+    {
+        clock_.start();
+    }
+    ~CaseLine()
+    {
+        if (back_.joinable()) back_.join();
+        if (Outside()) Steer(false, 0, 0);
+    }
+    CaseLine(const CaseLine &) = delete;
+    CaseLine &operator=(const CaseLine &) = delete;
+
+    bool Outside() const { return !device_.isEmpty() && !control_.isEmpty(); }
+    QString Device() const { return Outside() ? device_ : Emulator().serialPath(); }
+    // The case's clock: the line model's, or the bench's own outside.
+    qint64 NowMs() { return Outside() ? clock_.elapsed() : Emulator().LineNowMs(); }
+
+    // A new drive answering in turn `inTurnMs` late (below 0: at once) on a
+    // plain line, the program's port closed. Outside, the relay holds each
+    // reply that long after its request, and what it still held of the
+    // case before has come and gone first.
+    void Fresh(int inTurnMs)
+    {
+        if (!Outside()) {
+            FreshDrive(inTurnMs);
+            return;
+        }
+        pemtra::bench::CloseEmulatorLink();
+        if (back_.joinable()) back_.join();
+        const int heldMs = delayMs_;
+        Steer(false, 0, std::max(inTurnMs, 0));
+        std::this_thread::sleep_for(std::chrono::milliseconds(heldMs + 1000));
+        const int fd = ::open(device_.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            ::tcflush(fd, TCIOFLUSH);
+            ::close(fd);
+        }
+    }
+    void AnswerInTurn(int ms)
+    {
+        if (Outside()) {
+            Steer(false, 0, ms);
+        } else {
+            Emulator().AnswerInTurn(ms);
+        }
+    }
+    // Each register its own value, outside.
+    bool Seed(const std::function<bool(uint16_t reg, uint16_t value)> &write)
+    {
+        if (!Outside()) return true;
+        return std::all_of(kRegisters.begin(), kRegisters.end(),
+                           [&write](uint16_t reg) { return write(reg, OwnValue(reg)); });
+    }
+
+    // For `ms` from now, nothing passes either way, or random bytes are on
+    // the line (outside: from the next request, which the case sends at
+    // once); gives when the line returns, on NowMs()'s clock.
+    qint64 Outage(qint64 ms)
+    {
+        const qint64 back = NowMs() + ms;
+        if (!Outside()) {
+            Emulator().PlayLine(kSeed);
+            Emulator().LineOutage(0, ms);
+            return back;
+        }
+        Steer(true, 0, delayMs_);
+        back_ = std::thread([this, ms] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            Steer(false, 0, delayMs_);
+        });
+        return back;
+    }
+    qint64 Noise(qint64 ms)
+    {
+        const qint64 back = NowMs() + ms;
+        if (!Outside()) {
+            Emulator().PlayLine(kSeed);
+            Emulator().LineNoise(0, ms);
+            return back;
+        }
+        Steer(false, static_cast<double>(ms) / 1000, delayMs_);
+        return back;
+    }
+
+private:
+    void Steer(bool silent, double noiseS, int delayMs)
+    {
+        delayMs_ = delayMs;
+        QJsonObject control;
+        control[QStringLiteral("silent")] = silent;
+        control[QStringLiteral("noise_s")] = noiseS;
+        control[QStringLiteral("delay_ms")] = delayMs;
+        // Whole or not at all: the relay reads the file before every event.
+        QSaveFile file(control_);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(QJsonDocument(control).toJson(QJsonDocument::Compact));
+            file.commit();
+        }
+    }
+
+    QString device_;
+    QString control_;
+    std::atomic<int> delayMs_{0};
+    QElapsedTimer clock_;
+    std::thread back_;  // ends the outage outside
+};
+
+// The settings' serial port the bench opens is `device`.
+void MapPort(const QString &device)
+{
+    QSettings().setValue(QStringLiteral("SOFTWARE/Tolvane/Pemtra/COM/SETTINGS/DEVICE%1").arg(kComPort), device);
+}
+
+// The link open on a new drive of `line`, each register its own value, and a
+// read of each.
+bool OpenCaseLine(benchmark::State &state, CaseLine &line, int inTurnMs = -1)
+{
+    line.Fresh(inTurnMs);
+    if (!pemtra::bench::OpenEmulatorLink(state, BenchMedium::Rtu)) return false;
+    if (line.Outside()) {
+        pemtra::DriveLink::instance().COMM1.close();
+        MapPort(line.Device());
+        if (!pemtra::DriveLink::instance().COMM1.open(kComPort, {})) {
+            state.SkipWithError("the outside line did not open");
+            return false;
+        }
+    }
+    pemtra::CommSettings.ResponseDelay = kResponseDelayMs;
+    const auto write = [](uint16_t reg, uint16_t value) { return pemtra::WriteDriveRegisterQuiet(kStation, reg, value); };
+    if (!line.Seed(write)) {
+        state.SkipWithError("the outside slave took no values");
+        return false;
+    }
+    return FirstReads(state);
+}
+
+#ifdef PEMTRA_HAVE_LIBMODBUS
+// The same for a plain libmodbus client.
+bool OpenCaseLine(benchmark::State &state, CaseLine &line, std::unique_ptr<PlainClient> &client, int inTurnMs = -1)
+{
+    line.Fresh(inTurnMs);
+    client = std::make_unique<PlainClient>(line.Device());
+    if (!client->ok()) {
+        state.SkipWithError("no libmodbus client on the line");
+        return false;
+    }
+    if (!line.Seed([&client](uint16_t reg, uint16_t value) { return client->Write(reg, value); })) {
+        state.SkipWithError("the outside slave took no values");
+        return false;
+    }
+    return FirstReads(state, client->Reads());
+}
+#endif
+
+// The registers a status window reads in turn, and the others.
+constexpr std::array<uint16_t, 4> kStatusRegisters{kRegisters[0], kRegisters[1], kRegisters[2], kRegisters[3]};
+constexpr std::array<uint16_t, 4> kOtherRegisters{kRegisters[4], kRegisters[5], kRegisters[6], kRegisters[7]};
+
+// What the reads showed of the way back once the line returned.
+struct WayBack {
+    double firstGoodMs = -1;  // from the return to the end of the first read of its own value
+    double inFlightMs = -1;   // the read in flight at the return, whole
+    double longestAfterMs = 0;  // of those begun in the 5 s after the return
+    int readsAfter = 0;
+    int failedAfter = 0;
+    int reads = 0;
+    int wrong = 0;
+
+    void Report(benchmark::State &state, const std::string &prefix = {}) const
+    {
+        state.counters[prefix + "back_to_first_good_ms"] = firstGoodMs;
+        state.counters[prefix + "in_flight_read_ms"] = inFlightMs;
+        state.counters[prefix + "longest_after_ms"] = longestAfterMs;
+        state.counters[prefix + "reads_after"] = readsAfter;
+        state.counters[prefix + "failed_after"] = failedAfter;
+        state.counters[prefix + "reads"] = reads;
+        state.counters[prefix + "wrong"] = wrong;
+    }
+};
+
+// Reads as a status window makes them, its registers in turn, until the line
+// returns at `backMs`; then reads of the other registers in turn for 5 s.
+WayBack ReadThroughSpell(CaseLine &line, qint64 backMs, const ReadFn &read)
+{
+    constexpr qint64 afterMs = 5000;
+    WayBack way;
+    for (size_t n = 0;; ++n) {
+        const qint64 start = line.NowMs();
+        if (start >= backMs + afterMs) break;
+        const bool during = start < backMs;
+        const uint16_t reg =
+            during ? kStatusRegisters[n % kStatusRegisters.size()] : kOtherRegisters[n % kOtherRegisters.size()];
+        uint16_t value = 0;
+        const bool ok = read(reg, value);
+        const qint64 end = line.NowMs();
+        const bool own = ok && value == OwnValue(reg);
+        ++way.reads;
+        way.wrong += ok && !own ? 1 : 0;
+        if (during && end >= backMs) way.inFlightMs = static_cast<double>(end - start);
+        if (own && end >= backMs && way.firstGoodMs < 0) way.firstGoodMs = static_cast<double>(end - backMs);
+        if (!during) {
+            ++way.readsAfter;
+            way.failedAfter += ok ? 0 : 1;
+            way.longestAfterMs = std::max(way.longestAfterMs, static_cast<double>(end - start));
+        }
+    }
+    return way;
+}
+
+enum class Spell { Outage, Noise };
+
+void BM_BackAfter(benchmark::State &state, Spell spell)
+{
+    constexpr qint64 spellMs = 10000;
+    CaseLine line;
+    state.SetLabel(line.Outside() ? "outside slave" : "emulator");
+    const auto begin = [&line, spell] { return spell == Spell::Outage ? line.Outage(spellMs) : line.Noise(spellMs); };
+    if (!OpenCaseLine(state, line)) return;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        const WayBack way = ReadThroughSpell(line, begin(), OurRead);
+        state.SetIterationTime(Seconds(clock));
+        way.Report(state);
+#ifdef PEMTRA_HAVE_LIBMODBUS
+        std::unique_ptr<PlainClient> client;
+        if (!OpenCaseLine(state, line, client)) break;
+        ReadThroughSpell(line, begin(), client->Reads()).Report(state, "libmodbus_");
+#endif
+    }
+    pemtra::bench::CloseEmulatorLink();
+}
+
+// A read of kRegisters[0] the drive leaves unanswered (`tries` frames), then
+// a good read of another register, `rounds` times; the drive meets
+// `faults` otherwise. Gives the reads the drive was to leave unanswered
+// that gave a value.
+int NextReadsAfterUnanswered(Tally &next, int rounds, int tries, const pemtra::test::EmulatorFaults &faults,
+                             const ReadFn &read)
+{
+    int answered = 0;
+    for (int round = 0; round < rounds; ++round) {
+        Emulator().SetFaults({.silent = true}, tries);
+        uint16_t value = 0;
+        answered += read(kRegisters[0], value) ? 1 : 0;
+        // Whatever of its tries did not go out, the next read does not meet.
+        Emulator().SetFaults(faults);
+        next.Read(kRegisters[1 + static_cast<size_t>(round) % (kRegisters.size() - 1)], read);
+    }
+    return answered;
+}
+
+// The drive answers every read twice, the copy 150 ms later: reads in turn
+// until the user was told (at most 40); gives how many it took, -1: never.
+int ReadUntilToldOfCopies(Tally &tally, const ReadFn &read, const Told *told)
+{
+    Emulator().SetFaults({.repeatAfterMs = 150});
+    for (int n = 0; n < 40; ++n) {
+        if (told && told->unasked) return n;
+        tally.Read(RegisterOf(static_cast<size_t>(n)), read);
+    }
+    return told && told->unasked ? 40 : -1;
+}
+
+void BM_NextReadAfterUnanswered(benchmark::State &state)
+{
+    constexpr int rounds = 5;
+    const pemtra::test::EmulatorFaults copies{.repeatAfterMs = 150};
+    if (!OpenSerial(state)) return;
+    for (auto _ : state) {
+        Tally next;
+        int answered = NextReadsAfterUnanswered(next, rounds, kTries, {}, OurRead);
+        Told told;
+        Tally untilTold;
+        const int toldAfter = ReadUntilToldOfCopies(untilTold, OurRead, &told);
+        Tally withCopies;
+        answered += NextReadsAfterUnanswered(withCopies, rounds, kTries, copies, OurRead);
+        state.SetIterationTime((next.totalMs + withCopies.totalMs) / 1000);
+        state.counters["next_read_ms"] = next.slowestMs;
+        state.counters["next_read_with_copies_ms"] = withCopies.slowestMs;
+        state.counters["reads_until_told"] = toldAfter;
+        state.counters["failed"] = next.failed + withCopies.failed;
+        state.counters["wrong"] = next.wrong + untilTold.wrong + withCopies.wrong;
+        state.counters["unanswered_gave_value"] = answered;
+#ifdef PEMTRA_HAVE_LIBMODBUS
+        FreshDrive();
+        PlainClient client(Emulator().serialPath());
+        if (!client.ok() || !FirstReads(state, client.Reads())) break;
+        Tally bareNext;
+        int bareAnswered = NextReadsAfterUnanswered(bareNext, rounds, 1, {}, client.Reads());
+        Tally bareCopies;
+        ReadUntilToldOfCopies(bareCopies, client.Reads(), nullptr);
+        Tally bareWithCopies;
+        bareAnswered += NextReadsAfterUnanswered(bareWithCopies, rounds, 1, copies, client.Reads());
+        state.counters["libmodbus_next_read_ms"] = bareNext.slowestMs;
+        state.counters["libmodbus_next_read_with_copies_ms"] = bareWithCopies.slowestMs;
+        state.counters["libmodbus_failed"] = bareNext.failed + bareWithCopies.failed;
+        state.counters["libmodbus_wrong"] = bareNext.wrong + bareCopies.wrong + bareWithCopies.wrong;
+        state.counters["libmodbus_unanswered_gave_value"] = bareAnswered;
+#endif
+    }
+    Emulator().SetFaults({});
+    pemtra::bench::CloseEmulatorLink();
+}
+
+// The communication setup's Test on the settings in force: the link closed,
+// then opened through them; true where the drive's identity answered (the
+// status list's "Successfully connected").
+bool TestOpensAgain()
+{
+    pemtra::CommSettings.PortIndex = kComPort - 1;
+    pemtra::CommSettings.NodeAddress = kStation;
+    pemtra::CloseCommChannel();
+    return pemtra::OpenCommChannel() && !pemtra::CommStatusLists.Serial.isEmpty() &&
+           pemtra::CommStatusLists.Serial.last().startsWith(QStringLiteral("Successfully connected"));
+}
+
+// Reads of registers the late reads before did not read, in turn; "failed"
+// counts all of them, "failed_once_answered" those after the first read of
+// its own value.
+void ReadsAfterReopen(benchmark::State &state, int reads, const ReadFn &read, const std::string &prefix = {})
+{
+    Tally tally;
+    int firstOwn = -1;
+    int failedOnceAnswered = 0;
+    for (int i = 0; i < reads; ++i) {
+        const int failedBefore = tally.failed;
+        const bool own = tally.Read(kRegisters[3 + static_cast<size_t>(i) % (kRegisters.size() - 3)], read);
+        if (firstOwn >= 0) failedOnceAnswered += tally.failed - failedBefore;
+        if (own && firstOwn < 0) firstOwn = i;
+    }
+    state.counters[prefix + "failed"] = tally.failed;
+    state.counters[prefix + "wrong"] = tally.wrong;
+    state.counters[prefix + "longest_read_ms"] = tally.slowestMs;
+    state.counters[prefix + "first_own_read"] = firstOwn;
+    state.counters[prefix + "failed_once_answered"] = failedOnceAnswered;
+    state.counters[prefix + "total_s"] = tally.totalMs / 1000;
+}
+
+void BM_ReopenedAfterLate(benchmark::State &state)
+{
+    constexpr int lateMs = 1200;
+    constexpr int lateReads = 3;
+    constexpr int reads = 40;
+    CaseLine line;
+    state.SetLabel(line.Outside() ? "outside slave" : "emulator");
+    if (!OpenCaseLine(state, line, kOnTimeMs)) return;
+    for (auto _ : state) {
+        line.AnswerInTurn(lateMs);
+        Tally late;
+        for (size_t i = 0; i < lateReads; ++i) late.Read(kRegisters[i]);
+        line.AnswerInTurn(kOnTimeMs);
+        QElapsedTimer clock;
+        clock.start();
+        state.counters["identity_answered"] = TestOpensAgain() ? 1 : 0;
+        state.counters["reopen_ms"] = Ms(clock);
+        state.counters["late_failed"] = late.failed;
+        state.counters["late_wrong"] = late.wrong;
+        ReadsAfterReopen(state, reads, OurRead);
+        state.SetIterationTime(Seconds(clock));
+#ifdef PEMTRA_HAVE_LIBMODBUS
+        std::unique_ptr<PlainClient> client;
+        if (!OpenCaseLine(state, line, client, kOnTimeMs)) break;
+        line.AnswerInTurn(lateMs);
+        Tally bareLate;
+        for (size_t i = 0; i < lateReads; ++i) bareLate.Read(kRegisters[i], client->Reads());
+        line.AnswerInTurn(kOnTimeMs);
+        if (!client->Reopen()) {
+            state.SkipWithError("the libmodbus client did not open again");
+            break;
+        }
+        state.counters["libmodbus_late_wrong"] = bareLate.wrong;
+        ReadsAfterReopen(state, reads, client->Reads(), "libmodbus_");
+#endif
+    }
+    pemtra::bench::CloseEmulatorLink();
+}
+
 // ------------------------------------------------------------ noise, outage, unanswered
 
 // Reads of `reg` until the line's clock passes `untilMs`.
@@ -878,28 +1360,40 @@ void BM_OutageThenOtherRegister(benchmark::State &state)
     pemtra::bench::CloseEmulatorLink();
 }
 
-void BM_EveryThirdUnanswered(benchmark::State &state)
+// 60 reads by `read`, the drive leaving every third one unanswered (`tries`
+// frames of it).
+void EveryThird(Tally &tally, int tries, const ReadFn &read)
 {
     constexpr int reads = 60;
+    for (int i = 0; i < reads; ++i) {
+        const bool unanswered = i % 3 == 2;
+        if (unanswered) Emulator().SetFaults({.silent = true}, tries);
+        tally.Read(RegisterOf(static_cast<size_t>(i)), read);
+        // Whatever of its tries did not go out, the next read does not meet.
+        if (unanswered) Emulator().SetFaults({});
+    }
+}
+
+void BM_EveryThirdUnanswered(benchmark::State &state)
+{
     if (!OpenSerial(state)) return;
     for (auto _ : state) {
         Tally tally;
-        for (int i = 0; i < reads; ++i) {
-            if (i % 3 == 2) Emulator().SetFaults({.silent = true}, kTries);
-            tally.Read(RegisterOf(static_cast<size_t>(i)));
-        }
+        EveryThird(tally, kTries, OurRead);
         state.SetIterationTime(tally.totalMs / 1000);
         tally.Report(state);
-        // A read the drive leaves unanswered, then a good one of another register.
         Tally next;
-        for (int i = 0; i < 5; ++i) {
-            Emulator().SetFaults({.silent = true}, kTries);
-            uint16_t value = 0;
-            pemtra::ReadDriveRegisterQuiet(kStation, kRegisters[0], value);
-            next.Read(kRegisters[1]);
-        }
+        NextReadsAfterUnanswered(next, 5, kTries, {}, OurRead);
         state.counters["next_read_ms"] = next.slowestMs;
         state.counters["next_failed"] = next.failed;
+#ifdef PEMTRA_HAVE_LIBMODBUS
+        FreshDrive();
+        PlainClient client(Emulator().serialPath());
+        if (!client.ok() || !FirstReads(state, client.Reads())) break;
+        Tally bare;
+        EveryThird(bare, 1, client.Reads());
+        bare.Report(state, "libmodbus_");
+#endif
     }
     pemtra::bench::CloseEmulatorLink();
 }
@@ -984,23 +1478,41 @@ void BM_WriteAfterRead(benchmark::State &state)
     pemtra::bench::CloseEmulatorLink();
 }
 
-void BM_UnansweredThenLate(benchmark::State &state)
+// One read of a drive in turn answering in 5 ms left wholly unanswered
+// (`tries` frames of it), then every frame answered 2.3 s late: 10 reads.
+void UnansweredThenLate(Tally &tally, int tries, const ReadFn &read)
 {
     constexpr int reads = 10;
+    Emulator().SetFaults({.silent = true}, tries);
+    uint16_t value = 0;
+    read(kRegisters[0], value);
+    Emulator().SetFaults({});
+    Emulator().AnswerInTurn(2300);
+    for (int i = 0; i < reads; ++i) tally.Read(RegisterOf(static_cast<size_t>(i + 1)), read);
+}
+
+void BM_UnansweredThenLate(benchmark::State &state)
+{
     if (!OpenSerial(state, kOnTimeMs)) return;
+    pemtra::CommSettings.ResponseDelay = static_cast<int>(state.range(0));
     for (auto _ : state) {
         Told told;
-        Emulator().SetFaults({.silent = true}, kTries);
-        uint16_t value = 0;
-        pemtra::ReadDriveRegisterQuiet(kStation, kRegisters[0], value);
-        Emulator().AnswerInTurn(2300);
         Tally tally;
-        for (int i = 0; i < reads; ++i) tally.Read(RegisterOf(static_cast<size_t>(i + 1)));
+        UnansweredThenLate(tally, kTries, OurRead);
         state.SetIterationTime(tally.totalMs / 1000);
         tally.Report(state);
         state.counters["longest_read_s"] = tally.slowestMs / 1000;
         state.counters["told_late_ms"] = told.First();
         state.counters["told_late_max_ms"] = told.Max();
+#ifdef PEMTRA_HAVE_LIBMODBUS
+        FreshDrive(kOnTimeMs);
+        PlainClient client(Emulator().serialPath());
+        if (!client.ok() || !FirstReads(state, client.Reads())) break;
+        Tally bare;
+        UnansweredThenLate(bare, 1, client.Reads());
+        bare.Report(state, "libmodbus_");
+        state.counters["libmodbus_longest_read_s"] = bare.slowestMs / 1000;
+#endif
     }
     pemtra::bench::CloseEmulatorLink();
 }
@@ -1212,10 +1724,14 @@ LINE_CASE(BM_SilentDriveMonitorPanel);
 LINE_CASE(BM_NoiseSpell);
 LINE_CASE(BM_OutageThenOtherRegister);
 LINE_CASE(BM_EveryThirdUnanswered);
+BENCHMARK_CAPTURE(BM_BackAfter, Outage, Spell::Outage)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BackAfter, Noise, Spell::Noise)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+LINE_CASE(BM_NextReadAfterUnanswered);
+LINE_CASE(BM_ReopenedAfterLate);
 LINE_CASE(BM_Babble);
 LINE_CASE(BM_TwoStations)->Arg(300)->Arg(600)->Arg(1000)->Arg(1500)->Arg(2000)->Arg(3000);
 LINE_CASE(BM_WriteAfterRead);
-LINE_CASE(BM_UnansweredThenLate);
+LINE_CASE(BM_UnansweredThenLate)->Arg(100)->Arg(500);
 LINE_CASE(BM_LateDrive)->Apply(LatePointArgs);
 
 } // namespace
