@@ -9,6 +9,7 @@
 #include "tests/LineModel.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <algorithm>
 #include <array>
@@ -93,6 +94,16 @@ public:
     }
 
     bool isOpen() const override { return open; }
+    QString device() const override { return m_device; }
+
+    // The port opened again at once on `device`: on other settings, as the
+    // program names the device it is open on then. What the port held and
+    // had not handed over is lost.
+    void openOn(const QString &device)
+    {
+        m_device = device;
+        m_held.reset();
+    }
 
     std::vector<uint8_t> readArrival(CameAt &at) override
     {
@@ -184,6 +195,7 @@ private:
     qint64 m_loopMs = 0;
     int m_waitsBeforeLoop = -1;
     qint64 m_lostUntil = 0;
+    QString m_device = QStringLiteral("/dev/ttyUSB0");
     std::multimap<qint64, qint64> m_planned;  // stalls to come: from, ms
     std::vector<Spell> m_stalls;
     std::optional<test::LineArrival> m_held;  // taken from the model, not yet handed over
@@ -203,6 +215,8 @@ struct Read {
     qint64 endedAt = 0;
     qint64 settleCapMs = 0;   // the whole request's time and the bound, when it began
     size_t firstFrame = 0;    // its frames' fates on the model's line, from
+    LineTimes times{};        // the line's, as it went out
+    bool echo = false;        // the converter's echo declared
     // A read that took a value not of its register, or a write the
     // confirmation of another.
     bool wrong() const
@@ -241,6 +255,8 @@ public:
     Read request(Read read)
     {
         read.startedAt = clock.now;
+        read.times = times;
+        read.echo = model.trouble.echo;
         ledger.beginRequest(times);
         read.settleCapMs = times.wholeRequest + std::max(ledger.silentBound(), ledger.heldBound());
         const QByteArray frame = read.write ? BuildWriteRequestRtu(read.station, read.reg, read.written)
@@ -304,6 +320,19 @@ public:
         ledger.portClosed();
         line.loseUntil(clock.now + ms);
         clock.now += ms;
+    }
+
+    // The line's settings changed on a live link, as the communication setup
+    // changes them: the port opens again on them at once, and what was on
+    // its way at the old speed is lost. A converter's echo declared is one
+    // it sends from then on.
+    void changeSettings(const LineTimes &newTimes, int bitsPerSecond, bool echo)
+    {
+        model.dropAll();
+        model.trouble.bitsPerSecond = bitsPerSecond;
+        model.trouble.echo = echo;
+        times = newTimes;
+        line.openOn(QStringLiteral("/dev/ttyUSB0 %1 bit/s%2").arg(bitsPerSecond).arg(echo ? " echo" : ""));
     }
 
     int wrong(size_t from = 0, size_t to = SIZE_MAX) const
