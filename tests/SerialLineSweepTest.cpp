@@ -22,8 +22,13 @@
 //   with its own value, a write confirmed.
 // - The lateness the user is told is no more than the drive showed, beside
 //   the line's slack, however busy the program was.
-// - After a noise spell, babble or an outage the drive is read at its pace
-//   again within about 4 s.
+// - After trouble on the line (a noise spell, babble or an outage, the
+//   port closed and opened again, the line's settings changed), reads come
+//   back as soon as the drive answers again: the first request that begins
+//   once its first answer came ends answered within five of the drive's
+//   rounds (CheckRecovery), and the drive is read at its pace from then on.
+//   Where the drive is late for a while after the trouble, that holds from
+//   when it is back at its pace and answered what it was sent while late.
 //
 // A failing seed is printed with what it drew; SERIAL_LINE_SWEEP_SEED runs
 // that one alone (SERIAL_LINE_SWEEP_TRACE=1 prints its requests, frames and
@@ -35,10 +40,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <iomanip>
 #include <iostream>
 #include <limits>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -49,10 +56,12 @@ namespace {
 using namespace test::line;
 
 constexpr int kRequests = 160;
-// After a disturbance ends, every register is read at the drive's pace
-// within this long: frames sent into the disturbance are kept for 3.2 s, and
-// those a station then answered behind for that lateness and a quarter.
-constexpr qint64 kRecoveryMs = 4500;
+// After a disturbance the line may by its own bounds still hold frames back
+// this long: frames sent into it are kept for 3.2 s, and those a station then
+// answered behind for that lateness and a quarter. A master with no account
+// of the line is not compared with it meanwhile, a run goes on past it, and
+// the next disturbance waits for it.
+constexpr qint64 kHeldAfterMs = 4500;
 // Copies or a second device come from this request on.
 constexpr int kTwiceFromRequest = 20;
 // Reads after that, at the least, to show the pace.
@@ -63,14 +72,6 @@ constexpr qint64 kBitsPerByte = 10;
 
 enum class Kind { Troubles, Disturbance, Lateness, TwoStations, Copies };
 
-struct Spell {
-    enum class What { Noise, Outage, Babble };
-    int atRequest = 0;
-    qint64 ms = 0;
-    What what = What::Noise;
-    qint64 from = 0;  // when it began, once it did
-};
-
 // A late spell of the drive: from a request on, for some, late by `ms` with
 // up to `jitter` more each frame.
 struct Late {
@@ -78,6 +79,33 @@ struct Late {
     int count = 0;
     qint64 ms = 0;
     qint64 jitter = 0;
+};
+
+struct Spell {
+    enum class What { Noise, Outage, Babble };
+    int atRequest = 0;
+    qint64 ms = 0;
+    What what = What::Noise;
+    qint64 from = 0;  // when it began, once it did
+    // The drive late from when it ends, for `count` requests from the one
+    // its first late frame belongs to.
+    std::optional<Late> lateAfter{};
+};
+
+// The port closed for `closedMs` and opened again on the same line, once the
+// line is quiet; where `lateBefore` is given, right after the drive was late
+// in turn for its requests and then quick again for `quickBetween`.
+struct Reopen {
+    qint64 closedMs = 0;
+    std::optional<Late> lateBefore;
+    int quickBetween = 0;
+};
+
+// The line's settings changed on the live link, once the line is quiet: a new
+// speed, or the converter's echo declared (and sent) from then on.
+struct SettingsChange {
+    int bitsPerSecond = 0;
+    bool echo = false;
 };
 
 // A second drive, at the address after the first one's.
@@ -115,6 +143,8 @@ struct Scenario {
     std::optional<qint64> copyAfterMs;
     std::optional<qint64> otherDeviceMs;
     Stalls stalls;
+    std::optional<Reopen> reopen;
+    std::optional<SettingsChange> change;
 
     uint8_t absent() const { return static_cast<uint8_t>(station + 1); }
 
@@ -133,8 +163,12 @@ struct Scenario {
         if (b.replyLike + b.otherDamaged + b.loneStation + b.glitch > 0)
             out << "; bursts within " << b.withinMs << " ms: reply-like " << b.replyLike << ", another's damaged "
                 << b.otherDamaged << ", lone station " << b.loneStation << ", glitch " << b.glitch;
-        for (const Spell &spell : spells)
+        for (const Spell &spell : spells) {
             out << "; " << spellKinds[static_cast<int>(spell.what)] << " " << spell.ms << " ms at request " << spell.atRequest;
+            if (spell.lateAfter)
+                out << ", the drive then late " << spell.lateAfter->ms << "+" << spell.lateAfter->jitter << " ms for "
+                    << spell.lateAfter->count;
+        }
         for (const Late &l : late) out << "; late " << l.ms << "+" << l.jitter << " ms for " << l.count << " from " << l.from;
         if (absentReads) out << "; reads of station " << int(absent());
         if (second)
@@ -148,6 +182,18 @@ struct Scenario {
         if (stalls.everyMs > 0)
             out << "; the program busy " << stalls.shortestMs << " to " << stalls.longestMs << " ms about every "
                 << stalls.everyMs << " ms";
+        if (reopen) {
+            out << "; the port closed " << reopen->closedMs << " ms and opened again";
+            if (reopen->lateBefore)
+                out << ", " << reopen->quickBetween << " requests after the drive was late " << reopen->lateBefore->ms
+                    << " ms for " << reopen->lateBefore->count;
+        }
+        if (change) {
+            if (change->echo)
+                out << "; the converter's echo declared";
+            else
+                out << "; the line's speed changed to " << change->bitsPerSecond << " bit/s";
+        }
         return out.str();
     }
 };
@@ -270,32 +316,84 @@ Scenario Draw(quint64 seed)
         break;
     }
     if (chance(0.5)) s.stalls = {uniform(300, 5000), uniform(10, 60), uniform(60, 500)};
+    // Drawn last, so that the rest of a seed's line stays as it was.
+    if (s.kind == Kind::Disturbance) {
+        for (Spell &spell : s.spells) {
+            if (!chance(0.4)) continue;
+            const qint64 ms = uniform(100, 3000);
+            spell.lateAfter = Late{0, static_cast<int>(uniform(1, 10)), ms, chance(0.5) ? uniform(0, ms / 8) : 0};
+        }
+        if (chance(0.4)) {
+            Reopen reopen;
+            reopen.closedMs = uniform(0, 300);
+            if (chance(0.5)) {
+                reopen.lateBefore = Late{0, static_cast<int>(uniform(2, 8)), uniform(300, 2000), 0};
+                reopen.quickBetween = static_cast<int>(uniform(0, 2));
+            }
+            s.reopen = reopen;
+        }
+        if (chance(0.4)) {
+            SettingsChange change;
+            change.echo = !s.trouble.echo && chance(0.5);
+            change.bitsPerSecond = speed;
+            while (!change.echo && change.bitsPerSecond == speed)
+                change.bitsPerSecond = kSpeeds[static_cast<size_t>(uniform(0, kSpeeds.size() - 1))];
+            s.change = change;
+        }
+    }
     return s;
 }
 
-// What a drive takes for its frames: its base and jitter, or a late spell's
-// by the request they belong to.
+// A late spell from a moment on: the frames sent from `fromMs` on are late,
+// for `late.count` requests from the one the first of them belongs to
+// (`late.from`, once it went out).
+struct LateFrom {
+    qint64 fromMs = 0;
+    Late late;
+    bool begun = false;
+};
+
+// What a drive takes for its frames: its base and jitter, or a late spell's,
+// by the request they belong to or from a moment on. The spells are the
+// run's, which adds to them as it goes.
 class DriveTiming {
 public:
-    DriveTiming(qint64 baseMs, qint64 jitterMs, std::vector<Late> late, const int &request, quint64 seed)
-        : m_baseMs(baseMs), m_jitterMs(jitterMs), m_late(std::move(late)), m_request(request), m_random(seed)
+    DriveTiming(qint64 baseMs, qint64 jitterMs, const std::vector<Late> &late, const int &request, quint64 seed,
+                std::vector<LateFrom> *lateFrom = nullptr, const qint64 *now = nullptr)
+        : m_baseMs(baseMs), m_jitterMs(jitterMs), m_late(late), m_request(request), m_random(seed), m_lateFrom(lateFrom),
+          m_now(now)
     {
     }
 
     std::optional<qint64> operator()(int)
     {
         for (const Late &late : m_late)
-            if (m_request >= late.from && m_request < late.from + late.count)
-                return late.ms + (late.jitter > 0 ? std::uniform_int_distribution<qint64>(0, late.jitter)(m_random) : 0);
+            if (m_request >= late.from && m_request < late.from + late.count) return lateMs(late);
+        for (LateFrom &spell : m_lateFrom ? *m_lateFrom : m_noSpells) {
+            if (*m_now < spell.fromMs) continue;
+            if (!spell.begun) {
+                spell.begun = true;
+                spell.late.from = m_request;
+            }
+            if (m_request < spell.late.from + spell.late.count) return lateMs(spell.late);
+        }
         return m_baseMs + (m_jitterMs > 0 ? std::uniform_int_distribution<qint64>(0, m_jitterMs)(m_random) : 0);
     }
 
 private:
+    qint64 lateMs(const Late &late)
+    {
+        return late.ms + (late.jitter > 0 ? std::uniform_int_distribution<qint64>(0, late.jitter)(m_random) : 0);
+    }
+
     qint64 m_baseMs;
     qint64 m_jitterMs;
-    std::vector<Late> m_late;
+    const std::vector<Late> &m_late;
     const int &m_request;
     std::mt19937_64 m_random;
+    std::vector<LateFrom> *m_lateFrom;
+    const qint64 *m_now;
+    std::vector<LateFrom> m_noSpells;
 };
 
 // The checks a seed failed, by the rule each broke.
@@ -308,7 +406,7 @@ const char *const kRuleNames[kRules] = {"took another's value",
                                         "told the drive later than it was",
                                         "told of answers nobody asked for",
                                         "took copies untold",
-                                        "did not recover after a disturbance"};
+                                        "did not read again at once after trouble"};
 
 struct Outcome {
     std::vector<std::string> faults;
@@ -316,11 +414,72 @@ struct Outcome {
     bool beyond = false;
 };
 
-bool Overlaps(const std::vector<Spell> &spells, qint64 from, qint64 to, qint64 after = 0)
+// Trouble on the line as a run met it: when it began and ended, and where
+// the drive was late around it, that late spell: by its requests (`late`),
+// or from a moment on (`lateFrom`, an index of the run's).
+struct Met {
+    std::string what;
+    qint64 from = 0;
+    qint64 to = 0;
+    // Nothing sent before it is answered through the port after it (the
+    // port is on other settings): the drive's answers count from the frames
+    // sent after it.
+    bool sentAfter = false;
+    bool speedChanged = false;
+    std::optional<Late> late{};
+    int lateFrom = -1;
+};
+
+// When the trouble was over: it ended, the drive was back at its pace, and
+// what it was sent while late was answered (or went on the line, where the
+// port lost it). None while that is still to come.
+std::optional<qint64> OverAt(const Met &met, const std::vector<LateFrom> &lateFrom, const Link &link, uint8_t station)
 {
-    return std::any_of(spells.begin(), spells.end(), [&](const Spell &spell) {
-        return spell.from > 0 && from < spell.from + spell.ms + after && to >= spell.from;
-    });
+    if (link.clock.now < met.to) return std::nullopt;
+    std::optional<Late> late = met.late;
+    qint64 lateSince = 0;
+    if (met.lateFrom >= 0) {
+        const LateFrom &spell = lateFrom[static_cast<size_t>(met.lateFrom)];
+        if (!spell.begun) return std::nullopt;
+        late = spell.late;
+        lateSince = spell.fromMs;
+    } else if (late) {
+        if (static_cast<size_t>(late->from) >= link.reads.size()) return std::nullopt;
+        lateSince = link.reads[static_cast<size_t>(late->from)].startedAt;
+    }
+    if (!late) return met.to;
+    const auto atPace = static_cast<size_t>(late->from + late->count);
+    if (atPace >= link.reads.size()) return std::nullopt;
+    const qint64 backAt = link.reads[atPace].startedAt;
+    qint64 answered = 0;
+    for (const test::LineFrameFate &fate : link.model.fates())
+        if (fate.station == station && fate.answered && fate.sentAt >= lateSince && fate.sentAt < backAt)
+            answered = std::max({answered, fate.answerAt, fate.firstByteAt});
+    return std::max({met.to, backAt, answered + 1});
+}
+
+// Whether a frame's time overlaps a trouble, or the time the line may hold
+// frames back after it.
+bool Overlaps(const std::vector<Met> &met, const std::vector<std::optional<qint64>> &overAt, qint64 from, qint64 to)
+{
+    for (size_t i = 0; i < met.size(); ++i)
+        if (from < overAt[i].value_or(std::numeric_limits<qint64>::max() / 2) + kHeldAfterMs && to >= met[i].from)
+            return true;
+    return false;
+}
+
+// The longest the drive takes for one frame at its pace, as the master sees
+// it: the request on the wire, the way over, the drive's slowest answer, the
+// reply on the wire (a write's, the longer, as long as a request), the pauses
+// an adapter hands a reply over with where the line has them, and behind an
+// echoing converter the echo's time, its own pauses included.
+qint64 RoundMs(const test::LineTrouble &trouble, qint64 slowestMs, const LineTimes &times, bool echo)
+{
+    const qint64 frameMs = times.replyFrame;
+    const qint64 gaps = trouble.mostCuts * trouble.pieceGapMs;
+    qint64 round = frameMs + kHopMs + slowestMs + frameMs + (trouble.pieces > 0 ? gaps : 0);
+    if (echo) round += kHopMs + trouble.echoAfterMs + frameMs + (trouble.echoPieces > 0 ? gaps : 0);
+    return round;
 }
 
 // What a master with the request layer's tries, and none of the line's
@@ -356,7 +515,7 @@ std::string Named(uint16_t value)
     return out.str();
 }
 
-void Trace(const Link &link)
+void Trace(const Link &link, const std::vector<Met> &met, const std::vector<std::optional<qint64>> &overAt)
 {
     for (size_t i = 0; i < link.reads.size(); ++i) {
         const Read &r = link.reads[i];
@@ -369,6 +528,10 @@ void Trace(const Link &link)
     for (size_t i = 0; i < link.lateNotices.size(); ++i) std::cout << " " << link.lateNotices[i] << "@" << link.lateNoticeAt[i];
     std::cout << "\nstalls:";
     for (const ModelLine::Spell &stall : link.line.stalls()) std::cout << " " << stall.from << "-" << stall.to;
+    std::cout << "\ntrouble:";
+    for (size_t i = 0; i < met.size(); ++i)
+        std::cout << " " << met[i].what << " " << met[i].from << "-" << met[i].to << " over " << overAt[i].value_or(-1)
+                  << ";";
     std::cout << "\n";
     for (const test::LineFrameFate &f : link.model.fates())
         std::cout << "  frame " << f.sentAt << " " << int(f.station) << "/" << std::hex << f.reg << std::dec
@@ -378,6 +541,58 @@ void Trace(const Link &link)
         std::cout << "  bytes " << arrival.at << " " << arrival.bytes.toHex(' ').toStdString() << "\n";
 }
 
+// The recovery rule, for trouble over at `over`: A is when the first byte
+// of the station's first answer after it reached the master (with
+// `sentAfter`, of an answer to a frame sent after it). The first request to
+// the station that begins at or after A must have ended, answered with its
+// own value, within kTries of the drive's rounds (`roundOf` that request)
+// of A, beside the time the program itself was busy. Skipped where the
+// drive's round does not fit inside the response delay.
+struct RecoveryCheck {
+    qint64 answerAt = 0;  // A; 0 where no answer came after the trouble
+    std::optional<size_t> request;
+    qint64 boundMs = 0;
+    bool skipped = false;
+    std::string fault;  // empty where the rule held
+};
+
+RecoveryCheck CheckRecovery(const Link &link, uint8_t station, qint64 over, bool sentAfter,
+                            const std::function<qint64(const Read &)> &roundOf)
+{
+    RecoveryCheck check;
+    for (const test::LineFrameFate &fate : link.model.fates())
+        if (fate.station == station && fate.answered && fate.firstByteAt >= over && (!sentAfter || fate.sentAt >= over) &&
+            (check.answerAt == 0 || fate.firstByteAt < check.answerAt))
+            check.answerAt = fate.firstByteAt;
+    for (size_t i = 0; check.answerAt > 0 && i < link.reads.size() && !check.request; ++i)
+        if (link.reads[i].station == station && link.reads[i].startedAt >= check.answerAt) check.request = i;
+    const Read &r = check.request ? link.reads[*check.request] : link.reads.back();
+    const qint64 round = roundOf(r);
+    if (round > r.times.responseDelay) {
+        check.skipped = true;
+        return check;
+    }
+    check.boundMs = kTries * round;
+    std::ostringstream out;
+    if (check.answerAt == 0) {
+        out << "no answer of the drive reached the master after it, to " << link.clock.now << " ms";
+    } else if (!check.request) {
+        out << "the drive's first answer after it came at " << check.answerAt << " ms, and no request began after it";
+    } else {
+        const qint64 busy = link.line.stalledWithin(check.answerAt, r.endedAt);
+        const qint64 took = r.endedAt - check.answerAt - busy;
+        if (r.ok && !r.wrong() && took <= check.boundMs) return check;
+        out << "the drive's first answer after it came at " << check.answerAt << " ms; " << (r.write ? "write " : "read ")
+            << *check.request << " of 0x" << std::hex << r.reg << std::dec << ", begun at " << r.startedAt << " ms, ended "
+            << (r.ok ? (r.wrong() ? "with another's value" : "answered") : "failed") << " at " << r.endedAt << " ms, "
+            << took << " ms after it";
+        if (busy > 0) out << " (and " << busy << " ms the program was busy)";
+        out << "; its bound " << kTries << " x " << round << " = " << check.boundMs << " ms";
+    }
+    check.fault = out.str();
+    return check;
+}
+
 Outcome RunScenario(const Scenario &s)
 {
     Outcome run;
@@ -385,19 +600,23 @@ Outcome RunScenario(const Scenario &s)
         run.broke[static_cast<size_t>(rule)] = true;
         if (run.faults.size() < 5) run.faults.push_back(text);
     };
+    // The drive's late spells: those drawn, and those the run adds as it goes.
+    std::vector<Late> late = s.late;
+    std::vector<LateFrom> lateFrom;
+    const std::vector<Late> none;
     Link link(s.seed, s.station);
     link.times = s.times;
     link.model.trouble = s.trouble;
     int request = 0;
     test::LineStation &drive = link.drive();
     drive.inTurn = s.inTurn;
-    drive.answerMs = DriveTiming(s.baseMs, s.jitterMs, s.late, request, s.seed ^ 0xA5A5);
+    drive.answerMs = DriveTiming(s.baseMs, s.jitterMs, late, request, s.seed ^ 0xA5A5, &lateFrom, &link.clock.now);
     if (s.silentRegister) drive.silentRegisters.insert(*s.silentRegister);
     if (s.refusedRegister) drive.refusedRegisters.insert(*s.refusedRegister);
     if (s.second) {
         test::LineStation &second = link.model.station(s.absent());
         second.inTurn = s.second->inTurn;
-        second.answerMs = DriveTiming(s.second->ms, s.second->jitter, {}, request, s.seed ^ 0x5E5E);
+        second.answerMs = DriveTiming(s.second->ms, s.second->jitter, none, request, s.seed ^ 0x5E5E);
     }
     std::mt19937_64 random(s.seed ^ 0x5A5A);
     std::mt19937_64 stallRandom(s.seed ^ 0x57A1);
@@ -411,21 +630,49 @@ Outcome RunScenario(const Scenario &s)
         }
     };
     std::vector<Spell> spells = s.spells;
+    std::vector<Met> met;
+    std::optional<Reopen> reopen = s.reopen;
+    int reopenAt = -1;
+    std::optional<SettingsChange> change = s.change;
     std::map<uint16_t, int> writesOf;
-    int afterRecovery = 0;
     qint64 twiceFrom = std::numeric_limits<qint64>::max();
-    // Past the last disturbance, long enough to read the drive at its pace again.
+    // When every trouble so far was over and the line's own holds behind it
+    // had run out; none while one is still to come.
+    const auto settledAt = [&]() -> std::optional<qint64> {
+        qint64 settled = 0;
+        for (const Met &m : met) {
+            const std::optional<qint64> over = OverAt(m, lateFrom, link, s.station);
+            if (!over) return std::nullopt;
+            settled = std::max(settled, *over + kHeldAfterMs);
+        }
+        return settled;
+    };
+    const auto quiet = [&] {
+        const std::optional<qint64> settled = settledAt();
+        return std::all_of(spells.begin(), spells.end(), [](const Spell &spell) { return spell.from > 0; }) && settled &&
+               link.clock.now >= *settled;
+    };
+    // Past the last trouble, long enough to read the drive at its pace again.
     const auto more = [&] {
-        if (request < kRequests) return true;
-        for (const Spell &spell : spells)
-            if (spell.from == 0 || link.clock.now < spell.from + spell.ms + kRecoveryMs + 2000) return true;
-        return !spells.empty() && afterRecovery < kReadsAfterRecovery;
+        if (request < kRequests || reopen || change) return true;
+        if (std::any_of(spells.begin(), spells.end(), [](const Spell &spell) { return spell.from == 0; })) return true;
+        const std::optional<qint64> settled = settledAt();
+        if (!settled || link.clock.now < *settled + 2000) return true;
+        const auto after =
+            std::count_if(link.reads.begin(), link.reads.end(), [&](const Read &r) { return r.startedAt >= *settled; });
+        return !met.empty() && after < kReadsAfterRecovery;
     };
     for (request = 0; more(); ++request) {
         planStalls();
         for (Spell &spell : spells) {
             if (spell.atRequest != request) continue;
             spell.from = link.clock.now;
+            static const char *names[] = {"a noise spell", "an outage", "babble"};
+            met.push_back({names[static_cast<int>(spell.what)], spell.from, spell.from + spell.ms});
+            if (spell.lateAfter) {
+                met.back().lateFrom = static_cast<int>(lateFrom.size());
+                lateFrom.push_back({spell.from + spell.ms, *spell.lateAfter});
+            }
             switch (spell.what) {
             case Spell::What::Noise: link.model.noise(spell.from, spell.from + spell.ms); break;
             case Spell::What::Outage: link.model.outage(spell.from, spell.from + spell.ms); break;
@@ -439,10 +686,31 @@ Outcome RunScenario(const Scenario &s)
             }
             }
         }
-        if (!spells.empty() && std::all_of(spells.begin(), spells.end(), [&](const Spell &spell) {
-                return spell.from > 0 && link.clock.now >= spell.from + spell.ms + kRecoveryMs;
-            }))
-            ++afterRecovery;
+        // The port closed and opened again, and then the settings changed,
+        // each once the line is quiet; the drive late right before the close
+        // where the seed says so.
+        if (reopen && reopenAt < 0 && quiet()) {
+            reopenAt = request;
+            if (reopen->lateBefore) {
+                late.push_back(*reopen->lateBefore);
+                late.back().from = request;
+                reopenAt = request + reopen->lateBefore->count + reopen->quickBetween;
+            }
+        }
+        if (reopen && request == reopenAt) {
+            Met closed{"the port closed and opened again", link.clock.now, link.clock.now + reopen->closedMs};
+            if (reopen->lateBefore) closed.late = late.back();
+            met.push_back(closed);
+            link.closeAndReopen(reopen->closedMs);
+            reopen.reset();
+        } else if (change && !reopen && quiet()) {
+            const int speed = change->echo ? link.model.trouble.bitsPerSecond : change->bitsPerSecond;
+            Met changed{change->echo ? "the converter's echo declared" : "the line's speed changed", link.clock.now,
+                        link.clock.now, true, !change->echo};
+            met.push_back(changed);
+            link.changeSettings(TimesAt(s.times.responseDelay, speed), speed, change->echo || link.model.trouble.echo);
+            change.reset();
+        }
         // Copies and a second device come after the link's first reads.
         if (request == kTwiceFromRequest) {
             twiceFrom = link.clock.now;
@@ -457,20 +725,41 @@ Outcome RunScenario(const Scenario &s)
             link.read(reg, station);
     }
 
-    if (std::getenv("SERIAL_LINE_SWEEP_TRACE")) Trace(link);
+    std::vector<std::optional<qint64>> overAt;
+    for (const Met &m : met) overAt.push_back(OverAt(m, lateFrom, link, s.station));
+    if (std::getenv("SERIAL_LINE_SWEEP_TRACE")) Trace(link, met, overAt);
     const auto &fates = link.model.fates();
-    const LineTimes &times = s.times;
-    const qint64 slack = DesignSlack(times);
+    // The line's times while a request that began at `at` ran.
+    const auto timesAt = [&](qint64 at) {
+        LineTimes times = s.times;
+        for (const Read &r : link.reads) {
+            if (r.startedAt > at) break;
+            times = r.times;
+        }
+        return times;
+    };
     // The envelope, station by station; copies and a second device are
-    // judged by the notice instead.
-    const test::Envelope envelope = test::CheckEnvelope(fates, SerialLineLedger::SilentDriveMs, slack);
+    // judged by the notice instead. Where the settings changed, the ledger
+    // started over: the frames before and after are judged each at their
+    // line's slack.
+    test::Envelope envelope;
+    {
+        qint64 changedAt = std::numeric_limits<qint64>::max();
+        for (const Met &m : met)
+            if (m.sentAfter) changedAt = m.from;
+        std::vector<test::LineFrameFate> before;
+        std::vector<test::LineFrameFate> after;
+        for (const test::LineFrameFate &fate : fates) (fate.sentAt < changedAt ? before : after).push_back(fate);
+        envelope = test::CheckEnvelope(before, SerialLineLedger::SilentDriveMs, DesignSlack(s.times));
+        if (envelope.kept && !after.empty())
+            envelope = test::CheckEnvelope(after, SerialLineLedger::SilentDriveMs, DesignSlack(timesAt(changedAt)));
+    }
     run.beyond = !envelope.kept;
     qint64 latest = 0;
     for (const test::LineFrameFate &fate : fates)
         if (fate.firstByteAt > 0) latest = std::max(latest, fate.firstByteAt - fate.sentAt);
     // Written out here, not taken from the line: a wrong quarter there would move the bound with it.
     const qint64 held = std::max(SerialLineLedger::SilentDriveMs, latest);
-    const qint64 cap = times.wholeRequest + held + held / 4 + slack;
     const bool twice = s.copyAfterMs || s.otherDeviceMs;
     const auto name = [](const Read &r, size_t i) {
         std::ostringstream out;
@@ -479,7 +768,9 @@ Outcome RunScenario(const Scenario &s)
     };
     for (size_t i = 0; i < link.reads.size(); ++i) {
         const Read &r = link.reads[i];
+        const LineTimes &times = r.times;
         const std::string which = name(r, i);
+        const qint64 cap = times.wholeRequest + held + held / 4 + DesignSlack(times);
         // The program cannot send while it is busy.
         const qint64 settled = r.settleMs() - link.line.stalledWithin(r.startedAt, r.sentAt);
         if (settled > r.settleCapMs || settled > cap)
@@ -513,12 +804,12 @@ Outcome RunScenario(const Scenario &s)
         for (size_t f = r.firstFrame; f < r.firstFrame + static_cast<size_t>(r.sent) && f < fates.size(); ++f) {
             const test::LineFrameFate &fate = fates[f];
             if (!first) first = &fate;
-            if (Overlaps(spells, fate.sentAt, fate.sentAt + times.responseDelay, kRecoveryMs)) continue;
+            if (Overlaps(met, overAt, fate.sentAt, fate.sentAt + times.responseDelay)) continue;
             // Its own answer, whole within the response delay: the bytes
             // such a master takes are then its own.
             if (fate.answered && !fate.damaged && fate.lastByteAt > 0 &&
                 fate.lastByteAt <= fate.sentAt + times.responseDelay &&
-                PartsTryPasses(link.model, fate, s.trouble.echo, times.responseDelay))
+                PartsTryPasses(link.model, fate, r.echo, times.responseDelay))
                 ++passed;
         }
         int unanswered = 0;
@@ -549,18 +840,51 @@ Outcome RunScenario(const Scenario &s)
             if (fate.extraFirstByteAt > 0 && fate.extraFirstByteAt <= at)
                 shown = std::max(shown, fate.extraFirstByteAt - fate.sentAt);
         }
-        if (told > shown + slack) {
+        if (told > shown + DesignSlack(timesAt(at))) {
             fault(Broke::Told, "at " + std::to_string(at) + " ms the user was told the drive answers " + std::to_string(told) +
                                    " ms late; no answer had come more than " + std::to_string(shown) + " ms after its frame");
             break;
         }
     }
 
-    // The drive's pace before the first disturbance, and after the last one
-    // ended and the line had its time to recover; the spells the program was
-    // busy are not the line's.
-    const bool fits = s.baseMs + s.jitterMs + kHopMs + 2 * times.replyFrame <= times.responseDelay;
-    if (s.kind == Kind::Disturbance && s.trouble.pieces == 0 && s.trouble.echoPieces == 0) {
+    // Inside the envelope, after each trouble, reads come back as soon as
+    // the drive answers again; a trouble that another begins within, or that
+    // one longer covers, is judged as part of that one. Beyond it the line
+    // may have seen answers it could place nowhere, and hold each answer for
+    // copies since.
+    qint64 recovered = 0;
+    for (size_t i = 0; envelope.kept && i < met.size(); ++i) {
+        const Met &m = met[i];
+        if (!overAt[i]) {
+            fault(Broke::Recovery, m.what + " at " + std::to_string(m.from) + " ms: the run ended before it was over");
+            continue;
+        }
+        const RecoveryCheck check = CheckRecovery(link, s.station, *overAt[i], m.sentAfter, [&s](const Read &r) {
+            return RoundMs(s.trouble, s.baseMs + s.jitterMs, r.times, r.echo);
+        });
+        const qint64 judgedUntil = std::max(check.request ? link.reads[*check.request].endedAt : link.clock.now,
+                                            check.answerAt + check.boundMs);
+        bool alone = true;
+        for (size_t j = 0; j < met.size(); ++j)
+            if (j != i && ((met[j].from >= m.from && met[j].from <= judgedUntil) ||
+                           (met[j].from < m.from && overAt[j].value_or(judgedUntil) >= *overAt[i])))
+                alone = false;
+        recovered = std::max(recovered, check.request && alone && !check.skipped ? link.reads[*check.request].endedAt
+                                                                                 : *overAt[i] + kHeldAfterMs);
+        if (!alone || check.skipped || check.fault.empty()) continue;
+        std::ostringstream what;
+        what << m.what << " from " << m.from << " to " << m.to << " ms";
+        if (*overAt[i] != m.to)
+            what << ", the drive back at its pace with its late frames answered at " << *overAt[i] << " ms";
+        fault(Broke::Recovery, what.str() + ": " + check.fault);
+    }
+
+    // The drive's pace before the first disturbance, and once it was read
+    // again after the last; the spells the program was busy are not the
+    // line's. A pace at another line speed is not compared.
+    const LineTimes &last = link.reads.back().times;
+    const bool fits = s.baseMs + s.jitterMs + kHopMs + 2 * last.replyFrame <= last.responseDelay;
+    if (s.kind == Kind::Disturbance && envelope.kept && s.trouble.pieces == 0 && s.trouble.echoPieces == 0) {
         const auto pace = [&](qint64 from, qint64 to) {
             qint64 took = 0;
             int count = 0;
@@ -571,19 +895,18 @@ Outcome RunScenario(const Scenario &s)
                 }
             return count == 0 ? std::optional<double>() : std::optional<double>(double(took) / count);
         };
-        const Spell &last = *std::max_element(spells.begin(), spells.end(),
-                                              [](const Spell &a, const Spell &b) { return a.from + a.ms < b.from + b.ms; });
-        const auto before = pace(0, spells.front().from);
-        const auto after = pace(last.from + last.ms + kRecoveryMs, link.clock.now);
+        const bool speedChanged = std::any_of(met.begin(), met.end(), [](const Met &m) { return m.speedChanged; });
+        const auto before = pace(0, met.front().from);
+        const auto after = pace(recovered, link.clock.now);
         // The watch for an answer in flight behind the last may take a
         // quarter of the time; slowest answer and a frame's time besides.
-        if (before && after && *after > *before * 5 / 4 + s.jitterMs + times.replyFrame + kHopMs)
+        if (!speedChanged && before && after && *after > *before * 5 / 4 + s.jitterMs + last.replyFrame + kHopMs)
             fault(Broke::Recovery, "after the disturbance, a read took " + std::to_string(*after) + " ms on average, before it " +
                                        std::to_string(*before) + " ms");
         if (fits && !after) fault(Broke::Recovery, "nothing was read after the disturbance");
         for (size_t i = 0; fits && i < link.reads.size(); ++i) {
             const Read &r = link.reads[i];
-            if (r.startedAt >= last.from + last.ms + kRecoveryMs && !r.ok && r.station == s.station)
+            if (r.startedAt >= recovered && !r.ok && r.station == s.station)
                 fault(Broke::Recovery, "after the disturbance, " + name(r, i) + " failed");
         }
     }
