@@ -45,6 +45,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -956,6 +957,98 @@ TEST(SerialLineSweep, RealLinesKeepEveryReadsValueCostNoMoreThanTheirTriesAndRec
     for (int rule = 0; rule < kRules; ++rule)
         if (broke[static_cast<size_t>(rule)] > 0) std::cout << "; " << broke[static_cast<size_t>(rule)] << " " << kRuleNames[rule];
     std::cout << std::endl;
+}
+
+// ------------------------------------------------------------ one request's span
+
+// A drive that takes its frames in turn and answers in a few ms, its
+// registers read one after the other at 9600 bit/s and a response delay of
+// 100 ms; then a disturbance of a few seconds.
+constexpr int kSpanSpeed = 9600;
+constexpr qint64 kSpanDriveMs = 5;
+constexpr qint64 kSpanSpellMs = 3000;
+constexpr int kSpanReadsBefore = 20;
+
+struct SpanSpell {
+    const char *name;
+    void (*put)(test::LineModel &model, qint64 from, qint64 to);
+};
+
+// The spell from the link's 21st read to the time `endOf` gives for its
+// beginning; reads go on until the line's own holds behind it would have
+// run out.
+std::unique_ptr<Link> SpellEndingAt(const SpanSpell &spell, const std::function<qint64(qint64 from)> &endOf, qint64 &end)
+{
+    auto link = std::make_unique<Link>();
+    link->times = TimesAt(kTimes.responseDelay, kSpanSpeed);
+    link->model.trouble.bitsPerSecond = kSpanSpeed;
+    link->drive().inTurn = true;
+    link->drive().answerMs = test::AnswersIn(kSpanDriveMs);
+    link->readInTurn(kSpanReadsBefore);
+    const qint64 from = link->clock.now;
+    end = endOf(from);
+    spell.put(link->model, from, end);
+    while (link->clock.now < end + kHeldAfterMs) link->readInTurn(1);
+    return link;
+}
+
+// Wherever in a request the disturbance ends (as the request settles, while
+// a try waits for its answer, as one try follows another, as a request
+// follows another), no read takes another register's value, and the first
+// request that begins once the drive answered again ends answered within
+// five of its rounds. A frame sent into the spell reaches nobody, so the
+// line runs the same up to wherever it ends: a run with a longer spell finds
+// the request in progress a few seconds into it, and the ends swept are the
+// moments of that request.
+TEST(SerialLineSweep, ReadsComeBackAtOnceWhereverInARequestADisturbanceEnds)
+{
+    const SpanSpell spells[] = {
+        {"an outage", [](test::LineModel &model, qint64 from, qint64 to) { model.outage(from, to); }},
+        {"a noise spell", [](test::LineModel &model, qint64 from, qint64 to) { model.noise(from, to); }},
+    };
+    for (const SpanSpell &spell : spells) {
+        qint64 end = 0;
+        const std::unique_ptr<Link> probe = SpellEndingAt(spell, [](qint64 from) { return from + 2 * kSpanSpellMs; }, end);
+        const qint64 nominal = end - kSpanSpellMs;
+        const auto within = std::find_if(probe->reads.begin(), probe->reads.end(),
+                                         [nominal](const Read &r) { return r.startedAt <= nominal && nominal < r.endedAt; });
+        ASSERT_NE(within, probe->reads.end()) << spell.name << ": no request ran at " << nominal << " ms";
+        const qint64 spanFrom = within->startedAt;
+        const qint64 spanTo = within->endedAt;
+        int failed = 0;
+        qint64 quickest = std::numeric_limits<qint64>::max();
+        qint64 slowest = 0;
+        for (qint64 at = spanFrom; at <= spanTo; ++at) {
+            const std::unique_ptr<Link> link = SpellEndingAt(spell, [at](qint64) { return at; }, end);
+            std::vector<std::string> faults;
+            const test::Envelope envelope =
+                test::CheckEnvelope(link->model.fates(), SerialLineLedger::SilentDriveMs, DesignSlack(link->times));
+            if (!envelope.kept) faults.push_back("the line left the envelope: " + envelope.why);
+            if (const int wrong = link->wrong(); wrong > 0)
+                faults.push_back(std::to_string(wrong) + " reads took another register's value");
+            const RecoveryCheck check = CheckRecovery(*link, kStation, end, false, [&link](const Read &r) {
+                return RoundMs(link->model.trouble, kSpanDriveMs, r.times, r.echo);
+            });
+            if (!check.fault.empty()) faults.push_back(check.fault);
+            if (check.request) {
+                const qint64 took = link->reads[*check.request].endedAt - check.answerAt;
+                quickest = std::min(quickest, took);
+                slowest = std::max(slowest, took);
+            }
+            if (faults.empty()) continue;
+            if (++failed <= 5) {
+                std::string text;
+                for (const std::string &fault : faults) text += "\n  " + fault;
+                ADD_FAILURE() << spell.name << " from " << link->reads[kSpanReadsBefore].startedAt << " to " << end
+                              << " ms (" << end - spanFrom << " ms into read " << within - probe->reads.begin()
+                              << ", begun at " << spanFrom << " ms):" << text;
+            }
+        }
+        EXPECT_EQ(failed, 0) << spell.name << ": failing ends of " << spanTo - spanFrom + 1;
+        std::cout << spell.name << " ending at each ms of a request's " << spanTo - spanFrom << " ms: " << failed
+                  << " ends failing; the first request after the drive answered again ended " << quickest << " to "
+                  << slowest << " ms after that answer" << std::endl;
+    }
 }
 
 } // namespace
