@@ -124,7 +124,10 @@
 //   answering each frame on its own whose lateness drops while frames wait)
 //   the figures are printed, not held to anything.
 // Run on demand, one case at a time on a quiet machine: about 30 minutes,
-// most of it the late drives.
+// most of it the late drives, and about 3 more for the cases of the way back
+// after trouble (BackAfter, NextReadAfterUnanswered, ReopenedAfterLate,
+// UnansweredThenLate/500); on the line before, longer where a read waits
+// long (UnansweredThenLate).
 //
 // BackAfter and ReopenedAfterLate run on an outside Modbus slave in place of
 // the emulator where PEMTRA_BENCH_OUTSIDE_PORT names the program's end of a
