@@ -33,6 +33,8 @@ public:
     // A frame nobody was owed came.
     void nobody(qint64 at, const std::vector<uint8_t> &bytes, qint64 wholeRequest);
 
+    // The quickest and slowest the drive answered its own frames of late, if known.
+    std::optional<std::pair<qint64, qint64>> pace(qint64 now) const { return usualTimes(now); }
     // Until when the next request's first frame is held back, or a time long past.
     qint64 holdUntil(qint64 now) const;
     // The hold passed with nothing come.

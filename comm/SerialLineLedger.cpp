@@ -78,7 +78,6 @@ void SerialLineLedger::beginRequest(const LineTimes &times)
     m_times = times;
     ++m_request;
     m_tries = 0;
-    m_askedAgain = false;
     renewDeadline();
 }
 
@@ -107,17 +106,49 @@ TryReply SerialLineLedger::exchange(LinePort &port, std::span<const uint8_t> fra
         m_shownSinceTaken = 0;
         return reply;
     }
-    for (;;) {
+    if (!put(port, frame, ask, echoed)) {
+        reply.sent = TryReply::Sent::Failed;
+        return reply;
+    }
+    std::optional<Came> answer;
+    Collected collected = collect(port, capacity, reply, answer);
+    // The drive answered, but an earlier frame takes the answer: the try is
+    // not over. It asks again at once, and goes on asking while the drive
+    // answers each frame at its pace, counting off the frames owed from
+    // before: once those are counted off, every answer is one of the
+    // request's own, whatever became of them.
+    const quint64 tried = m_lastSent;
+    const int mayAsk = owedAhead() + 1;
+    bool draining = false;
+    for (int asked = 0; asked < mayAsk && port.isOpen() && answer; ++asked) {
+        const bool absorbed = collected == Collected::Absorbed;
+        const bool pace = atPace(*answer);
+        draining = draining || (absorbed && pace);
+        // An answer of its own older frame ends the wait for its reply; while
+        // it counts off frames owed, the request asks on until the answers
+        // come for frames it sent since, not as late as the older ones.
+        const bool ownOld = collected == Collected::Own && answer->frame.frame.id < tried;
+        if (!(absorbed && (pace || asked == 0)) && !(draining && ownOld && pace)) break;
         if (!put(port, frame, ask, echoed)) {
             reply.sent = TryReply::Sent::Failed;
             return reply;
         }
-        reply = {};
-        // The drive answered, but an earlier frame takes the answer: the try
-        // is not over, and it asks again at once; a request does so once.
-        if (collect(port, capacity, reply) != Collected::Absorbed || m_askedAgain || !port.isOpen()) return reply;
-        m_askedAgain = true;
+        TryReply again;
+        collected = collect(port, capacity, again, answer);
+        // The request's own answer, once it came, is its reply.
+        if (reply.whose != Whose::Own) reply = std::move(again);
     }
+    return reply;
+}
+
+// Whether an answer came at the drive's pace after the request's frame that
+// went out last: not as late as a drive working through frames owed.
+bool SerialLineLedger::atPace(const Came &answer) const
+{
+    const OwedFrame *mine = m_account.find(m_lastSent);
+    const CameAt at = answer.frame.at;
+    const qint64 sentAt = mine ? mine->sentAt : m_lastSentAt;
+    return at.earliest >= sentAt && at.latest - sentAt <= paceBound();
 }
 
 TryReply::Sent SerialLineLedger::send(LinePort &port, std::span<const uint8_t> frame, bool echoed)
@@ -141,6 +172,7 @@ bool SerialLineLedger::put(LinePort &port, std::span<const uint8_t> frame, const
     const bool answered = ask.station != 0;
     const qint64 now = m_clock.nowMs();
     m_lastSent = m_account.sent(m_request, ask, answered, echoed, now, now + silentBound());
+    m_lastSentAt = now;
     ++m_tries;
     return true;
 }
@@ -262,26 +294,49 @@ bool SerialLineLedger::answersWhatTheTryAsks(const PlacedFrame &frame) const
     });
 }
 
+// The longest the drive takes for a frame at its pace, as it answered its
+// own frames of late, with the adapter's hand-over; where that is not known
+// yet, the response delay.
+qint64 SerialLineLedger::paceBound() const
+{
+    if (const auto pace = m_doubt.pace(m_clock.nowMs())) return pace->second + kAdapterMs;
+    return m_times.responseDelay;
+}
+
+// Frames of the station the request asks still owed an answer, sent before
+// its frame that went out last.
+int SerialLineLedger::owedAhead() const
+{
+    const OwedFrame *mine = m_account.find(m_lastSent);
+    if (!mine) return 0;
+    return static_cast<int>(std::count_if(m_account.owed().begin(), m_account.owed().end(), [mine](const OwedFrame &owed) {
+        return owed.answerOwed && owed.id < mine->id && owed.ask.station == mine->ask.station;
+    }));
+}
+
 // A try's wait, the response delay and a frame's time, for the answer to one
 // of the request's own frames: one wait, whatever comes.
-SerialLineLedger::Collected SerialLineLedger::collect(LinePort &port, int capacity, TryReply &reply)
+SerialLineLedger::Collected SerialLineLedger::collect(LinePort &port, int capacity, TryReply &reply,
+                                                      std::optional<Came> &answer)
 {
+    answer.reset();
+    std::optional<Came> absorbedBy;
     const qint64 end = m_clock.nowMs() + m_times.responseDelay + m_times.replyFrame;
     Collecting seen;
     // While all the try has brought is the beginning of one frame, the rest
     // of its reply is known to be coming.
     const bool fromNothing = !m_account.holdsBytes();
     bool anyFrame = false;
+    const auto take = [&](const Came &came) {
+        anyFrame = true;
+        const bool absorbed = seen.absorbed;
+        consider(came, capacity, seen);
+        if (!absorbed && seen.absorbed) absorbedBy = came;
+    };
     port.waitUntil(m_clock, [&](qint64 &wake) {
-        for (const Came &came : readLine(port)) {
-            anyFrame = true;
-            consider(came, capacity, seen);
-        }
+        for (const Came &came : readLine(port)) take(came);
         const qint64 now = m_clock.nowMs();
-        for (const Came &came : quietLine(now)) {
-            anyFrame = true;
-            consider(came, capacity, seen);
-        }
+        for (const Came &came : quietLine(now)) take(came);
         if (!port.isOpen()) return true;
         // The answer behind a request sent back is the same frame's: read
         // with the rest of the try, it cannot pass as the next try's own.
@@ -302,6 +357,7 @@ SerialLineLedger::Collected SerialLineLedger::collect(LinePort &port, int capaci
         reply.bytes = *seen.sentBack;
         return Collected::SentBack;
     }
+    answer = seen.own ? seen.own : absorbedBy;
     if (seen.own && !seen.doubt) {
         reply.bytes = seen.own->frame.bytes;
         reply.whose = Whose::Own;

@@ -209,7 +209,11 @@ private:
     // comes meanwhile ends the wait, and is put there.
     TryReply::Sent settle(LinePort &port, const FrameAsk &ask, std::optional<std::vector<uint8_t>> *own);
     bool put(LinePort &port, std::span<const uint8_t> frame, const FrameAsk &ask, bool echoed);
-    Collected collect(LinePort &port, int capacity, TryReply &reply);
+    // `answer`: the request's own answer, or else the first the wait counted to another's frame.
+    Collected collect(LinePort &port, int capacity, TryReply &reply, std::optional<Came> &answer);
+    bool atPace(const Came &answer) const;
+    qint64 paceBound() const;
+    int owedAhead() const;
     void consider(const Came &came, int capacity, Collecting &seen) const;
     std::vector<Came> readLine(LinePort &port);
     std::vector<Came> placed(std::vector<PlacedFrame> frames, qint64 whole);
@@ -233,7 +237,7 @@ private:
     // The running request.
     quint64 m_request = 0;
     int m_tries = 0;
-    bool m_askedAgain = false;  // because an earlier frame took its answer
+    qint64 m_lastSentAt = 0;
     qint64 m_deadline = 0;
     quint64 m_lastSent = 0;
     // The line.
