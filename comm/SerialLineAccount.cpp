@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 namespace pemtra {
 
@@ -75,6 +76,23 @@ void SerialLineAccount::carryThrough(const std::function<bool(uint8_t station)> 
 {
     for (OwedFrame &frame : m_owed)
         if (frame.answerOwed && answering(frame.ask.station)) frame.answeredBehind = true;
+}
+
+void SerialLineAccount::reopened(qint64 at, qint64 slack)
+{
+    // Each frame's answer, lost, came by the time the port opened again and
+    // by the frame's own time at the latest.
+    std::map<uint8_t, qint64> latest;
+    for (const OwedFrame &frame : m_owed) {
+        if (!frame.answerOwed || !frame.answeredBehind) continue;
+        const qint64 came = std::min(at, frame.until);
+        const qint64 until = MayStillAnswerUntil(came, std::max<qint64>(came - frame.sentAt, 0), slack);
+        auto [station, added] = latest.try_emplace(frame.ask.station, until);
+        if (!added) station->second = std::max(station->second, until);
+    }
+    for (OwedFrame &frame : m_owed)
+        if (const auto station = latest.find(frame.ask.station); frame.answerOwed && station != latest.end())
+            frame.until = std::max(frame.until, station->second);
 }
 
 void SerialLineAccount::dropBytes()

@@ -530,7 +530,9 @@ void SerialLineLedger::portClosed()
     const qint64 bound = silentBound();
     m_account.carryThrough([&](uint8_t station) {
         const auto answered = m_answeredAt.find(station);
-        return answered != m_answeredAt.end() && now - answered->second <= bound;
+        const bool answering = answered != m_answeredAt.end() && now - answered->second <= bound;
+        m_closedAnswering = m_closedAnswering || answering;
+        return answering;
     });
     m_account.dropBytes();
     m_pauseTold = true;
@@ -544,6 +546,10 @@ void SerialLineLedger::portClosed()
 // frame sent through one device is answered through another.
 void SerialLineLedger::onDeviceOf(const LinePort &port)
 {
+    if (m_closedAnswering && port.isOpen()) {
+        m_closedAnswering = false;
+        m_account.reopened(m_clock.nowMs(), slack());
+    }
     QString device = port.device();
     if (device == m_device) return;
     if (!m_device.isEmpty()) deviceGone();
