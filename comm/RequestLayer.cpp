@@ -138,7 +138,15 @@ void TellLineNotices()
 class DriveSerialLine final : public LinePort {
 public:
     bool isOpen() const override { return port().isOpen(); }
-    QString device() const override { return port().deviceIdentity(); }
+    QString device() const override
+    {
+        const QString identity = port().deviceIdentity();
+        if (identity.isEmpty()) return identity;
+        const platform::SerialLineSettings &line = port().lineSettings();
+        return QStringLiteral("%1 %2 %3%4%5%6").arg(identity).arg(line.BaudRate).arg(line.DataBits)
+            .arg(QLatin1Char("NOE"[static_cast<int>(line.Parity)])).arg(line.StopBits)
+            .arg(LinkState.EchoActive ? QStringLiteral(" echo") : QString());
+    }
 
     std::vector<uint8_t> readArrival(CameAt &at) override
     {

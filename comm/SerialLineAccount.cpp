@@ -213,6 +213,7 @@ PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, bool echo, 
     placed.frame = *owed;
     const uint8_t station = owed->ask.station;
     const auto ofStation = [station](const OwedFrame &frame) { return frame.answerOwed && frame.ask.station == station; };
+    placed.afterSilence = !owed->answeredBehind;
     placed.passedOver = static_cast<int>(std::count_if(m_owed.begin(), owed, ofStation));
     placed.stillOwed = static_cast<int>(std::count_if(owed + 1, m_owed.end(), ofStation));
     const auto newest = std::find_if(m_owed.rbegin(), std::make_reverse_iterator(owed + 1), ofStation);

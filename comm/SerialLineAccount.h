@@ -105,6 +105,9 @@ struct PlacedFrame {
     qint64 newestOwedSentAt = 0;
     // Of noise: it begins as a reply of a station owed does and is as long.
     bool likeReply = false;
+    // Of an answer: its station had answered nothing since the frame it is
+    // counted to went out.
+    bool afterSilence = false;
 };
 
 class SerialLineAccount {

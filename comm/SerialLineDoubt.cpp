@@ -134,6 +134,13 @@ bool SerialLineDoubt::takeExtraNotice()
     return true;
 }
 
+void SerialLineDoubt::portClosed()
+{
+    m_quick.reset();
+    m_extraNoticed = false;
+    m_extraNoticeDue = false;
+}
+
 void SerialLineDoubt::forget() { *this = SerialLineDoubt(); }
 
 void SerialLineDoubt::remember(qint64 at, qint64 took)

@@ -51,7 +51,11 @@ public:
 
     // Once a link, at the first frame nobody was owed.
     bool takeExtraNotice();
-    // A port closed: what the drive showed is forgotten and told again on the next link.
+    // The port closed: what the user was told is told again on the next
+    // link; what the drive showed of itself holds for the same line opened
+    // again.
+    void portClosed();
+    // Another line: nothing of the last one holds.
     void forget();
 
 private:

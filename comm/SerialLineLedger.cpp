@@ -123,20 +123,25 @@ TryReply SerialLineLedger::exchange(LinePort &port, std::span<const uint8_t> fra
     for (int asked = 0; asked < mayAsk && port.isOpen() && answer; ++asked) {
         const bool absorbed = collected == Collected::Absorbed;
         const bool pace = atPace(*answer);
-        draining = draining || (absorbed && pace);
-        // An answer of its own older frame ends the wait for its reply; while
-        // it counts off frames owed, the request asks on until the answers
-        // come for frames it sent since, not as late as the older ones.
+        // Frames sent into a silence (an outage, noise, frames lost) are
+        // counted off by asking; frames the drive answers behind are not:
+        // it is working through them, and the request waits for them.
+        const bool intoSilence = answer->frame.afterSilence && answer->afterPace;
+        draining = draining || (absorbed && pace && intoSilence);
+        // An answer of its own older frame ends the wait for its reply; the
+        // request asks on until the answers come for frames it sent since,
+        // not as late as the older ones.
         const bool ownOld = collected == Collected::Own && answer->frame.frame.id < tried;
-        if (!(absorbed && (pace || asked == 0)) && !(draining && ownOld && pace)) break;
+        const bool again = absorbed ? draining || asked == 0 : ownOld && pace && (draining || intoSilence);
+        if (!again) break;
         if (!put(port, frame, ask, echoed)) {
             reply.sent = TryReply::Sent::Failed;
             return reply;
         }
-        TryReply again;
-        collected = collect(port, capacity, again, answer);
+        TryReply next;
+        collected = collect(port, capacity, next, answer);
         // The request's own answer, once it came, is its reply.
-        if (reply.whose != Whose::Own) reply = std::move(again);
+        if (reply.whose != Whose::Own) reply = std::move(next);
     }
     return reply;
 }
@@ -173,6 +178,7 @@ bool SerialLineLedger::put(LinePort &port, std::span<const uint8_t> frame, const
     const qint64 now = m_clock.nowMs();
     m_lastSent = m_account.sent(m_request, ask, answered, echoed, now, now + silentBound());
     m_lastSentAt = now;
+    m_sentTo[ask.station] = now;
     ++m_tries;
     return true;
 }
@@ -446,7 +452,7 @@ void SerialLineLedger::expireBefore(qint64 at)
     m_account.expireBefore(at);
 }
 
-void SerialLineLedger::note(const Came &came)
+void SerialLineLedger::note(Came &came)
 {
     switch (came.frame.place) {
     case PlacedFrame::Place::Answer: noteAnswer(came); break;
@@ -456,7 +462,7 @@ void SerialLineLedger::note(const Came &came)
     }
 }
 
-void SerialLineLedger::noteAnswer(const Came &came)
+void SerialLineLedger::noteAnswer(Came &came)
 {
     const PlacedFrame &frame = came.frame;
     const CameAt at = frame.at;
@@ -468,7 +474,11 @@ void SerialLineLedger::noteAnswer(const Came &came)
     qint64 shown = took;
     if (frame.newestOwed != 0) shown = std::min(shown, std::max<qint64>(at.earliest - frame.newestOwedSentAt, 0));
     noteShown(at.earliest, shown);
-    m_answeredAt[frame.frame.ask.station] = at.latest;
+    Answered &answered = m_answeredAt[frame.frame.ask.station];
+    came.afterPace = answered.atPace || at.latest - answered.at > silentBound();
+    const auto sentTo = m_sentTo.find(frame.frame.ask.station);
+    const qint64 sentBefore = sentTo == m_sentTo.end() ? frame.frame.sentAt : sentTo->second;
+    answered = {at.latest, at.latest - sentBefore <= paceBound()};
     m_doubt.answer(at.latest, frame.bytes, m_times.wholeRequest);
     // Only an own answer that came alone, at a time the program saw it,
     // shows the drive's pace.
@@ -530,7 +540,7 @@ void SerialLineLedger::portClosed()
     const qint64 bound = silentBound();
     m_account.carryThrough([&](uint8_t station) {
         const auto answered = m_answeredAt.find(station);
-        const bool answering = answered != m_answeredAt.end() && now - answered->second <= bound;
+        const bool answering = answered != m_answeredAt.end() && now - answered->second.at <= bound;
         m_closedAnswering = m_closedAnswering || answering;
         return answering;
     });
@@ -539,21 +549,21 @@ void SerialLineLedger::portClosed()
     m_shown.clear();
     m_shownSinceTaken = 0;
     m_lateTold = 0;
-    m_doubt.forget();
+    m_doubt.portClosed();
 }
 
 // The same device closed and opened again may still answer what it owes; no
 // frame sent through one device is answered through another.
 void SerialLineLedger::onDeviceOf(const LinePort &port)
 {
+    if (QString device = port.device(); device != m_device) {
+        if (!m_device.isEmpty()) deviceGone();
+        m_device = std::move(device);
+    }
     if (m_closedAnswering && port.isOpen()) {
         m_closedAnswering = false;
         m_account.reopened(m_clock.nowMs(), slack());
     }
-    QString device = port.device();
-    if (device == m_device) return;
-    if (!m_device.isEmpty()) deviceGone();
-    m_device = std::move(device);
 }
 
 void SerialLineLedger::deviceGone()
@@ -561,6 +571,8 @@ void SerialLineLedger::deviceGone()
     m_account.dropAll();
     m_answeredAt.clear();
     portClosed();
+    m_closedAnswering = false;
+    m_doubt.forget();
 }
 
 } // namespace pemtra

@@ -77,8 +77,10 @@ class LinePort {
 public:
     virtual ~LinePort() = default;
     virtual bool isOpen() const = 0;
-    // The device the port is open on. Nothing sent through one device is
-    // answered through another; empty where the port cannot tell.
+    // The line the port is open on: its device, and how the line is set up
+    // on it (speed, framing, whether the converter sends frames back).
+    // Nothing sent on one line is answered on another; empty where the port
+    // cannot tell.
     virtual QString device() const { return QString(); }
     // The bytes the port reported at one moment, the oldest first, and when;
     // empty when none are waiting.
@@ -182,10 +184,12 @@ public:
     const SerialLineAccount &account() const { return m_account; }
 
 private:
-    // A frame as it came, and when it was whole.
+    // A frame as it came, and when it was whole; of an answer, whether its
+    // station's answer before it came at its pace.
     struct Came {
         PlacedFrame frame;
         qint64 whole = 0;
+        bool afterPace = true;
     };
     // Answers of a second, and how late the latest of them surely was.
     struct Shown {
@@ -219,8 +223,8 @@ private:
     std::vector<Came> placed(std::vector<PlacedFrame> frames, qint64 whole);
     std::vector<Came> quietLine(qint64 now);
     void expireBefore(qint64 at);
-    void note(const Came &came);
-    void noteAnswer(const Came &came);
+    void note(Came &came);
+    void noteAnswer(Came &came);
     void noteShown(qint64 at, qint64 ms);
 
     std::optional<qint64> holdsBackUntil(const OwedFrame &frame, const FrameAsk &ask, qint64 now) const;
@@ -241,7 +245,14 @@ private:
     qint64 m_deadline = 0;
     quint64 m_lastSent = 0;
     // The line.
-    std::map<uint8_t, qint64> m_answeredAt;  // by station, the latest answer
+    // By station, its latest answer, and whether it came at the station's
+    // pace after the frame sent to it before it.
+    struct Answered {
+        qint64 at = 0;
+        bool atPace = true;
+    };
+    std::map<uint8_t, Answered> m_answeredAt;
+    std::map<uint8_t, qint64> m_sentTo;  // by station, when a frame last went to it
     qint64 m_lastByteAt = 0;
     std::optional<qint64> m_noiseAt;  // when the latest noise was seen
     QString m_device;  // the table's: a port on another device starts it empty
