@@ -93,11 +93,11 @@ struct RequestResult {
 bool g_inRequest = false;
 // The last request routine was turned away because another request was in flight.
 bool g_turnedAway = false;
-// The drive answered the try just made, but the try took no answer of its
-// own: the line counted it to an earlier frame (after an outage the drive
-// works off what is owed), or two answers left it in doubt. The try failed,
-// the drive did not.
-bool g_tryHeardDrive = false;
+// The try just made failed, but not for want of an answer: the drive
+// answered and the line counted the answer to an earlier frame, or two
+// answers left it in doubt; or nothing went out, the line holding the
+// request behind frames the drive is still answering. No failure of the link.
+bool g_tryNoFailure = false;
 // What the last report of the request in progress said.
 ReplyFinding g_reported;
 
@@ -341,7 +341,8 @@ TryOutcome SerialTry(const Variant &variant, uint8_t station, uint16_t wireRegis
         AppendReceived(QByteArray(reinterpret_cast<const char *>(reply.bytes.data()), static_cast<qsizetype>(reply.bytes.size())));
     }
     const bool own = reply.whose == Whose::Own;
-    g_tryHeardDrive = reply.sent == TryReply::Sent::Sent && reply.whose == Whose::Other;
+    g_tryNoFailure = (reply.sent == TryReply::Sent::Sent && reply.whose == Whose::Other) ||
+                     reply.sent == TryReply::Sent::TooLong;
 
     const auto bytes = Received();
     const int count = ReceiveBuffer.Count;
@@ -356,8 +357,17 @@ TryOutcome SerialTry(const Variant &variant, uint8_t station, uint16_t wireRegis
         finding = QuietFinding(ok, FindingKind::Resendable);
     }
     if (!finding && !own) finding = variant.window ? NotTheReplyFinding(variant.readMode) : QuietFinding(false, FindingKind::Resendable);
-    // A request that could not go out has no tries left to make.
-    if (reply.sent == TryReply::Sent::TooLong && finding) finding->Kind = FindingKind::Final;
+    // A request that could not go out has no tries left to make, and no
+    // drive failed to answer it: the line held it behind frames the drive
+    // was still answering.
+    if (reply.sent == TryReply::Sent::TooLong) {
+        ReplyFinding held;
+        held.Text = HeldBackText();
+        held.ReportMode = variant.write ? 0 : variant.readMode;
+        held.ErrorType = 0;
+        held.Kind = FindingKind::Final;
+        finding = held;
+    }
     return Judge(variant, finding, variant.serialTries);
 }
 
@@ -441,7 +451,7 @@ RequestResult RunRequest(const Variant &variant, uint8_t station, uint16_t reg, 
     for (;;) {
         const LinkMedium medium = ActiveMedium();
         TryOutcome outcome = TryOutcome::SendFailed;
-        g_tryHeardDrive = false;
+        g_tryNoFailure = false;
         if (medium == LinkMedium::Serial) {
             outcome = SerialTry(variant, station, wireRegister, value);
         } else if (medium == LinkMedium::Tcp) {
@@ -466,9 +476,9 @@ RequestResult RunRequest(const Variant &variant, uint8_t station, uint16_t reg, 
         // A try whose answer an earlier frame took is no failure of the link:
         // counted, the answers the drive works off after an outage would
         // close a link that holds.
-        case TryOutcome::Resend: Apply(g_tryHeardDrive ? Count::Keep : variant.counting.resend, variant, medium); continue;
+        case TryOutcome::Resend: Apply(g_tryNoFailure ? Count::Keep : variant.counting.resend, variant, medium); continue;
         case TryOutcome::Retry:
-            Apply(variant.counting.retry, variant, medium);
+            Apply(g_tryNoFailure ? Count::Keep : variant.counting.retry, variant, medium);
             g_serialLine->renewDeadline();
             continue;
         case TryOutcome::Accepted:
@@ -489,7 +499,7 @@ RequestResult RunRequest(const Variant &variant, uint8_t station, uint16_t reg, 
                 result.ignored = true;
             }
             break;
-        case TryOutcome::Failed: Apply(g_tryHeardDrive ? Count::Keep : variant.counting.failure, variant, medium); break;
+        case TryOutcome::Failed: Apply(g_tryNoFailure ? Count::Keep : variant.counting.failure, variant, medium); break;
         case TryOutcome::SendFailed: Apply(variant.counting.sendFailure, variant, medium); break;
         }
         // A write over Modbus/TCP gives the station one tick before the next request.
@@ -646,6 +656,11 @@ void TakeSerialInput()
 }
 
 qint64 SerialLineLateAnswersMs() { return g_serialLine->lateAnswersSinceTakenMs(); }
+
+QString HeldBackText()
+{
+    return QStringLiteral("The Pemtra is still answering earlier requests: this one could not be sent in time!");
+}
 
 QString ExtraAnswersText()
 {

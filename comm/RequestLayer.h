@@ -113,6 +113,10 @@ void SerialDeviceGone();
 // Reads what the serial port holds into the account of owed answers: bytes
 // thrown away unread would leave their frames owed.
 void TakeSerialInput();
+// What a serial request is told that the line held back for its whole time,
+// behind frames the drive was still answering: nothing went out, so no
+// "Timeout: No message received".
+QString HeldBackText();
 // What the event log (after "Communication Error: ") and the status strip's
 // hint say when the serial line brought an answer nobody was owed; the strip
 // itself shows the caption.

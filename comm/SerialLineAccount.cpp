@@ -78,21 +78,21 @@ void SerialLineAccount::carryThrough(const std::function<bool(uint8_t station)> 
         if (frame.answerOwed && answering(frame.ask.station)) frame.answeredBehind = true;
 }
 
-void SerialLineAccount::reopened(qint64 at, qint64 slack)
+void SerialLineAccount::answersUnseen(qint64 at, qint64 slack)
 {
-    // Each frame's answer, lost, came by the time the port opened again and
-    // by the frame's own time at the latest.
-    std::map<uint8_t, qint64> latest;
-    for (const OwedFrame &frame : m_owed) {
-        if (!frame.answerOwed || !frame.answeredBehind) continue;
-        const qint64 came = std::min(at, frame.until);
-        const qint64 until = MayStillAnswerUntil(came, std::max<qint64>(came - frame.sentAt, 0), slack);
-        auto [station, added] = latest.try_emplace(frame.ask.station, until);
-        if (!added) station->second = std::max(station->second, until);
+    // Each frame's answer, unseen, came by then and within the frame's own
+    // time at the latest; the frames of its station behind it may then be
+    // answered within its lateness and a quarter more.
+    std::map<uint8_t, qint64> behind;
+    for (OwedFrame &frame : m_owed) {
+        if (!frame.answerOwed) continue;
+        const qint64 own = frame.until;
+        const auto [station, added] = behind.try_emplace(frame.ask.station, own);
+        frame.until = std::max(frame.until, station->second);
+        if (frame.sentAt >= at) continue;
+        const qint64 came = std::min(at, own);
+        station->second = std::max(station->second, MayStillAnswerUntil(came, came - frame.sentAt, slack));
     }
-    for (OwedFrame &frame : m_owed)
-        if (const auto station = latest.find(frame.ask.station); frame.answerOwed && station != latest.end())
-            frame.until = std::max(frame.until, station->second);
 }
 
 void SerialLineAccount::dropBytes()
@@ -151,6 +151,8 @@ std::vector<PlacedFrame> SerialLineAccount::cut(bool quiet, qint64 slack)
         const CameAt at = m_at[frame.begin];
         if (frame.kind == CutFrame::Kind::Noise) {
             for (OwedFrame &owed : m_owed) owed.echoMayBeLost = owed.echoMayBeLost || owed.echoOwed;
+            // An answer may have come in it, unseen.
+            if (!frame.likeReply) answersUnseen(at.latest, slack);
             PlacedFrame noise;
             noise.bytes.assign(bytes.begin(), bytes.end());
             noise.at = at;

@@ -166,10 +166,10 @@ public:
     // answers lost meanwhile break the order of those still on their way, so
     // their frames hold others back as frames answered behind do.
     void carryThrough(const std::function<bool(uint8_t station)> &answering);
-    // The port opened again at `at` after such a close: an answer lost
-    // meanwhile may have come as late as that, and the frames behind it may
-    // be answered within its lateness and a quarter more.
-    void reopened(qint64 at, qint64 slack);
+    // Answers may have come by `at` that the line did not see (the port was
+    // closed, or they came in noise): the frames behind them may still be
+    // answered within their lateness and a quarter more.
+    void answersUnseen(qint64 at, qint64 slack);
 
     // Whether a frame still owed that asked `earlier` holds back one asking
     // `ask` while its station is answering: any that asks something else.

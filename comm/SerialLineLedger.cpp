@@ -540,11 +540,10 @@ void SerialLineLedger::portClosed()
     const qint64 bound = silentBound();
     m_account.carryThrough([&](uint8_t station) {
         const auto answered = m_answeredAt.find(station);
-        const bool answering = answered != m_answeredAt.end() && now - answered->second.at <= bound;
-        m_closedAnswering = m_closedAnswering || answering;
-        return answering;
+        return answered != m_answeredAt.end() && now - answered->second.at <= bound;
     });
     m_account.dropBytes();
+    m_closedUnseen = !m_account.owed().empty();
     m_pauseTold = true;
     m_shown.clear();
     m_shownSinceTaken = 0;
@@ -560,9 +559,9 @@ void SerialLineLedger::onDeviceOf(const LinePort &port)
         if (!m_device.isEmpty()) deviceGone();
         m_device = std::move(device);
     }
-    if (m_closedAnswering && port.isOpen()) {
-        m_closedAnswering = false;
-        m_account.reopened(m_clock.nowMs(), slack());
+    if (m_closedUnseen && port.isOpen()) {
+        m_closedUnseen = false;
+        m_account.answersUnseen(m_clock.nowMs(), slack());
     }
 }
 
@@ -571,7 +570,7 @@ void SerialLineLedger::deviceGone()
     m_account.dropAll();
     m_answeredAt.clear();
     portClosed();
-    m_closedAnswering = false;
+    m_closedUnseen = false;
     m_doubt.forget();
 }
 
