@@ -214,8 +214,16 @@ TryReply::Sent SerialLineLedger::settle(LinePort &port, const FrameAsk &ask, std
         const auto pending = m_account.pendingAt();
         const qint64 incoming = pending ? pending->earliest + kPiecesMs + 1 : kLongAgo;
         qint64 held = kNever;
+        qint64 heldLongest = kLongAgo;
         for (const OwedFrame &owed : m_account.owed())
-            if (const auto holds = holdsBackUntil(owed, ask, now)) held = std::min(held, std::max(*holds, incoming));
+            if (const auto holds = holdsBackUntil(owed, ask, now)) {
+                held = std::min(held, std::max(*holds, incoming));
+                heldLongest = std::max(heldLongest, std::max(*holds, incoming));
+            }
+        if (first && m_probeReopened && held != kNever && heldLongest - now > m_times.responseDelay + m_times.replyFrame) {
+            m_probeReopened = false;
+            held = kNever;
+        }
         const qint64 hold = first ? m_doubt.holdUntil(now) : kLongAgo;
         if (held == kNever && now >= hold) {
             if (first) m_doubt.holdPassed(now);
@@ -562,6 +570,7 @@ void SerialLineLedger::onDeviceOf(const LinePort &port)
     if (m_closedUnseen && port.isOpen()) {
         m_closedUnseen = false;
         m_account.answersUnseen(m_clock.nowMs(), slack());
+        m_probeReopened = true;
     }
 }
 

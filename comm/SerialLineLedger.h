@@ -257,6 +257,7 @@ private:
     std::optional<qint64> m_noiseAt;  // when the latest noise was seen
     QString m_device;  // the table's: a port on another device starts it empty
     bool m_closedUnseen = false;  // the port closed with frames owed: what came meanwhile was not seen
+    bool m_probeReopened = false;
     bool m_pauseTold = true;  // the account knows the line paused since the last byte
     // What the station showed of itself, and what the user was told.
     std::deque<Shown> m_shown;  // how late answers surely came, the latest of each second of the last 30 s
