@@ -151,8 +151,10 @@ std::vector<PlacedFrame> SerialLineAccount::cut(bool quiet, qint64 slack)
         const CameAt at = m_at[frame.begin];
         if (frame.kind == CutFrame::Kind::Noise) {
             for (OwedFrame &owed : m_owed) owed.echoMayBeLost = owed.echoMayBeLost || owed.echoOwed;
-            // An answer may have come in it, unseen.
-            if (!frame.likeReply) answersUnseen(at.latest, slack);
+            // An answer in it, unseen or damaged, may have begun as late as
+            // its last byte.
+            const CameAt span{at.earliest, m_at[frame.begin + frame.length - 1].latest};
+            if (!frame.likeReply) answersUnseen(span.latest, slack);
             PlacedFrame noise;
             noise.bytes.assign(bytes.begin(), bytes.end());
             noise.at = at;
@@ -164,7 +166,7 @@ std::vector<PlacedFrame> SerialLineAccount::cut(bool quiet, qint64 slack)
                 const auto oldest = std::find_if(m_owed.begin(), m_owed.end(), [station](const OwedFrame &owed) {
                     return owed.answerOwed && owed.ask.station == station;
                 });
-                if (oldest != m_owed.end()) answeredBehind(station, oldest->sentAt, at, slack, false);
+                if (oldest != m_owed.end()) answeredBehind(station, oldest->sentAt, span, slack, false);
             }
             placed.push_back(std::move(noise));
             continue;
@@ -207,8 +209,9 @@ PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, bool echo, 
     if (frame.size() == EchoLength && frame[1] == ReadFunction) return placed;
     // A frame the converter has not sent back yet has not gone out whole: its
     // answer cannot have come, unless its echo was lost in noise.
-    const auto owed = std::find_if(m_owed.begin(), m_owed.end(), [frame](const OwedFrame &owed) {
-        return owed.answerOwed && (!owed.echoOwed || owed.echoMayBeLost) && CanAnswer(frame, owed.ask);
+    // Nor can a frame that went out after the answer began to come.
+    const auto owed = std::find_if(m_owed.begin(), m_owed.end(), [frame, at](const OwedFrame &owed) {
+        return owed.answerOwed && (!owed.echoOwed || owed.echoMayBeLost) && owed.sentAt <= at.latest && CanAnswer(frame, owed.ask);
     });
     if (owed == m_owed.end()) return placed;
     placed.place = PlacedFrame::Place::Answer;

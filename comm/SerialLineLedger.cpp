@@ -212,7 +212,7 @@ TryReply::Sent SerialLineLedger::settle(LinePort &port, const FrameAsk &ask, std
         // A frame still coming in keeps those it may answer from expiring
         // until its rest can no longer come.
         const auto pending = m_account.pendingAt();
-        const qint64 incoming = pending ? pending->earliest + kPiecesMs + 1 : kLongAgo;
+        const qint64 incoming = pending ? pending->latest + kPiecesMs + 1 : kLongAgo;
         qint64 held = kNever;
         qint64 heldLongest = kLongAgo;
         for (const OwedFrame &owed : m_account.owed())
@@ -360,7 +360,7 @@ SerialLineLedger::Collected SerialLineLedger::collect(LinePort &port, int capaci
         // A frame that began coming in within the hold is waited for whole:
         // it may be a second, different answer.
         if (const auto pending = m_account.pendingAt(); holding && pending && pending->earliest <= seen.holdEnd)
-            until = std::max(until, pending->earliest + kPiecesMs);
+            until = std::max(until, pending->latest + kPiecesMs);
         if (now >= until) return true;
         wake = until;
         if (!m_pauseTold) wake = std::min(wake, m_lastByteAt + m_times.replyFrame);
@@ -455,7 +455,7 @@ std::vector<SerialLineLedger::Came> SerialLineLedger::quietLine(qint64 now)
 // a frame still coming in may be answered as its first byte's time lets it.
 void SerialLineLedger::expireBefore(qint64 at)
 {
-    if (const auto pending = m_account.pendingAt(); pending && at - pending->earliest <= kPiecesMs)
+    if (const auto pending = m_account.pendingAt(); pending && at - pending->latest <= kPiecesMs)
         at = std::min(at, pending->earliest);
     m_account.expireBefore(at);
 }
@@ -486,7 +486,9 @@ void SerialLineLedger::noteAnswer(Came &came)
     came.afterPace = answered.atPace || at.latest - answered.at > silentBound();
     const auto sentTo = m_sentTo.find(frame.frame.ask.station);
     const qint64 sentBefore = sentTo == m_sentTo.end() ? frame.frame.sentAt : sentTo->second;
-    answered = {at.latest, at.latest - sentBefore <= paceBound()};
+    // Where answers come twice, the copies tell nothing of the drive's pace.
+    const bool atPace = at.latest - sentBefore <= paceBound() || m_doubt.copiesRecent(at.latest);
+    answered = {at.latest, atPace};
     m_doubt.answer(at.latest, frame.bytes, m_times.wholeRequest);
     // Only an own answer that came alone, at a time the program saw it,
     // shows the drive's pace.
