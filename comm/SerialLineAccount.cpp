@@ -53,9 +53,16 @@ quint64 SerialLineAccount::sent(quint64 request, const FrameAsk &ask, bool answe
     if (ask.station != 0) m_station = ask.station;
     const quint64 id = ++m_lastId;
     if (!answered && !echoed) return id;
-    // Never before the frames of its station ahead of it, whose answers come first.
-    for (const OwedFrame &earlier : m_owed)
+    // Never before the frames of its station ahead of it, whose answers come
+    // first. An echo that nothing came since its frame went out, for half
+    // the time an echo takes at most, was lost (in an outage): nothing held
+    // it back.
+    for (OwedFrame &earlier : m_owed) {
         if (earlier.answerOwed && earlier.ask.station == ask.station) until = std::max(until, earlier.until);
+        if (earlier.echoOwed && m_lastCame < earlier.sentAt && at - earlier.sentAt > EchoWithinMs / 2)
+            earlier.echoOwed = false;
+    }
+    std::erase_if(m_owed, [](const OwedFrame &frame) { return !frame.answerOwed && !frame.echoOwed; });
     m_owed.push_back({id, request, ask, at, until, answered, echoed});
     if (echoed) m_owed.back().sentBytes = SentBytes(ask);
     return id;
@@ -105,11 +112,18 @@ void SerialLineAccount::dropBytes()
 
 void SerialLineAccount::expireBefore(qint64 at)
 {
-    std::erase_if(m_owed, [at](const OwedFrame &frame) { return frame.until < at; });
+    // A frame's echo comes as it goes out, whatever became of its answer:
+    // the echo is waited for in its own time.
+    for (OwedFrame &frame : m_owed)
+        if (frame.until < at) frame.answerOwed = false;
+    std::erase_if(m_owed, [at](const OwedFrame &frame) {
+        return !frame.answerOwed && (!frame.echoOwed || frame.sentAt + EchoWithinMs < at);
+    });
 }
 
 std::vector<PlacedFrame> SerialLineAccount::take(std::span<const uint8_t> bytes, CameAt at, qint64 slack)
 {
+    m_lastCame = std::max(m_lastCame, at.latest);
     m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
     m_at.insert(m_at.end(), bytes.size(), at);
     return cut(false, slack);

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -193,6 +194,7 @@ private:
     // Where the line paused among the bytes kept: a frame may begin there.
     std::vector<size_t> m_pauses;
     bool m_inNoise = false;  // the bytes kept go on noise
+    qint64 m_lastCame = std::numeric_limits<qint64>::min() / 2;  // when the latest bytes came
     uint8_t m_station = 0;   // the last station sent to
     quint64 m_lastId = 0;
 };
