@@ -121,18 +121,21 @@ TryReply SerialLineLedger::exchange(LinePort &port, std::span<const uint8_t> fra
     const int mayAsk = owedAhead() + 1;
     bool draining = false;
     for (int asked = 0; asked < mayAsk && port.isOpen() && answer; ++asked) {
+        // Counted to another request's frame, the answer went to a frame
+        // owed from before, whether or not that asked the same.
+        const bool earlier = answer->frame.frame.request != m_request;
         const bool absorbed = collected == Collected::Absorbed;
         const bool pace = atPace(*answer);
         // Frames sent into a silence (an outage, noise, frames lost) are
         // counted off by asking; frames the drive answers behind are not:
         // it is working through them, and the request waits for them.
         const bool intoSilence = answer->frame.afterSilence && answer->afterPace;
-        draining = draining || (absorbed && pace && intoSilence);
+        draining = draining || (earlier && pace && intoSilence);
         // An answer of its own older frame ends the wait for its reply; the
         // request asks on until the answers come for frames it sent since,
         // not as late as the older ones.
-        const bool ownOld = collected == Collected::Own && answer->frame.frame.id < tried;
-        const bool again = absorbed ? draining || asked == 0 : ownOld && pace && (draining || intoSilence);
+        const bool ownOld = collected == Collected::Own && (earlier || answer->frame.frame.id < tried);
+        const bool again = absorbed ? draining || asked == 0 : ownOld && pace && draining;
         if (!again) break;
         if (!put(port, frame, ask, echoed)) {
             reply.sent = TryReply::Sent::Failed;
