@@ -111,6 +111,11 @@ uint16_t TcpReadReplyValue(std::span<const uint8_t> received)
     return static_cast<uint16_t>(ByteAt(received, 9) * 256 + ByteAt(received, 10));
 }
 
+bool IsRtuReadRequest(std::span<const uint8_t> frame)
+{
+    return frame.size() == EchoLength && frame[1] == ReadFunction && frame[4] == 0 && frame[5] == 1;
+}
+
 int RtuFrameLength(std::span<const uint8_t> bytes, uint8_t station, bool lineQuiet)
 {
     if (bytes.empty()) return lineQuiet ? -1 : 0;
@@ -128,7 +133,7 @@ int RtuFrameLength(std::span<const uint8_t> bytes, uint8_t station, bool lineQui
         // taken for the byte count), and is only told apart by its last byte.
         // It asks for one register, as the program's requests do: a whole
         // read reply with a zero byte behind it ends on a matching CRC too.
-        if (whole(EchoLength) && bytes[4] == 0 && bytes[5] == 1) return EchoLength;
+        if (whole(EchoLength) && IsRtuReadRequest(bytes.first(EchoLength))) return EchoLength;
         const bool reply = bytes.size() > 2 && bytes[2] == 2;
         if (reply && whole(RtuReadReplyLength)) {
             if (bytes.size() > static_cast<size_t>(RtuReadReplyLength) || lineQuiet) return RtuReadReplyLength;

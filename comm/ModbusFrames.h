@@ -73,6 +73,10 @@ int RtuReplyOffset(int expectedLength);
 // nothing more is coming: what is there is whole or nothing.
 int RtuFrameLength(std::span<const uint8_t> bytes, uint8_t station, bool lineQuiet = false);
 
+// A read request of one register as the program sends it, and as an echoing
+// converter sends it back: no answer, whatever it looks like.
+bool IsRtuReadRequest(std::span<const uint8_t> frame);
+
 // How long the answer to a request of `function` is, normal or exception;
 // 0 for a function byte no answer of ours begins with.
 int RtuReplyLength(uint8_t function);

@@ -10,35 +10,26 @@ namespace pemtra {
 
 namespace {
 
-uint16_t WordAt(std::span<const uint8_t> frame, size_t at)
+// Whether `frame`, a whole reply, can be the answer to the frame `owed`: a
+// write is answered with the frame itself.
+bool CanAnswer(std::span<const uint8_t> frame, const OwedFrame &owed)
 {
-    return static_cast<uint16_t>(frame[at] << 8 | frame[at + 1]);
-}
-
-// A frame as it went out, or as it came back from the converter.
-bool IsSentBack(std::span<const uint8_t> frame, const FrameAsk &ask)
-{
-    return frame.size() == EchoLength && frame[0] == ask.station && frame[1] == ask.function &&
-           WordAt(frame, 2) == ask.reg && WordAt(frame, 4) == (ask.function == WriteFunction ? ask.value : 1);
-}
-
-// The frame that asked `ask`, as it went out.
-std::array<uint8_t, EchoLength> SentBytes(const FrameAsk &ask)
-{
-    return RtuRequestFrame(ask.station, ask.function, ask.reg, ask.function == WriteFunction ? ask.value : 1);
-}
-
-// Whether `frame`, a whole reply, can be the answer to a frame that asked `ask`.
-bool CanAnswer(std::span<const uint8_t> frame, const FrameAsk &ask)
-{
+    const FrameAsk &ask = owed.ask;
     if (frame[0] != ask.station) return false;
     if (frame[1] == (ask.function | ExceptionFlag)) return frame.size() == RtuExceptionReplyLength;
     if (frame[1] != ask.function) return false;
-    if (ask.function == WriteFunction) return IsSentBack(frame, ask);
+    if (ask.function == WriteFunction) return std::ranges::equal(frame, owed.sentBytes);
     return frame.size() == RtuReadReplyLength;
 }
 
 } // namespace
+
+FrameAsk AskOf(std::span<const uint8_t> frame)
+{
+    const auto byte = [&frame](size_t i) { return i < frame.size() ? frame[i] : uint8_t(0); };
+    const auto word = [&byte](size_t i) { return static_cast<uint16_t>(byte(i) << 8 | byte(i + 1)); };
+    return {byte(0), byte(1), word(2), byte(1) == WriteFunction ? word(4) : uint16_t(0)};
+}
 
 qint64 LatenessMayChangeBy(qint64 lateness) { return lateness / 4; }
 
@@ -47,10 +38,12 @@ qint64 MayStillAnswerUntil(qint64 answeredAt, qint64 lateness, qint64 slack)
     return answeredAt + lateness + LatenessMayChangeBy(lateness) + slack;
 }
 
-quint64 SerialLineAccount::sent(quint64 request, const FrameAsk &ask, bool answered, bool echoed, qint64 at, qint64 until)
+quint64 SerialLineAccount::sent(quint64 request, std::span<const uint8_t> frame, bool echoed, qint64 at, qint64 until)
 {
+    const FrameAsk ask = AskOf(frame);
     // A frame to every station is answered by none.
-    if (ask.station != 0) m_station = ask.station;
+    const bool answered = ask.station != 0;
+    if (answered) m_station = ask.station;
     const quint64 id = ++m_lastId;
     if (!answered && !echoed) return id;
     // Never before the frames of its station ahead of it, whose answers come
@@ -62,9 +55,9 @@ quint64 SerialLineAccount::sent(quint64 request, const FrameAsk &ask, bool answe
         if (earlier.echoOwed && m_lastCame < earlier.sentAt && at - earlier.sentAt > EchoWithinMs / 2)
             earlier.echoOwed = false;
     }
-    std::erase_if(m_owed, [](const OwedFrame &frame) { return !frame.answerOwed && !frame.echoOwed; });
-    m_owed.push_back({id, request, ask, at, until, answered, echoed});
-    if (echoed) m_owed.back().sentBytes = SentBytes(ask);
+    std::erase_if(m_owed, [](const OwedFrame &owed) { return !owed.answerOwed && !owed.echoOwed; });
+    OwedFrame &owed = m_owed.emplace_back(OwedFrame{id, request, ask, at, until, answered, echoed});
+    std::copy_n(frame.begin(), std::min(frame.size(), owed.sentBytes.size()), owed.sentBytes.begin());
     return id;
 }
 
@@ -100,6 +93,12 @@ void SerialLineAccount::answersUnseen(qint64 at, qint64 slack)
         const qint64 came = std::min(at, own);
         station->second = std::max(station->second, MayStillAnswerUntil(came, came - frame.sentAt, slack));
     }
+}
+
+std::optional<SerialLineAccount::Incoming> SerialLineAccount::incoming() const
+{
+    if (m_bytes.empty()) return std::nullopt;
+    return Incoming{m_bytes, m_at.front()};
 }
 
 void SerialLineAccount::dropBytes()
@@ -206,7 +205,7 @@ PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, bool echo, 
 {
     PlacedFrame placed{PlacedFrame::Place::Nobody, {frame.begin(), frame.end()}, {}, at};
     if (echo) {
-        const auto sentBack = [frame](const OwedFrame &owed) { return owed.echoOwed && IsSentBack(frame, owed.ask); };
+        const auto sentBack = [frame](const OwedFrame &owed) { return owed.echoOwed && std::ranges::equal(frame, owed.sentBytes); };
         auto owed = std::find_if(m_owed.begin(), m_owed.end(), [&sentBack, at](const OwedFrame &owed) {
             return sentBack(owed) && at.earliest - owed.sentAt <= EchoWithinMs;
         });
@@ -220,26 +219,22 @@ PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, bool echo, 
     }
     // A read request sent back where no echo is owed is no answer: the
     // converter sends back what the settings say it does not.
-    if (frame.size() == EchoLength && frame[1] == ReadFunction) return placed;
+    if (IsRtuReadRequest(frame)) return placed;
     // A frame the converter has not sent back yet has not gone out whole: its
-    // answer cannot have come, unless its echo was lost in noise.
-    // Nor can a frame that went out after the answer began to come.
+    // answer cannot have come, unless its echo was lost in noise; nor can a
+    // frame that went out after the answer began to come.
     const auto owed = std::find_if(m_owed.begin(), m_owed.end(), [frame, at](const OwedFrame &owed) {
-        return owed.answerOwed && (!owed.echoOwed || owed.echoMayBeLost) && owed.sentAt <= at.latest && CanAnswer(frame, owed.ask);
+        return owed.answerOwed && (!owed.echoOwed || owed.echoMayBeLost) && owed.sentAt <= at.latest && CanAnswer(frame, owed);
     });
     if (owed == m_owed.end()) return placed;
     placed.place = PlacedFrame::Place::Answer;
     placed.frame = *owed;
+    placed.afterSilence = !owed->answeredBehind;
     const uint8_t station = owed->ask.station;
     const auto ofStation = [station](const OwedFrame &frame) { return frame.answerOwed && frame.ask.station == station; };
-    placed.afterSilence = !owed->answeredBehind;
-    placed.passedOver = static_cast<int>(std::count_if(m_owed.begin(), owed, ofStation));
-    placed.stillOwed = static_cast<int>(std::count_if(owed + 1, m_owed.end(), ofStation));
     const auto newest = std::find_if(m_owed.rbegin(), std::make_reverse_iterator(owed + 1), ofStation);
-    if (newest != std::make_reverse_iterator(owed + 1)) {
-        placed.newestOwed = newest->id;
-        placed.newestOwedSentAt = newest->sentAt;
-    }
+    if (newest != std::make_reverse_iterator(owed + 1)) placed.newestOwedSentAt = newest->sentAt;
+    placed.alone = !placed.newestOwedSentAt && std::none_of(m_owed.begin(), owed, ofStation);
     // The station answers in turn: what was sent to it before this frame
     // will not be answered any more, nor sent back.
     const quint64 answered = owed->id;
@@ -269,11 +264,6 @@ void SerialLineAccount::answeredBehind(uint8_t station, qint64 answeredSentAt, C
         later.until = std::max(later.until, ahead);
         ahead = later.until;
     }
-}
-
-bool SerialLineAccount::HoldsBack(const FrameAsk &earlier, const FrameAsk &ask)
-{
-    return !(earlier == ask);
 }
 
 } // namespace pemtra

@@ -10,9 +10,10 @@
 // Each frame owed carries when it went out and until when it may still be
 // answered. That time is set as the frame goes out, and moved only by an
 // answer of its own station, by the envelope's rule (MayStillAnswerUntil),
-// or lengthened by bytes that look like one, damaged.
-// Nothing else takes a frame out of the table before its time: damaged
-// bytes, noise and another station's frames end a try, never a frame.
+// or lengthened by answers that may have come unseen: bytes that look like
+// one, damaged, noise, or a spell the port was closed. Nothing else takes a
+// frame out of the table before its time: damaged bytes, noise and another
+// station's frames end a try, never a frame.
 //
 // The account keeps the bytes that may still begin a frame; the framing
 // (SerialFraming) cuts them. It reads no clock: the times it is given are
@@ -43,6 +44,8 @@ struct FrameAsk {
 
     bool operator==(const FrameAsk &) const = default;
 };
+// What a request frame asks, read from its bytes.
+FrameAsk AskOf(std::span<const uint8_t> frame);
 
 // How much a station's lateness may change from one answer to the next
 // while frames wait: a quarter of it.
@@ -68,7 +71,7 @@ struct OwedFrame {
     // Its station answered behind it (after it went out), or was answering
     // when the port closed.
     bool answeredBehind = false;
-    // As it went out, and as its echo comes back, where one is owed.
+    // As it went out: its echo comes back so, and a write's answer too.
     std::array<uint8_t, EchoLength> sentBytes{};
 };
 
@@ -94,21 +97,16 @@ struct PlacedFrame {
     OwedFrame frame;  // of an answer, as it stood
     // When the frame's first byte came.
     CameAt at;
-    // Of an answer: frames of its station sent before it that were still
-    // owed an answer (they never will be now), and frames sent after it that
-    // still are. An answer with neither came alone: it can be no other
-    // frame's.
-    int passedOver = 0;
-    int stillOwed = 0;
-    quint64 newestOwed = 0;  // the last of those still owed, if any
-    // When that one went out: bytes placed behind this answer may have taken
-    // it out of the table already.
-    qint64 newestOwedSentAt = 0;
-    // Of noise: it begins as a reply of a station owed does and is as long.
-    bool likeReply = false;
+    // Of an answer: no frame of its station sent before it was still owed,
+    // nor one sent after it (it came alone: it can be no other frame's),
+    // and when the last of those still owed went out, if any.
+    bool alone = false;
+    std::optional<qint64> newestOwedSentAt;
     // Of an answer: its station had answered nothing since the frame it is
     // counted to went out.
     bool afterSilence = false;
+    // Of noise: it begins as a reply of a station owed does and is as long.
+    bool likeReply = false;
 };
 
 class SerialLineAccount {
@@ -120,10 +118,10 @@ public:
     // to less than half of it; the rest is room for a slower converter.
     static constexpr qint64 EchoWithinMs = 1000;
 
-    // A frame went out for `request` at `at`: its answer is owed until
+    // `frame` went out for `request` at `at`: its answer is owed until
     // `until` unless it went to every station, and its echo first where the
     // converter sends it back. Gives the frame's id.
-    quint64 sent(quint64 request, const FrameAsk &ask, bool answered, bool echoed, qint64 at, qint64 until);
+    quint64 sent(quint64 request, std::span<const uint8_t> frame, bool echoed, qint64 at, qint64 until);
 
     // Bytes from the line that arrived together, in the order they came:
     // the whole frames they complete, answers placed. Bytes that may still
@@ -136,25 +134,25 @@ public:
     std::vector<PlacedFrame> lineQuiet(qint64 slack);
 
     // Frames whose time is up before `at` can no longer answer what comes
-    // then: they leave. A frame still coming in (bytes kept) may be answered
-    // as its first byte's time lets it.
+    // then; their echoes are still waited for in their own time.
     void expireBefore(qint64 at);
 
     // Oldest first.
     const std::deque<OwedFrame> &owed() const { return m_owed; }
     const OwedFrame *find(quint64 id) const;
-    bool holdsBytes() const { return !m_bytes.empty(); }
-    // The bytes that may still begin a frame, the oldest first.
-    std::span<const uint8_t> kept() const { return m_bytes; }
-    // When the first byte kept came.
-    std::optional<CameAt> pendingAt() const
-    {
-        return m_at.empty() ? std::nullopt : std::optional<CameAt>(m_at.front());
-    }
+
+    // The beginning of a frame still coming in: the bytes kept, and when the
+    // first of them came.
+    struct Incoming {
+        std::span<const uint8_t> bytes;
+        CameAt at;
+    };
+    std::optional<Incoming> incoming() const;
+
     // Bytes kept from a port since closed begin no frame on the next.
     void dropBytes();
     // Nothing sent so far can answer any more (the port is on another
-    // device); frames sent from now on keep counting on.
+    // line); frames sent from now on keep counting on.
     void dropAll()
     {
         m_owed.clear();
@@ -180,7 +178,7 @@ public:
     // drive that answers each frame on its own time may answer out of
     // order, would leave the answer that came second one nobody asked for.
     // Frames that ask the same take each other's answers in any order.
-    static bool HoldsBack(const FrameAsk &earlier, const FrameAsk &ask);
+    static bool HoldsBack(const FrameAsk &earlier, const FrameAsk &ask) { return !(earlier == ask); }
 
 private:
     std::vector<PlacedFrame> cut(bool quiet, qint64 slack);

@@ -30,14 +30,39 @@ qint64 BeyondSlowest(qint64 slowest) { return slowest + 1 + slowest / 8; }
 
 } // namespace
 
-bool SerialLineDoubt::IsSentBackRead(const std::vector<uint8_t> &frame)
+namespace {
+
+// Whether `other`, come for the same try, is a different answer than `own`.
+bool Differs(const std::vector<uint8_t> &own, const std::vector<uint8_t> &other)
 {
-    return frame.size() == EchoLength && frame[1] == ReadFunction;
+    return other != own && !IsRtuReadRequest(other);
 }
 
-bool SerialLineDoubt::Differs(const std::vector<uint8_t> &own, const std::vector<uint8_t> &other)
+} // namespace
+
+void SerialLineDoubt::readOwn(Reading &reading, const std::vector<uint8_t> &bytes, qint64 at, qint64 whole,
+                              qint64 replyFrame, qint64 responseDelay) const
 {
-    return other != own && !IsSentBackRead(other);
+    if (reading.own && Differs(*reading.own, bytes)) reading.inDoubt = true;
+    if (!reading.own && reading.absorbed && reading.absorbed->front() == bytes.front() && Differs(*reading.absorbed, bytes))
+        reading.inDoubt = true;
+    if (!reading.own) reading.own = bytes;
+    // Copies come after each answer is whole.
+    if (copiesRecent(at)) reading.holdEnd = std::max(reading.holdEnd, whole + copyHold(at, replyFrame, responseDelay));
+}
+
+void SerialLineDoubt::readAbsorbed(Reading &reading, const std::vector<uint8_t> &bytes, qint64 at) const
+{
+    if (copiesRecent(at)) reading.absorbed = bytes;
+}
+
+void SerialLineDoubt::readNobody(Reading &reading, const std::vector<uint8_t> &bytes) const
+{
+    if (reading.own && Differs(*reading.own, bytes)) reading.inDoubt = true;
+    // The frame sent back by a converter the settings say does not echo comes
+    // where the reply is waited for: the try reads it for its reply, and it
+    // is none.
+    if (!reading.own && !reading.sentBack && IsRtuReadRequest(bytes)) reading.sentBack = bytes;
 }
 
 void SerialLineDoubt::answer(qint64 at, const std::vector<uint8_t> &bytes, qint64 wholeRequest)
@@ -69,7 +94,7 @@ void SerialLineDoubt::nobody(qint64 at, const std::vector<uint8_t> &bytes, qint6
     if (!m_extraNoticed) m_extraNoticeDue = true;
     // The quick answer before it was one too many, not the drive's pace.
     m_quick.reset();
-    if (IsSentBackRead(bytes)) return;
+    if (IsRtuReadRequest(bytes)) return;
     // After the latest answer it is a copy of, or else the latest answer,
     // from the first byte of each: a copy held back behind the pieces of its
     // answer then counts as late as it came. The hold behind an answer
@@ -86,10 +111,14 @@ void SerialLineDoubt::nobody(qint64 at, const std::vector<uint8_t> &bytes, qint6
 // drive's answer times vary so widely that a request taking the answer of
 // the one before would look like any other, now and then the line is
 // watched for an answer in flight behind the last.
-qint64 SerialLineDoubt::holdUntil(qint64 now) const
+qint64 SerialLineDoubt::holdUntil(qint64 now, qint64 replyFrame, qint64 responseDelay) const
 {
     qint64 until = kNoHold;
     if (m_quick) until = std::max(until, m_quick->holdUntil);
+    // The notice comes in the request whose answer a copy followed, whose
+    // own answer no hold kept yet.
+    if (copiesRecent(now) && !m_answers.empty())
+        until = std::max(until, m_answers.back().at + copyHold(now, replyFrame, responseDelay));
     const auto usual = usualTimes(now);
     if (!m_answers.empty() && usual && usual->second >= 2 * usual->first) {
         // An answer in flight behind the last is the answer to the frame the

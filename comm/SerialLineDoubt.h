@@ -13,6 +13,7 @@
 #include <QtGlobal>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -35,19 +36,33 @@ public:
 
     // The quickest and slowest the drive answered its own frames of late, if known.
     std::optional<std::pair<qint64, qint64>> pace(qint64 now) const { return usualTimes(now); }
-    // Until when the next request's first frame is held back, or a time long past.
-    qint64 holdUntil(qint64 now) const;
+    // Until when the next request's first frame is held back, or a time long
+    // past: where answers come twice, also until a copy of the latest
+    // answer, still to come, had its time.
+    qint64 holdUntil(qint64 now, qint64 replyFrame, qint64 responseDelay) const;
     // The hold passed with nothing come.
     void holdPassed(qint64 now);
-    // Whether frames nobody asked for came lately: an answer is then held
-    // for about twice as long as they came after theirs (copyHold).
+    // Whether frames nobody asked for came lately.
     bool copiesRecent(qint64 at) const;
-    qint64 copyHold(qint64 at, qint64 replyFrame, qint64 responseDelay) const;
-    // Whether another frame that came for the try leaves the answer it took
-    // in doubt: a different answer to one frame.
-    static bool Differs(const std::vector<uint8_t> &own, const std::vector<uint8_t> &other);
-    // A read request sent back by a converter the settings say does not echo.
-    static bool IsSentBackRead(const std::vector<uint8_t> &frame);
+
+    // What doubt makes of the frames one try reads: two different answers
+    // to one frame leave its answer in doubt, as which is the drive's nothing
+    // tells; where answers come twice, its answer is held for about twice as
+    // long as they came after theirs, and behind a different answer of the
+    // station an earlier frame took, it is in doubt too (the drive's answer
+    // to its frame, taken by an earlier frame whose own were lost, and the
+    // copy behind it passing as its own).
+    struct Reading {
+        std::optional<std::vector<uint8_t>> own;        // the first answer to one of its frames
+        std::optional<std::vector<uint8_t>> absorbed;   // the latest an earlier frame took, while copies came
+        std::optional<std::vector<uint8_t>> sentBack;   // a read request sent back where no echo is owed
+        qint64 holdEnd = std::numeric_limits<qint64>::min() / 2;
+        bool inDoubt = false;
+    };
+    void readOwn(Reading &reading, const std::vector<uint8_t> &bytes, qint64 at, qint64 whole, qint64 replyFrame,
+                 qint64 responseDelay) const;
+    void readAbsorbed(Reading &reading, const std::vector<uint8_t> &bytes, qint64 at) const;
+    void readNobody(Reading &reading, const std::vector<uint8_t> &bytes) const;
 
     // Once a link, at the first frame nobody was owed.
     bool takeExtraNotice();
@@ -80,6 +95,7 @@ private:
     };
 
     void remember(qint64 at, qint64 took);
+    qint64 copyHold(qint64 at, qint64 replyFrame, qint64 responseDelay) const;
     std::optional<std::pair<qint64, qint64>> usualTimes(qint64 now) const;
 
     std::deque<Spell> m_alone;  // the drive's own answers that came alone, of the last 30 s

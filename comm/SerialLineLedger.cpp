@@ -27,14 +27,6 @@ constexpr qint64 kPiecesMs = (RtuWriteReplyLength - 1) * kPieceGapMs;
 // drive's pace: the program was busy while it came.
 constexpr qint64 kStampKnownMs = kAdapterMs;
 
-// What a frame asks, as its answer can tell: read from the frame itself.
-FrameAsk AskOf(std::span<const uint8_t> frame)
-{
-    const auto byte = [&frame](size_t i) { return i < frame.size() ? frame[i] : uint8_t(0); };
-    const auto word = [&byte](size_t i) { return static_cast<uint16_t>(byte(i) << 8 | byte(i + 1)); };
-    return {byte(0), byte(1), word(2), byte(1) == WriteFunction ? word(4) : uint16_t(0)};
-}
-
 } // namespace
 
 qint64 SteadyLineClock::nowMs() const { return platform::SteadyMs(); }
@@ -52,6 +44,17 @@ qint64 SerialLineLedger::silentBound() const
 {
     const qint64 longest = longestShown(m_clock.nowMs());
     return std::max(SilentDriveMs, MayStillAnswerUntil(0, longest, slack()));
+}
+
+qint64 SerialLineLedger::heldBound() const { return MayStillAnswerUntil(0, SilentDriveMs, slack()); }
+
+// The longest the drive takes for a frame at its pace, as it answered its
+// own frames of late, with the adapter's hand-over; where that is not known
+// yet, the response delay.
+qint64 SerialLineLedger::paceBound() const
+{
+    if (const auto pace = m_doubt.pace(m_clock.nowMs())) return pace->second + kAdapterMs;
+    return m_times.responseDelay;
 }
 
 // Until when a frame owed holds back a frame asking `ask` of the running
@@ -83,61 +86,47 @@ void SerialLineLedger::beginRequest(const LineTimes &times)
 
 // A request held back behind frames the drive is working through waits no
 // longer than its tries and the longest a frame may still be answered after
-// an answer (an outage's first answer, counted to the oldest frame sent into
-// it, keeps the frames behind it that long): not as long as those frames may
-// take, which grows the longer a drive that takes its frames in turn has been
-// sent to while it was late.
+// an answer: not as long as those frames may take, which grows the longer a
+// drive that takes its frames in turn has been sent to while it was late.
 void SerialLineLedger::renewDeadline() { m_deadline = m_clock.nowMs() + m_times.wholeRequest + heldBound(); }
-
-qint64 SerialLineLedger::heldBound() const { return MayStillAnswerUntil(0, SilentDriveMs, slack()); }
 
 TryReply SerialLineLedger::exchange(LinePort &port, std::span<const uint8_t> frame, bool echoed, int capacity)
 {
     TryReply reply;
-    const FrameAsk ask = AskOf(frame);
     std::optional<std::vector<uint8_t>> came;
-    reply.sent = settle(port, ask, &came);
+    reply.sent = settle(port, AskOf(frame), &came);
     if (reply.sent != TryReply::Sent::Sent) return reply;
     // The answer to one of the request's frames came while this try waited
     // to go out: nothing more to ask.
     if (came) {
         reply.bytes = std::move(*came);
         reply.whose = Whose::Own;
-        m_shownSinceTaken = 0;
+        takenNow();
         return reply;
     }
-    if (!put(port, frame, ask, echoed)) {
+    if (!put(port, frame, echoed)) {
         reply.sent = TryReply::Sent::Failed;
         return reply;
     }
     std::optional<Came> answer;
     Collected collected = collect(port, capacity, reply, answer);
-    // The drive answered, but an earlier frame takes the answer: the try is
-    // not over. It asks again at once, and goes on asking while the drive
-    // answers each frame at its pace, counting off the frames owed from
-    // before: once those are counted off, every answer is one of the
-    // request's own, whatever became of them.
+    // The drive answered, but an earlier frame took the answer: the try is
+    // not over, and it asks again at once. While the drive answers each
+    // frame at its pace and the frames the answers go to were sent into a
+    // silence, it asks on, one frame for each owed from before, and on past
+    // its own earlier frames until an answer goes to a frame it sent since:
+    // then nothing older holds the next request back.
     const quint64 tried = m_lastSent;
     const int mayAsk = owedAhead() + 1;
     bool draining = false;
     for (int asked = 0; asked < mayAsk && port.isOpen() && answer; ++asked) {
-        // Counted to another request's frame, the answer went to a frame
-        // owed from before, whether or not that asked the same.
         const bool earlier = answer->frame.frame.request != m_request;
         const bool absorbed = collected == Collected::Absorbed;
         const bool pace = atPace(*answer);
-        // Frames sent into a silence (an outage, noise, frames lost) are
-        // counted off by asking; frames the drive answers behind are not:
-        // it is working through them, and the request waits for them.
-        const bool intoSilence = answer->frame.afterSilence && answer->afterPace;
-        draining = draining || (earlier && pace && intoSilence);
-        // An answer of its own older frame ends the wait for its reply; the
-        // request asks on until the answers come for frames it sent since,
-        // not as late as the older ones.
-        const bool ownOld = collected == Collected::Own && (earlier || answer->frame.frame.id < tried);
-        const bool again = absorbed ? draining || asked == 0 : ownOld && pace && draining;
-        if (!again) break;
-        if (!put(port, frame, ask, echoed)) {
+        draining = draining || (earlier && pace && answer->frame.afterSilence && answer->afterPace);
+        const bool ownOlder = collected == Collected::Own && (earlier || answer->frame.frame.id < tried);
+        if (absorbed ? !draining && asked > 0 : !(ownOlder && pace && draining)) break;
+        if (!put(port, frame, echoed)) {
             reply.sent = TryReply::Sent::Failed;
             return reply;
         }
@@ -150,24 +139,34 @@ TryReply SerialLineLedger::exchange(LinePort &port, std::span<const uint8_t> fra
 }
 
 // Whether an answer came at the drive's pace after the request's frame that
-// went out last: not as late as a drive working through frames owed.
+// went out last, not as late as a drive working through frames owed comes.
 bool SerialLineLedger::atPace(const Came &answer) const
 {
     const OwedFrame *mine = m_account.find(m_lastSent);
+    const qint64 sentAt = mine ? mine->sentAt : answer.frame.frame.sentAt;
     const CameAt at = answer.frame.at;
-    const qint64 sentAt = mine ? mine->sentAt : m_lastSentAt;
     return at.earliest >= sentAt && at.latest - sentAt <= paceBound();
+}
+
+// Frames of the station the request asks still owed an answer, sent before
+// its frame that went out last.
+int SerialLineLedger::owedAhead() const
+{
+    const OwedFrame *mine = m_account.find(m_lastSent);
+    if (!mine) return 0;
+    return static_cast<int>(std::count_if(m_account.owed().begin(), m_account.owed().end(), [mine](const OwedFrame &owed) {
+        return owed.answerOwed && owed.id < mine->id && owed.ask.station == mine->ask.station;
+    }));
 }
 
 TryReply::Sent SerialLineLedger::send(LinePort &port, std::span<const uint8_t> frame, bool echoed)
 {
-    const FrameAsk ask = AskOf(frame);
-    const TryReply::Sent settled = settle(port, ask, nullptr);
+    const TryReply::Sent settled = settle(port, AskOf(frame), nullptr);
     if (settled != TryReply::Sent::Sent) return settled;
-    return put(port, frame, ask, echoed) ? TryReply::Sent::Sent : TryReply::Sent::Failed;
+    return put(port, frame, echoed) ? TryReply::Sent::Sent : TryReply::Sent::Failed;
 }
 
-bool SerialLineLedger::put(LinePort &port, std::span<const uint8_t> frame, const FrameAsk &ask, bool echoed)
+bool SerialLineLedger::put(LinePort &port, std::span<const uint8_t> frame, bool echoed)
 {
     // What came before this frame goes out ends there: its answer begins a
     // frame of its own, whatever noise came just before.
@@ -177,11 +176,8 @@ bool SerialLineLedger::put(LinePort &port, std::span<const uint8_t> frame, const
         placed(m_account.lineQuiet(slack()), m_lastByteAt);
     }
     if (!port.send(frame)) return false;
-    const bool answered = ask.station != 0;
     const qint64 now = m_clock.nowMs();
-    m_lastSent = m_account.sent(m_request, ask, answered, echoed, now, now + silentBound());
-    m_lastSentAt = now;
-    m_sentTo[ask.station] = now;
+    m_lastSent = m_account.sent(m_request, frame, echoed, now, now + silentBound());
     ++m_tries;
     return true;
 }
@@ -214,20 +210,22 @@ TryReply::Sent SerialLineLedger::settle(LinePort &port, const FrameAsk &ask, std
 
         // A frame still coming in keeps those it may answer from expiring
         // until its rest can no longer come.
-        const auto pending = m_account.pendingAt();
-        const qint64 incoming = pending ? pending->latest + kPiecesMs + 1 : kLongAgo;
+        const auto incoming = m_account.incoming();
+        const qint64 rest = incoming ? incoming->at.latest + kPiecesMs + 1 : kLongAgo;
         qint64 held = kNever;
         qint64 heldLongest = kLongAgo;
         for (const OwedFrame &owed : m_account.owed())
             if (const auto holds = holdsBackUntil(owed, ask, now)) {
-                held = std::min(held, std::max(*holds, incoming));
-                heldLongest = std::max(heldLongest, std::max(*holds, incoming));
+                held = std::min(held, std::max(*holds, rest));
+                heldLongest = std::max(heldLongest, std::max(*holds, rest));
             }
-        if (first && m_probeReopened && held != kNever && heldLongest - now > m_times.responseDelay + m_times.replyFrame) {
-            m_probeReopened = false;
+        // Opened again, what the station answered meanwhile is not known: the
+        // first frame held for longer than a try goes out all the same.
+        if (first && m_reopened && held != kNever && heldLongest - now > m_times.responseDelay + m_times.replyFrame) {
+            m_reopened = false;
             held = kNever;
         }
-        const qint64 hold = first ? m_doubt.holdUntil(now) : kLongAgo;
+        const qint64 hold = first ? m_doubt.holdUntil(now, m_times.replyFrame, m_times.responseDelay) : kLongAgo;
         if (held == kNever && now >= hold) {
             if (first) m_doubt.holdPassed(now);
             return true;
@@ -244,7 +242,7 @@ TryReply::Sent SerialLineLedger::settle(LinePort &port, const FrameAsk &ask, std
 }
 
 // Whose the frame that came is, for the try waiting: the first answer to
-// one of its own frames, unless a different one leaves it in doubt.
+// one of its own frames, unless doubt says otherwise.
 void SerialLineLedger::consider(const Came &came, int capacity, Collecting &seen) const
 {
     const PlacedFrame &frame = came.frame;
@@ -254,36 +252,14 @@ void SerialLineLedger::consider(const Came &came, int capacity, Collecting &seen
         // frame sent after it, whatever it asked: it is not taken, unless
         // every frame it may answer asked just what the try asks.
         if (frame.frame.request != m_request && !answersWhatTheTryAsks(frame)) {
-            seen.absorbed = true;
-            if (m_doubt.copiesRecent(frame.at.latest)) seen.absorbedBytes = frame.bytes;
+            if (!seen.absorbed) seen.absorbed = came;
+            m_doubt.readAbsorbed(seen.doubt, frame.bytes, frame.at.latest);
             break;
         }
-        // Two own frames answered differently: one answer is another
-        // device's, and which nothing tells.
-        if (seen.own && SerialLineDoubt::Differs(seen.own->frame.bytes, frame.bytes)) seen.doubt = true;
-        // Where answers come twice, an earlier frame whose answers were lost
-        // takes the drive's answer to this try's frame, and the copy or the
-        // second device's answer behind it passes as the own: a different
-        // answer of the station counted to an earlier frame in the try's
-        // time leaves the own in doubt.
-        if (!seen.own && seen.absorbedBytes && seen.absorbedBytes->front() == frame.bytes.front() &&
-            SerialLineDoubt::Differs(*seen.absorbedBytes, frame.bytes))
-            seen.doubt = true;
         if (!seen.own) seen.own = came;
-        // Copies come after each answer is whole.
-        if (m_doubt.copiesRecent(frame.at.latest))
-            seen.holdEnd = std::max(seen.holdEnd, came.whole + m_doubt.copyHold(frame.at.latest, m_times.replyFrame,
-                                                                                 m_times.responseDelay));
+        m_doubt.readOwn(seen.doubt, frame.bytes, frame.at.latest, came.whole, m_times.replyFrame, m_times.responseDelay);
         break;
-    case PlacedFrame::Place::Nobody:
-        // Two different answers to one frame: which is the drive's, nothing
-        // tells.
-        if (seen.own && SerialLineDoubt::Differs(seen.own->frame.bytes, frame.bytes)) seen.doubt = true;
-        // The frame sent back by a converter the settings say does not echo
-        // comes where the reply is waited for: the try reads it for its
-        // reply, and it is none.
-        if (!seen.own && !seen.sentBack && SerialLineDoubt::IsSentBackRead(frame.bytes)) seen.sentBack = frame.bytes;
-        break;
+    case PlacedFrame::Place::Nobody: m_doubt.readNobody(seen.doubt, frame.bytes); break;
     case PlacedFrame::Place::Noise: {
         if (seen.own) break;
         const size_t room = static_cast<size_t>(std::max<qint64>(capacity - static_cast<qint64>(seen.noise.size()), 0));
@@ -299,9 +275,7 @@ void SerialLineLedger::consider(const Came &came, int capacity, Collecting &seen
 // The frames an answer counted to an earlier request's frame may belong to
 // are that frame and the station's frames still owed up to the try's own.
 // Where all of them asked what the try's frame asks, whichever it answers,
-// the value is the one asked for: the try takes it, and a station whose
-// answers are all taken by frames owed from a silent spell is read again at
-// once, not after its frames have run out.
+// the value is the one asked for: the try takes it.
 bool SerialLineLedger::answersWhatTheTryAsks(const PlacedFrame &frame) const
 {
     const OwedFrame *mine = m_account.find(m_lastSent);
@@ -311,74 +285,55 @@ bool SerialLineLedger::answersWhatTheTryAsks(const PlacedFrame &frame) const
     });
 }
 
-// The longest the drive takes for a frame at its pace, as it answered its
-// own frames of late, with the adapter's hand-over; where that is not known
-// yet, the response delay.
-qint64 SerialLineLedger::paceBound() const
-{
-    if (const auto pace = m_doubt.pace(m_clock.nowMs())) return pace->second + kAdapterMs;
-    return m_times.responseDelay;
-}
-
-// Frames of the station the request asks still owed an answer, sent before
-// its frame that went out last.
-int SerialLineLedger::owedAhead() const
-{
-    const OwedFrame *mine = m_account.find(m_lastSent);
-    if (!mine) return 0;
-    return static_cast<int>(std::count_if(m_account.owed().begin(), m_account.owed().end(), [mine](const OwedFrame &owed) {
-        return owed.answerOwed && owed.id < mine->id && owed.ask.station == mine->ask.station;
-    }));
-}
-
 // A try's wait, the response delay and a frame's time, for the answer to one
 // of the request's own frames: one wait, whatever comes.
 SerialLineLedger::Collected SerialLineLedger::collect(LinePort &port, int capacity, TryReply &reply,
                                                       std::optional<Came> &answer)
 {
-    answer.reset();
-    std::optional<Came> absorbedBy;
     const qint64 end = m_clock.nowMs() + m_times.responseDelay + m_times.replyFrame;
     Collecting seen;
     // While all the try has brought is the beginning of one frame, the rest
-    // of its reply is known to be coming.
-    const bool fromNothing = !m_account.holdsBytes();
+    // of its reply is known to be coming, and the line's pauses inside it
+    // tell nothing: the wait need not wake for them.
+    const bool fromNothing = !m_account.incoming();
     bool anyFrame = false;
-    const auto take = [&](const Came &came) {
-        anyFrame = true;
-        const bool absorbed = seen.absorbed;
-        consider(came, capacity, seen);
-        if (!absorbed && seen.absorbed) absorbedBy = came;
+    const auto take = [&](const std::vector<Came> &came) {
+        for (const Came &c : came) {
+            anyFrame = true;
+            consider(c, capacity, seen);
+        }
     };
     port.waitUntil(m_clock, [&](qint64 &wake) {
-        for (const Came &came : readLine(port)) take(came);
+        take(readLine(port));
         const qint64 now = m_clock.nowMs();
-        for (const Came &came : quietLine(now)) take(came);
+        take(quietLine(now));
         if (!port.isOpen()) return true;
         // The answer behind a request sent back is the same frame's: read
         // with the rest of the try, it cannot pass as the next try's own.
-        if (seen.sentBack ? seen.own.has_value() : !seen.own && (seen.absorbed || seen.damaged)) return true;
-        const bool holding = seen.own && !seen.sentBack;
-        qint64 until = holding ? seen.holdEnd : end;
+        const bool sentBack = seen.doubt.sentBack.has_value();
+        if (sentBack ? seen.own.has_value() : !seen.own && (seen.absorbed || seen.damaged)) return true;
+        const bool holding = seen.own && !sentBack;
+        qint64 until = holding ? seen.doubt.holdEnd : end;
         // A frame that began coming in within the hold is waited for whole:
         // it may be a second, different answer.
-        if (const auto pending = m_account.pendingAt(); holding && pending && pending->earliest <= seen.holdEnd)
-            until = std::max(until, pending->latest + kPiecesMs);
+        if (const auto incoming = m_account.incoming(); holding && incoming && incoming->at.earliest <= seen.doubt.holdEnd)
+            until = std::max(until, incoming->at.latest + kPiecesMs);
         if (now >= until) return true;
         wake = until;
-        if (!m_pauseTold) wake = std::min(wake, m_lastByteAt + m_times.replyFrame);
-        if (fromNothing && !anyFrame && m_account.holdsBytes()) port.expectBytes(restOfReply());
+        const int rest = fromNothing && !anyFrame && m_account.incoming() ? restOfReply() : 0;
+        port.expectBytes(rest);
+        if (!m_pauseTold && rest == 0) wake = std::min(wake, m_lastByteAt + m_times.replyFrame);
         return false;
     });
-    if (seen.sentBack) {
-        reply.bytes = *seen.sentBack;
+    if (seen.doubt.sentBack) {
+        reply.bytes = *seen.doubt.sentBack;
         return Collected::SentBack;
     }
-    answer = seen.own ? seen.own : absorbedBy;
-    if (seen.own && !seen.doubt) {
+    answer = seen.own ? seen.own : seen.absorbed;
+    if (seen.own && !seen.doubt.inDoubt) {
         reply.bytes = seen.own->frame.bytes;
         reply.whose = Whose::Own;
-        m_shownSinceTaken = 0;
+        takenNow();
         return Collected::Own;
     }
     if (seen.own || seen.absorbed) {
@@ -396,9 +351,10 @@ SerialLineLedger::Collected SerialLineLedger::collect(LinePort &port, int capaci
 int SerialLineLedger::restOfReply() const
 {
     const OwedFrame *mine = m_account.find(m_lastSent);
-    if (!mine || mine->request != m_request || mine->echoOwed || !mine->answerOwed) return 0;
-    const std::span<const uint8_t> begun = m_account.kept();
-    if (begun.empty() || begun[0] != mine->ask.station) return 0;
+    const auto incoming = m_account.incoming();
+    if (!mine || mine->request != m_request || mine->echoOwed || !mine->answerOwed || !incoming) return 0;
+    const std::span<const uint8_t> begun = incoming->bytes;
+    if (begun[0] != mine->ask.station) return 0;
     const auto exception = static_cast<uint8_t>(mine->ask.function | ExceptionFlag);
     // The function byte tells which of the two it is.
     int length = RtuReplyLength(exception);
@@ -455,11 +411,12 @@ std::vector<SerialLineLedger::Came> SerialLineLedger::quietLine(qint64 now)
 }
 
 // Frames whose time was up before `at` can no longer answer what comes then;
-// a frame still coming in may be answered as its first byte's time lets it.
+// a frame still coming in may be answered as its first byte's time lets it,
+// as long as its rest may still come.
 void SerialLineLedger::expireBefore(qint64 at)
 {
-    if (const auto pending = m_account.pendingAt(); pending && at - pending->latest <= kPiecesMs)
-        at = std::min(at, pending->earliest);
+    if (const auto incoming = m_account.incoming(); incoming && at - incoming->at.latest <= kPiecesMs)
+        at = std::min(at, incoming->at.earliest);
     m_account.expireBefore(at);
 }
 
@@ -481,22 +438,22 @@ void SerialLineLedger::noteAnswer(Came &came)
     // latest frame it could answer, by the earliest the bytes may have come.
     // Counted to the oldest frame it could answer, the lateness errs long,
     // as the frames still owed take it.
-    const qint64 took = std::max<qint64>(at.earliest - frame.frame.sentAt, 0);
-    qint64 shown = took;
-    if (frame.newestOwed != 0) shown = std::min(shown, std::max<qint64>(at.earliest - frame.newestOwedSentAt, 0));
-    noteShown(at.earliest, shown);
-    Answered &answered = m_answeredAt[frame.frame.ask.station];
+    const qint64 newest = frame.newestOwedSentAt.value_or(frame.frame.sentAt);
+    const qint64 shown = std::max<qint64>(at.earliest - newest, 0);
+    if (m_shown.empty() || !m_shown.back().sinceTaken || at.earliest - m_shown.back().at >= kShownSpellMs)
+        m_shown.push_back({at.earliest, shown, true});
+    else
+        m_shown.back().ms = std::max(m_shown.back().ms, shown);
+    while (at.earliest - m_shown.front().at > kShownForMs) m_shown.pop_front();
+    // Whether the station answers at its pace, the frames it is sent: where
+    // answers come twice, the copies tell nothing of it.
+    Answered &answered = m_answered[frame.frame.ask.station];
     came.afterPace = answered.atPace || at.latest - answered.at > silentBound();
-    const auto sentTo = m_sentTo.find(frame.frame.ask.station);
-    const qint64 sentBefore = sentTo == m_sentTo.end() ? frame.frame.sentAt : sentTo->second;
-    // Where answers come twice, the copies tell nothing of the drive's pace.
-    const bool atPace = at.latest - sentBefore <= paceBound() || m_doubt.copiesRecent(at.latest);
-    answered = {at.latest, atPace};
+    answered = {at.latest, at.latest - newest <= paceBound() || m_doubt.copiesRecent(at.latest)};
     m_doubt.answer(at.latest, frame.bytes, m_times.wholeRequest);
     // Only an own answer that came alone, at a time the program saw it,
     // shows the drive's pace.
-    if (frame.frame.request != m_request || frame.passedOver > 0 || frame.stillOwed > 0) return;
-    if (at.latest - at.earliest > kStampKnownMs) return;
+    if (frame.frame.request != m_request || !frame.alone || at.latest - at.earliest > kStampKnownMs) return;
     // Behind noise that came in its time it shows nothing of the pace
     // either: the line carries one frame at a time, so the bytes ahead of it
     // may have held it back (a babble would keep the line watched long after
@@ -504,16 +461,6 @@ void SerialLineLedger::noteAnswer(Came &came)
     const bool behindNoise = m_noiseAt && *m_noiseAt >= frame.frame.sentAt;
     m_doubt.ownAnswer(at.latest, std::max<qint64>(at.latest - frame.frame.sentAt, 0), came.whole,
                       m_times.replyFrame + kAdapterMs, !behindNoise);
-}
-
-void SerialLineLedger::noteShown(qint64 at, qint64 ms)
-{
-    m_shownSinceTaken = std::max(m_shownSinceTaken, ms);
-    if (m_shown.empty() || at - m_shown.back().at >= kShownSpellMs)
-        m_shown.push_back({at, ms});
-    else
-        m_shown.back().ms = std::max(m_shown.back().ms, ms);
-    while (at - m_shown.front().at > kShownForMs) m_shown.pop_front();
 }
 
 // ------------------------------------------------------------ notices
@@ -539,6 +486,21 @@ qint64 SerialLineLedger::longestShown(qint64 now) const
     return longest;
 }
 
+// The answers that came before a request took its own tell nothing of
+// whether the drive answers while requests fail.
+void SerialLineLedger::takenNow()
+{
+    if (!m_shown.empty()) m_shown.back().sinceTaken = false;
+}
+
+qint64 SerialLineLedger::lateAnswersSinceTakenMs() const
+{
+    qint64 longest = 0;
+    for (auto shown = m_shown.rbegin(); shown != m_shown.rend() && shown->sinceTaken; ++shown)
+        longest = std::max(longest, shown->ms);
+    return longest;
+}
+
 // ------------------------------------------------------------ a port closed
 
 void SerialLineLedger::portClosed()
@@ -552,20 +514,19 @@ void SerialLineLedger::portClosed()
     const qint64 now = m_clock.nowMs();
     const qint64 bound = silentBound();
     m_account.carryThrough([&](uint8_t station) {
-        const auto answered = m_answeredAt.find(station);
-        return answered != m_answeredAt.end() && now - answered->second.at <= bound;
+        const auto answered = m_answered.find(station);
+        return answered != m_answered.end() && now - answered->second.at <= bound;
     });
     m_account.dropBytes();
     m_closedUnseen = !m_account.owed().empty();
     m_pauseTold = true;
     m_shown.clear();
-    m_shownSinceTaken = 0;
     m_lateTold = 0;
     m_doubt.portClosed();
 }
 
-// The same device closed and opened again may still answer what it owes; no
-// frame sent through one device is answered through another.
+// The same line closed and opened again may still answer what it owes; no
+// frame sent on one line is answered on another.
 void SerialLineLedger::onDeviceOf(const LinePort &port)
 {
     if (QString device = port.device(); device != m_device) {
@@ -574,17 +535,18 @@ void SerialLineLedger::onDeviceOf(const LinePort &port)
     }
     if (m_closedUnseen && port.isOpen()) {
         m_closedUnseen = false;
+        m_reopened = true;
         m_account.answersUnseen(m_clock.nowMs(), slack());
-        m_probeReopened = true;
     }
 }
 
 void SerialLineLedger::deviceGone()
 {
     m_account.dropAll();
-    m_answeredAt.clear();
+    m_answered.clear();
     portClosed();
     m_closedUnseen = false;
+    m_reopened = false;
     m_doubt.forget();
 }
 

@@ -3,7 +3,7 @@
 // frame is, the account of frames owed says (SerialLineAccount), by their
 // order alone; doubt (SerialLineDoubt) judges copies and answers quicker than
 // the drive. All the ledger may do with the clock is hold a frame back, end
-// a try or let a request fail; it never hands a request a frame.
+// a try, ask again or let a request fail; it never hands a request a frame.
 //
 // No read takes another register's value within this envelope: every answer
 // comes within about 3 s of its frame (SilentDriveMs), and while frames wait,
@@ -15,14 +15,18 @@
 // - A frame after which its station answered nothing may be answered until
 //   it is SilentDriveMs old (longer where the link showed longer lateness).
 //   Once its try is over it holds nothing back: a request goes out at once
-//   behind it, and where such a frame takes the answer of the request's
-//   try, the drive answered, so the request asks again at once, once; that
-//   ask is not one of its tries.
+//   behind it. Where such frames, sent into a silence (an outage, noise,
+//   frames lost), take the answers of the request's tries while the drive
+//   answers each at its pace, the request asks again at once, as often as
+//   frames are owed from before: each answer counts one off, and once they
+//   are, the next is its own, whatever became of them. The drive is read at
+//   its pace again as soon as it answers, however many frames it owes.
 // - A frame after which its station answered (the station is working
 //   through its frames) is answered within that station's latest lateness
 //   and a quarter more after the latest answer, and never before the frames
 //   of its station ahead of it. While it may be, frames that ask anything
-//   else wait.
+//   else wait: asked again, a drive that works through its frames would only
+//   fall further behind.
 //
 // A try waits for its answer the response delay and one frame's time, in one
 // wait however many pieces come; a reply damaged on the way ends it at once,
@@ -141,10 +145,10 @@ public:
     void renewDeadline();
 
     // One try of the running request: once the line is settled for it,
-    // `frame` goes out (again at once, once a request, where an earlier
-    // frame takes its answer), and its reply is collected: at most
-    // `capacity` bytes of anything but a whole answer. `echoed`: the
-    // converter sends every frame back.
+    // `frame` goes out (again at once where an earlier frame takes its
+    // answer), and its reply is collected: at most `capacity` bytes of
+    // anything but a whole answer. `echoed`: the converter sends every frame
+    // back.
     TryReply exchange(LinePort &port, std::span<const uint8_t> frame, bool echoed, int capacity);
     // A frame of the running request that waits for no reply: once the line
     // is settled for it, it goes out, owed its answer like any other.
@@ -161,7 +165,7 @@ public:
     std::optional<qint64> takeLateNotice();
     // The same of the answers since a request last took one: how late the
     // drive answers while its requests fail; 0 when it answered nothing.
-    qint64 lateAnswersSinceTakenMs() const { return m_shownSinceTaken; }
+    qint64 lateAnswersSinceTakenMs() const;
     // How long a frame after which its station answered nothing is kept, as
     // it stands now.
     qint64 silentBound() const;
@@ -171,14 +175,15 @@ public:
     qint64 heldBound() const;
 
     // The port closed: frames sent on it stay owed for their time, as a port
-    // opened again on the same line may bring their answers; answers that
-    // came meanwhile are lost, so where the station answered lately nothing
-    // of another register goes out until then. What the drive showed is told
-    // again on the next link.
+    // opened again on the same line may bring their answers, and answers
+    // that came meanwhile are lost. Where a station answered lately, its
+    // frames hold others back; opened again, the first request goes out all
+    // the same, and if the drive answers it at its pace, the frames it owes
+    // are counted off by asking. What the user was told is told again on the
+    // next link; the drive's pace holds for the same line.
     void portClosed();
     // The device the port was on went away (an adapter pulled), or the port
-    // is on another device: nothing sent through the old one answers
-    // through the next.
+    // is on another line: nothing sent on the old one answers on the next.
     void deviceGone();
 
     const SerialLineAccount &account() const { return m_account; }
@@ -191,48 +196,42 @@ private:
         qint64 whole = 0;
         bool afterPace = true;
     };
-    // Answers of a second, and how late the latest of them surely was.
-    struct Shown {
-        qint64 at = 0;
-        qint64 ms = 0;
-    };
     enum class Collected { Own, Doubt, Absorbed, Damaged, SentBack, Nothing };
     // What came while a try waited for its reply.
     struct Collecting {
-        std::optional<Came> own;  // the first answer to one of its frames
-        qint64 holdEnd = std::numeric_limits<qint64>::min() / 2;
-        bool absorbed = false;  // an answer counted to another request's frame
-        std::optional<std::vector<uint8_t>> absorbedBytes;  // the last such answer, while copies came lately
+        std::optional<Came> own;       // the first answer to one of its frames
+        std::optional<Came> absorbed;  // the first counted to another request's frame
+        SerialLineDoubt::Reading doubt;
         bool damaged = false;
-        bool doubt = false;
-        std::optional<std::vector<uint8_t>> sentBack;
         std::vector<uint8_t> noise;  // bytes of no frame, up to the try's capacity
     };
 
     // Where `own` is given, an answer to one of the request's frames that
     // comes meanwhile ends the wait, and is put there.
     TryReply::Sent settle(LinePort &port, const FrameAsk &ask, std::optional<std::vector<uint8_t>> *own);
-    bool put(LinePort &port, std::span<const uint8_t> frame, const FrameAsk &ask, bool echoed);
-    // `answer`: the request's own answer, or else the first the wait counted to another's frame.
+    bool put(LinePort &port, std::span<const uint8_t> frame, bool echoed);
+    // `answer`: the request's own answer, or else the first the wait counted
+    // to another request's frame.
     Collected collect(LinePort &port, int capacity, TryReply &reply, std::optional<Came> &answer);
-    bool atPace(const Came &answer) const;
-    qint64 paceBound() const;
-    int owedAhead() const;
     void consider(const Came &came, int capacity, Collecting &seen) const;
+    bool answersWhatTheTryAsks(const PlacedFrame &frame) const;
+    bool atPace(const Came &answer) const;
+    int owedAhead() const;
+    int restOfReply() const;
+    std::optional<qint64> holdsBackUntil(const OwedFrame &frame, const FrameAsk &ask, qint64 now) const;
+
     std::vector<Came> readLine(LinePort &port);
-    std::vector<Came> placed(std::vector<PlacedFrame> frames, qint64 whole);
     std::vector<Came> quietLine(qint64 now);
+    std::vector<Came> placed(std::vector<PlacedFrame> frames, qint64 whole);
     void expireBefore(qint64 at);
     void note(Came &came);
     void noteAnswer(Came &came);
-    void noteShown(qint64 at, qint64 ms);
-
-    std::optional<qint64> holdsBackUntil(const OwedFrame &frame, const FrameAsk &ask, qint64 now) const;
-    qint64 slack() const;
     void onDeviceOf(const LinePort &port);
-    bool answersWhatTheTryAsks(const PlacedFrame &frame) const;
-    int restOfReply() const;
+
+    qint64 slack() const;
+    qint64 paceBound() const;
     qint64 longestShown(qint64 now) const;
+    void takenNow();
 
     const LineClock &m_clock;
     SerialLineAccount m_account;
@@ -241,7 +240,6 @@ private:
     // The running request.
     quint64 m_request = 0;
     int m_tries = 0;
-    qint64 m_lastSentAt = 0;
     qint64 m_deadline = 0;
     quint64 m_lastSent = 0;
     // The line.
@@ -251,18 +249,25 @@ private:
         qint64 at = 0;
         bool atPace = true;
     };
-    std::map<uint8_t, Answered> m_answeredAt;
-    std::map<uint8_t, qint64> m_sentTo;  // by station, when a frame last went to it
+    std::map<uint8_t, Answered> m_answered;
     qint64 m_lastByteAt = 0;
     std::optional<qint64> m_noiseAt;  // when the latest noise was seen
-    QString m_device;  // the table's: a port on another device starts it empty
-    bool m_closedUnseen = false;  // the port closed with frames owed: what came meanwhile was not seen
-    bool m_probeReopened = false;
-    bool m_pauseTold = true;  // the account knows the line paused since the last byte
-    // What the station showed of itself, and what the user was told.
-    std::deque<Shown> m_shown;  // how late answers surely came, the latest of each second of the last 30 s
-    qint64 m_shownSinceTaken = 0;
-    qint64 m_lateTold = 0;
+    bool m_pauseTold = true;          // the account knows the line paused since the last byte
+    QString m_device;                 // the table's: a port on another line starts it empty
+    // The port closed with frames owed, and no request has gone out since it
+    // opened again: what came meanwhile is not known.
+    bool m_closedUnseen = false;
+    bool m_reopened = false;
+    // How late answers surely came, the latest of each second of the last
+    // 30 s; a second begins when a request takes its answer, so those since
+    // then tell how late the drive answers while requests fail.
+    struct Shown {
+        qint64 at = 0;
+        qint64 ms = 0;
+        bool sinceTaken = false;
+    };
+    std::deque<Shown> m_shown;
+    qint64 m_lateTold = 0;  // what the user was told of it
 };
 
 } // namespace pemtra

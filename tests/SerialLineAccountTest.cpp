@@ -40,6 +40,12 @@ FrameAsk Write(uint16_t reg, uint16_t value) { return {kStation, WriteFunction, 
 
 std::vector<uint8_t> Bytes(const QByteArray &bytes) { return {bytes.begin(), bytes.end()}; }
 
+// The frame that asks `ask`, as it goes out.
+std::array<uint8_t, EchoLength> FrameOf(const FrameAsk &ask)
+{
+    return RtuRequestFrame(ask.station, ask.function, ask.reg, ask.function == WriteFunction ? ask.value : 1);
+}
+
 constexpr qint64 kForever = 1'000'000'000;
 
 // A step of a case: a frame sent (by a request, answered or not, echoed or
@@ -48,9 +54,8 @@ constexpr qint64 kForever = 1'000'000'000;
 // past which frames owed can no longer answer, or time passing.
 struct Send {
     quint64 request;
-    FrameAsk ask;
+    FrameAsk ask;  // to station 0 it is answered by none
     bool echoed = false;
-    bool answered = true;
     qint64 until = kForever;
 };
 struct Come {
@@ -89,7 +94,7 @@ std::vector<Placed> Placements(SerialLineAccount &account, const std::vector<Ste
     qint64 stamp = 0;
     for (const Step &step : steps) {
         if (const auto *send = std::get_if<Send>(&step))
-            account.sent(send->request, send->ask, send->answered, send->echoed, stamp, send->until);
+            account.sent(send->request, FrameOf(send->ask), send->echoed, stamp, send->until);
         if (const auto *come = std::get_if<Come>(&step)) {
             ++stamp;
             note(account.take(Bytes(come->bytes), {stamp, stamp + come->busy}, 0));
@@ -145,7 +150,7 @@ TEST(SerialLineAccount, PlacesEveryFrameByTheOrderAlone)
          {{Place::Answer, 1}, {Place::Nobody}},
          {}},
         {"a frame sent to every station is owed no answer",
-         {Send{1, Read(1)}, Send{2, {0, WriteFunction, 5, 7}, false, false}, Come{value1}, Come{value1}},
+         {Send{1, Read(1)}, Send{2, {0, WriteFunction, 5, 7}}, Come{value1}, Come{value1}},
          {{Place::Answer, 1}, {Place::Nobody}},
          {}},
         {"behind an echoing converter: the echo first, then the answer",
@@ -210,7 +215,7 @@ TEST(SerialLineAccount, PlacesEveryFrameByTheOrderAlone)
          {{Place::Answer, 1}},
          {2, 3}},
         {"a frame whose time is up answers no more: the next answer is the next frame's",
-         {Send{1, Read(1), false, true, 10}, Send{2, Read(2)}, Expire{11}, Come{value2}},
+         {Send{1, Read(1), false, 10}, Send{2, Read(2)}, Expire{11}, Come{value2}},
          {{Place::Answer, 2}},
          {}},
         {"bytes like a reply of the station owed, damaged, take no frame out of the table",
@@ -238,7 +243,7 @@ TEST(SerialLineAccount, PlacesEveryFrameByTheOrderAlone)
          {{Place::Noise}, {Place::Echo}, {Place::Answer, 1}},
          {}},
         {"an echo is no older frame's than it can be sent back for: that one's was lost, silently",
-         {Send{1, Read(1), true, true, 3000}, Pass{2999}, Send{2, Read(1), true}, Come{BuildReadRequestRtu(kStation, 1)},
+         {Send{1, Read(1), true, 3000}, Pass{2999}, Send{2, Read(1), true}, Come{BuildReadRequestRtu(kStation, 1)},
           Expire{3001}, Come{value1}},
          {{Place::Echo}, {Place::Answer, 2}},
          {}},
@@ -267,33 +272,31 @@ TEST(SerialLineAccount, PlacesEveryFrameByTheOrderAlone)
 TEST(SerialLineAccount, AnAnswerTellsWhetherItCameAlone)
 {
     SerialLineAccount account;
-    account.sent(1, Read(1), true, false, 0, kForever);
-    account.sent(1, Read(1), true, false, 0, kForever);
-    account.sent(2, Read(2), true, false, 0, kForever);
+    account.sent(1, FrameOf(Read(1)), false, 0, kForever);
+    account.sent(1, FrameOf(Read(1)), false, 0, kForever);
+    account.sent(2, FrameOf(Read(2)), false, 0, kForever);
     const auto placed = account.take(Bytes(ReadReply(1) + ReadReply(2)), {}, 0);
     ASSERT_EQ(placed.size(), 2u);
     EXPECT_EQ(placed[0].frame.id, 1u);
-    EXPECT_EQ(placed[0].passedOver, 0);
-    EXPECT_EQ(placed[0].stillOwed, 2);
-    EXPECT_EQ(placed[0].newestOwed, 3u);
+    EXPECT_FALSE(placed[0].alone);
+    EXPECT_TRUE(placed[0].newestOwedSentAt);
     EXPECT_EQ(placed[1].frame.id, 2u);
-    EXPECT_EQ(placed[1].stillOwed, 1);
+    EXPECT_FALSE(placed[1].alone);
 
     // Frame 3 never answered; a write's reply answers frame 4.
-    account.sent(3, Write(5, 7), true, false, 0, kForever);
+    account.sent(3, FrameOf(Write(5, 7)), false, 0, kForever);
     const auto passing = account.take(Bytes(BuildWriteRequestRtu(kStation, 5, 7)), {}, 0);
     ASSERT_EQ(passing.size(), 1u);
     EXPECT_EQ(passing[0].frame.id, 4u);
-    EXPECT_EQ(passing[0].passedOver, 1);
-    EXPECT_EQ(passing[0].stillOwed, 0);
+    EXPECT_FALSE(passing[0].alone);
+    EXPECT_FALSE(passing[0].newestOwedSentAt);
 
-    account.sent(4, Read(3), true, false, 0, kForever);
+    account.sent(4, FrameOf(Read(3)), false, 0, kForever);
     const auto alone = account.take(Bytes(ReadReply(3)), {}, 0);
     ASSERT_EQ(alone.size(), 1u);
     EXPECT_EQ(alone[0].frame.id, 5u);
-    EXPECT_EQ(alone[0].passedOver, 0);
-    EXPECT_EQ(alone[0].stillOwed, 0);
-    EXPECT_EQ(alone[0].newestOwed, 0u);
+    EXPECT_TRUE(alone[0].alone);
+    EXPECT_FALSE(alone[0].newestOwedSentAt);
 }
 
 // A frame that came in pieces carries the time of the arrival that brought
@@ -301,18 +304,18 @@ TEST(SerialLineAccount, AnAnswerTellsWhetherItCameAlone)
 TEST(SerialLineAccount, AFrameInPiecesCarriesItsFirstBytesTime)
 {
     SerialLineAccount account;
-    account.sent(1, Read(1), true, false, 0, kForever);
+    account.sent(1, FrameOf(Read(1)), false, 0, kForever);
     const QByteArray reply = ReadReply(0x1111);
     EXPECT_TRUE(account.take(Bytes(reply.left(1)), {90, 100}, 0).empty());
-    ASSERT_TRUE(account.pendingAt());
-    EXPECT_EQ(account.pendingAt()->earliest, 90);
+    ASSERT_TRUE(account.incoming());
+    EXPECT_EQ(account.incoming()->at.earliest, 90);
     EXPECT_TRUE(account.lineQuiet(0).empty());
     const auto placed = account.take(Bytes(reply.mid(1)), {150, 150}, 0);
     ASSERT_EQ(placed.size(), 1u);
     EXPECT_EQ(placed[0].place, Place::Answer);
     EXPECT_EQ(placed[0].at.earliest, 90);
     EXPECT_EQ(placed[0].at.latest, 100);
-    EXPECT_FALSE(account.pendingAt());
+    EXPECT_FALSE(account.incoming());
 }
 
 // The table's times: a frame may be answered until the time it was sent
@@ -324,11 +327,11 @@ TEST(SerialLineAccount, AnAnswerOfItsStationAloneMovesAFramesTime)
 {
     constexpr qint64 kSlack = 30;
     SerialLineAccount account;
-    account.sent(1, Read(1), true, false, 0, 3200);
-    account.sent(2, Read(2), true, false, 10, 3210);
-    account.sent(3, {kStation + 1, ReadFunction, 1, 0}, true, false, 20, 3220);
-    account.sent(4, Read(3), true, false, 30, 1000);  // never before frame 2's time
-    account.sent(5, Read(4), true, false, 118, 4000);  // sent as the answer may have come
+    account.sent(1, FrameOf(Read(1)), false, 0, 3200);
+    account.sent(2, FrameOf(Read(2)), false, 10, 3210);
+    account.sent(3, FrameOf({kStation + 1, ReadFunction, 1, 0}), false, 20, 3220);
+    account.sent(4, FrameOf(Read(3)), false, 30, 1000);  // never before frame 2's time
+    account.sent(5, FrameOf(Read(4)), false, 118, 4000);  // sent as the answer may have come
     EXPECT_EQ(account.find(4)->until, 3210);
     // Noise and another station's damaged reply move nothing.
     account.take(Bytes(QByteArray::fromHex("00ff7e")), {50, 50}, kSlack);
@@ -371,7 +374,7 @@ TEST(SerialLineAccount, AReplyDamagedOnTheWayIsToldFromNoise)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         SerialLineAccount account;
-        account.sent(1, Read(1), true, false, 0, kForever);
+        account.sent(1, FrameOf(Read(1)), false, 0, kForever);
         std::vector<PlacedFrame> placed = account.take(Bytes(c.bytes), {}, 0);
         for (PlacedFrame &frame : account.lineQuiet(0)) placed.push_back(std::move(frame));
         ASSERT_EQ(placed.size(), 1u);
@@ -408,7 +411,7 @@ TEST(SerialLineAccount, AReplyDamagedInPiecesIsLikeAReplyAndABabbleIsNot)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         SerialLineAccount account;
-        account.sent(1, {0x1f, ReadFunction, 1, 0}, true, false, 0, kForever);
+        account.sent(1, FrameOf({0x1f, ReadFunction, 1, 0}), false, 0, kForever);
         std::vector<PlacedFrame> placed;
         for (const QByteArray &piece : c.pieces) {
             for (PlacedFrame &frame : account.take(Bytes(piece), {}, 0)) placed.push_back(std::move(frame));

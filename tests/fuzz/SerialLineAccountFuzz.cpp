@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (frame.place != PlacedFrame::Place::Answer) continue;
             Require(Owed(before, frame.frame.id), "an answer is counted to a frame that was owed");
             Require(!Owed(account.owed(), frame.frame.id), "a frame answered is no longer owed");
-            Require(frame.passedOver >= 0 && frame.stillOwed >= 0, "counts of frames are never negative");
+            Require(!frame.alone || !frame.newestOwedSentAt, "an answer with frames owed behind it came not alone");
         }
         for (const OwedFrame &frame : account.owed())
             Require(Owed(before, frame.id), "no frame comes back into the account");
@@ -99,8 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const uint16_t value = script.word();
             const uint8_t flags = script.byte();
             const qint64 until = static_cast<qint64>(came) + 10 * script.byte();
-            const quint64 id = account.sent(request, {station, function, reg, value}, flags & 1, flags & 2,
-                                            static_cast<qint64>(came), until);
+            // A frame to station 0 is answered by none.
+            const uint8_t to = (flags & 1) ? station : 0;
+            const auto frame = RtuRequestFrame(to, function, reg, function == WriteFunction ? value : 1);
+            const quint64 id = account.sent(request, frame, flags & 2, static_cast<qint64>(came), until);
             Require(id == ++sent, "frames are counted in the order they go out");
             Require(InOrder(account.owed()), "frames owed stay in the order they went out");
             break;
@@ -125,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         }
         Require(placed <= came, "no byte is placed twice");
-        if (!account.holdsBytes()) Require(placed == came, "every byte that came is placed once, or kept");
+        if (!account.incoming()) Require(placed == came, "every byte that came is placed once, or kept");
     }
     return 0;
 }
