@@ -109,7 +109,7 @@ TryReply SerialLineLedger::exchange(LinePort &port, std::span<const uint8_t> fra
         return reply;
     }
     std::optional<Came> answer;
-    Collected collected = collect(port, capacity, reply, answer);
+    bool absorbed = collect(port, capacity, reply, answer);
     // The drive answered, but an earlier frame took the answer: the try is
     // not over, and it asks again at once. While the drive answers each
     // frame at its pace and the frames the answers go to were sent into a
@@ -119,19 +119,20 @@ TryReply SerialLineLedger::exchange(LinePort &port, std::span<const uint8_t> fra
     const quint64 tried = m_lastSent;
     const int mayAsk = owedAhead() + 1;
     bool draining = false;
+    bool own = reply.whose == Whose::Own;
     for (int asked = 0; asked < mayAsk && port.isOpen() && answer; ++asked) {
         const bool earlier = answer->frame.frame.request != m_request;
-        const bool absorbed = collected == Collected::Absorbed;
         const bool pace = atPace(*answer);
         draining = draining || (earlier && pace && answer->frame.afterSilence && answer->afterPace);
-        const bool ownOlder = collected == Collected::Own && (earlier || answer->frame.frame.id < tried);
+        const bool ownOlder = own && (earlier || answer->frame.frame.id < tried);
         if (absorbed ? !draining && asked > 0 : !(ownOlder && pace && draining)) break;
         if (!put(port, frame, echoed)) {
             reply.sent = TryReply::Sent::Failed;
             return reply;
         }
         TryReply next;
-        collected = collect(port, capacity, next, answer);
+        absorbed = collect(port, capacity, next, answer);
+        own = next.whose == Whose::Own;
         // The request's own answer, once it came, is its reply.
         if (reply.whose != Whose::Own) reply = std::move(next);
     }
@@ -286,9 +287,9 @@ bool SerialLineLedger::answersWhatTheTryAsks(const PlacedFrame &frame) const
 }
 
 // A try's wait, the response delay and a frame's time, for the answer to one
-// of the request's own frames: one wait, whatever comes.
-SerialLineLedger::Collected SerialLineLedger::collect(LinePort &port, int capacity, TryReply &reply,
-                                                      std::optional<Came> &answer)
+// of the request's own frames: one wait, whatever comes. True where no own
+// answer came and an earlier frame took one.
+bool SerialLineLedger::collect(LinePort &port, int capacity, TryReply &reply, std::optional<Came> &answer)
 {
     const qint64 end = m_clock.nowMs() + m_times.responseDelay + m_times.replyFrame;
     Collecting seen;
@@ -325,23 +326,19 @@ SerialLineLedger::Collected SerialLineLedger::collect(LinePort &port, int capaci
         if (!m_pauseTold && rest == 0) wake = std::min(wake, m_lastByteAt + m_times.replyFrame);
         return false;
     });
+    answer = seen.own ? seen.own : seen.absorbed;
     if (seen.doubt.sentBack) {
         reply.bytes = *seen.doubt.sentBack;
-        return Collected::SentBack;
-    }
-    answer = seen.own ? seen.own : seen.absorbed;
-    if (seen.own && !seen.doubt.inDoubt) {
+    } else if (seen.own && !seen.doubt.inDoubt) {
         reply.bytes = seen.own->frame.bytes;
         reply.whose = Whose::Own;
         takenNow();
-        return Collected::Own;
-    }
-    if (seen.own || seen.absorbed) {
+    } else if (seen.own || seen.absorbed) {
         reply.whose = Whose::Other;
-        return seen.own ? Collected::Doubt : Collected::Absorbed;
+    } else {
+        reply.bytes = std::move(seen.noise);
     }
-    reply.bytes = std::move(seen.noise);
-    return seen.damaged ? Collected::Damaged : Collected::Nothing;
+    return !seen.own && seen.absorbed && !seen.doubt.sentBack;
 }
 
 // Bytes still to come before a reply to the try's frame could be whole, the

@@ -196,7 +196,6 @@ private:
         qint64 whole = 0;
         bool afterPace = true;
     };
-    enum class Collected { Own, Doubt, Absorbed, Damaged, SentBack, Nothing };
     // What came while a try waited for its reply.
     struct Collecting {
         std::optional<Came> own;       // the first answer to one of its frames
@@ -212,7 +211,7 @@ private:
     bool put(LinePort &port, std::span<const uint8_t> frame, bool echoed);
     // `answer`: the request's own answer, or else the first the wait counted
     // to another request's frame.
-    Collected collect(LinePort &port, int capacity, TryReply &reply, std::optional<Came> &answer);
+    bool collect(LinePort &port, int capacity, TryReply &reply, std::optional<Came> &answer);
     void consider(const Came &came, int capacity, Collecting &seen) const;
     bool answersWhatTheTryAsks(const PlacedFrame &frame) const;
     bool atPace(const Came &answer) const;
