@@ -7,17 +7,13 @@
 // of its station that may still be answered: a station answers in the order
 // it was asked, so its frames sent before that one never will.
 //
-// Each frame owed carries when it went out and until when it may still be
-// answered. That time is set as the frame goes out, and moved only by an
-// answer of its own station, by the envelope's rule (MayStillAnswerUntil),
-// or lengthened by answers that may have come unseen: bytes that look like
-// one, damaged, noise, or a spell the port was closed. Nothing else takes a
-// frame out of the table before its time: damaged bytes, noise and another
-// station's frames end a try, never a frame.
-//
-// The account keeps the bytes that may still begin a frame; the framing
-// (SerialFraming) cuts them. It reads no clock: the times it is given are
-// the ledger's.
+// Each frame owed may be answered until a time set as it goes out and moved
+// only by an answer of its station, by the envelope's rule
+// (MayStillAnswerUntil), or lengthened by answers that may have come unseen
+// (damaged, in noise, while the port was closed): damaged bytes, noise and
+// another station's frames end a try, never a frame. The account keeps the
+// bytes that may still begin a frame, which the framing (SerialFraming)
+// cuts; it reads no clock: the times it is given are the ledger's.
 
 #include "comm/SerialFraming.h"
 
@@ -65,14 +61,9 @@ struct OwedFrame {
     qint64 until = 0;  // it may still be answered until then
     bool answerOwed = false;
     bool echoOwed = false;
-    // Noise came since it went out, or the echo of a frame after it: its
-    // echo may have been lost.
-    bool echoMayBeLost = false;
-    // Its station answered behind it (after it went out), or was answering
-    // when the port closed.
-    bool answeredBehind = false;
-    // As it went out: its echo comes back so, and a write's answer too.
-    std::array<uint8_t, EchoLength> sentBytes{};
+    bool echoMayBeLost = false;   // noise came since, or the echo of a frame after it
+    bool answeredBehind = false;  // its station answered since it went out, or did as the port closed
+    std::array<uint8_t, EchoLength> sentBytes{};  // as it went out: so come its echo and a write's answer
 };
 
 // When bytes reached the port, on the ledger's clock: not before `earliest`
@@ -95,16 +86,12 @@ struct PlacedFrame {
     Place place = Place::Noise;
     std::vector<uint8_t> bytes;
     OwedFrame frame;  // of an answer, as it stood
-    // When the frame's first byte came.
-    CameAt at;
-    // Of an answer: no frame of its station sent before it was still owed,
-    // nor one sent after it (it came alone: it can be no other frame's),
-    // and when the last of those still owed went out, if any.
+    CameAt at;        // of its first byte
+    // Of an answer: no frame of its station was owed before it or after it
+    // (it can be no other frame's); when the last of those after it went out.
     bool alone = false;
     std::optional<qint64> newestOwedSentAt;
-    // Of an answer: its station had answered nothing since the frame it is
-    // counted to went out.
-    bool afterSilence = false;
+    bool afterSilence = false;  // its station had answered nothing since its frame went out
     // Of noise: it begins as a reply of a station owed does and is as long.
     bool likeReply = false;
 };
@@ -137,12 +124,10 @@ public:
     // then; their echoes are still waited for in their own time.
     void expireBefore(qint64 at);
 
-    // Oldest first.
-    const std::deque<OwedFrame> &owed() const { return m_owed; }
+    const std::deque<OwedFrame> &owed() const { return m_owed; }  // oldest first
     const OwedFrame *find(quint64 id) const;
 
-    // The beginning of a frame still coming in: the bytes kept, and when the
-    // first of them came.
+    // The beginning of a frame still coming in: the bytes kept, and when.
     struct Incoming {
         std::span<const uint8_t> bytes;
         CameAt at;

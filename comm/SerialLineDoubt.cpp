@@ -30,45 +30,35 @@ qint64 BeyondSlowest(qint64 slowest) { return slowest + 1 + slowest / 8; }
 
 } // namespace
 
-namespace {
-
-// Whether `other`, come for the same try, is a different answer than `own`.
-bool Differs(const std::vector<uint8_t> &own, const std::vector<uint8_t> &other)
+void SerialLineDoubt::readAnswer(Reading &reading, const std::vector<uint8_t> &bytes, bool own, qint64 at, qint64 whole) const
 {
-    return other != own && !IsRtuReadRequest(other);
-}
-
-} // namespace
-
-void SerialLineDoubt::readOwn(Reading &reading, const std::vector<uint8_t> &bytes, qint64 at, qint64 whole,
-                              qint64 replyFrame, qint64 responseDelay) const
-{
-    if (reading.own && Differs(*reading.own, bytes)) reading.inDoubt = true;
-    if (!reading.own && reading.absorbed && reading.absorbed->front() == bytes.front() && Differs(*reading.absorbed, bytes))
+    const auto differs = [&bytes](const std::optional<std::vector<uint8_t>> &other) {
+        return other && *other != bytes && !IsRtuReadRequest(bytes);
+    };
+    if (!own) {
+        if (copiesRecent(at)) reading.absorbed = bytes;
+        return;
+    }
+    if (differs(reading.own) || (!reading.own && differs(reading.absorbed) && reading.absorbed->front() == bytes.front()))
         reading.inDoubt = true;
     if (!reading.own) reading.own = bytes;
     // Copies come after each answer is whole.
-    if (copiesRecent(at)) reading.holdEnd = std::max(reading.holdEnd, whole + copyHold(at, replyFrame, responseDelay));
-}
-
-void SerialLineDoubt::readAbsorbed(Reading &reading, const std::vector<uint8_t> &bytes, qint64 at) const
-{
-    if (copiesRecent(at)) reading.absorbed = bytes;
+    if (copiesRecent(at)) reading.holdEnd = std::max(reading.holdEnd, whole + copyHold(at));
 }
 
 void SerialLineDoubt::readNobody(Reading &reading, const std::vector<uint8_t> &bytes) const
 {
-    if (reading.own && Differs(*reading.own, bytes)) reading.inDoubt = true;
+    if (reading.own && *reading.own != bytes && !IsRtuReadRequest(bytes)) reading.inDoubt = true;
     // The frame sent back by a converter the settings say does not echo comes
     // where the reply is waited for: the try reads it for its reply, and it
     // is none.
     if (!reading.own && !reading.sentBack && IsRtuReadRequest(bytes)) reading.sentBack = bytes;
 }
 
-void SerialLineDoubt::answer(qint64 at, const std::vector<uint8_t> &bytes, qint64 wholeRequest)
+void SerialLineDoubt::answer(qint64 at, const std::vector<uint8_t> &bytes)
 {
     m_answers.push_back({at, bytes});
-    while (m_answers.size() > 1 && at - m_answers.front().at > wholeRequest) m_answers.pop_front();
+    while (m_answers.size() > 1 && at - m_answers.front().at > m_times.wholeRequest) m_answers.pop_front();
 }
 
 // Sooner than the drive answers for half a minute, or than at its present
@@ -89,8 +79,9 @@ void SerialLineDoubt::ownAnswer(qint64 at, qint64 took, qint64 whole, qint64 nex
     if (showsPace) remember(at, took);
 }
 
-void SerialLineDoubt::nobody(qint64 at, const std::vector<uint8_t> &bytes, qint64 wholeRequest)
+void SerialLineDoubt::nobody(qint64 at, const std::vector<uint8_t> &bytes)
 {
+    const qint64 wholeRequest = m_times.wholeRequest;
     if (!m_extraNoticed) m_extraNoticeDue = true;
     // The quick answer before it was one too many, not the drive's pace.
     m_quick.reset();
@@ -111,14 +102,11 @@ void SerialLineDoubt::nobody(qint64 at, const std::vector<uint8_t> &bytes, qint6
 // drive's answer times vary so widely that a request taking the answer of
 // the one before would look like any other, now and then the line is
 // watched for an answer in flight behind the last.
-qint64 SerialLineDoubt::holdUntil(qint64 now, qint64 replyFrame, qint64 responseDelay) const
+qint64 SerialLineDoubt::holdUntil(qint64 now) const
 {
     qint64 until = kNoHold;
     if (m_quick) until = std::max(until, m_quick->holdUntil);
-    // The notice comes in the request whose answer a copy followed, whose
-    // own answer no hold kept yet.
-    if (copiesRecent(now) && !m_answers.empty())
-        until = std::max(until, m_answers.back().at + copyHold(now, replyFrame, responseDelay));
+    if (copiesRecent(now) && !m_answers.empty()) until = std::max(until, m_answers.back().at + copyHold(now));
     const auto usual = usualTimes(now);
     if (!m_answers.empty() && usual && usual->second >= 2 * usual->first) {
         // An answer in flight behind the last is the answer to the frame the
@@ -141,8 +129,10 @@ void SerialLineDoubt::holdPassed(qint64 now)
 // About twice as long as frames nobody asked for came after their answers,
 // and as long as the drive takes for an answer: an own answer behind a copy
 // the request took comes within that too.
-qint64 SerialLineDoubt::copyHold(qint64 at, qint64 replyFrame, qint64 responseDelay) const
+qint64 SerialLineDoubt::copyHold(qint64 at) const
 {
+    const qint64 replyFrame = m_times.replyFrame;
+    const qint64 responseDelay = m_times.responseDelay;
     qint64 longest = 0;
     for (const Copy &copy : m_copies) longest = std::max(longest, copy.delay);
     const auto usual = usualTimes(at);
@@ -169,8 +159,6 @@ void SerialLineDoubt::portClosed()
     m_extraNoticed = false;
     m_extraNoticeDue = false;
 }
-
-void SerialLineDoubt::forget() { *this = SerialLineDoubt(); }
 
 void SerialLineDoubt::remember(qint64 at, qint64 took)
 {

@@ -20,10 +20,21 @@
 
 namespace pemtra {
 
+// How long an answer on the serial line can still take, by the settings and
+// the line's speed.
+struct LineTimes {
+    qint64 responseDelay = 0;  // the configured wait for an answer
+    qint64 replyFrame = 0;     // the longest reply frame on the line
+    qint64 wholeRequest = 0;   // all tries of a request, each with its transmission delay
+};
+
 class SerialLineDoubt {
 public:
+    // The line's times, as the running request has them.
+    void setTimes(const LineTimes &times) { m_times = times; }
+
     // Every answer counted to a frame, with its bytes.
-    void answer(qint64 at, const std::vector<uint8_t> &bytes, qint64 wholeRequest);
+    void answer(qint64 at, const std::vector<uint8_t> &bytes);
     // An answer to one of the running request's frames that came alone,
     // `took` after its frame and whole at `whole`: the drive's pace, unless
     // it is sooner than the drive answers, then the next request waits for
@@ -32,46 +43,44 @@ public:
     // held back on the line (`showsPace` false) is learned nothing from.
     void ownAnswer(qint64 at, qint64 took, qint64 whole, qint64 nextFrame, bool showsPace);
     // A frame nobody was owed came.
-    void nobody(qint64 at, const std::vector<uint8_t> &bytes, qint64 wholeRequest);
+    void nobody(qint64 at, const std::vector<uint8_t> &bytes);
 
     // The quickest and slowest the drive answered its own frames of late, if known.
     std::optional<std::pair<qint64, qint64>> pace(qint64 now) const { return usualTimes(now); }
     // Until when the next request's first frame is held back, or a time long
-    // past: where answers come twice, also until a copy of the latest
-    // answer, still to come, had its time.
-    qint64 holdUntil(qint64 now, qint64 replyFrame, qint64 responseDelay) const;
-    // The hold passed with nothing come.
-    void holdPassed(qint64 now);
-    // Whether frames nobody asked for came lately.
-    bool copiesRecent(qint64 at) const;
+    // past; where answers come twice, also until a copy of the latest answer
+    // had its time (the notice comes in the request whose answer a copy
+    // followed, which no hold kept).
+    qint64 holdUntil(qint64 now) const;
+    void holdPassed(qint64 now);  // the hold passed with nothing come
+    bool copiesRecent(qint64 at) const;  // frames nobody asked for came lately
 
-    // What doubt makes of the frames one try reads: two different answers
-    // to one frame leave its answer in doubt, as which is the drive's nothing
-    // tells; where answers come twice, its answer is held for about twice as
-    // long as they came after theirs, and behind a different answer of the
-    // station an earlier frame took, it is in doubt too (the drive's answer
-    // to its frame, taken by an earlier frame whose own were lost, and the
-    // copy behind it passing as its own).
+    // What doubt makes of the frames one try reads: two different answers to
+    // one frame leave its answer in doubt, as which is the drive's nothing
+    // tells. Where answers come twice, its answer is held for about twice as
+    // long as they came after theirs, and a different answer of the station
+    // an earlier frame took before it leaves it in doubt too (the drive's
+    // answer to its frame, taken by an earlier frame whose own were lost,
+    // and the copy behind it passing as its own).
     struct Reading {
-        std::optional<std::vector<uint8_t>> own;        // the first answer to one of its frames
-        std::optional<std::vector<uint8_t>> absorbed;   // the latest an earlier frame took, while copies came
-        std::optional<std::vector<uint8_t>> sentBack;   // a read request sent back where no echo is owed
+        std::optional<std::vector<uint8_t>> own;       // the first answer to one of its frames
+        std::optional<std::vector<uint8_t>> absorbed;  // the latest an earlier frame took, while copies came
+        std::optional<std::vector<uint8_t>> sentBack;  // a read request sent back where no echo is owed
         qint64 holdEnd = std::numeric_limits<qint64>::min() / 2;
         bool inDoubt = false;
     };
-    void readOwn(Reading &reading, const std::vector<uint8_t> &bytes, qint64 at, qint64 whole, qint64 replyFrame,
-                 qint64 responseDelay) const;
-    void readAbsorbed(Reading &reading, const std::vector<uint8_t> &bytes, qint64 at) const;
+    // `own`: an answer to one of its frames, whole at `whole`; else one an
+    // earlier frame took. A frame nobody was owed goes to readNobody.
+    void readAnswer(Reading &reading, const std::vector<uint8_t> &bytes, bool own, qint64 at, qint64 whole) const;
     void readNobody(Reading &reading, const std::vector<uint8_t> &bytes) const;
 
     // Once a link, at the first frame nobody was owed.
     bool takeExtraNotice();
     // The port closed: what the user was told is told again on the next
-    // link; what the drive showed of itself holds for the same line opened
-    // again.
+    // link; what the drive showed of itself holds for the same line.
     void portClosed();
     // Another line: nothing of the last one holds.
-    void forget();
+    void forget() { *this = SerialLineDoubt(); }
 
 private:
     struct Spell {
@@ -95,9 +104,10 @@ private:
     };
 
     void remember(qint64 at, qint64 took);
-    qint64 copyHold(qint64 at, qint64 replyFrame, qint64 responseDelay) const;
+    qint64 copyHold(qint64 at) const;
     std::optional<std::pair<qint64, qint64>> usualTimes(qint64 now) const;
 
+    LineTimes m_times;
     std::deque<Spell> m_alone;  // the drive's own answers that came alone, of the last 30 s
     std::optional<Quick> m_quick;
     qint64 m_lastQuiet = 0;        // when the line was last seen quiet behind an answer

@@ -79,6 +79,7 @@ std::optional<qint64> SerialLineLedger::holdsBackUntil(const OwedFrame &frame, c
 void SerialLineLedger::beginRequest(const LineTimes &times)
 {
     m_times = times;
+    m_doubt.setTimes(times);
     ++m_request;
     m_tries = 0;
     renewDeadline();
@@ -226,7 +227,7 @@ TryReply::Sent SerialLineLedger::settle(LinePort &port, const FrameAsk &ask, std
             m_reopened = false;
             held = kNever;
         }
-        const qint64 hold = first ? m_doubt.holdUntil(now, m_times.replyFrame, m_times.responseDelay) : kLongAgo;
+        const qint64 hold = first ? m_doubt.holdUntil(now) : kLongAgo;
         if (held == kNever && now >= hold) {
             if (first) m_doubt.holdPassed(now);
             return true;
@@ -254,11 +255,11 @@ void SerialLineLedger::consider(const Came &came, int capacity, Collecting &seen
         // every frame it may answer asked just what the try asks.
         if (frame.frame.request != m_request && !answersWhatTheTryAsks(frame)) {
             if (!seen.absorbed) seen.absorbed = came;
-            m_doubt.readAbsorbed(seen.doubt, frame.bytes, frame.at.latest);
+            m_doubt.readAnswer(seen.doubt, frame.bytes, false, frame.at.latest, came.whole);
             break;
         }
         if (!seen.own) seen.own = came;
-        m_doubt.readOwn(seen.doubt, frame.bytes, frame.at.latest, came.whole, m_times.replyFrame, m_times.responseDelay);
+        m_doubt.readAnswer(seen.doubt, frame.bytes, true, frame.at.latest, came.whole);
         break;
     case PlacedFrame::Place::Nobody: m_doubt.readNobody(seen.doubt, frame.bytes); break;
     case PlacedFrame::Place::Noise: {
@@ -421,7 +422,7 @@ void SerialLineLedger::note(Came &came)
 {
     switch (came.frame.place) {
     case PlacedFrame::Place::Answer: noteAnswer(came); break;
-    case PlacedFrame::Place::Nobody: m_doubt.nobody(came.frame.at.latest, came.frame.bytes, m_times.wholeRequest); break;
+    case PlacedFrame::Place::Nobody: m_doubt.nobody(came.frame.at.latest, came.frame.bytes); break;
     case PlacedFrame::Place::Noise: m_noiseAt = came.frame.at.latest; break;
     case PlacedFrame::Place::Echo: break;
     }
@@ -447,7 +448,7 @@ void SerialLineLedger::noteAnswer(Came &came)
     Answered &answered = m_answered[frame.frame.ask.station];
     came.afterPace = answered.atPace || at.latest - answered.at > silentBound();
     answered = {at.latest, at.latest - newest <= paceBound() || m_doubt.copiesRecent(at.latest)};
-    m_doubt.answer(at.latest, frame.bytes, m_times.wholeRequest);
+    m_doubt.answer(at.latest, frame.bytes);
     // Only an own answer that came alone, at a time the program saw it,
     // shows the drive's pace.
     if (frame.frame.request != m_request || !frame.alone || at.latest - at.earliest > kStampKnownMs) return;

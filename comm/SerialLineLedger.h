@@ -68,23 +68,14 @@ public:
     qint64 nowMs() const override;
 };
 
-// How long an answer on the serial line can still take, by the settings and
-// the line's speed.
-struct LineTimes {
-    qint64 responseDelay = 0;  // the configured wait for an answer
-    qint64 replyFrame = 0;     // the longest reply frame on the line
-    qint64 wholeRequest = 0;   // all tries of a request, each with its transmission delay
-};
-
 // The port, as the ledger reads and writes the line through it.
 class LinePort {
 public:
     virtual ~LinePort() = default;
     virtual bool isOpen() const = 0;
-    // The line the port is open on: its device, and how the line is set up
-    // on it (speed, framing, whether the converter sends frames back).
-    // Nothing sent on one line is answered on another; empty where the port
-    // cannot tell.
+    // The line the port is open on: its device and its settings (speed,
+    // framing, echo); nothing sent on one is answered on another. Empty
+    // where the port cannot tell.
     virtual QString device() const { return QString(); }
     // The bytes the port reported at one moment, the oldest first, and when;
     // empty when none are waiting.
@@ -94,9 +85,8 @@ public:
     // `clock`). False when the program is ending and no wait runs any more.
     virtual bool waitUntil(const LineClock &clock, const std::function<bool(qint64 &wake)> &done) = 0;
     // Told by `done` before it answers false: nothing can be decided before
-    // `count` bytes more have come (the rest of a reply begun), so the wait
-    // need not be woken for fewer; its time still wakes it. Holds until
-    // `done` is asked again.
+    // `count` bytes more have come (the rest of a reply begun); the wait's
+    // time still wakes it.
     virtual void expectBytes(int count) { (void)count; }
     // Puts a frame on the line, after the line's transmission delay; false
     // when the port failed.
@@ -137,9 +127,8 @@ public:
     SerialLineLedger(const SerialLineLedger &) = delete;
     SerialLineLedger &operator=(const SerialLineLedger &) = delete;
 
-    // A request begins, with these times: the frames sent from now on are
-    // its own, and it goes out within its whole time and heldBound() or
-    // fails.
+    // A request begins: the frames sent from now on are its own, and it goes
+    // out within its whole time and heldBound() or fails.
     void beginRequest(const LineTimes &times);
     // The user asked for the request once more: it has that time again.
     void renewDeadline();
@@ -159,28 +148,25 @@ public:
 
     // Once a link, at the first frame nobody was owed.
     bool takeExtraNotice() { return m_doubt.takeExtraNotice(); }
-    // How late the station answers, when that changed enough to be told
-    // again since it was last told: in ms after the last frame an answer
-    // could be for; 0 when it answers within the response delay again.
+    // How late the station answers, in ms after the last frame an answer
+    // could be for, when that changed enough to be told again; 0 when it
+    // answers within the response delay again.
     std::optional<qint64> takeLateNotice();
     // The same of the answers since a request last took one: how late the
     // drive answers while its requests fail; 0 when it answered nothing.
     qint64 lateAnswersSinceTakenMs() const;
-    // How long a frame after which its station answered nothing is kept, as
-    // it stands now.
+    // How long a frame its station answered nothing behind is kept, now.
     qint64 silentBound() const;
     // How long a frame a drive is taken to answer at all may still be
-    // answered after an answer its station gave behind it: that time, the
-    // quarter lateness may change by, and the line's slack.
+    // answered after an answer behind it: that time and a quarter, and slack.
     qint64 heldBound() const;
 
     // The port closed: frames sent on it stay owed for their time, as a port
-    // opened again on the same line may bring their answers, and answers
-    // that came meanwhile are lost. Where a station answered lately, its
-    // frames hold others back; opened again, the first request goes out all
-    // the same, and if the drive answers it at its pace, the frames it owes
-    // are counted off by asking. What the user was told is told again on the
-    // next link; the drive's pace holds for the same line.
+    // opened again on the same line may bring their answers; those that came
+    // meanwhile are lost. Opened again, the first request goes out even
+    // where frames hold it back, and a drive that answers it at its pace has
+    // them counted off by asking. What the user was told is told again; the
+    // drive's pace holds for the same line.
     void portClosed();
     // The device the port was on went away (an adapter pulled), or the port
     // is on another line: nothing sent on the old one answers on the next.
@@ -189,7 +175,7 @@ public:
     const SerialLineAccount &account() const { return m_account; }
 
 private:
-    // A frame as it came, and when it was whole; of an answer, whether its
+    // A frame as it came, and when it was whole; of an answer, whether the
     // station's answer before it came at its pace.
     struct Came {
         PlacedFrame frame;
@@ -205,8 +191,8 @@ private:
         std::vector<uint8_t> noise;  // bytes of no frame, up to the try's capacity
     };
 
-    // Where `own` is given, an answer to one of the request's frames that
-    // comes meanwhile ends the wait, and is put there.
+    // An answer to one of the request's frames that comes meanwhile ends the
+    // wait, and is put in `own` where given.
     TryReply::Sent settle(LinePort &port, const FrameAsk &ask, std::optional<std::vector<uint8_t>> *own);
     bool put(LinePort &port, std::span<const uint8_t> frame, bool echoed);
     // `answer`: the request's own answer, or else the first the wait counted
@@ -241,8 +227,7 @@ private:
     int m_tries = 0;
     qint64 m_deadline = 0;
     quint64 m_lastSent = 0;
-    // The line.
-    // By station, its latest answer, and whether it came at the station's
+    // The line. By station, its latest answer, and whether it came at its
     // pace after the frame sent to it before it.
     struct Answered {
         qint64 at = 0;
@@ -253,10 +238,8 @@ private:
     std::optional<qint64> m_noiseAt;  // when the latest noise was seen
     bool m_pauseTold = true;          // the account knows the line paused since the last byte
     QString m_device;                 // the table's: a port on another line starts it empty
-    // The port closed with frames owed, and no request has gone out since it
-    // opened again: what came meanwhile is not known.
-    bool m_closedUnseen = false;
-    bool m_reopened = false;
+    bool m_closedUnseen = false;  // the port closed with frames owed
+    bool m_reopened = false;      // and opened again: no request went out since
     // How late answers surely came, the latest of each second of the last
     // 30 s; a second begins when a request takes its answer, so those since
     // then tell how late the drive answers while requests fail.
