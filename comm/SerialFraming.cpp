@@ -10,9 +10,7 @@ using Echoes = std::vector<std::array<uint8_t, EchoLength>>;
 
 size_t Agreeing(std::span<const uint8_t> bytes, const std::array<uint8_t, EchoLength> &echo)
 {
-    size_t agree = 0;
-    while (agree < bytes.size() && agree < echo.size() && bytes[agree] == echo[agree]) ++agree;
-    return agree;
+    return static_cast<size_t>(std::ranges::mismatch(bytes, echo).in1 - bytes.begin());
 }
 
 // How many bytes from the start of `bytes` agree with the echo owed that

@@ -1,8 +1,7 @@
 #pragma once
-// Frames from the serial line's bytes, by their lengths and CRCs alone
-// (comm/ModbusFrames): a plain function of the bytes kept, the echoes owed
-// and the stations a reply may come from. It reads no clock and keeps
-// nothing; whoever keeps the bytes hands it where the line paused among them.
+// Frames from the serial line's bytes, by their lengths and CRCs alone: a
+// plain function of the bytes kept, where the line paused among them, the
+// echoes owed and the stations a reply may come from.
 //
 // - A beginning that can still become the echo of a frame sent (the
 //   converter sends it back as it goes out) waits for the echo whole,

@@ -3,7 +3,6 @@
 #include "comm/ModbusFrames.h"
 
 #include <algorithm>
-#include <array>
 #include <map>
 
 namespace pemtra {
@@ -29,13 +28,6 @@ FrameAsk AskOf(std::span<const uint8_t> frame)
     const auto byte = [&frame](size_t i) { return i < frame.size() ? frame[i] : uint8_t(0); };
     const auto word = [&byte](size_t i) { return static_cast<uint16_t>(byte(i) << 8 | byte(i + 1)); };
     return {byte(0), byte(1), word(2), byte(1) == WriteFunction ? word(4) : uint16_t(0)};
-}
-
-qint64 LatenessMayChangeBy(qint64 lateness) { return lateness / 4; }
-
-qint64 MayStillAnswerUntil(qint64 answeredAt, qint64 lateness, qint64 slack)
-{
-    return answeredAt + lateness + LatenessMayChangeBy(lateness) + slack;
 }
 
 quint64 SerialLineAccount::sent(quint64 request, std::span<const uint8_t> frame, bool echoed, qint64 at, qint64 until)
@@ -67,11 +59,6 @@ const OwedFrame *SerialLineAccount::find(quint64 id) const
     return frame == m_owed.end() ? nullptr : &*frame;
 }
 
-void SerialLineAccount::expect(uint8_t station)
-{
-    if (station != 0) m_station = station;
-}
-
 void SerialLineAccount::carryThrough(const std::function<bool(uint8_t station)> &answering)
 {
     for (OwedFrame &frame : m_owed)
@@ -93,12 +80,6 @@ void SerialLineAccount::answersUnseen(qint64 at, qint64 slack)
         const qint64 came = std::min(at, own);
         station->second = std::max(station->second, MayStillAnswerUntil(came, came - frame.sentAt, slack));
     }
-}
-
-std::optional<SerialLineAccount::Incoming> SerialLineAccount::incoming() const
-{
-    if (m_bytes.empty()) return std::nullopt;
-    return Incoming{m_bytes, m_at.front()};
 }
 
 void SerialLineAccount::dropBytes()
@@ -168,9 +149,7 @@ std::vector<PlacedFrame> SerialLineAccount::cut(bool quiet, qint64 slack)
             // its last byte.
             const CameAt span{at.earliest, m_at[frame.begin + frame.length - 1].latest};
             if (!frame.likeReply) answersUnseen(span.latest, slack);
-            PlacedFrame noise;
-            noise.bytes.assign(bytes.begin(), bytes.end());
-            noise.at = at;
+            PlacedFrame noise{PlacedFrame::Place::Noise, {bytes.begin(), bytes.end()}, {}, at};
             noise.likeReply = frame.likeReply;
             // Damaged on the way, the answer of the station's oldest frame
             // owed may look so: its timing is the station's all the same.

@@ -2,18 +2,14 @@
 // The frames owed on the serial line, one table, and whose answer a frame
 // that came back is, by the order of the frames alone. A read reply names no
 // register, so a late answer of one request looks just like the answer of
-// the next. Every frame sent is therefore owed its answer (and its echo
-// behind an echoing converter), and an answer is counted to the oldest frame
-// of its station that may still be answered: a station answers in the order
-// it was asked, so its frames sent before that one never will.
+// the next: every frame sent is owed its answer (and its echo behind an
+// echoing converter), and an answer is counted to the oldest frame of its
+// station that may still be answered, as a station answers in turn.
 //
-// Each frame owed may be answered until a time set as it goes out and moved
-// only by an answer of its station, by the envelope's rule
-// (MayStillAnswerUntil), or lengthened by answers that may have come unseen
-// (damaged, in noise, while the port was closed): damaged bytes, noise and
-// another station's frames end a try, never a frame. The account keeps the
-// bytes that may still begin a frame, which the framing (SerialFraming)
-// cuts; it reads no clock: the times it is given are the ledger's.
+// A frame may be answered until a time set as it goes out, moved only by an
+// answer of its station (MayStillAnswerUntil) or lengthened by answers that
+// may have come unseen; damaged bytes and noise end a try, never a frame.
+// The account reads no clock: the times it is given are the ledger's.
 
 #include "comm/SerialFraming.h"
 
@@ -45,13 +41,16 @@ FrameAsk AskOf(std::span<const uint8_t> frame);
 
 // How much a station's lateness may change from one answer to the next
 // while frames wait: a quarter of it.
-qint64 LatenessMayChangeBy(qint64 lateness);
+inline qint64 LatenessMayChangeBy(qint64 lateness) { return lateness / 4; }
 // The envelope the line keeps every read's value in: a station working
 // through its frames takes about as long for each, so a frame it answered
 // behind may still be answered within its latest lateness and as much more
 // as that may change after that answer (and `slack`, the line's own
 // inexactness).
-qint64 MayStillAnswerUntil(qint64 answeredAt, qint64 lateness, qint64 slack);
+inline qint64 MayStillAnswerUntil(qint64 answeredAt, qint64 lateness, qint64 slack)
+{
+    return answeredAt + lateness + LatenessMayChangeBy(lateness) + slack;
+}
 
 struct OwedFrame {
     quint64 id = 0;       // in the order the frames went out, from 1
@@ -70,8 +69,7 @@ struct OwedFrame {
 // and by `latest`, when the program saw them. Apart only after a spell in
 // which the program (or the machine) was too busy to look.
 struct CameAt {
-    qint64 earliest = 0;
-    qint64 latest = 0;
+    qint64 earliest = 0, latest = 0;
 };
 
 // A whole frame that came, or bytes that make none, and where the account
@@ -90,7 +88,7 @@ struct PlacedFrame {
     // Of an answer: no frame of its station was owed before it or after it
     // (it can be no other frame's); when the last of those after it went out.
     bool alone = false;
-    std::optional<qint64> newestOwedSentAt;
+    std::optional<qint64> newestOwedSentAt{};
     bool afterSilence = false;  // its station had answered nothing since its frame went out
     // Of noise: it begins as a reply of a station owed does and is as long.
     bool likeReply = false;
@@ -128,24 +126,20 @@ public:
     const OwedFrame *find(quint64 id) const;
 
     // The beginning of a frame still coming in: the bytes kept, and when.
-    struct Incoming {
-        std::span<const uint8_t> bytes;
-        CameAt at;
-    };
-    std::optional<Incoming> incoming() const;
+    struct Incoming { std::span<const uint8_t> bytes; CameAt at; };
+    std::optional<Incoming> incoming() const
+    {
+        return m_bytes.empty() ? std::nullopt : std::optional(Incoming{m_bytes, m_at.front()});
+    }
 
     // Bytes kept from a port since closed begin no frame on the next.
     void dropBytes();
     // Nothing sent so far can answer any more (the port is on another
     // line); frames sent from now on keep counting on.
-    void dropAll()
-    {
-        m_owed.clear();
-        dropBytes();
-    }
+    void dropAll() { m_owed.clear(); dropBytes(); }
     // A frame to `station` is about to go out: what it sends back is read
     // from now on, before anything is owed.
-    void expect(uint8_t station);
+    void expect(uint8_t station) { m_station = station != 0 ? station : m_station; }
     // The port closed while the stations `answering` says were answering:
     // answers lost meanwhile break the order of those still on their way, so
     // their frames hold others back as frames answered behind do.
@@ -156,13 +150,10 @@ public:
     void answersUnseen(qint64 at, qint64 slack);
 
     // Whether a frame still owed that asked `earlier` holds back one asking
-    // `ask` while its station is answering: any that asks something else.
-    // One to another station would meet its answer on the line; one of
-    // another register could take its answer or, from a drive that answers
-    // in turn, come after it; a read and a write of one register, which a
-    // drive that answers each frame on its own time may answer out of
-    // order, would leave the answer that came second one nobody asked for.
-    // Frames that ask the same take each other's answers in any order.
+    // `ask` while its station is answering: any that asks something else
+    // (another station's would meet its answer on the line, another
+    // register's could take it, a write and a read of one register may be
+    // answered out of order). Frames asking the same may take each other's.
     static bool HoldsBack(const FrameAsk &earlier, const FrameAsk &ask) { return !(earlier == ask); }
 
 private:

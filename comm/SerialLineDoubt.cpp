@@ -3,7 +3,6 @@
 #include "comm/ModbusFrames.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace pemtra {
 
@@ -68,7 +67,7 @@ void SerialLineDoubt::answer(qint64 at, const std::vector<uint8_t> &bytes)
 // only behind the last byte of the copy, however slowly its pieces came.
 void SerialLineDoubt::ownAnswer(qint64 at, qint64 took, qint64 whole, qint64 nextFrame, bool showsPace)
 {
-    if (const auto usual = usualTimes(at)) {
+    if (const auto usual = pace(at)) {
         // The drive's present pace: its answers of the latest second.
         const Spell &pace = m_alone.back();
         if (took < usual->first || took < pace.quickest - std::max<qint64>(1, pace.slowest - pace.quickest)) {
@@ -107,7 +106,7 @@ qint64 SerialLineDoubt::holdUntil(qint64 now) const
     qint64 until = kNoHold;
     if (m_quick) until = std::max(until, m_quick->holdUntil);
     if (copiesRecent(now) && !m_answers.empty()) until = std::max(until, m_answers.back().at + copyHold(now));
-    const auto usual = usualTimes(now);
+    const auto usual = pace(now);
     if (!m_answers.empty() && usual && usual->second >= 2 * usual->first) {
         // An answer in flight behind the last is the answer to the frame the
         // last request sent, which comes as late as the drive answers after it.
@@ -122,7 +121,7 @@ void SerialLineDoubt::holdPassed(qint64 now)
     // Nothing came: the quick answer was the drive's own.
     if (m_quick && m_quick->showsPace) remember(m_quick->at, m_quick->took);
     m_quick.reset();
-    const auto usual = usualTimes(now);
+    const auto usual = pace(now);
     if (m_answers.empty() || !usual || now >= m_answers.back().at + BeyondSlowest(usual->second)) m_lastQuiet = now;
 }
 
@@ -131,13 +130,11 @@ void SerialLineDoubt::holdPassed(qint64 now)
 // the request took comes within that too.
 qint64 SerialLineDoubt::copyHold(qint64 at) const
 {
-    const qint64 replyFrame = m_times.replyFrame;
-    const qint64 responseDelay = m_times.responseDelay;
     qint64 longest = 0;
     for (const Copy &copy : m_copies) longest = std::max(longest, copy.delay);
-    const auto usual = usualTimes(at);
+    const auto usual = pace(at);
     const qint64 drive = usual ? BeyondSlowest(usual->second) : 0;
-    return std::min(std::max(2 * longest, drive) + replyFrame, kCopyHoldResponseDelays * responseDelay);
+    return std::min(std::max(2 * longest, drive) + m_times.replyFrame, kCopyHoldResponseDelays * m_times.responseDelay);
 }
 
 bool SerialLineDoubt::copiesRecent(qint64 at) const
@@ -147,10 +144,8 @@ bool SerialLineDoubt::copiesRecent(qint64 at) const
 
 bool SerialLineDoubt::takeExtraNotice()
 {
-    if (!m_extraNoticeDue) return false;
-    m_extraNoticeDue = false;
-    m_extraNoticed = true;
-    return true;
+    m_extraNoticed = m_extraNoticed || m_extraNoticeDue;
+    return std::exchange(m_extraNoticeDue, false);
 }
 
 void SerialLineDoubt::portClosed()
@@ -171,9 +166,7 @@ void SerialLineDoubt::remember(qint64 at, qint64 took)
     while (at - m_alone.front().from > kLearnedForMs) m_alone.pop_front();
 }
 
-// The quickest and the slowest of the drive's answers that came alone in the
-// last half minute.
-std::optional<std::pair<qint64, qint64>> SerialLineDoubt::usualTimes(qint64 now) const
+std::optional<std::pair<qint64, qint64>> SerialLineDoubt::pace(qint64 now) const
 {
     std::optional<std::pair<qint64, qint64>> times;
     for (const Spell &spell : m_alone) {

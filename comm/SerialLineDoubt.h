@@ -45,8 +45,9 @@ public:
     // A frame nobody was owed came.
     void nobody(qint64 at, const std::vector<uint8_t> &bytes);
 
-    // The quickest and slowest the drive answered its own frames of late, if known.
-    std::optional<std::pair<qint64, qint64>> pace(qint64 now) const { return usualTimes(now); }
+    // The quickest and slowest the drive answered its own frames that came
+    // alone in the last half minute, if known.
+    std::optional<std::pair<qint64, qint64>> pace(qint64 now) const;
     // Until when the next request's first frame is held back, or a time long
     // past; where answers come twice, also until a copy of the latest answer
     // had its time (the notice comes in the request whose answer a copy
@@ -56,12 +57,9 @@ public:
     bool copiesRecent(qint64 at) const;  // frames nobody asked for came lately
 
     // What doubt makes of the frames one try reads: two different answers to
-    // one frame leave its answer in doubt, as which is the drive's nothing
-    // tells. Where answers come twice, its answer is held for about twice as
-    // long as they came after theirs, and a different answer of the station
-    // an earlier frame took before it leaves it in doubt too (the drive's
-    // answer to its frame, taken by an earlier frame whose own were lost,
-    // and the copy behind it passing as its own).
+    // one frame leave it in doubt (which is the drive's, nothing tells).
+    // Where answers come twice, so does a different answer of the station
+    // that an earlier frame took before it: the copy behind may pass as its own.
     struct Reading {
         std::optional<std::vector<uint8_t>> own;       // the first answer to one of its frames
         std::optional<std::vector<uint8_t>> absorbed;  // the latest an earlier frame took, while copies came
@@ -83,29 +81,13 @@ public:
     void forget() { *this = SerialLineDoubt(); }
 
 private:
-    struct Spell {
-        qint64 from = 0;
-        qint64 quickest = 0;
-        qint64 slowest = 0;
-    };
-    struct Copy {
-        qint64 at = 0;
-        qint64 delay = 0;
-    };
-    struct Answer {
-        qint64 at = 0;
-        std::vector<uint8_t> bytes;
-    };
-    struct Quick {
-        qint64 at = 0;
-        qint64 took = 0;
-        qint64 holdUntil = 0;
-        bool showsPace = true;
-    };
+    struct Spell { qint64 from = 0, quickest = 0, slowest = 0; };
+    struct Copy { qint64 at = 0, delay = 0; };
+    struct Answer { qint64 at = 0; std::vector<uint8_t> bytes; };
+    struct Quick { qint64 at = 0, took = 0, holdUntil = 0; bool showsPace = true; };
 
     void remember(qint64 at, qint64 took);
     qint64 copyHold(qint64 at) const;
-    std::optional<std::pair<qint64, qint64>> usualTimes(qint64 now) const;
 
     LineTimes m_times;
     std::deque<Spell> m_alone;  // the drive's own answers that came alone, of the last 30 s

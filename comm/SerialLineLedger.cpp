@@ -15,17 +15,11 @@ constexpr qint64 kLongAgo = std::numeric_limits<qint64>::min() / 2;
 // How late answers came counts this long, by the second.
 constexpr qint64 kShownForMs = 30000;
 constexpr qint64 kShownSpellMs = 1000;
-// A USB serial adapter hands the bytes it received over at its latency
-// timer, every 1 to 16 ms: the first byte of an answer is seen up to that
-// much after it came.
+// A USB adapter hands bytes over at its latency timer, every 1 to 16 ms.
 constexpr qint64 kAdapterMs = 20;
-// Between the pieces an adapter hands a reply over in, up to this long; the
-// longest reply has seven such gaps.
-constexpr qint64 kPieceGapMs = 50;
-constexpr qint64 kPiecesMs = (RtuWriteReplyLength - 1) * kPieceGapMs;
-// An answer whose time is known no closer than this shows nothing of the
-// drive's pace: the program was busy while it came.
-constexpr qint64 kStampKnownMs = kAdapterMs;
+// Between the pieces it hands a reply over in, up to 50 ms; the longest
+// reply has seven such gaps.
+constexpr qint64 kPiecesMs = (RtuWriteReplyLength - 1) * 50;
 
 } // namespace
 
@@ -33,8 +27,7 @@ qint64 SteadyLineClock::nowMs() const { return platform::SteadyMs(); }
 
 // ------------------------------------------------------------ the envelope
 
-// The drive's timers, the adapter and the line's own delays are no more
-// exact than this.
+// How exact the drive's timers, the adapter and the line's own delays are.
 qint64 SerialLineLedger::slack() const
 {
     return m_times.replyFrame + std::max(m_times.responseDelay / 4, kAdapterMs);
@@ -48,23 +41,19 @@ qint64 SerialLineLedger::silentBound() const
 
 qint64 SerialLineLedger::heldBound() const { return MayStillAnswerUntil(0, SilentDriveMs, slack()); }
 
-// The longest the drive takes for a frame at its pace, as it answered its
-// own frames of late, with the adapter's hand-over; where that is not known
-// yet, the response delay.
+// The longest the drive took for its own frames of late, with the adapter's
+// hand-over; not known yet, the response delay.
 qint64 SerialLineLedger::paceBound() const
 {
     if (const auto pace = m_doubt.pace(m_clock.nowMs())) return pace->second + kAdapterMs;
     return m_times.responseDelay;
 }
 
-// Until when a frame owed holds back a frame asking `ask` of the running
-// request, or nothing. One whose station is answering behind it, until it
-// can no longer be answered: it keeps frames back whose answers it could be
-// taken for, or meet on the line. One its station answered nothing behind,
-// only while its own answer is still awaited, as any master waits a try out
-// before it sends again: once that passed, the request that sent it is over,
-// and should it take an answer after all, the request the answer is for asks
-// again.
+// Until when a frame owed holds back a frame asking `ask`, or nothing. One
+// whose station is answering behind it, until it can no longer be answered:
+// frames sent meanwhile could be taken for it or meet its answer on the
+// line. One its station answered nothing behind, only while its own answer
+// is still awaited, as any master waits a try out: its request is over.
 std::optional<qint64> SerialLineLedger::holdsBackUntil(const OwedFrame &frame, const FrameAsk &ask, qint64 now) const
 {
     if (!frame.answerOwed || frame.request == m_request || !SerialLineAccount::HoldsBack(frame.ask, ask)) return std::nullopt;
@@ -85,10 +74,10 @@ void SerialLineLedger::beginRequest(const LineTimes &times)
     renewDeadline();
 }
 
-// A request held back behind frames the drive is working through waits no
+// Held back behind frames the drive is working through, a request waits no
 // longer than its tries and the longest a frame may still be answered after
 // an answer: not as long as those frames may take, which grows the longer a
-// drive that takes its frames in turn has been sent to while it was late.
+// drive that takes its frames in turn was sent to while late.
 void SerialLineLedger::renewDeadline() { m_deadline = m_clock.nowMs() + m_times.wholeRequest + heldBound(); }
 
 TryReply SerialLineLedger::exchange(LinePort &port, std::span<const uint8_t> frame, bool echoed, int capacity)
@@ -97,8 +86,7 @@ TryReply SerialLineLedger::exchange(LinePort &port, std::span<const uint8_t> fra
     std::optional<std::vector<uint8_t>> came;
     reply.sent = settle(port, AskOf(frame), &came);
     if (reply.sent != TryReply::Sent::Sent) return reply;
-    // The answer to one of the request's frames came while this try waited
-    // to go out: nothing more to ask.
+    // An answer to one of the request's frames came while it waited to go out.
     if (came) {
         reply.bytes = std::move(*came);
         reply.whose = Whose::Own;
@@ -141,7 +129,7 @@ TryReply SerialLineLedger::exchange(LinePort &port, std::span<const uint8_t> fra
 }
 
 // Whether an answer came at the drive's pace after the request's frame that
-// went out last, not as late as a drive working through frames owed comes.
+// went out last, not as late as a drive working through frames owed would.
 bool SerialLineLedger::atPace(const Came &answer) const
 {
     const OwedFrame *mine = m_account.find(m_lastSent);
@@ -150,8 +138,7 @@ bool SerialLineLedger::atPace(const Came &answer) const
     return at.earliest >= sentAt && at.latest - sentAt <= paceBound();
 }
 
-// Frames of the station the request asks still owed an answer, sent before
-// its frame that went out last.
+// The station's frames owed an answer, sent before the request's last one.
 int SerialLineLedger::owedAhead() const
 {
     const OwedFrame *mine = m_account.find(m_lastSent);
@@ -170,13 +157,9 @@ TryReply::Sent SerialLineLedger::send(LinePort &port, std::span<const uint8_t> f
 
 bool SerialLineLedger::put(LinePort &port, std::span<const uint8_t> frame, bool echoed)
 {
-    // What came before this frame goes out ends there: its answer begins a
-    // frame of its own, whatever noise came just before.
-    readLine(port);
-    if (!m_pauseTold) {
-        m_pauseTold = true;
-        placed(m_account.lineQuiet(slack()), m_lastByteAt);
-    }
+    // What came before this frame ends there: its answer begins a frame of
+    // its own, whatever noise came just before.
+    readLine(port, true);
     if (!port.send(frame)) return false;
     const qint64 now = m_clock.nowMs();
     m_lastSent = m_account.sent(m_request, frame, echoed, now, now + silentBound());
@@ -184,9 +167,8 @@ bool SerialLineLedger::put(LinePort &port, std::span<const uint8_t> frame, bool 
     return true;
 }
 
-// Before a frame of the running request goes out: reads what came and waits
-// until no frame that holds it back may still be answered, and for the holds
-// that doubt asks for.
+// Before a frame of the running request goes out: until no frame that holds
+// it back may still be answered, and for the holds doubt asks for.
 TryReply::Sent SerialLineLedger::settle(LinePort &port, const FrameAsk &ask, std::optional<std::vector<uint8_t>> *own)
 {
     onDeviceOf(port);
@@ -205,9 +187,8 @@ TryReply::Sent SerialLineLedger::settle(LinePort &port, const FrameAsk &ask, std
             sent = TryReply::Sent::Closed;
             return true;
         }
-        const qint64 now = m_clock.nowMs();
-        answers(quietLine(now));
         if (own && *own) return true;
+        const qint64 now = m_clock.nowMs();
         expireBefore(now + 1);
 
         // A frame still coming in keeps those it may answer from expiring
@@ -243,8 +224,7 @@ TryReply::Sent SerialLineLedger::settle(LinePort &port, const FrameAsk &ask, std
     return waited ? sent : TryReply::Sent::Closed;
 }
 
-// Whose the frame that came is, for the try waiting: the first answer to
-// one of its own frames, unless doubt says otherwise.
+// Whose the frame that came is, for the try waiting.
 void SerialLineLedger::consider(const Came &came, int capacity, Collecting &seen) const
 {
     const PlacedFrame &frame = came.frame;
@@ -274,10 +254,9 @@ void SerialLineLedger::consider(const Came &came, int capacity, Collecting &seen
     }
 }
 
-// The frames an answer counted to an earlier request's frame may belong to
-// are that frame and the station's frames still owed up to the try's own.
-// Where all of them asked what the try's frame asks, whichever it answers,
-// the value is the one asked for: the try takes it.
+// An answer counted to an earlier request's frame may belong to that frame
+// or to any of the station's owed up to the try's own: where all of them
+// asked what the try asks, whichever it answers, the try takes the value.
 bool SerialLineLedger::answersWhatTheTryAsks(const PlacedFrame &frame) const
 {
     const OwedFrame *mine = m_account.find(m_lastSent);
@@ -307,9 +286,8 @@ bool SerialLineLedger::collect(LinePort &port, int capacity, TryReply &reply, st
     };
     port.waitUntil(m_clock, [&](qint64 &wake) {
         take(readLine(port));
-        const qint64 now = m_clock.nowMs();
-        take(quietLine(now));
         if (!port.isOpen()) return true;
+        const qint64 now = m_clock.nowMs();
         // The answer behind a request sent back is the same frame's: read
         // with the rest of the try, it cannot pass as the next try's own.
         const bool sentBack = seen.doubt.sentBack.has_value();
@@ -342,10 +320,9 @@ bool SerialLineLedger::collect(LinePort &port, int capacity, TryReply &reply, st
     return !seen.own && seen.absorbed && !seen.doubt.sentBack;
 }
 
-// Bytes still to come before a reply to the try's frame could be whole, the
-// shortest, an exception reply, first; 0 where the bytes may be anything
-// else (an echo still owed). Asked only while all the try brought is the
-// beginning of one frame: the bytes the account keeps.
+// Bytes still to come before the beginning of a reply to the try's frame,
+// all the try brought, could be whole (the shortest, an exception reply,
+// first); 0 where it may be anything else (an echo still owed).
 int SerialLineLedger::restOfReply() const
 {
     const OwedFrame *mine = m_account.find(m_lastSent);
@@ -366,50 +343,39 @@ void SerialLineLedger::takeWhatCame(LinePort &port)
 {
     onDeviceOf(port);
     readLine(port);
-    quietLine(m_clock.nowMs());
 }
 
-// Frames the account placed, noted as they came.
-std::vector<SerialLineLedger::Came> SerialLineLedger::placed(std::vector<PlacedFrame> frames, qint64 whole)
+// What came, and the pause behind it: bytes the line has left alone for a
+// frame's time (or, `ended`, that a frame goes out behind) end what came
+// before them.
+std::vector<SerialLineLedger::Came> SerialLineLedger::readLine(LinePort &port, bool ended)
 {
     std::vector<Came> came;
-    for (PlacedFrame &frame : frames) {
-        came.push_back({std::move(frame), whole});
-        note(came.back());
-    }
-    return came;
-}
-
-std::vector<SerialLineLedger::Came> SerialLineLedger::readLine(LinePort &port)
-{
-    std::vector<Came> came;
-    const auto add = [&came](std::vector<Came> more) { came.insert(came.end(), more.begin(), more.end()); };
+    const auto placed = [&](std::vector<PlacedFrame> frames, qint64 whole) {
+        for (PlacedFrame &frame : frames) note(came.emplace_back(Came{std::move(frame), whole}));
+    };
+    const auto pausedBy = [&](qint64 at) {
+        if (m_pauseTold || at < m_lastByteAt + m_times.replyFrame) return;
+        m_pauseTold = true;
+        placed(m_account.lineQuiet(slack()), m_lastByteAt);
+    };
     for (;;) {
         CameAt time;
         const std::vector<uint8_t> bytes = port.readArrival(time);
         if (bytes.empty()) break;
         // The line paused before these only where they surely came a frame's
         // time after the last.
-        if (!m_pauseTold && time.earliest >= m_lastByteAt + m_times.replyFrame)
-            add(placed(m_account.lineQuiet(slack()), m_lastByteAt));
+        pausedBy(time.earliest);
         m_pauseTold = false;
         m_lastByteAt = std::max(m_lastByteAt, time.latest);
         expireBefore(time.earliest);
-        add(placed(m_account.take(bytes, time, slack()), time.latest));
+        placed(m_account.take(bytes, time, slack()), time.latest);
     }
+    pausedBy(ended ? kNever : m_clock.nowMs());
     return came;
 }
 
-// Bytes the line has left alone for a frame's time end what came before them.
-std::vector<SerialLineLedger::Came> SerialLineLedger::quietLine(qint64 now)
-{
-    if (m_pauseTold || now < m_lastByteAt + m_times.replyFrame) return {};
-    m_pauseTold = true;
-    return placed(m_account.lineQuiet(slack()), m_lastByteAt);
-}
-
-// Frames whose time was up before `at` can no longer answer what comes then;
-// a frame still coming in may be answered as its first byte's time lets it,
+// A frame still coming in may be answered as its first byte's time lets it,
 // as long as its rest may still come.
 void SerialLineLedger::expireBefore(qint64 at)
 {
@@ -432,10 +398,9 @@ void SerialLineLedger::noteAnswer(Came &came)
 {
     const PlacedFrame &frame = came.frame;
     const CameAt at = frame.at;
-    // How late the drive surely was: as late as the answer came after the
-    // latest frame it could answer, by the earliest the bytes may have come.
-    // Counted to the oldest frame it could answer, the lateness errs long,
-    // as the frames still owed take it.
+    // How late the drive surely was: after the latest frame it could answer,
+    // by the earliest its bytes may have come (counted to the oldest, the
+    // lateness errs long).
     const qint64 newest = frame.newestOwedSentAt.value_or(frame.frame.sentAt);
     const qint64 shown = std::max<qint64>(at.earliest - newest, 0);
     if (m_shown.empty() || !m_shown.back().sinceTaken || at.earliest - m_shown.back().at >= kShownSpellMs)
@@ -443,19 +408,17 @@ void SerialLineLedger::noteAnswer(Came &came)
     else
         m_shown.back().ms = std::max(m_shown.back().ms, shown);
     while (at.earliest - m_shown.front().at > kShownForMs) m_shown.pop_front();
-    // Whether the station answers at its pace, the frames it is sent: where
-    // answers come twice, the copies tell nothing of it.
+    // Whether it answers the frames it is sent at its pace: copies tell nothing of it.
     Answered &answered = m_answered[frame.frame.ask.station];
     came.afterPace = answered.atPace || at.latest - answered.at > silentBound();
     answered = {at.latest, at.latest - newest <= paceBound() || m_doubt.copiesRecent(at.latest)};
     m_doubt.answer(at.latest, frame.bytes);
     // Only an own answer that came alone, at a time the program saw it,
     // shows the drive's pace.
-    if (frame.frame.request != m_request || !frame.alone || at.latest - at.earliest > kStampKnownMs) return;
-    // Behind noise that came in its time it shows nothing of the pace
-    // either: the line carries one frame at a time, so the bytes ahead of it
-    // may have held it back (a babble would keep the line watched long after
-    // it stopped). Quicker than the drive answers, it is quick all the same.
+    if (frame.frame.request != m_request || !frame.alone || at.latest - at.earliest > kAdapterMs) return;
+    // Behind noise in its time, neither: the bytes ahead of it may have held
+    // it back (a babble would keep the line watched long after). Quicker than
+    // the drive answers, it is quick all the same.
     const bool behindNoise = m_noiseAt && *m_noiseAt >= frame.frame.sentAt;
     m_doubt.ownAnswer(at.latest, std::max<qint64>(at.latest - frame.frame.sentAt, 0), came.whole,
                       m_times.replyFrame + kAdapterMs, !behindNoise);
@@ -463,8 +426,7 @@ void SerialLineLedger::noteAnswer(Came &came)
 
 // ------------------------------------------------------------ notices
 
-// Told again when the figure moved by more than the quarter a station's
-// lateness may change by from one answer to the next, or turned on time.
+// Told again when it moved by more than a quarter, or turned on time.
 std::optional<qint64> SerialLineLedger::takeLateNotice()
 {
     const qint64 longest = longestShown(m_clock.nowMs());
@@ -484,13 +446,6 @@ qint64 SerialLineLedger::longestShown(qint64 now) const
     return longest;
 }
 
-// The answers that came before a request took its own tell nothing of
-// whether the drive answers while requests fail.
-void SerialLineLedger::takenNow()
-{
-    if (!m_shown.empty()) m_shown.back().sinceTaken = false;
-}
-
 qint64 SerialLineLedger::lateAnswersSinceTakenMs() const
 {
     qint64 longest = 0;
@@ -503,12 +458,10 @@ qint64 SerialLineLedger::lateAnswersSinceTakenMs() const
 
 void SerialLineLedger::portClosed()
 {
-    // A station that has answered nothing for longer than an answer may take
-    // has nothing on its way: the frames it owes hold nothing back, and a
-    // port opened again at once (as the communication setup's Test does)
-    // reads at its tries' pace. Where it answered lately, answers lost while
-    // the port was closed break the order of the answers still on their way:
-    // its frames hold others back until they can no longer be answered.
+    // A station silent for longer than an answer may take has nothing on its
+    // way. Where it answered lately, answers lost while the port is closed
+    // break the order of those still on their way: its frames hold others
+    // back as frames answered behind do.
     const qint64 now = m_clock.nowMs();
     const qint64 bound = silentBound();
     m_account.carryThrough([&](uint8_t station) {

@@ -2,52 +2,37 @@
 // The serial line's waits: the part that reads the clock. Whose answer a
 // frame is, the account of frames owed says (SerialLineAccount), by their
 // order alone; doubt (SerialLineDoubt) judges copies and answers quicker than
-// the drive. All the ledger may do with the clock is hold a frame back, end
-// a try, ask again or let a request fail; it never hands a request a frame.
+// the drive. The ledger may only hold a frame back, end a try, ask again or
+// let a request fail; it never hands a request a frame, and it reads and
+// writes the line only through LinePort.
 //
 // No read takes another register's value within this envelope: every answer
 // comes within about 3 s of its frame (SilentDriveMs), and while frames wait,
 // a station's lateness changes by no more than a quarter from one answer to
-// the next (MayStillAnswerUntil). Each frame owed may be answered until the
-// envelope's time, so the account counts every answer to the frame it
-// answers or to an older one, whose request does not take it:
+// the next (MayStillAnswerUntil). Each frame owed may be answered until then:
 //
-// - A frame after which its station answered nothing may be answered until
-//   it is SilentDriveMs old (longer where the link showed longer lateness).
-//   Once its try is over it holds nothing back: a request goes out at once
-//   behind it. Where such frames, sent into a silence (an outage, noise,
-//   frames lost), take the answers of the request's tries while the drive
-//   answers each at its pace, the request asks again at once, as often as
-//   frames are owed from before: each answer counts one off, and once they
-//   are, the next is its own, whatever became of them. The drive is read at
-//   its pace again as soon as it answers, however many frames it owes.
-// - A frame after which its station answered (the station is working
-//   through its frames) is answered within that station's latest lateness
-//   and a quarter more after the latest answer, and never before the frames
-//   of its station ahead of it. While it may be, frames that ask anything
-//   else wait: asked again, a drive that works through its frames would only
-//   fall further behind.
+// - A frame its station answered nothing behind holds nothing back once its
+//   try is over. Where such frames, sent into a silence (an outage, noise,
+//   frames lost), take the answers of a request's tries while the drive
+//   answers each at its pace, the request asks again at once, once for each
+//   frame owed from before: the answers count them off, and then the next is
+//   its own. The drive is read at its pace as soon as it answers again.
+// - A frame its station answered behind (it is working through its frames)
+//   holds back frames that ask anything else until it can no longer be
+//   answered: asked again, such a drive would only fall further behind.
 //
-// A try waits for its answer the response delay and one frame's time, in one
-// wait however many pieces come; a reply damaged on the way ends it at once,
-// and takes no frame out of the table. Answers later than the response delay
-// are told with how late they come, whenever that changes: only as late as
-// the drive surely was, never the time the program itself was busy before it
-// read them.
-//
-// The ledger touches no port of its own: it reads and writes the line
-// through LinePort.
+// A try waits the response delay and one frame's time, in one wait however
+// many pieces come; a damaged reply ends it at once. Lateness is told only
+// as late as the drive surely was, never the program's own stalls.
 
 #include "comm/SerialLineAccount.h"
 #include "comm/SerialLineDoubt.h"
 
 #include <QString>
 #include <QtGlobal>
-#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <limits>
 #include <map>
 #include <optional>
 #include <span>
@@ -135,9 +120,8 @@ public:
 
     // One try of the running request: once the line is settled for it,
     // `frame` goes out (again at once where an earlier frame takes its
-    // answer), and its reply is collected: at most `capacity` bytes of
-    // anything but a whole answer. `echoed`: the converter sends every frame
-    // back.
+    // answer) and its reply is collected, at most `capacity` bytes of
+    // anything but a whole answer. `echoed`: the converter sends it back.
     TryReply exchange(LinePort &port, std::span<const uint8_t> frame, bool echoed, int capacity);
     // A frame of the running request that waits for no reply: once the line
     // is settled for it, it goes out, owed its answer like any other.
@@ -161,12 +145,10 @@ public:
     // answered after an answer behind it: that time and a quarter, and slack.
     qint64 heldBound() const;
 
-    // The port closed: frames sent on it stay owed for their time, as a port
-    // opened again on the same line may bring their answers; those that came
-    // meanwhile are lost. Opened again, the first request goes out even
-    // where frames hold it back, and a drive that answers it at its pace has
-    // them counted off by asking. What the user was told is told again; the
-    // drive's pace holds for the same line.
+    // The port closed: frames sent on it stay owed for their time, as the
+    // same line opened again may bring their answers. Opened again, the first
+    // request goes out even where they hold it back, and a drive answering at
+    // its pace has them counted off by asking. Notices are told again.
     void portClosed();
     // The device the port was on went away (an adapter pulled), or the port
     // is on another line: nothing sent on the old one answers on the next.
@@ -205,9 +187,7 @@ private:
     int restOfReply() const;
     std::optional<qint64> holdsBackUntil(const OwedFrame &frame, const FrameAsk &ask, qint64 now) const;
 
-    std::vector<Came> readLine(LinePort &port);
-    std::vector<Came> quietLine(qint64 now);
-    std::vector<Came> placed(std::vector<PlacedFrame> frames, qint64 whole);
+    std::vector<Came> readLine(LinePort &port, bool ended = false);
     void expireBefore(qint64 at);
     void note(Came &came);
     void noteAnswer(Came &came);
@@ -216,7 +196,9 @@ private:
     qint64 slack() const;
     qint64 paceBound() const;
     qint64 longestShown(qint64 now) const;
-    void takenNow();
+    // Answers before a request took its own tell nothing of how late the
+    // drive answers while requests fail.
+    void takenNow() { if (!m_shown.empty()) m_shown.back().sinceTaken = false; }
 
     const LineClock &m_clock;
     SerialLineAccount m_account;
@@ -229,10 +211,7 @@ private:
     quint64 m_lastSent = 0;
     // The line. By station, its latest answer, and whether it came at its
     // pace after the frame sent to it before it.
-    struct Answered {
-        qint64 at = 0;
-        bool atPace = true;
-    };
+    struct Answered { qint64 at = 0; bool atPace = true; };
     std::map<uint8_t, Answered> m_answered;
     qint64 m_lastByteAt = 0;
     std::optional<qint64> m_noiseAt;  // when the latest noise was seen
@@ -243,11 +222,7 @@ private:
     // How late answers surely came, the latest of each second of the last
     // 30 s; a second begins when a request takes its answer, so those since
     // then tell how late the drive answers while requests fail.
-    struct Shown {
-        qint64 at = 0;
-        qint64 ms = 0;
-        bool sinceTaken = false;
-    };
+    struct Shown { qint64 at = 0, ms = 0; bool sinceTaken = false; };
     std::deque<Shown> m_shown;
     qint64 m_lateTold = 0;  // what the user was told of it
 };
