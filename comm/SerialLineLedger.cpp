@@ -71,6 +71,7 @@ void SerialLineLedger::beginRequest(const LineTimes &times)
     m_doubt.setTimes(times);
     ++m_request;
     m_tries = 0;
+    m_mayAskAgain.reset();
     renewDeadline();
 }
 
@@ -104,12 +105,13 @@ TryReply SerialLineLedger::exchange(LinePort &port, std::span<const uint8_t> fra
     // frame at its pace and the frames the answers go to were sent into a
     // silence, it asks on, one frame for each owed from before, and on past
     // its own earlier frames until an answer goes to a frame it sent since:
-    // then nothing older holds the next request back.
+    // then nothing older holds the next request back. Over all its tries it
+    // asks again no more than twice for each frame owed when it began.
     const quint64 tried = m_lastSent;
-    const int mayAsk = owedAhead() + 1;
+    if (!m_mayAskAgain) m_mayAskAgain = 2 * owedAhead() + 1;
     bool draining = false;
     bool own = reply.whose == Whose::Own;
-    for (int asked = 0; asked < mayAsk && port.isOpen() && answer; ++asked) {
+    for (int asked = 0; *m_mayAskAgain > 0 && port.isOpen() && answer; ++asked, --*m_mayAskAgain) {
         const bool earlier = answer->frame.frame.request != m_request;
         const bool pace = atPace(*answer);
         draining = draining || (earlier && pace && answer->frame.afterSilence && answer->afterPace);

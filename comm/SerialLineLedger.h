@@ -206,6 +206,7 @@ private:
     LineTimes m_times;
     // The running request.
     quint64 m_request = 0;
+    std::optional<int> m_mayAskAgain;  // by the request's later tries
     int m_tries = 0;
     qint64 m_deadline = 0;
     quint64 m_lastSent = 0;

@@ -241,10 +241,10 @@ TEST_P(RequestLayer, EchoingConverterIsReadPastWhenEchoIsOnAndGarblesTheReplyWhe
 
 // A drive that works through a queue of answers, each 2.5 s after the one
 // before: once it answered the first, another register's read cannot go out
-// while the frames behind it may still answer, and once its whole time and
-// the line's bound are up it fails as a read the drive never answered
-// would, with the time-out's report and one more failure, nothing sent.
-TEST_P(RequestLayer, AReadThatCannotGoOutInItsTimeFailsWithTheTimeOut)
+// while the frames behind it may still answer. Once its whole time is up it
+// fails with nothing sent; the drive is not silent, so the box says what
+// held it and the count that closes the link on a silent drive stays.
+TEST_P(RequestLayer, AReadHeldBackPastItsTimeFailsSayingWhyAndCountsNoSilence)
 {
     if (!serial()) GTEST_SKIP() << "only the serial line holds a request back";
     emulator_->addBehaviour<QueuedAnswers>(2500);
@@ -258,8 +258,9 @@ TEST_P(RequestLayer, AReadThatCannotGoOutInItsTimeFailsWithTheTimeOut)
     EXPECT_EQ(value, 0);
     EXPECT_EQ(sends(), sent) << "the read went out";
     ASSERT_EQ(messages.shown().size(), 1u);
-    EXPECT_EQ(messages.last().text, QStringLiteral("Timeout: No message received from the Pemtra!"));
-    EXPECT_EQ(LinkState.FailedCount, failed + 1);
+    EXPECT_EQ(messages.last().text,
+              QStringLiteral("The Pemtra is still answering earlier requests: this one could not be sent in time!"));
+    EXPECT_EQ(LinkState.FailedCount, failed);
 }
 
 // ------------------------------------------------------------------ silent drive

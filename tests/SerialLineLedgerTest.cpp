@@ -586,22 +586,22 @@ TEST(SerialLineLedger, AfterALongCloseNothingOfTheOldLinkHoldsAReadBack)
 }
 
 // The port closed and opened again at once, as the communication setup's
-// Test does. Under a drive that has answered nothing for longer than an
-// answer may take, the next read of another register goes out at once; the
-// frames of the old port stay owed, so once the drive answers again its
-// answers are counted to them first (each read asks again once, and its
-// tries go on) until they are taken or can no longer be answered: from then
-// on every read takes its own. Under a drive that answered a moment ago,
-// answers may still be on their way and some were lost in the close: the
-// read waits until the old frames can no longer be answered. No read ever
-// takes another's value.
-TEST(SerialLineLedger, APortOpenedAgainHoldsReadsBackOnlyBehindAStationAnsweringLately)
+// Test does. The frames of the old port stay owed, so once the drive answers
+// again its answers are counted to them first (each read asks again while
+// they are answered, and its tries go on) until they are taken or can no
+// longer be answered: from then on every read takes its own. What the
+// station answered while the port was closed is not known, so the first
+// frame after it goes out at once, even behind a drive that answered a
+// moment ago (holding it until the old frames can no longer be answered
+// would keep Test waiting seconds for nothing); the read's later tries wait
+// behind those frames as any other. No read ever takes another's value.
+TEST(SerialLineLedger, APortOpenedAgainSendsAtOnceAndCountsAnswersToTheOldPortsFrames)
 {
     const struct {
         const char *name;
         int answeredReads;  // before the drive fell silent
         int silentReads;
-        bool held;
+        bool triesHeld;  // its later tries wait behind frames still answerable
     } cases[] = {
         {"nothing answered on this line", 0, 2, false},
         {"silent for longer than an answer may take", 5, 8, false},
@@ -617,11 +617,8 @@ TEST(SerialLineLedger, APortOpenedAgainHoldsReadsBackOnlyBehindAStationAnswering
         link.readInTurn(1);
         const Read &test = link.reads.back();
         EXPECT_FALSE(test.ok);
-        if (c.held) {
-            EXPECT_GT(test.settleMs(), 0);
-            EXPECT_LE(test.settleMs(), test.settleCapMs);
-        } else {
-            EXPECT_EQ(test.settleMs(), 0);
+        EXPECT_EQ(test.settleMs(), 0);
+        if (!c.triesHeld) {
             EXPECT_EQ(test.tookMs(), kTries * (kTimes.responseDelay + kTimes.replyFrame));
         }
 
