@@ -160,7 +160,12 @@ void WakeWaits()
     }
 }
 
-RequestInFlightScope::RequestInFlightScope() { ++g_requestsInFlight; }
+RequestInFlightScope::RequestInFlightScope()
+{
+    if (g_requestsInFlight++ > 0) return;
+    for (TurnOutsideRequests *turn : outsideTurns())
+        if (turn->m_everyRequest) turn->m_pending = true;
+}
 
 RequestInFlightScope::~RequestInFlightScope()
 {

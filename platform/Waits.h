@@ -89,6 +89,9 @@ public:
     void run();
     // Always from the event loop (never inside the caller), at the first moment no request is in flight.
     void post();
+    // From now on asked as each request begins, so it is pending from then
+    // until it has been done after the request.
+    void afterEveryRequest() { m_everyRequest = true; }
     bool pending() const { return m_pending; }
 
 private:
@@ -97,6 +100,7 @@ private:
 
     std::function<void()> m_work;
     bool m_pending = false;
+    bool m_everyRequest = false;
 };
 
 } // namespace pemtra
