@@ -23,14 +23,21 @@ struct TimerWaitsRecord {
 extern TimerWaitsRecord TimerWaits;
 
 // The main window's three tick timers: `Delay` (25 ms), `DelayTimer2` (1 ms)
-// and the reply `WatchdogTimer`, whose ticks the drive link counts. One set for the process; the main window
-// starts it when it is created.
+// and the reply `WatchdogTimer`, whose ticks the drive link counts. One set
+// for the process. Each runs only while something counts its ticks, so an
+// idle program does not wake for them: `Delay` while a wait waits (every
+// wait wakes on its tick) or a holder holds it, `DelayTimer2` while a wait
+// counts it, the watchdog from the reply time-out's start to its expiry.
 class TickTimers : public QObject {
 public:
     static TickTimers &instance();
 
-    void start();
-    bool running() const { return Delay.isActive(); }
+    // Something outside the waits counts on every tick of `Delay` (an open
+    // serial port looks at its driver on it): it runs while one holds it.
+    void holdDelay();
+    void releaseDelay();
+    // Starts `Delay` when anything counts on it and it is not running.
+    void delayWanted();
 
     // The reply time-out is ten ticks of this interval (ms).
     void setWatchdogInterval(int milliseconds);
@@ -44,6 +51,9 @@ private:
     TickTimers();
     void DelayTimerTimer();
     void DelayTimer2Timer();
+    bool delayNeeded() const;
+
+    int m_delayHolders = 0;
 };
 
 void WaitDelay(uint16_t ticks);   // ticks of `Delay`

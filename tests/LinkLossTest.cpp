@@ -69,12 +69,18 @@ const QString kLostLine = LostLine();
 bool LinkOfflineTold() { return !LinkState.Online && !RequestInProgress(); }
 
 // An open keypad whose link is offline runs no cycle and no timer of its own
-// faster than its display blinks, over two blinks of the display.
+// faster than its display blinks, over two blinks of the display; the
+// program's tick timers rest.
 void ExpectTheKeypadWaitsForTheLink(TOPERATOR &k)
 {
     TickCount cycles(*k.Timer1);
     TickCount blinks(*k.BlinkTimer);
     ASSERT_TRUE(WaitFor([&] { return blinks.ticks >= 2; }));
+    // Nothing waits, so none of the program's tick timers wakes it.
+    EXPECT_TRUE(WaitFor([] {
+        const TickTimers &timers = TickTimers::instance();
+        return !timers.Delay.isActive() && !timers.DelayTimer2.isActive() && !timers.WatchdogTimer.isActive();
+    }));
     EXPECT_EQ(cycles.ticks, 0);
     EXPECT_FALSE(k.Timer1->isActive());
     EXPECT_TRUE(k.LinkWaitTimer->isActive());
