@@ -114,7 +114,6 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), m_commands(this)
     Status.Comm_status_bar->setValue(0);
     LinkState.StabilityLevel = 0;
 
-    TickTimers::instance().start();
     Timer2.start();
     HeartbeatTimer.start();
 }

@@ -14,6 +14,7 @@
 #include "platform/AppState.h"
 #include "platform/Reg.h"
 #include "platform/windows/FrontWindow.h"
+#include "platform/windows/HeldInput.h"
 #include "platform/windows/WidgetFileDialogs.h"
 #include "platform/windows/WidgetMessagePresenter.h"
 
@@ -59,6 +60,7 @@ int PemtraMain(int argc, char *argv[])
     // The program ends only through the main window's shut-down (or a signal).
     app.setQuitOnLastWindowClosed(false);
     platform::InstallFrontWindowRule();
+    platform::InstallHeldInputRule();
     platform::installWidgetMessagePresenter();
     platform::installWidgetFileDialogPresenter();
     WireCommunication();

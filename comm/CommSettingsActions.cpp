@@ -67,10 +67,8 @@ void ApplyWatchdogInterval(int checkedMedium, int stationIndex)
 {
     const int interval = WatchdogIntervalFor(checkedMedium, stationIndex);
     if (interval < 0) return;
-    TickTimers &timers = TickTimers::instance();
-    timers.WatchdogTimer.stop();
-    timers.setWatchdogInterval(interval);
-    timers.WatchdogTimer.start();
+    // A time-out that runs goes on at the new interval; none starts for it.
+    TickTimers::instance().setWatchdogInterval(interval);
 }
 
 AcceptResult AcceptCommSettings(const CommSettingsForm &form)

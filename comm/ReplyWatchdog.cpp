@@ -13,18 +13,23 @@ void ArmReplyWatchdog()
         return true;
     }();
     (void)connected;
-    timers.start();
     LinkState.WatchdogTicks = 0;
     LinkState.ReplyExpired = false;
+    if (!timers.WatchdogTimer.isActive()) timers.WatchdogTimer.start();
 }
 
 void WatchdogTimerTimer()
 {
-    if (LinkState.ReplyExpired) return;
+    // An expired time-out counts nothing until the next request arms it again.
+    if (LinkState.ReplyExpired) {
+        TickTimers::instance().WatchdogTimer.stop();
+        return;
+    }
     ++LinkState.WatchdogTicks;
     if (LinkState.WatchdogTicks > 9) {
         LinkState.ReplyExpired = true;
         LinkState.WatchdogTicks = 0;
+        TickTimers::instance().WatchdogTimer.stop();
         WakeWaits();
     }
 }

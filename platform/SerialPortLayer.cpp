@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 #include <poll.h>
 #include <unistd.h>
 #include <sys/ioctl.h>
@@ -82,12 +83,17 @@ SerialPortLayer::SerialPortLayer(QObject *parent) : QObject(parent)
     connect(&TickTimers::instance().Delay, &QTimer::timeout, this, [this] { look(); });
     connect(&Port, &QSerialPort::errorOccurred, this, &SerialPortLayer::onError);
     connect(&Port, &QSerialPort::aboutToClose, this, &SerialPortLayer::closed);
+    connect(&Port, &QSerialPort::aboutToClose, this, [this] {
+        if (!std::exchange(HoldsTick, false)) return;
+        TickTimers::instance().releaseDelay();
+    });
 }
 
 SerialPortLayer::~SerialPortLayer()
 {
     // No events from a layer that is going away.
     disconnect(&Port, nullptr, this, nullptr);
+    if (std::exchange(HoldsTick, false)) TickTimers::instance().releaseDelay();
     Port.close();
 }
 
@@ -111,7 +117,11 @@ bool SerialPortLayer::open(int portNumber, const SerialLineSettings &settings)
     Opening = false;
     if (!opened) return false;
     SetRs485(Port.handle(), settings.Rs485);
-    TickTimers::instance().start();
+    // Looked at on every tick while open (look()); released as it closes, whoever closes it.
+    if (!HoldsTick) {
+        HoldsTick = true;
+        TickTimers::instance().holdDelay();
+    }
     QuietAt = SteadyMs();
     return true;
 }

@@ -121,6 +121,7 @@ private:
     QString DeviceIdentity;
     bool ProbeRunning = false;
     bool Opening = false;
+    bool HoldsTick = false;        // the 25 ms tick runs for look() while the port is open
     std::deque<Arrival> Arrivals;  // of the bytes in Port's buffer, in order
     qint64 QuietAt = 0;            // when the port was last seen to hold nothing more
     int HeldFor = 0;               // the driver reports the port readable at so many bytes, not at one

@@ -75,7 +75,6 @@ void CountTick(int which)
 void WaitTicks(int which, uint16_t ticks)
 {
     TickTimers &timers = TickTimers::instance();
-    timers.start();
     // The 1 ms timer only runs while someone waits on it, so an idle program does not wake a thousand times a second.
     if (which == 1 && !timers.DelayTimer2.isActive()) timers.DelayTimer2.start();
     TickCounter counter{ticks, 0, false};
@@ -106,10 +105,25 @@ TickTimers::TickTimers()
     QObject::connect(&DelayTimer2, &QTimer::timeout, this, [this] { DelayTimer2Timer(); });
 }
 
-void TickTimers::start()
+bool TickTimers::delayNeeded() const
 {
-    if (!Delay.isActive()) Delay.start();
-    if (!WatchdogTimer.isActive()) WatchdogTimer.start();
+    return m_delayHolders > 0 || !pendingWaits().empty() || !delayCounters(0).empty();
+}
+
+void TickTimers::delayWanted()
+{
+    if (!Delay.isActive() && delayNeeded()) Delay.start();
+}
+
+void TickTimers::holdDelay()
+{
+    ++m_delayHolders;
+    delayWanted();
+}
+
+void TickTimers::releaseDelay()
+{
+    if (m_delayHolders > 0) --m_delayHolders;
 }
 
 void TickTimers::setWatchdogInterval(int milliseconds)
@@ -121,6 +135,8 @@ void TickTimers::DelayTimerTimer()
 {
     CountTick(0);
     WakeWaits();
+    // Stopped at a tick, not when the last wait ends: a wait that follows at once keeps the pace.
+    if (!delayNeeded()) Delay.stop();
 }
 
 void TickTimers::DelayTimer2Timer()
@@ -138,6 +154,7 @@ bool WaitUntil(const std::function<bool()> &condition)
     QEventLoop loop;
     auto &waits = pendingWaits();
     waits.push_back({&condition, &loop, false});
+    TickTimers::instance().delayWanted();
     // Only WakeWaits quits this loop, once the condition holds. Any other return
     // means the application exits every loop; calling exec again would return at
     // once and spin, so the wait ends here. Inside a request the window
@@ -160,7 +177,12 @@ void WakeWaits()
     }
 }
 
-RequestInFlightScope::RequestInFlightScope() { ++g_requestsInFlight; }
+RequestInFlightScope::RequestInFlightScope()
+{
+    if (g_requestsInFlight++ > 0) return;
+    for (TurnOutsideRequests *turn : outsideTurns())
+        if (turn->m_everyRequest) turn->m_pending = true;
+}
 
 RequestInFlightScope::~RequestInFlightScope()
 {

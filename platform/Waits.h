@@ -23,14 +23,21 @@ struct TimerWaitsRecord {
 extern TimerWaitsRecord TimerWaits;
 
 // The main window's three tick timers: `Delay` (25 ms), `DelayTimer2` (1 ms)
-// and the reply `WatchdogTimer`, whose ticks the drive link counts. One set for the process; the main window
-// starts it when it is created.
+// and the reply `WatchdogTimer`, whose ticks the drive link counts. One set
+// for the process. Each runs only while something counts its ticks, so an
+// idle program does not wake for them: `Delay` while a wait waits (every
+// wait wakes on its tick) or a holder holds it, `DelayTimer2` while a wait
+// counts it, the watchdog from the reply time-out's start to its expiry.
 class TickTimers : public QObject {
 public:
     static TickTimers &instance();
 
-    void start();
-    bool running() const { return Delay.isActive(); }
+    // Something outside the waits counts on every tick of `Delay` (an open
+    // serial port looks at its driver on it): it runs while one holds it.
+    void holdDelay();
+    void releaseDelay();
+    // Starts `Delay` when anything counts on it and it is not running.
+    void delayWanted();
 
     // The reply time-out is ten ticks of this interval (ms).
     void setWatchdogInterval(int milliseconds);
@@ -44,6 +51,9 @@ private:
     TickTimers();
     void DelayTimerTimer();
     void DelayTimer2Timer();
+    bool delayNeeded() const;
+
+    int m_delayHolders = 0;
 };
 
 void WaitDelay(uint16_t ticks);   // ticks of `Delay`
@@ -65,7 +75,10 @@ void WakeWaits();
 // ended, so no command, window or loop starts inside a request's wait and
 // holds the request (and the line) until it ends. The request's own windows
 // are the exceptions: its error box runs a loop of its own, and a transfer
-// handles its Abort between its requests. Timers still run inside the wait:
+// handles its Abort between its requests. No box hands what was held to a
+// window it blocks: the input waits until the box has closed, whether the
+// box is the request's own or one that comes as the request ends
+// (platform/windows/HeldInput.h). Timers still run inside the wait:
 // one whose work needs the line skips its turn while RequestInFlight() holds
 // (and never counts that as the drive's failure); one that would open a
 // window runs its turn once the request has ended (TurnOutsideRequests).
@@ -89,6 +102,9 @@ public:
     void run();
     // Always from the event loop (never inside the caller), at the first moment no request is in flight.
     void post();
+    // From now on asked as each request begins, so it is pending from then
+    // until it has been done after the request.
+    void afterEveryRequest() { m_everyRequest = true; }
     bool pending() const { return m_pending; }
 
 private:
@@ -97,6 +113,7 @@ private:
 
     std::function<void()> m_work;
     bool m_pending = false;
+    bool m_everyRequest = false;
 };
 
 } // namespace pemtra

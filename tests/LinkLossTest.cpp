@@ -69,12 +69,25 @@ const QString kLostLine = LostLine();
 bool LinkOfflineTold() { return !LinkState.Online && !RequestInProgress(); }
 
 // An open keypad whose link is offline runs no cycle and no timer of its own
-// faster than its display blinks, over two blinks of the display.
+// faster than its display blinks, over two blinks of its warning; the
+// program's tick timers rest.
 void ExpectTheKeypadWaitsForTheLink(TOPERATOR &k)
 {
     TickCount cycles(*k.Timer1);
-    TickCount blinks(*k.BlinkTimer);
-    ASSERT_TRUE(WaitFor([&] { return blinks.ticks >= 2; }));
+    TickCount blinks(*k.CommLostTimer);
+    // "Warning Communication Lost" blinks in place: the keys stay put.
+    const QRect keysAt = k.OFF1->geometry();
+    bool keysMoved = false;
+    ASSERT_TRUE(WaitFor([&] {
+        keysMoved = keysMoved || k.OFF1->geometry() != keysAt;
+        return blinks.ticks >= 2;
+    }));
+    EXPECT_FALSE(keysMoved);
+    // Nothing waits, so none of the program's tick timers wakes it.
+    EXPECT_TRUE(WaitFor([] {
+        const TickTimers &timers = TickTimers::instance();
+        return !timers.Delay.isActive() && !timers.DelayTimer2.isActive() && !timers.WatchdogTimer.isActive();
+    }));
     EXPECT_EQ(cycles.ticks, 0);
     EXPECT_FALSE(k.Timer1->isActive());
     EXPECT_TRUE(k.LinkWaitTimer->isActive());

@@ -22,7 +22,6 @@ TEST(ReplyWatchdog, ExpiresAfterTenTicks)
     EXPECT_EQ(LinkState.WatchdogTicks, 0);
     WatchdogTimerTimer();  // expired: the tick does nothing
     EXPECT_EQ(LinkState.WatchdogTicks, 0);
-    timers.start();
 }
 
 TEST(ReplyWatchdog, ReplyWaitEndsAtExpiry)
@@ -33,5 +32,7 @@ TEST(ReplyWatchdog, ReplyWaitEndsAtExpiry)
     ArmReplyWatchdog();
     WaitUntil([] { return LinkState.ReplyExpired; });
     EXPECT_EQ(count.ticks, 10);
+    // Expired, it counts nothing and wakes nobody until the next request.
+    EXPECT_FALSE(timers.WatchdogTimer.isActive());
     timers.setWatchdogInterval(25);
 }

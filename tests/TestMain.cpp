@@ -1,5 +1,6 @@
 #include "app/InitGlobals.h"
 #include "platform/windows/FrontWindow.h"
+#include "platform/windows/HeldInput.h"
 #include "tests/SettingsSandbox.h"
 
 #include <QApplication>
@@ -26,6 +27,8 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("Pemtra"));
     // The program's windows come up in front as they do in the program.
     pemtra::platform::InstallFrontWindowRule();
+    // What a request held back reaches its windows as in the program.
+    pemtra::platform::InstallHeldInputRule();
     // Settings of a test that sets up no sandbox of its own still never reach the user's configuration.
     pemtra::test::SettingsSandbox settings;
     ::testing::InitGoogleTest(&argc, argv);

@@ -44,6 +44,14 @@ bool QueueUserKey(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers,
     return true;
 }
 
+bool QueueUserClose(QWidget *widget)
+{
+    QWindow *window = WindowOf(widget);
+    if (!window) return false;
+    QWindowSystemInterface::handleCloseEvent<Async>(window);
+    return true;
+}
+
 int QueuedUserInput() { return QWindowSystemInterface::windowSystemEventsQueued(); }
 
 } // namespace pemtra::test

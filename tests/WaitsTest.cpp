@@ -14,7 +14,6 @@ using pemtra::test::TickCount;
 TEST(Waits, WaitDelayEndsOnItsTick)
 {
     TickTimers &timers = TickTimers::instance();
-    timers.start();
     TickCount count(timers.Delay);
     QElapsedTimer clock;
     clock.start();
@@ -75,28 +74,44 @@ TEST(Waits, OuterWaitIsNotEndedEarlyByAnInnerWait)
 
 TEST(Waits, WaitUntilReturnsOnTheEventNotTheNextTick)
 {
-    // With every tick timer stopped, only the event itself can end the wait;
-    // the guard ends it after a deadline, and then the test fails.
+    // The event comes between two ticks: the wait returns before the next.
     TickTimers &timers = TickTimers::instance();
-    timers.Delay.stop();
-    timers.WatchdogTimer.stop();
+    TickCount count(timers.Delay);
     bool arrived = false;
-    bool guardFired = false;
+    int ticksAtTheEvent = -1;
     QTimer::singleShot(0, [&] {
         arrived = true;
+        ticksAtTheEvent = count.ticks;
         WakeWaits();
     });
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [&] {
-        guardFired = true;
-        WakeWaits();
-    });
-    guard.start(5000);
-    WaitUntil([&] { return arrived || guardFired; });
+    WaitUntil([&] { return arrived; });
     EXPECT_TRUE(arrived);
-    EXPECT_FALSE(guardFired);
-    timers.start();
+    EXPECT_EQ(count.ticks, ticksAtTheEvent);
+}
+
+// The 25 ms tick runs while a wait waits or something holds it (an open
+// serial port), and stops at the first tick after neither does: an idle
+// program does not wake forty times a second for it.
+TEST(Waits, TheDelayTickRunsOnlyWhileSomethingCountsOnIt)
+{
+    TickTimers &timers = TickTimers::instance();
+    ASSERT_TRUE(test::WaitFor([&] { return !timers.Delay.isActive(); }));
+
+    bool running = false;
+    QTimer::singleShot(0, [&] {
+        running = timers.Delay.isActive();
+        WakeWaits();
+    });
+    WaitUntil([&] { return running; });
+    EXPECT_TRUE(running) << "a wait ran without the tick";
+    EXPECT_TRUE(test::WaitFor([&] { return !timers.Delay.isActive(); }));
+
+    timers.holdDelay();
+    TickCount count(timers.Delay);
+    EXPECT_TRUE(test::WaitFor([&] { return count.ticks >= 2; }));
+    EXPECT_TRUE(timers.Delay.isActive());
+    timers.releaseDelay();
+    EXPECT_TRUE(test::WaitFor([&] { return !timers.Delay.isActive(); }));
 }
 
 // ------------------------------------------------------- waits inside a request

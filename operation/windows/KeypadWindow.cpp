@@ -226,7 +226,17 @@ void TOPERATOR::BuildPages()
     STOPLED->setFixedSize(OperatorFront::LampSize, OperatorFront::LampSize);
     COMMLOSTLABEL = platform::MakeLabel(control, QStringLiteral("Warning Communication Lost"),
                                         {.Name = QStringLiteral("COMMLOSTLABEL"), .PlainText = true});
-    COMMLOSTLABEL->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    QFont bold = COMMLOSTLABEL->font();
+    bold.setBold(true);
+    COMMLOSTLABEL->setFont(bold);
+    LightCommLostWarning(true);
+    // It blinks in place: its room stays while it is hidden, and a blink
+    // changes only the colour of its text. Shown or hidden twice a second,
+    // it laid the page out again each time, the keys jumped, and the whole
+    // page was drawn again (on every core of the machine) for a few letters.
+    QSizePolicy blinking = COMMLOSTLABEL->sizePolicy();
+    blinking.setRetainSizeWhenHidden(true);
+    COMMLOSTLABEL->setSizePolicy(blinking);
 
     keys->addWidget(Image14, 0, 0);
     keys->addWidget(UPKEY1, 0, 1);
@@ -515,7 +525,10 @@ void TOPERATOR::RunKeypadCycle()
 void TOPERATOR::WaitForLink()
 {
     Timer1->stop();
-    if (PollingState.KeypadActive && !m_demo) LinkWaitTimer->start();
+    if (!PollingState.KeypadActive || m_demo) return;
+    LinkWaitTimer->start();
+    // The RUN lamp it blinks is drawn by the cycles alone.
+    BlinkTimer->stop();
 }
 
 void TOPERATOR::LinkWaitTimerTimer()
@@ -523,7 +536,10 @@ void TOPERATOR::LinkWaitTimerTimer()
     if (!LinkState.Online) return;
     LinkWaitTimer->stop();
     // The cycle starts again as at the showing.
-    if (PollingState.KeypadActive && !m_demo && isVisible() && !Timer1->isActive()) Timer1->start(FirstCycleMs);
+    if (PollingState.KeypadActive && !m_demo && isVisible() && !Timer1->isActive()) {
+        BlinkTimer->start();
+        Timer1->start(FirstCycleMs);
+    }
 }
 
 void TOPERATOR::Timer1Timer() { KeypadTimerTick(); }
@@ -533,7 +549,23 @@ void TOPERATOR::BlinkTimerTimer()
     if (KeypadState.StopLatched) KeypadState.BlinkPhase = !KeypadState.BlinkPhase;
 }
 
-void TOPERATOR::CommLostTimerTimer() { COMMLOSTLABEL->setVisible(!COMMLOSTLABEL->isVisible()); }
+void TOPERATOR::CommLostTimerTimer()
+{
+    if (!COMMLOSTLABEL->isHidden()) {
+        LightCommLostWarning(!m_commLostLit);
+        return;
+    }
+    LightCommLostWarning(true);
+    COMMLOSTLABEL->show();
+}
+
+void TOPERATOR::LightCommLostWarning(bool lit)
+{
+    m_commLostLit = lit;
+    QPalette palette = COMMLOSTLABEL->palette();
+    palette.setColor(QPalette::WindowText, lit ? QColor(Qt::red) : QColor(Qt::transparent));
+    COMMLOSTLABEL->setPalette(palette);
+}
 
 KeypadDisplaySelection TOPERATOR::ChosenDisplay() const
 {

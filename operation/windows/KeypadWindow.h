@@ -148,6 +148,8 @@ private:
     void Timer1Timer();
     void BlinkTimerTimer();
     void CommLostTimerTimer();
+    // The warning's text red (lit) or not drawn.
+    void LightCommLostWarning(bool lit);
     void LinkWaitTimerTimer();
     // The cycle stops until the link is online again.
     void WaitForLink();
@@ -184,6 +186,7 @@ private:
     QPointer<QWidget> m_owner;
     bool m_demo = false;
     bool m_closing = false;
+    bool m_commLostLit = true;
 };
 
 extern TOPERATOR *OPERATOR;

@@ -1,0 +1,311 @@
+// What the user types and clicks into a window of the program while a drive
+// request waits, and the window's close box clicked last: held back until
+// the request has ended, then handled whole and in order, however the
+// request ended. No piece of it reaches the window inside the request or
+// while a box blocks the window: a box that comes with the request's end
+// (its own "Error Detected", the transfer's question, the message that the
+// set was cut short) keeps it until the box has closed.
+
+#include "comm/CommState.h"
+#include "comm/CommStatusLists.h"
+#include "comm/LinkOpening.h"
+#include "comm/RequestLayer.h"
+#include "comm/TransferState.h"
+#include "comm/windows/TransferProgressWindow.h"
+#include "drive_model/DriveState.h"
+#include "platform/AppState.h"
+#include "platform/MainCommand.h"
+#include "platform/MessageLayer.h"
+#include "platform/Waits.h"
+#include "tests/DriveEmulator.h"
+#include "tests/DriveTableSandbox.h"
+#include "tests/EmulatorLink.h"
+#include "tests/NamedWindows.h"
+#include "tests/RealBoxes.h"
+#include "tests/RunningProgram.h"
+#include "tests/SettingsSandbox.h"
+#include "tests/TestSupport.h"
+#include "tests/UserInput.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pemtra::test {
+namespace {
+
+// A window of notes beside the program's own: an edit to type into, a button
+// to click. It notes each piece of input as it is handled, with whether a
+// request was in flight and whether a box was up then.
+class NotesWindow : public QObject {
+public:
+    struct Taken {
+        QString what;
+        bool inRequest;
+        bool underBox;
+        bool operator==(const Taken &) const = default;
+    };
+
+    NotesWindow()
+    {
+        window.setObjectName(QStringLiteral("Notes"));
+        window.resize(300, 120);
+        button.setGeometry(10, 10, 120, 30);
+        edit.setGeometry(10, 60, 200, 30);
+        edit.installEventFilter(this);
+        window.installEventFilter(this);
+        connect(&button, &QPushButton::clicked, this, [this] { note(QStringLiteral("click")); });
+    }
+
+    void open()
+    {
+        taken.clear();
+        edit.clear();
+        window.show();
+        edit.setFocus();
+    }
+
+    // Keys "a" and "b" into the edit, a click on the button, the close box.
+    void giveInput()
+    {
+        QueueUserKey(&edit, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QueueUserKey(&edit, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+        QueueUserClick(&button);
+        QueueUserClose(&window);
+    }
+
+    QString list() const
+    {
+        QStringList all;
+        for (const Taken &t : taken)
+            all << t.what + (t.inRequest ? QStringLiteral(" [in a request]") : QString()) +
+                       (t.underBox ? QStringLiteral(" [under a box]") : QString());
+        return all.isEmpty() ? QStringLiteral("nothing") : all.join(QStringLiteral(", "));
+    }
+
+    QWidget window;
+    QPushButton button{QStringLiteral("Note"), &window};
+    QLineEdit edit{&window};
+    std::vector<Taken> taken;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (object == &edit && event->type() == QEvent::KeyPress)
+            note(static_cast<QKeyEvent *>(event)->text());
+        if (object == &window && event->type() == QEvent::Close && event->spontaneous()) note(QStringLiteral("close"));
+        return false;
+    }
+
+private:
+    void note(const QString &what)
+    {
+        taken.push_back({what, RequestInFlight(), QApplication::activeModalWidget() != nullptr});
+    }
+};
+
+void PrintTo(const NotesWindow::Taken &taken, std::ostream *out)
+{
+    *out << taken.what.toStdString() << (taken.inRequest ? " in a request" : "") << (taken.underBox ? " under a box" : "");
+}
+
+constexpr int kParameterWrites = 12;  // of the set the drive gets before the trouble
+
+bool IsParameterWrite(const EmulatorRequest &r)
+{
+    return r.function == 6 && r.reg != DriveEmulator::StoreCommandRegister &&
+           r.reg != DriveEmulator::EnterCommandRegister;
+}
+
+// "Overwrite Pemtra parameters?" and any other box of the program, by its text.
+NamedWindows::Step Box(const QString &startsWith, QMessageBox::StandardButton answer)
+{
+    return {QStringLiteral("MessageBox"), [startsWith, answer](QWidget *window) {
+                auto *box = qobject_cast<QMessageBox *>(window);
+                ASSERT_TRUE(box && box->button(answer));
+                EXPECT_TRUE(box->text().startsWith(startsWith)) << box->text().toStdString();
+                box->button(answer)->click();
+            }};
+}
+
+NamedWindows::Step ErrorWindow(const char *button, std::function<void()> before = {})
+{
+    return {QStringLiteral("ERRFORM"), [button, before](QWidget *window) {
+                if (before) before();
+                ClickNamed(window, button);
+            }};
+}
+
+class InputHeldByRequests : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ShowRealBoxesOfARunningProgram();
+        ConnectPortStatusEvents();
+        DriveSelection.SoftwareNumber = DriveEmulator::DefaultSoftwareNumber;
+        DriveSelection.CapacityCode = DriveEmulator::DefaultCapacityCode;
+        emulator = std::make_unique<DriveEmulator>(ParameterTable);
+        MapComPortsAway();
+        ConnectProgramToEmulator(*emulator, LinkMedium::Serial);
+    }
+    void TearDown() override
+    {
+        CloseCommChannel();
+        DisconnectDriveLink();
+        AppState.AppRunning = false;
+        platform::setMessagePresenter({});
+        platform::setOwnWindowPresenter({});
+    }
+
+    uint8_t station() const { return static_cast<uint8_t>(CommSettings.NodeAddress); }
+
+    // The notes get their input when the drive takes the first request that
+    // `at` picks: inside that request's wait. `before` is given first.
+    void GiveInputAt(std::function<bool(const EmulatorRequest &)> at, std::function<void()> before = {})
+    {
+        given = false;
+        givenInRequest = false;
+        auto done = std::make_shared<bool>(false);
+        QObject::connect(
+            emulator.get(), &DriveEmulator::requestReceived, &notes,
+            [this, at = std::move(at), before = std::move(before), done](const EmulatorRequest &r) {
+                if (*done || !at(r)) return;
+                *done = true;
+                given = true;
+                givenInRequest = RequestInFlight();
+                if (before) before();
+                notes.giveInput();
+            },
+            Qt::QueuedConnection);
+    }
+
+    DriveTableSandbox sandbox;
+    SettingsSandbox settings;
+    ProgramTables tables;
+    RunningProgram program;
+    std::unique_ptr<DriveEmulator> emulator;
+    NotesWindow notes;
+    bool given = false;
+    bool givenInRequest = false;
+};
+
+TEST_F(InputHeldByRequests, ReachesItsWindowWholeAndInOrderOnceTheRequestHasEndedHoweverItEnded)
+{
+    const auto first = [](const EmulatorRequest &) { return true; };
+    const auto parameterWrite = [](int n) {
+        return [n, count = std::make_shared<int>(0)](const EmulatorRequest &r) {
+            return IsParameterWrite(r) && ++*count == n;
+        };
+    };
+    // The drive goes silent at the write the input comes in.
+    const auto silentAtParameterWrite = [this](int n) {
+        auto count = std::make_shared<int>(0);
+        return QObject::connect(emulator.get(), &DriveEmulator::requestReceived, emulator.get(),
+                                [this, n, count](const EmulatorRequest &r) {
+                                    if (!IsParameterWrite(r) || ++*count != n) return;
+                                    emulator->setFaults(EmulatorFaults{.silent = true});
+                                    // The failures at the main window's limit: its next tick closes the link.
+                                    LinkState.FailedCount = 20;
+                                });
+    };
+
+    const struct Row {
+        const char *name;
+        std::function<void()> run;
+    } rows[] = {
+        {"the drive answers",
+         [&] {
+             emulator->setFaults(EmulatorFaults{.lateByMs = 100}, 1);
+             GiveInputAt(first);
+             NoModalWindow none;
+             uint16_t value = 0;
+             EXPECT_TRUE(ReadDriveRegister(station(), DriveEmulator::SoftwareNumberRegister, value));
+             EXPECT_EQ(value, DriveEmulator::DefaultSoftwareNumber);
+         }},
+        {"the drive is silent, its error window answered Retry",
+         [&] {
+             emulator->setFaults(EmulatorFaults{.silent = true});
+             GiveInputAt(first);
+             NamedWindows windows({ErrorWindow("RetryB", [this] { emulator->clearFaults(); })});
+             uint16_t value = 0;
+             EXPECT_TRUE(ReadDriveRegister(station(), DriveEmulator::SoftwareNumberRegister, value));
+             EXPECT_EQ(value, DriveEmulator::DefaultSoftwareNumber);
+         }},
+        {"the drive is silent, its error window answered Abort",
+         [&] {
+             emulator->setFaults(EmulatorFaults{.silent = true});
+             GiveInputAt(first);
+             NamedWindows windows({ErrorWindow("AbortB")});
+             uint16_t value = 1;
+             EXPECT_FALSE(ReadDriveRegister(station(), DriveEmulator::SoftwareNumberRegister, value));
+             EXPECT_EQ(value, 0);
+         }},
+        {"the drive is silent, its error window answered Ignore",
+         [&] {
+             emulator->setFaults(EmulatorFaults{.silent = true});
+             GiveInputAt(first);
+             NamedWindows windows({ErrorWindow("Ignore")});
+             uint16_t value = 1;
+             bool ignored = false;
+             EXPECT_TRUE(ReadDriveRegisterLogged(station(), DriveEmulator::SoftwareNumberRegister, value, ignored));
+             EXPECT_TRUE(ignored);
+         }},
+        // The user closes the transfer's window during a write of the set: it
+        // says the transfer is aborted, and then what the drive holds.
+        {"a transfer the user aborts",
+         [&] {
+             GiveInputAt(parameterWrite(kParameterWrites), [] { QueueUserClose(StatusWin); });
+             NamedWindows windows({Box(QStringLiteral("Overwrite Pemtra parameters?"), QMessageBox::Yes),
+                                   Box(QStringLiteral("Data Transfer Aborted"), QMessageBox::Ok),
+                                   Box(QStringLiteral("The write was interrupted"), QMessageBox::Ok)});
+             EXPECT_TRUE(program.form.RunCommand(MainCommand::WriteParameters));
+             EXPECT_TRUE(TransferAborted);
+         }},
+        {"the link lost at 20 failures",
+         [&] {
+             const QMetaObject::Connection silence = silentAtParameterWrite(kParameterWrites);
+             GiveInputAt(parameterWrite(kParameterWrites));
+             NamedWindows windows({Box(QStringLiteral("Overwrite Pemtra parameters?"), QMessageBox::Yes),
+                                   Box(QStringLiteral("Communication OFFLINE"), QMessageBox::Ok)});
+             EXPECT_TRUE(program.form.RunCommand(MainCommand::WriteParameters));
+             QObject::disconnect(silence);
+             EXPECT_FALSE(LinkState.Online);
+         }},
+    };
+
+    const std::vector<NotesWindow::Taken> whole{{QStringLiteral("a"), false, false},
+                                                {QStringLiteral("b"), false, false},
+                                                {QStringLiteral("click"), false, false},
+                                                {QStringLiteral("close"), false, false}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        emulator->clearFaults();
+        if (!LinkState.Online) {
+            DisconnectDriveLink();
+            ConnectProgramToEmulator(*emulator, LinkMedium::Serial);
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        notes.open();
+        row.run();
+        QObject::disconnect(emulator.get(), nullptr, &notes, nullptr);
+
+        ASSERT_TRUE(given) << "the drive got no request to give the input in";
+        EXPECT_TRUE(givenInRequest) << "the input was given outside the request";
+        EXPECT_TRUE(WaitFor([&] { return notes.taken.size() >= whole.size(); })) << notes.list().toStdString();
+        EXPECT_EQ(notes.taken, whole) << notes.list().toStdString();
+        EXPECT_EQ(notes.edit.text(), QStringLiteral("ab"));
+        EXPECT_FALSE(notes.window.isVisible());
+        EXPECT_EQ(QueuedUserInput(), 0);
+    }
+}
+
+} // namespace
+} // namespace pemtra::test
