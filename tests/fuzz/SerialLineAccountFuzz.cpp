@@ -122,7 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const qint64 at = 10 * script.byte();
             account.expireBefore(at);
             for (const OwedFrame &frame : before)
-                if (!Owed(account.owed(), frame.id)) Require(frame.until < at, "a frame leaves only once its time is up");
+                if (!Owed(account.owed(), frame.id))
+                    Require(frame.until < at || (!frame.answerOwed && frame.sentAt + SerialLineAccount::EchoWithinMs < at),
+                            "a frame leaves only once its time is up, or its echo's once it was answered");
             break;
         }
         }
