@@ -8,6 +8,8 @@
 // told only where a frame was answered more often than it was sent.
 
 #include "app/InitGlobals.h"
+#include "comm/CommSettingsActions.h"
+#include "comm/CommSettingsForm.h"
 #include "comm/CommState.h"
 #include "comm/DriveLink.h"
 #include "comm/ModbusFrames.h"
@@ -433,6 +435,39 @@ TEST_F(LineSeen, AfterAnOutageBehindAnEchoingConverterReadsGoOutAndAreAnsweredAt
     }
     ExpectNoExtraAnswersTold();
     RecordProperty("wrong_reads", wrong);
+}
+
+// Behind an echoing converter the user ticks "Echo Back Suppression" on a
+// live link and clicks Test: the link is closed and opened on the new
+// setting, and whatever the line owed before is no frame of the new one.
+// Test reads all its ten times, and the reads after it go out and are
+// answered at once, not after the old frames could no longer be answered.
+TEST_F(LineSeen, EchoTickedOnALiveLinkThenTestReadsAtOnce)
+{
+    DriveEmulator &drive = AddDrive(DriveEmulator::DefaultStation);
+    drive.addBehaviour<QueuedAnswers>(kOutageDriveAnswerMs);
+    LineModel line(4712);
+    line.trouble.echo = true;
+    drive.playLine(&line);
+    ConnectDriveLink(drive, LinkMedium::Serial, kComPort, kOutageResponseDelayMs, kWatchdogMs);
+    ASSERT_FALSE(HasFatalFailure());
+    const uint8_t station = DriveEmulator::DefaultStation;
+    // The echo not yet declared, these read the echo or fail.
+    for (size_t i = 0; i < 4; ++i) ReadOnce(Form::Quiet, station, kRegisters[i]);
+
+    // The window's fields: the port the link is on, and the echo ticked.
+    CommSettings.PortIndex = kComPort - 1;
+    CommSettingsForm form = FormFromSettings();
+    form.EchoBack = true;
+    PrepareCommTest(form);
+    const qint64 before = platform::SteadyMs();
+    EXPECT_EQ(RunCommTest(form, {}), 10);
+    EXPECT_LE(platform::SteadyMs() - before, 10 * (WholeRead(kOutageResponseDelayMs) / kTries) + kMachineMs)
+        << "Test waited before its reads went out";
+    for (const Read &read : ReadInTurn(station, 8)) {
+        EXPECT_TRUE(read.own()) << Describe(read);
+        EXPECT_LE(read.tookMs(), WholeRead(kOutageResponseDelayMs) / kTries + kMachineMs) << Describe(read);
+    }
 }
 
 // A spell of noise on the line loses every frame sent into it: the drive
