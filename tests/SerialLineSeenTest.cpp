@@ -147,6 +147,19 @@ protected:
         return drive;
     }
 
+    // A drive at the default station that answers its frames in turn,
+    // `answerMs` after each, behind an echoing converter on `line`, linked
+    // at `responseDelayMs`; the echo not yet declared.
+    DriveEmulator &EchoingDriveLinked(LineModel &line, int answerMs, int responseDelayMs)
+    {
+        DriveEmulator &drive = AddDrive(DriveEmulator::DefaultStation);
+        drive.addBehaviour<QueuedAnswers>(answerMs);
+        line.trouble.echo = true;
+        drive.playLine(&line);
+        ConnectDriveLink(drive, LinkMedium::Serial, kComPort, responseDelayMs, kWatchdogMs);
+        return drive;
+    }
+
     static void SetOwnValues(DriveEmulator &drive, uint8_t station)
     {
         for (uint16_t reg : kRegisters) drive.setRegister(reg, OwnValue(station, reg));
@@ -370,12 +383,8 @@ constexpr qint64 kOutageGoneMs = SerialLineLedger::SilentDriveMs + SerialLineLed
 
 TEST_F(LineSeen, AfterAnOutageBehindAnEchoingConverterReadsGoOutAndAreAnsweredAtTheDrivesPace)
 {
-    DriveEmulator &drive = AddDrive(DriveEmulator::DefaultStation);
-    drive.addBehaviour<QueuedAnswers>(kOutageDriveAnswerMs);
     LineModel line(4711);
-    line.trouble.echo = true;
-    drive.playLine(&line);
-    ConnectDriveLink(drive, LinkMedium::Serial, kComPort, kOutageResponseDelayMs, kWatchdogMs);
+    DriveEmulator &drive = EchoingDriveLinked(line, kOutageDriveAnswerMs, kOutageResponseDelayMs);
     ASSERT_FALSE(HasFatalFailure());
     DeclareEcho();
     // When each frame reached the drive, on the line's clock.
@@ -444,12 +453,8 @@ TEST_F(LineSeen, AfterAnOutageBehindAnEchoingConverterReadsGoOutAndAreAnsweredAt
 // answered at once, not after the old frames could no longer be answered.
 TEST_F(LineSeen, EchoTickedOnALiveLinkThenTestReadsAtOnce)
 {
-    DriveEmulator &drive = AddDrive(DriveEmulator::DefaultStation);
-    drive.addBehaviour<QueuedAnswers>(kOutageDriveAnswerMs);
     LineModel line(4712);
-    line.trouble.echo = true;
-    drive.playLine(&line);
-    ConnectDriveLink(drive, LinkMedium::Serial, kComPort, kOutageResponseDelayMs, kWatchdogMs);
+    EchoingDriveLinked(line, kOutageDriveAnswerMs, kOutageResponseDelayMs);
     ASSERT_FALSE(HasFatalFailure());
     const uint8_t station = DriveEmulator::DefaultStation;
     // The echo not yet declared, these read the echo or fail.
@@ -460,9 +465,11 @@ TEST_F(LineSeen, EchoTickedOnALiveLinkThenTestReadsAtOnce)
     CommSettingsForm form = FormFromSettings();
     form.EchoBack = true;
     PrepareCommTest(form);
+    // Each of Test's ten reads a round of the drive and the machine's
+    // slack: a line holding them behind the old frames takes seconds.
     const qint64 before = platform::SteadyMs();
     EXPECT_EQ(RunCommTest(form, {}), 10);
-    EXPECT_LE(platform::SteadyMs() - before, 10 * (WholeRead(kOutageResponseDelayMs) / kTries) + kMachineMs)
+    EXPECT_LE(platform::SteadyMs() - before, 10 * (WholeRead(kOutageResponseDelayMs) / kTries + kMachineMs))
         << "Test waited before its reads went out";
     for (const Read &read : ReadInTurn(station, 8)) {
         EXPECT_TRUE(read.own()) << Describe(read);
