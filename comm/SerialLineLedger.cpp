@@ -49,11 +49,8 @@ qint64 SerialLineLedger::paceBound() const
     return m_times.responseDelay;
 }
 
-// Until when a frame owed holds back a frame asking `ask`, or nothing. One
-// whose station is answering behind it, until it can no longer be answered:
-// frames sent meanwhile could be taken for it or meet its answer on the
-// line. One its station answered nothing behind, only while its own answer
-// is still awaited, as any master waits a try out: its request is over.
+// Until when a frame owed holds back a frame asking `ask`, or nothing: one
+// its station answered nothing behind only while its try is still waited out.
 std::optional<qint64> SerialLineLedger::holdsBackUntil(const OwedFrame &frame, const FrameAsk &ask, qint64 now) const
 {
     if (!frame.answerOwed || frame.request == m_request || !SerialLineAccount::HoldsBack(frame.ask, ask)) return std::nullopt;
@@ -100,13 +97,10 @@ TryReply SerialLineLedger::exchange(LinePort &port, std::span<const uint8_t> fra
     }
     std::optional<Came> answer;
     bool absorbed = collect(port, capacity, reply, answer);
-    // The drive answered, but an earlier frame took the answer: the try is
-    // not over, and it asks again at once. While the drive answers each
-    // frame at its pace and the frames the answers go to were sent into a
-    // silence, it asks on, one frame for each owed from before, and on past
-    // its own earlier frames until an answer goes to a frame it sent since:
-    // then nothing older holds the next request back. Over all its tries it
-    // asks again no more than twice for each frame owed when it began.
+    // An earlier frame took the drive's answer: the try asks again at once,
+    // while the answers come at the drive's pace to frames sent into a
+    // silence, and on past its own earlier frames until an answer goes to one
+    // it sent since. Over all its tries, at most twice per frame owed from before.
     const quint64 tried = m_lastSent;
     if (!m_mayAskAgain) m_mayAskAgain = 2 * owedAhead() + 1;
     bool draining = false;
@@ -140,13 +134,14 @@ bool SerialLineLedger::atPace(const Came &answer) const
     return at.earliest >= sentAt && at.latest - sentAt <= paceBound();
 }
 
-// The station's frames owed an answer, sent before the request's last one.
-int SerialLineLedger::owedAhead() const
+// The station's frames owed an answer, sent before the request's last one;
+// `otherAsk`: only those that asked something else.
+int SerialLineLedger::owedAhead(bool otherAsk) const
 {
     const OwedFrame *mine = m_account.find(m_lastSent);
     if (!mine) return 0;
-    return static_cast<int>(std::count_if(m_account.owed().begin(), m_account.owed().end(), [mine](const OwedFrame &owed) {
-        return owed.answerOwed && owed.id < mine->id && owed.ask.station == mine->ask.station;
+    return static_cast<int>(std::count_if(m_account.owed().begin(), m_account.owed().end(), [&](const OwedFrame &owed) {
+        return owed.answerOwed && owed.id < mine->id && owed.ask.station == mine->ask.station && !(otherAsk && owed.ask == mine->ask);
     }));
 }
 
@@ -262,10 +257,7 @@ void SerialLineLedger::consider(const Came &came, int capacity, Collecting &seen
 bool SerialLineLedger::answersWhatTheTryAsks(const PlacedFrame &frame) const
 {
     const OwedFrame *mine = m_account.find(m_lastSent);
-    if (!mine || mine->request != m_request || !(mine->ask == frame.frame.ask)) return false;
-    return std::none_of(m_account.owed().begin(), m_account.owed().end(), [mine](const OwedFrame &owed) {
-        return owed.answerOwed && owed.ask.station == mine->ask.station && owed.id < mine->id && !(owed.ask == mine->ask);
-    });
+    return mine && mine->request == m_request && mine->ask == frame.frame.ask && owedAhead(true) == 0;
 }
 
 // A try's wait, the response delay and a frame's time, for the answer to one

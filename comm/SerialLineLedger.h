@@ -1,25 +1,20 @@
 #pragma once
 // The serial line's waits: the part that reads the clock. Whose answer a
-// frame is, the account of frames owed says (SerialLineAccount), by their
-// order alone; doubt (SerialLineDoubt) judges copies and answers quicker than
-// the drive. The ledger may only hold a frame back, end a try, ask again or
-// let a request fail; it never hands a request a frame, and it reads and
-// writes the line only through LinePort.
+// frame is, the account (SerialLineAccount) says by the frames' order alone;
+// doubt (SerialLineDoubt) judges copies and answers quicker than the drive.
+// The ledger only holds a frame back, ends a try, asks again or lets a
+// request fail; it reads and writes the line only through LinePort.
 //
-// No read takes another register's value within this envelope: every answer
-// comes within about 3 s of its frame (SilentDriveMs), and while frames wait,
-// a station's lateness changes by no more than a quarter from one answer to
-// the next (MayStillAnswerUntil). Each frame owed may be answered until then:
-//
+// No read takes another register's value within the envelope the account
+// keeps (MayStillAnswerUntil, and SilentDriveMs below). Within it:
 // - A frame its station answered nothing behind holds nothing back once its
 //   try is over. Where such frames, sent into a silence (an outage, noise,
-//   frames lost), take the answers of a request's tries while the drive
-//   answers each at its pace, the request asks again at once, once for each
-//   frame owed from before: the answers count them off, and then the next is
-//   its own. The drive is read at its pace as soon as it answers again.
-// - A frame its station answered behind (it is working through its frames)
-//   holds back frames that ask anything else until it can no longer be
-//   answered: asked again, such a drive would only fall further behind.
+//   frames lost), take the answers of a request's tries at the drive's pace,
+//   the request asks again at once: the answers count them off, and then
+//   the next is its own.
+// - A frame its station answered behind holds back frames that ask anything
+//   else until it can no longer be answered: asked again, such a drive would
+//   only fall further behind.
 //
 // A try waits the response delay and one frame's time, in one wait however
 // many pieces come; a damaged reply ends it at once. Lateness is told only
@@ -183,7 +178,7 @@ private:
     void consider(const Came &came, int capacity, Collecting &seen) const;
     bool answersWhatTheTryAsks(const PlacedFrame &frame) const;
     bool atPace(const Came &answer) const;
-    int owedAhead() const;
+    int owedAhead(bool otherAsk = false) const;
     int restOfReply() const;
     std::optional<qint64> holdsBackUntil(const OwedFrame &frame, const FrameAsk &ask, qint64 now) const;
 
