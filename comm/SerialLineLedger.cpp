@@ -50,12 +50,14 @@ qint64 SerialLineLedger::paceBound() const
 }
 
 // Until when a frame owed holds back a frame asking `ask`, or nothing: one
-// its station answered nothing behind only while its try is still waited out.
+// its station answered nothing behind, only while the drive may still be
+// answering it at the pace it has shown (not yet shown, the response delay);
+// later, its answer is counted to it all the same.
 std::optional<qint64> SerialLineLedger::holdsBackUntil(const OwedFrame &frame, const FrameAsk &ask, qint64 now) const
 {
     if (!frame.answerOwed || frame.request == m_request || !SerialLineAccount::HoldsBack(frame.ask, ask)) return std::nullopt;
     if (frame.answeredBehind) return frame.until;
-    const qint64 awaited = frame.sentAt + m_times.responseDelay + m_times.replyFrame;
+    const qint64 awaited = frame.sentAt + std::min(m_times.responseDelay, paceBound()) + m_times.replyFrame;
     if (awaited <= now) return std::nullopt;
     return std::min(frame.until, awaited);
 }

@@ -7,8 +7,8 @@
 //
 // No read takes another register's value within the envelope the account
 // keeps (MayStillAnswerUntil, and SilentDriveMs below). Within it:
-// - A frame its station answered nothing behind holds nothing back once its
-//   try is over. Where such frames, sent into a silence (an outage, noise,
+// - A frame its station answered nothing behind holds nothing back once the
+//   drive, at its pace, would have answered it. Where such frames, sent into a silence (an outage, noise,
 //   frames lost), take the answers of a request's tries at the drive's pace,
 //   the request asks again at once: the answers count them off, and then
 //   the next is its own.

@@ -538,6 +538,22 @@ TEST(SerialLineLedger, OnlyFramesTheDriveIsAnsweringHoldAReadBack)
         const bool held = ask.reg != 0x0103 || ask.station != kStation || ask.function != ReadFunction;
         EXPECT_EQ(link.quietWait(ask), held ? kLateness + kLateness / 4 + kSlackMs : 0);
     }
+    // A frame of a request that did not wait its answer out, its station
+    // answering nothing behind it, holds the next read while the drive may
+    // still answer it: the response delay and a reply's time where the drive
+    // is new, as long as it has taken for an answer (and the adapter's
+    // hand-over) where it has shown that. Waiting a whole try would buy
+    // nothing: what comes later is counted to that frame all the same.
+    constexpr qint64 kDriveTakes = 5 + kHopMs + kTimes.replyFrame;
+    for (const int readsBefore : {0, 3}) {
+        SCOPED_TRACE(std::to_string(readsBefore) + " reads before");
+        Link link;
+        link.readInTurn(readsBefore);
+        link.quietWait({kStation, ReadFunction, 0x0300, 0});
+        const qint64 held = link.quietWait();
+        if (readsBefore == 0) EXPECT_EQ(held, kTimes.responseDelay + kTimes.replyFrame);
+        else EXPECT_LE(held, kDriveTakes + 20 + kTimes.replyFrame);
+    }
 }
 
 // A write right after a read of the same register, the drive 450 ms late
