@@ -8,10 +8,10 @@
 // No read takes another register's value within the envelope the account
 // keeps (MayStillAnswerUntil, and SilentDriveMs below). Within it:
 // - A frame its station answered nothing behind holds nothing back once the
-//   drive, at its pace, would have answered it. Where such frames, sent into a silence (an outage, noise,
-//   frames lost), take the answers of a request's tries at the drive's pace,
-//   the request asks again at once: the answers count them off, and then
-//   the next is its own.
+//   drive, at its pace, would have answered it. Where such frames, sent
+//   into a silence (an outage, noise, frames lost), take the answers of a
+//   request's tries at the drive's pace, the request asks again at once:
+//   the answers count them off, and then the next is its own.
 // - A frame its station answered behind holds back frames that ask anything
 //   else until it can no longer be answered: asked again, such a drive would
 //   only fall further behind.

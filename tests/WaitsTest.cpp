@@ -97,12 +97,14 @@ TEST(Waits, TheDelayTickRunsOnlyWhileSomethingCountsOnIt)
     TickTimers &timers = TickTimers::instance();
     ASSERT_TRUE(test::WaitFor([&] { return !timers.Delay.isActive(); }));
 
+    bool looked = false;
     bool running = false;
     QTimer::singleShot(0, [&] {
+        looked = true;
         running = timers.Delay.isActive();
         WakeWaits();
     });
-    WaitUntil([&] { return running; });
+    WaitUntil([&] { return looked; });
     EXPECT_TRUE(running) << "a wait ran without the tick";
     EXPECT_TRUE(test::WaitFor([&] { return !timers.Delay.isActive(); }));
 
