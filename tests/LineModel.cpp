@@ -52,9 +52,9 @@ bool LineModel::inOutage(qint64 at) const
                        [at](const std::pair<qint64, qint64> &spell) { return at >= spell.first && at < spell.second; });
 }
 
-void LineModel::noise(qint64 from, qint64 to)
+void LineModel::noise(qint64 from, qint64 to, bool heardThrough)
 {
-    m_noiseSpells.emplace_back(from, to);
+    if (!heardThrough) m_noiseSpells.emplace_back(from, to);
     for (qint64 at = from; at < to; at += std::uniform_int_distribution<qint64>(1, 20)(m_random)) {
         QByteArray bytes;
         const int size = std::uniform_int_distribution<int>(1, 12)(m_random);
@@ -70,6 +70,22 @@ void LineModel::babble(qint64 from, qint64 to, const QByteArray &bytes)
 }
 
 void LineModel::outage(qint64 from, qint64 to) { m_outages.emplace_back(from, to); }
+
+void LineModel::restart(uint8_t address, qint64 at)
+{
+    const auto found = m_stations.find(address);
+    if (found == m_stations.end()) return;
+    found->second.busyUntil = at;
+    for (auto item = m_line.upper_bound(at); item != m_line.end();) {
+        const int fate = item->second.fate;
+        if (fate < 0 || m_fates[static_cast<size_t>(fate)].station != address) {
+            ++item;
+            continue;
+        }
+        if (!item->second.extra) m_fates[static_cast<size_t>(fate)].answered = false;
+        item = m_line.erase(item);
+    }
+}
 
 void LineModel::put(qint64 at, const QByteArray &bytes) { m_line.emplace(at, OnLine{bytes, {{bytes.size(), 0}}}); }
 

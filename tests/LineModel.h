@@ -159,12 +159,17 @@ public:
     LineTrouble trouble;
 
     // Random bytes for that spell, in runs of 1 to 12 with 1 to 20 ms between;
-    // a frame the master sends into it reaches nobody whole.
-    void noise(qint64 from, qint64 to);
+    // a frame the master sends into it reaches nobody whole, unless the noise
+    // is `heardThrough`: only on the way back (the stations hear the master,
+    // and their answers come mixed with the noise, some of them whole).
+    void noise(qint64 from, qint64 to, bool heardThrough = false);
     // `bytes` over and over for that spell, back to back.
     void babble(qint64 from, qint64 to, const QByteArray &bytes);
     // Nothing passes either way for that spell.
     void outage(qint64 from, qint64 to);
+    // The station at `address` restarts at `at`: the frames it took and had
+    // not begun to answer by then are never answered.
+    void restart(uint8_t address, qint64 at);
     bool inOutage(qint64 at) const;
     // Bytes on the line at `at`, as they are.
     void put(qint64 at, const QByteArray &bytes);
@@ -236,7 +241,7 @@ private:
     std::vector<std::pair<qint64, qint64>> m_burstTimes;  // when each burst's first and last byte reached the master
     std::map<uint8_t, Station> m_stations;
     std::vector<std::pair<qint64, qint64>> m_outages;
-    std::vector<std::pair<qint64, qint64>> m_noiseSpells;
+    std::vector<std::pair<qint64, qint64>> m_noiseSpells;  // those the stations do not hear through
     std::multimap<qint64, OnLine> m_line;      // by when it was put on the line
     std::deque<LineArrival> m_delivered;       // handed over, in order, not yet taken
     qint64 m_lastDelivery = 0;
