@@ -3,7 +3,6 @@
 #include "comm/ModbusFrames.h"
 
 #include <algorithm>
-#include <map>
 
 namespace pemtra {
 
@@ -30,7 +29,8 @@ FrameAsk AskOf(std::span<const uint8_t> frame)
     return {byte(0), byte(1), word(2), byte(1) == WriteFunction ? word(4) : uint16_t(0)};
 }
 
-quint64 SerialLineAccount::sent(quint64 request, std::span<const uint8_t> frame, bool echoed, qint64 at, qint64 until)
+quint64 SerialLineAccount::sent(quint64 request, std::span<const uint8_t> frame, bool echoed, qint64 at, qint64 until,
+                                qint64 untilInNoise)
 {
     const FrameAsk ask = AskOf(frame);
     // A frame to every station is answered by none.
@@ -43,12 +43,15 @@ quint64 SerialLineAccount::sent(quint64 request, std::span<const uint8_t> frame,
     // the time an echo takes at most, was lost (in an outage): nothing held
     // it back.
     for (OwedFrame &earlier : m_owed) {
-        if (earlier.answerOwed && earlier.ask.station == ask.station) until = std::max(until, earlier.until);
+        if (earlier.answerOwed && earlier.ask.station == ask.station) {
+            until = std::max(until, earlier.until);
+            untilInNoise = std::max(untilInNoise, earlier.until);
+        }
         if (earlier.echoOwed && m_lastCame < earlier.sentAt && at - earlier.sentAt > EchoWithinMs / 2)
             earlier.echoOwed = false;
     }
     std::erase_if(m_owed, [](const OwedFrame &owed) { return !owed.answerOwed && !owed.echoOwed; });
-    OwedFrame &owed = m_owed.emplace_back(OwedFrame{id, request, ask, at, until, answered, echoed});
+    OwedFrame &owed = m_owed.emplace_back(OwedFrame{id, request, ask, at, until, std::min(untilInNoise, until), answered, echoed});
     std::copy_n(frame.begin(), std::min(frame.size(), owed.sentBytes.size()), owed.sentBytes.begin());
     return id;
 }
@@ -57,29 +60,6 @@ const OwedFrame *SerialLineAccount::find(quint64 id) const
 {
     const auto frame = std::find_if(m_owed.begin(), m_owed.end(), [id](const OwedFrame &owed) { return owed.id == id; });
     return frame == m_owed.end() ? nullptr : &*frame;
-}
-
-void SerialLineAccount::carryThrough(const std::function<bool(uint8_t station)> &answering)
-{
-    for (OwedFrame &frame : m_owed)
-        if (frame.answerOwed && answering(frame.ask.station)) frame.answeredBehind = true;
-}
-
-void SerialLineAccount::answersUnseen(qint64 at, qint64 slack)
-{
-    // Each frame's answer, unseen, came by then and within the frame's own
-    // time at the latest; the frames of its station behind it may then be
-    // answered within its lateness and a quarter more.
-    std::map<uint8_t, qint64> behind;
-    for (OwedFrame &frame : m_owed) {
-        if (!frame.answerOwed) continue;
-        const qint64 own = frame.until;
-        const auto [station, added] = behind.try_emplace(frame.ask.station, own);
-        frame.until = std::max(frame.until, station->second);
-        if (frame.sentAt >= at) continue;
-        const qint64 came = std::min(at, own);
-        station->second = std::max(station->second, MayStillAnswerUntil(came, came - frame.sentAt, slack));
-    }
 }
 
 void SerialLineAccount::dropBytes()
@@ -144,22 +124,16 @@ std::vector<PlacedFrame> SerialLineAccount::cut(bool quiet, qint64 slack)
         const auto bytes = std::span<const uint8_t>(m_bytes).subspan(frame.begin, frame.length);
         const CameAt at = m_at[frame.begin];
         if (frame.kind == CutFrame::Kind::Noise) {
-            for (OwedFrame &owed : m_owed) owed.echoMayBeLost = owed.echoMayBeLost || owed.echoOwed;
-            // An answer in it, unseen or damaged, may have begun as late as
-            // its last byte.
-            const CameAt span{at.earliest, m_at[frame.begin + frame.length - 1].latest};
-            if (!frame.likeReply) answersUnseen(span.latest, slack);
-            PlacedFrame noise{PlacedFrame::Place::Noise, {bytes.begin(), bytes.end()}, {}, at};
-            noise.likeReply = frame.likeReply;
-            // Damaged on the way, the answer of the station's oldest frame
-            // owed may look so: its timing is the station's all the same.
-            if (frame.likeReply) {
-                const uint8_t station = bytes[0];
-                const auto oldest = std::find_if(m_owed.begin(), m_owed.end(), [station](const OwedFrame &owed) {
-                    return owed.answerOwed && owed.ask.station == station;
-                });
-                if (oldest != m_owed.end()) answeredBehind(station, oldest->sentAt, span, slack, false);
+            for (OwedFrame &owed : m_owed) {
+                owed.echoMayBeLost = owed.echoMayBeLost || owed.echoOwed;
+                // Noise right behind a frame that went out right behind noise:
+                // the frame went out into it.
+                if (owed.answerOwed && !owed.answeredBehind && at.earliest >= owed.sentAt &&
+                    at.latest <= owed.sentAt + InNoiseWithinMs)
+                    owed.until = std::min(owed.until, owed.untilInNoise);
             }
+            PlacedFrame noise{PlacedFrame::Place::Noise, {bytes.begin(), bytes.end()}, {}, m_at[frame.begin + frame.length - 1]};
+            noise.likeReply = frame.likeReply;
             placed.push_back(std::move(noise));
             continue;
         }
@@ -208,7 +182,6 @@ PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, bool echo, 
     if (owed == m_owed.end()) return placed;
     placed.place = PlacedFrame::Place::Answer;
     placed.frame = *owed;
-    placed.afterSilence = !owed->answeredBehind;
     const uint8_t station = owed->ask.station;
     const auto ofStation = [station](const OwedFrame &frame) { return frame.answerOwed && frame.ask.station == station; };
     const auto newest = std::find_if(m_owed.rbegin(), std::make_reverse_iterator(owed + 1), ofStation);
@@ -220,25 +193,22 @@ PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, bool echo, 
     std::erase_if(m_owed, [answered, station](const OwedFrame &frame) {
         return frame.id <= answered && frame.ask.station == station;
     });
-    answeredBehind(station, placed.frame.sentAt, at, slack, true);
+    answeredBehind(station, placed.frame.sentAt, at, slack);
     return placed;
 }
 
 // The station's frames sent before the answer surely came it answered
 // behind: they may still be answered as the envelope says, as late as the
-// answer may have come and the frame it answered was. An answer sets that
-// time; bytes that only look like one (damaged, as the station's answer
-// may come) can keep a frame longer, never shorter, and tell nothing of
-// whether the station answers behind it.
-void SerialLineAccount::answeredBehind(uint8_t station, qint64 answeredSentAt, CameAt at, qint64 slack, bool answer)
+// answer may have come and the frame it answered was.
+void SerialLineAccount::answeredBehind(uint8_t station, qint64 answeredSentAt, CameAt at, qint64 slack)
 {
     const qint64 until = MayStillAnswerUntil(at.latest, std::max<qint64>(at.latest - answeredSentAt, 0), slack);
     qint64 ahead = 0;
     for (OwedFrame &later : m_owed) {
         if (!later.answerOwed || later.ask.station != station) continue;
         if (later.sentAt < at.earliest) {
-            later.until = answer ? until : std::max(later.until, until);
-            later.answeredBehind = later.answeredBehind || answer;
+            later.until = until;
+            later.answeredBehind = true;
         }
         later.until = std::max(later.until, ahead);
         ahead = later.until;

@@ -7,9 +7,11 @@
 // station that may still be answered, as a station answers in turn.
 //
 // A frame may be answered until a time set as it goes out, moved only by an
-// answer of its station (MayStillAnswerUntil) or lengthened by answers that
-// may have come unseen; damaged bytes and noise end a try, never a frame.
-// The account reads no clock: the times it is given are the ledger's.
+// answer of its station (MayStillAnswerUntil). Damaged bytes, noise and a
+// closed port tell nothing of how late the drive answers: they never keep a
+// frame longer, and a frame sent into noise may be answered only as late as
+// the drive has shown it answers. The account reads no clock: the times it
+// is given are the ledger's.
 
 #include "comm/SerialFraming.h"
 
@@ -17,7 +19,6 @@
 #include <array>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <limits>
 #include <optional>
 #include <span>
@@ -58,10 +59,11 @@ struct OwedFrame {
     FrameAsk ask;
     qint64 sentAt = 0;
     qint64 until = 0;  // it may still be answered until then
+    qint64 untilInNoise = 0;  // the same, should noise come all round it
     bool answerOwed = false;
     bool echoOwed = false;
     bool echoMayBeLost = false;   // noise came since, or the echo of a frame after it
-    bool answeredBehind = false;  // its station answered since it went out, or did as the port closed
+    bool answeredBehind = false;  // its station answered since it went out
     std::array<uint8_t, EchoLength> sentBytes{};  // as it went out: so come its echo and a write's answer
 };
 
@@ -84,12 +86,11 @@ struct PlacedFrame {
     Place place = Place::Noise;
     std::vector<uint8_t> bytes;
     OwedFrame frame;  // of an answer, as it stood
-    CameAt at;        // of its first byte
+    CameAt at;        // of its first byte; of noise, of its last
     // Of an answer: no frame of its station was owed before it or after it
     // (it can be no other frame's); when the last of those after it went out.
     bool alone = false;
     std::optional<qint64> newestOwedSentAt{};
-    bool afterSilence = false;  // its station had answered nothing since its frame went out
     // Of noise: it begins as a reply of a station owed does and is as long.
     bool likeReply = false;
 };
@@ -103,10 +104,17 @@ public:
     // to less than half of it; the rest is room for a slower converter.
     static constexpr qint64 EchoWithinMs = 1000;
 
+    // Noise on the line this close before and after a frame: the frame went
+    // out into it.
+    static constexpr qint64 InNoiseWithinMs = 30;
+
     // `frame` went out for `request` at `at`: its answer is owed until
     // `until` unless it went to every station, and its echo first where the
-    // converter sends it back. Gives the frame's id.
-    quint64 sent(quint64 request, std::span<const uint8_t> frame, bool echoed, qint64 at, qint64 until);
+    // converter sends it back. Noise came just before it: should noise come
+    // just after it too, it is owed only until `untilInNoise`. Gives the
+    // frame's id.
+    quint64 sent(quint64 request, std::span<const uint8_t> frame, bool echoed, qint64 at, qint64 until,
+                 qint64 untilInNoise = std::numeric_limits<qint64>::max());
 
     // Bytes from the line that arrived together, in the order they came:
     // the whole frames they complete, answers placed. Bytes that may still
@@ -140,14 +148,6 @@ public:
     // A frame to `station` is about to go out: what it sends back is read
     // from now on, before anything is owed.
     void expect(uint8_t station) { m_station = station != 0 ? station : m_station; }
-    // The port closed while the stations `answering` says were answering:
-    // answers lost meanwhile break the order of those still on their way, so
-    // their frames hold others back as frames answered behind do.
-    void carryThrough(const std::function<bool(uint8_t station)> &answering);
-    // Answers may have come by `at` that the line did not see (the port was
-    // closed, or they came in noise): the frames behind them may still be
-    // answered within their lateness and a quarter more.
-    void answersUnseen(qint64 at, qint64 slack);
 
     // Whether a frame still owed that asked `earlier` holds back one asking
     // `ask` while its station is answering: any that asks something else
@@ -159,7 +159,7 @@ public:
 private:
     std::vector<PlacedFrame> cut(bool quiet, qint64 slack);
     PlacedFrame place(std::span<const uint8_t> frame, bool echo, CameAt at, qint64 slack);
-    void answeredBehind(uint8_t station, qint64 answeredSentAt, CameAt at, qint64 slack, bool answer);
+    void answeredBehind(uint8_t station, qint64 answeredSentAt, CameAt at, qint64 slack);
     FramingView view() const;
 
     std::deque<OwedFrame> m_owed;

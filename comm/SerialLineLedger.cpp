@@ -110,7 +110,7 @@ TryReply SerialLineLedger::exchange(LinePort &port, std::span<const uint8_t> fra
     for (int asked = 0; *m_mayAskAgain > 0 && port.isOpen() && answer; ++asked, --*m_mayAskAgain) {
         const bool earlier = answer->frame.frame.request != m_request;
         const bool pace = atPace(*answer);
-        draining = draining || (earlier && pace && answer->frame.afterSilence && answer->afterPace);
+        draining = draining || (earlier && pace && !answer->frame.frame.answeredBehind && answer->afterPace);
         const bool ownOlder = own && (earlier || answer->frame.frame.id < tried);
         if (absorbed ? !draining && asked > 0 : !(ownOlder && pace && draining)) break;
         if (!put(port, frame, echoed)) {
@@ -161,7 +161,13 @@ bool SerialLineLedger::put(LinePort &port, std::span<const uint8_t> frame, bool 
     readLine(port, true);
     if (!port.send(frame)) return false;
     const qint64 now = m_clock.nowMs();
-    m_lastSent = m_account.sent(m_request, frame, echoed, now, now + silentBound());
+    // Into noise, it may be answered only as late as the drive has shown it
+    // answers: noise tells nothing of a drive turned late.
+    const qint64 until = now + silentBound();
+    const auto answered = m_answered.find(AskOf(frame).station);
+    const bool inNoise = m_noiseAt && *m_noiseAt >= now - SerialLineAccount::InNoiseWithinMs && answered != m_answered.end();
+    m_lastSent = m_account.sent(m_request, frame, echoed, now, until,
+                                inNoise ? now + MayStillAnswerUntil(0, answered->second.lateness, slack()) : until);
     ++m_tries;
     return true;
 }
@@ -195,18 +201,8 @@ TryReply::Sent SerialLineLedger::settle(LinePort &port, const FrameAsk &ask, std
         const auto incoming = m_account.incoming();
         const qint64 rest = incoming ? incoming->at.latest + kPiecesMs + 1 : kLongAgo;
         qint64 held = kNever;
-        qint64 heldLongest = kLongAgo;
         for (const OwedFrame &owed : m_account.owed())
-            if (const auto holds = holdsBackUntil(owed, ask, now)) {
-                held = std::min(held, std::max(*holds, rest));
-                heldLongest = std::max(heldLongest, std::max(*holds, rest));
-            }
-        // Opened again, what the station answered meanwhile is not known: the
-        // first frame held for longer than a try goes out all the same.
-        if (first && m_reopened && held != kNever && heldLongest - now > m_times.responseDelay + m_times.replyFrame) {
-            m_reopened = false;
-            held = kNever;
-        }
+            if (const auto holds = holdsBackUntil(owed, ask, now)) held = std::min(held, std::max(*holds, rest));
         const qint64 hold = first ? m_doubt.holdUntil(now) : kLongAgo;
         if (held == kNever && now >= hold) {
             if (first) m_doubt.holdPassed(now);
@@ -385,7 +381,7 @@ void SerialLineLedger::note(Came &came)
     switch (came.frame.place) {
     case PlacedFrame::Place::Answer: noteAnswer(came); break;
     case PlacedFrame::Place::Nobody: m_doubt.nobody(came.frame.at.latest, came.frame.bytes); break;
-    case PlacedFrame::Place::Noise: m_noiseAt = came.frame.at.latest; break;
+    case PlacedFrame::Place::Noise: m_noiseAt = came.frame.at.earliest; break;
     case PlacedFrame::Place::Echo: break;
     }
 }
@@ -407,7 +403,8 @@ void SerialLineLedger::noteAnswer(Came &came)
     // Whether it answers the frames it is sent at its pace: copies tell nothing of it.
     Answered &answered = m_answered[frame.frame.ask.station];
     came.afterPace = answered.atPace || at.latest - answered.at > silentBound();
-    answered = {at.latest, at.latest - newest <= paceBound() || m_doubt.copiesRecent(at.latest)};
+    answered = {at.latest, at.latest - newest <= paceBound() || m_doubt.copiesRecent(at.latest),
+                std::max<qint64>(at.latest - frame.frame.sentAt, 0)};
     m_doubt.answer(at.latest, frame.bytes);
     // Only an own answer that came alone, at a time the program saw it,
     // shows the drive's pace.
@@ -454,36 +451,22 @@ qint64 SerialLineLedger::lateAnswersSinceTakenMs() const
 
 void SerialLineLedger::portClosed()
 {
-    // A station silent for longer than an answer may take has nothing on its
-    // way. Where it answered lately, answers lost while the port is closed
-    // break the order of those still on their way: its frames hold others
-    // back as frames answered behind do.
-    const qint64 now = m_clock.nowMs();
-    const qint64 bound = silentBound();
-    m_account.carryThrough([&](uint8_t station) {
-        const auto answered = m_answered.find(station);
-        return answered != m_answered.end() && now - answered->second.at <= bound;
-    });
+    // Frames sent on the port stay owed for their own time: the same line
+    // opened again may still bring their answers. What came of a frame
+    // begun is lost.
     m_account.dropBytes();
-    m_closedUnseen = !m_account.owed().empty();
     m_pauseTold = true;
     m_shown.clear();
     m_lateTold = 0;
     m_doubt.portClosed();
 }
 
-// The same line closed and opened again may still answer what it owes; no
-// frame sent on one line is answered on another.
+// No frame sent on one line is answered on another.
 void SerialLineLedger::onDeviceOf(const LinePort &port)
 {
     if (QString device = port.device(); device != m_device) {
         if (!m_device.isEmpty()) deviceGone();
         m_device = std::move(device);
-    }
-    if (m_closedUnseen && port.isOpen()) {
-        m_closedUnseen = false;
-        m_reopened = true;
-        m_account.answersUnseen(m_clock.nowMs(), slack());
     }
 }
 
@@ -492,8 +475,6 @@ void SerialLineLedger::deviceGone()
     m_account.dropAll();
     m_answered.clear();
     portClosed();
-    m_closedUnseen = false;
-    m_reopened = false;
     m_doubt.forget();
 }
 

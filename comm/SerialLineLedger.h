@@ -141,9 +141,7 @@ public:
     qint64 heldBound() const;
 
     // The port closed: frames sent on it stay owed for their time, as the
-    // same line opened again may bring their answers. Opened again, the first
-    // request goes out even where they hold it back, and a drive answering at
-    // its pace has them counted off by asking. Notices are told again.
+    // same line opened again may bring their answers. Notices are told again.
     void portClosed();
     // The device the port was on went away (an adapter pulled), or the port
     // is on another line: nothing sent on the old one answers on the next.
@@ -207,14 +205,14 @@ private:
     quint64 m_lastSent = 0;
     // The line. By station, its latest answer, and whether it came at its
     // pace after the frame sent to it before it.
-    struct Answered { qint64 at = 0; bool atPace = true; };
+    // How late it came after the frame it was counted to: the oldest it may
+    // answer, so the lateness errs long.
+    struct Answered { qint64 at = 0; bool atPace = true; qint64 lateness = 0; };
     std::map<uint8_t, Answered> m_answered;
     qint64 m_lastByteAt = 0;
     std::optional<qint64> m_noiseAt;  // when the latest noise was seen
     bool m_pauseTold = true;          // the account knows the line paused since the last byte
     QString m_device;                 // the table's: a port on another line starts it empty
-    bool m_closedUnseen = false;  // the port closed with frames owed
-    bool m_reopened = false;      // and opened again: no request went out since
     // How late answers surely came, the latest of each second of the last
     // 30 s; a second begins when a request takes its answer, so those since
     // then tell how late the drive answers while requests fail.

@@ -97,7 +97,8 @@ qint64 LineModel::wireMs(qsizetype bytes) const
 }
 
 // A frame an adapter may hand over in pieces, cut anywhere.
-void LineModel::onLine(qint64 at, const QByteArray &bytes, double piecesShare, int fate, bool extra)
+std::multimap<qint64, LineModel::OnLine>::iterator LineModel::onLine(qint64 at, const QByteArray &bytes, double piecesShare,
+                                                                     int fate, bool extra)
 {
     OnLine item{bytes, {}, fate, extra};
     if (bytes.size() > 1 && draw(piecesShare)) {
@@ -119,7 +120,7 @@ void LineModel::onLine(qint64 at, const QByteArray &bytes, double piecesShare, i
     } else {
         item.pieces.emplace_back(static_cast<int>(bytes.size()), 0);
     }
-    m_line.emplace(at, std::move(item));
+    return m_line.emplace(at, std::move(item));
 }
 
 bool LineModel::reaches(qint64 at, std::span<const uint8_t> frame)
@@ -127,7 +128,7 @@ bool LineModel::reaches(qint64 at, std::span<const uint8_t> frame)
     if (trouble.echo && !inOutage(at))
         onLine(at + kLineHopMs + trouble.echoAfterMs,
                QByteArray(reinterpret_cast<const char *>(frame.data()), static_cast<qsizetype>(frame.size())),
-               trouble.echoPieces);
+               trouble.echoPieces)->second.echo = true;
     // Drawn for every frame, so that a run is made again from its seed.
     const bool lost = draw(trouble.lost);
     burstsAfter(at, frame);
@@ -295,11 +296,14 @@ void LineModel::deliverUpTo(qint64 now)
         int from = 0;
         qint64 own = start;  // as the adapter would hand it over behind nothing
         qint64 when = start;
+        // Bytes of no frame the master can take, as it sees them.
+        const bool noise = item.fate < 0 ? !item.echo : !item.extra && m_fates[static_cast<size_t>(item.fate)].damaged;
         for (const auto &[size, gap] : item.pieces) {
             own = std::max(own + gap, start + wireMs(from + size));
             when = std::max(own, m_lastDelivery);
             m_delivered.push_back({when, item.bytes.mid(from, size)});
             m_handedOver.push_back(m_delivered.back());
+            if (noise) m_noiseArrivals.push_back(when);
             if (from == 0 && item.fate >= 0) {
                 LineFrameFate &fate = m_fates[static_cast<size_t>(item.fate)];
                 if (!item.extra) fate.firstByteAt = when;
@@ -339,22 +343,34 @@ void LineModel::dropAll()
     m_delivered.clear();
 }
 
-Envelope CheckEnvelope(const std::vector<LineFrameFate> &fates, qint64 silentMs, qint64 slackMs)
+Envelope CheckEnvelope(const std::vector<LineFrameFate> &fates, qint64 silentMs, qint64 slackMs, const EnvelopeNoise &noise)
 {
-    std::map<uint8_t, const LineFrameFate *> last;  // each station's answer before
+    const auto noiseWithin = [&noise](qint64 from, qint64 to) {
+        const auto at = std::lower_bound(noise.arrivals.begin(), noise.arrivals.end(), from);
+        return at != noise.arrivals.end() && *at <= to;
+    };
+    // Seen whole: not damaged, and no noise among its bytes or right in front of them.
+    const auto seen = [&](const LineFrameFate &fate) {
+        return !fate.damaged && !noiseWithin(fate.firstByteAt - noise.pauseMs, fate.lastByteAt);
+    };
+    std::map<uint8_t, const LineFrameFate *> last;  // each station's answer before, seen whole
     for (const LineFrameFate &fate : fates) {
-        if (!fate.answered || fate.firstByteAt == 0 || fate.headDamaged) continue;
+        if (!fate.answered || fate.firstByteAt == 0 || !seen(fate)) continue;
         const LineFrameFate *before = last[fate.station];
         last[fate.station] = &fate;
         const auto left = [&fate](const std::string &what) {
             return Envelope{false, "the frame sent at " + std::to_string(fate.sentAt) + " ms, answered at " +
                                        std::to_string(fate.firstByteAt) + " ms, " + what};
         };
+        const qint64 lateness = before ? before->firstByteAt - before->sentAt : 0;
         if (before && fate.answerAt < before->answerAt) return left("before the frame sent ahead of it");
         if (before && before->firstByteAt > fate.sentAt) {
-            const qint64 lateness = before->firstByteAt - before->sentAt;
             if (fate.firstByteAt > before->firstByteAt + lateness + lateness / 4 + slackMs)
                 return left("more than a quarter later than the answer before it");
+        } else if (before && noiseWithin(fate.sentAt - noise.withinMs, fate.sentAt) &&
+                   noiseWithin(fate.sentAt, fate.sentAt + noise.withinMs)) {
+            if (fate.firstByteAt > fate.sentAt + lateness + lateness / 4 + slackMs)
+                return left("sent into noise, more than a quarter later than the drive had answered");
         } else if (fate.firstByteAt - fate.sentAt > silentMs) {
             return left("later than a station may answer at all");
         }

@@ -147,7 +147,19 @@ struct Envelope {
     bool kept = true;
     std::string why;
 };
-Envelope CheckEnvelope(const std::vector<LineFrameFate> &fates, qint64 silentMs, qint64 slackMs);
+// Noise as the master saw it: when bytes of no frame it can take reached it
+// (noise, babble, bytes nobody sent, damaged answers), ascending. An answer
+// with noise among its bytes or less than `pauseMs` in front of them shows
+// nothing; a frame sent with noise within `withinMs` before and after it,
+// that its station answered nothing behind, may be answered only as late as
+// the station's answer before it came, a quarter more and the slack.
+struct EnvelopeNoise {
+    std::vector<qint64> arrivals;
+    qint64 pauseMs = 0;
+    qint64 withinMs = 0;
+};
+Envelope CheckEnvelope(const std::vector<LineFrameFate> &fates, qint64 silentMs, qint64 slackMs,
+                       const EnvelopeNoise &noise = {});
 
 class LineModel {
 public:
@@ -206,6 +218,8 @@ public:
     }
     // Every arrival handed over so far, in order.
     const std::vector<LineArrival> &handedOver() const { return m_handedOver; }
+    // When bytes of no frame the master can take reached it, in order.
+    const std::vector<qint64> &noiseArrivals() const { return m_noiseArrivals; }
     // What the station holds in the register now.
     uint16_t value(uint8_t station, uint16_t reg) const;
 
@@ -220,6 +234,7 @@ private:
         // Of a noise spell: it goes over the frames on the line, which do not
         // wait for it to end.
         bool spell = false;
+        bool echo = false;  // a frame the converter sends back
     };
     struct Station {
         LineStation setup;
@@ -231,7 +246,8 @@ private:
     // `headDamaged`: a damaged answer no longer begins as a reply of its station.
     bool answerOf(qint64 at, const QByteArray &bytes, int fate, bool *headDamaged = nullptr);
     bool draw(double share);
-    void onLine(qint64 at, const QByteArray &bytes, double piecesShare, int fate = -1, bool extra = false);
+    std::multimap<qint64, struct OnLine>::iterator onLine(qint64 at, const QByteArray &bytes, double piecesShare,
+                                                          int fate = -1, bool extra = false);
     void burstsAfter(qint64 at, std::span<const uint8_t> frame);
     void deliverUpTo(qint64 now);
 
@@ -248,6 +264,7 @@ private:
     qint64 m_wireFree = 0;  // when the last frame on the line went over it whole
     std::vector<LineFrameFate> m_fates;
     std::vector<LineArrival> m_handedOver;
+    std::vector<qint64> m_noiseArrivals;
 };
 
 } // namespace pemtra::test

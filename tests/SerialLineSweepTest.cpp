@@ -800,9 +800,13 @@ Outcome RunScenario(const Scenario &s)
         std::vector<test::LineFrameFate> before;
         std::vector<test::LineFrameFate> after;
         for (const test::LineFrameFate &fate : fates) (fate.sentAt < changedAt ? before : after).push_back(fate);
-        envelope = test::CheckEnvelope(before, SerialLineLedger::SilentDriveMs, DesignSlack(s.times));
+        const auto noise = [&](const LineTimes &times) {
+            return test::EnvelopeNoise{link.model.noiseArrivals(), times.replyFrame, SerialLineAccount::InNoiseWithinMs};
+        };
+        envelope = test::CheckEnvelope(before, SerialLineLedger::SilentDriveMs, DesignSlack(s.times), noise(s.times));
         if (envelope.kept && !after.empty())
-            envelope = test::CheckEnvelope(after, SerialLineLedger::SilentDriveMs, DesignSlack(timesAt(changedAt)));
+            envelope = test::CheckEnvelope(after, SerialLineLedger::SilentDriveMs, DesignSlack(timesAt(changedAt)),
+                                           noise(timesAt(changedAt)));
     }
     run.beyond = !envelope.kept;
     Spells troubles;
@@ -1095,7 +1099,8 @@ TEST(SerialLineSweep, ReadsComeBackAtOnceWhereverInARequestADisturbanceEnds)
             const std::unique_ptr<Link> link = SpellEndingAt(spell, [at](qint64) { return at; }, end);
             std::vector<std::string> faults;
             const test::Envelope envelope =
-                test::CheckEnvelope(link->model.fates(), SerialLineLedger::SilentDriveMs, DesignSlack(link->times));
+                test::CheckEnvelope(link->model.fates(), SerialLineLedger::SilentDriveMs, DesignSlack(link->times),
+                                    {link->model.noiseArrivals(), link->times.replyFrame, SerialLineAccount::InNoiseWithinMs});
             if (!envelope.kept) faults.push_back("the line left the envelope: " + envelope.why);
             if (const int wrong = link->wrong(); wrong > 0)
                 faults.push_back(std::to_string(wrong) + " reads took another register's value");
