@@ -30,7 +30,7 @@ FrameAsk AskOf(std::span<const uint8_t> frame)
 }
 
 quint64 SerialLineAccount::sent(quint64 request, std::span<const uint8_t> frame, bool echoed, qint64 at, qint64 until,
-                                qint64 untilInNoise)
+                                std::optional<qint64> shownUntil)
 {
     const FrameAsk ask = AskOf(frame);
     // A frame to every station is answered by none.
@@ -43,15 +43,12 @@ quint64 SerialLineAccount::sent(quint64 request, std::span<const uint8_t> frame,
     // the time an echo takes at most, was lost (in an outage): nothing held
     // it back.
     for (OwedFrame &earlier : m_owed) {
-        if (earlier.answerOwed && earlier.ask.station == ask.station) {
-            until = std::max(until, earlier.until);
-            untilInNoise = std::max(untilInNoise, earlier.until);
-        }
+        if (earlier.answerOwed && earlier.ask.station == ask.station) until = std::max(until, earlier.until);
         if (earlier.echoOwed && m_lastCame < earlier.sentAt && at - earlier.sentAt > EchoWithinMs / 2)
             earlier.echoOwed = false;
     }
     std::erase_if(m_owed, [](const OwedFrame &owed) { return !owed.answerOwed && !owed.echoOwed; });
-    OwedFrame &owed = m_owed.emplace_back(OwedFrame{id, request, ask, at, until, std::min(untilInNoise, until), answered, echoed});
+    OwedFrame &owed = m_owed.emplace_back(OwedFrame{id, request, ask, at, until, shownUntil.value_or(until), false, answered, echoed});
     std::copy_n(frame.begin(), std::min(frame.size(), owed.sentBytes.size()), owed.sentBytes.begin());
     return id;
 }
@@ -62,8 +59,9 @@ const OwedFrame *SerialLineAccount::find(quint64 id) const
     return frame == m_owed.end() ? nullptr : &*frame;
 }
 
-void SerialLineAccount::dropBytes()
+void SerialLineAccount::portClosed()
 {
+    for (OwedFrame &owed : m_owed) owed.answeredBehind = false;
     m_bytes.clear();
     m_at.clear();
     m_pauses.clear();
@@ -128,9 +126,8 @@ std::vector<PlacedFrame> SerialLineAccount::cut(bool quiet, qint64 slack)
                 owed.echoMayBeLost = owed.echoMayBeLost || owed.echoOwed;
                 // Noise right behind a frame that went out right behind noise:
                 // the frame went out into it.
-                if (owed.answerOwed && !owed.answeredBehind && at.earliest >= owed.sentAt &&
-                    at.latest <= owed.sentAt + InNoiseWithinMs)
-                    owed.until = std::min(owed.until, owed.untilInNoise);
+                owed.inNoise = owed.inNoise || (owed.shownUntil < owed.until && at.earliest >= owed.sentAt &&
+                                                at.latest <= owed.sentAt + InNoiseWithinMs);
             }
             PlacedFrame noise{PlacedFrame::Place::Noise, {bytes.begin(), bytes.end()}, {}, m_at[frame.begin + frame.length - 1]};
             noise.likeReply = frame.likeReply;
@@ -176,9 +173,13 @@ PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, bool echo, 
     // A frame the converter has not sent back yet has not gone out whole: its
     // answer cannot have come, unless its echo was lost in noise; nor can a
     // frame that went out after the answer began to come.
-    const auto owed = std::find_if(m_owed.begin(), m_owed.end(), [frame, at](const OwedFrame &owed) {
+    const auto mayBe = [frame, at](const OwedFrame &owed) {
         return owed.answerOwed && (!owed.echoOwed || owed.echoMayBeLost) && owed.sentAt <= at.latest && CanAnswer(frame, owed);
+    };
+    auto owed = std::find_if(m_owed.begin(), m_owed.end(), [&mayBe, at](const OwedFrame &owed) {
+        return mayBe(owed) && !(owed.inNoise && !owed.answeredBehind && at.earliest > owed.shownUntil);
     });
+    if (owed == m_owed.end()) owed = std::find_if(m_owed.begin(), m_owed.end(), mayBe);
     if (owed == m_owed.end()) return placed;
     placed.place = PlacedFrame::Place::Answer;
     placed.frame = *owed;
@@ -188,11 +189,16 @@ PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, bool echo, 
     if (newest != std::make_reverse_iterator(owed + 1)) placed.newestOwedSentAt = newest->sentAt;
     placed.alone = !placed.newestOwedSentAt && std::none_of(m_owed.begin(), owed, ofStation);
     // The station answers in turn: what was sent to it before this frame
-    // will not be answered any more, nor sent back.
+    // will not be answered any more, nor sent back, unless the answer came
+    // ahead of the frame's own echo (which noise may have held back).
     const quint64 answered = owed->id;
-    std::erase_if(m_owed, [answered, station](const OwedFrame &frame) {
-        return frame.id <= answered && frame.ask.station == station;
-    });
+    const bool echoesToCome = owed->echoOwed;
+    for (OwedFrame &frame : m_owed) {
+        if (frame.id > answered || frame.ask.station != station) continue;
+        frame.answerOwed = false;
+        frame.echoOwed = frame.echoOwed && echoesToCome;
+    }
+    std::erase_if(m_owed, [](const OwedFrame &frame) { return !frame.answerOwed && !frame.echoOwed; });
     answeredBehind(station, placed.frame.sentAt, at, slack);
     return placed;
 }

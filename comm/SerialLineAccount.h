@@ -9,9 +9,9 @@
 // A frame may be answered until a time set as it goes out, moved only by an
 // answer of its station (MayStillAnswerUntil). Damaged bytes, noise and a
 // closed port tell nothing of how late the drive answers: they never keep a
-// frame longer, and a frame sent into noise may be answered only as late as
-// the drive has shown it answers. The account reads no clock: the times it
-// is given are the ledger's.
+// frame longer, and a frame sent into noise takes an answer later than the
+// drive has shown it answers only where no later frame may. The account
+// reads no clock: the times it is given are the ledger's.
 
 #include "comm/SerialFraming.h"
 
@@ -59,7 +59,11 @@ struct OwedFrame {
     FrameAsk ask;
     qint64 sentAt = 0;
     qint64 until = 0;  // it may still be answered until then
-    qint64 untilInNoise = 0;  // the same, should noise come all round it
+    // Sent into noise (noise came all round it), it is answered only until
+    // `shownUntil`, as late as the drive has shown it answers: later, an
+    // answer is a later frame's where one may take it.
+    qint64 shownUntil = 0;
+    bool inNoise = false;
     bool answerOwed = false;
     bool echoOwed = false;
     bool echoMayBeLost = false;   // noise came since, or the echo of a frame after it
@@ -110,11 +114,11 @@ public:
 
     // `frame` went out for `request` at `at`: its answer is owed until
     // `until` unless it went to every station, and its echo first where the
-    // converter sends it back. Noise came just before it: should noise come
-    // just after it too, it is owed only until `untilInNoise`. Gives the
-    // frame's id.
+    // converter sends it back. `shownUntil`: noise came just before it, and
+    // should noise come just after it too, the drive answers it by then.
+    // Gives the frame's id.
     quint64 sent(quint64 request, std::span<const uint8_t> frame, bool echoed, qint64 at, qint64 until,
-                 qint64 untilInNoise = std::numeric_limits<qint64>::max());
+                 std::optional<qint64> shownUntil = std::nullopt);
 
     // Bytes from the line that arrived together, in the order they came:
     // the whole frames they complete, answers placed. Bytes that may still
@@ -140,11 +144,13 @@ public:
         return m_bytes.empty() ? std::nullopt : std::optional(Incoming{m_bytes, m_at.front()});
     }
 
-    // Bytes kept from a port since closed begin no frame on the next.
-    void dropBytes();
+    // The port closed: bytes kept begin no frame on the next opening, and
+    // what the stations answered meanwhile is not known: every frame owed is
+    // as one sent into a silence.
+    void portClosed();
     // Nothing sent so far can answer any more (the port is on another
     // line); frames sent from now on keep counting on.
-    void dropAll() { m_owed.clear(); dropBytes(); }
+    void dropAll() { m_owed.clear(); portClosed(); }
     // A frame to `station` is about to go out: what it sends back is read
     // from now on, before anything is owed.
     void expect(uint8_t station) { m_station = station != 0 ? station : m_station; }

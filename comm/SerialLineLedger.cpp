@@ -167,7 +167,8 @@ bool SerialLineLedger::put(LinePort &port, std::span<const uint8_t> frame, bool 
     const auto answered = m_answered.find(AskOf(frame).station);
     const bool inNoise = m_noiseAt && *m_noiseAt >= now - SerialLineAccount::InNoiseWithinMs && answered != m_answered.end();
     m_lastSent = m_account.sent(m_request, frame, echoed, now, until,
-                                inNoise ? now + MayStillAnswerUntil(0, answered->second.lateness, slack()) : until);
+                                inNoise ? std::optional(now + MayStillAnswerUntil(0, answered->second.lateness, slack()))
+                                        : std::nullopt);
     ++m_tries;
     return true;
 }
@@ -452,9 +453,11 @@ qint64 SerialLineLedger::lateAnswersSinceTakenMs() const
 void SerialLineLedger::portClosed()
 {
     // Frames sent on the port stay owed for their own time: the same line
-    // opened again may still bring their answers. What came of a frame
-    // begun is lost.
-    m_account.dropBytes();
+    // opened again may still bring their answers. What the drive answered
+    // meanwhile is lost: its next answer is counted as after a silence.
+    m_account.portClosed();
+    for (auto &[station, answered] : m_answered) answered.atPace = true;
+    m_noiseAt.reset();
     m_pauseTold = true;
     m_shown.clear();
     m_lateTold = 0;

@@ -4,6 +4,7 @@
 #include "tests/DriveEmulator.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace pemtra::test {
 
@@ -349,21 +350,34 @@ Envelope CheckEnvelope(const std::vector<LineFrameFate> &fates, qint64 silentMs,
         const auto at = std::lower_bound(noise.arrivals.begin(), noise.arrivals.end(), from);
         return at != noise.arrivals.end() && *at <= to;
     };
-    // Seen whole: not damaged, and no noise among its bytes or right in front of them.
-    const auto seen = [&](const LineFrameFate &fate) {
-        return !fate.damaged && !noiseWithin(fate.firstByteAt - noise.pauseMs, fate.lastByteAt);
+    const auto within = [](const std::vector<std::pair<qint64, qint64>> &spells, qint64 at) {
+        return std::any_of(spells.begin(), spells.end(),
+                           [at](const std::pair<qint64, qint64> &spell) { return at >= spell.first && at < spell.second; });
     };
-    std::map<uint8_t, const LineFrameFate *> last;  // each station's answer before, seen whole
+    // Seen whole: not damaged, no noise among its bytes, and none right in
+    // front of them, unless the master may have missed the pause between
+    // (it was busy then).
+    const auto seen = [&](const LineFrameFate &fate) {
+        const bool mixed = noiseWithin(fate.firstByteAt - noise.pauseMs, fate.lastByteAt - 1) &&
+                           (noiseWithin(fate.firstByteAt + 1, fate.lastByteAt - 1) || !within(noise.busy, fate.firstByteAt));
+        return !fate.damaged && !within(noise.lost, fate.firstByteAt) && !mixed;
+    };
+    // Each station's answer before, and the one before seen whole.
+    std::map<uint8_t, const LineFrameFate *> last;
+    std::map<uint8_t, const LineFrameFate *> lastSeen;
     for (const LineFrameFate &fate : fates) {
-        if (!fate.answered || fate.firstByteAt == 0 || !seen(fate)) continue;
-        const LineFrameFate *before = last[fate.station];
-        last[fate.station] = &fate;
+        if (!fate.answered || fate.firstByteAt == 0 || fate.headDamaged) continue;
+        const LineFrameFate *ahead = std::exchange(last[fate.station], &fate);
+        const LineFrameFate *before = lastSeen[fate.station];
         const auto left = [&fate](const std::string &what) {
             return Envelope{false, "the frame sent at " + std::to_string(fate.sentAt) + " ms, answered at " +
                                        std::to_string(fate.firstByteAt) + " ms, " + what};
         };
         const qint64 lateness = before ? before->firstByteAt - before->sentAt : 0;
-        if (before && fate.answerAt < before->answerAt) return left("before the frame sent ahead of it");
+        if (ahead && fate.answerAt < ahead->answerAt) return left("before the frame sent ahead of it");
+        // One the master could not take tells nothing by its time.
+        if (!seen(fate)) continue;
+        lastSeen[fate.station] = &fate;
         if (before && before->firstByteAt > fate.sentAt) {
             if (fate.firstByteAt > before->firstByteAt + lateness + lateness / 4 + slackMs)
                 return left("more than a quarter later than the answer before it");

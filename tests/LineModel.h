@@ -149,14 +149,20 @@ struct Envelope {
 };
 // Noise as the master saw it: when bytes of no frame it can take reached it
 // (noise, babble, bytes nobody sent, damaged answers), ascending. An answer
-// with noise among its bytes or less than `pauseMs` in front of them shows
-// nothing; a frame sent with noise within `withinMs` before and after it,
-// that its station answered nothing behind, may be answered only as late as
-// the station's answer before it came, a quarter more and the slack.
+// with noise among its bytes, or less than `pauseMs` in front of them where
+// the master was not too busy to miss the pause, shows nothing; a frame sent
+// with noise within `withinMs` before and after it, that its station
+// answered nothing behind, may be answered only as late as the station's
+// answer before it came, a quarter more and the slack.
 struct EnvelopeNoise {
     std::vector<qint64> arrivals;
     qint64 pauseMs = 0;
     qint64 withinMs = 0;
+    // Spells in which what came was lost (the port was closed): an answer
+    // that began to come in one shows nothing.
+    std::vector<std::pair<qint64, qint64>> lost{};
+    // Spells in which the master was too busy to look at the line.
+    std::vector<std::pair<qint64, qint64>> busy{};
 };
 Envelope CheckEnvelope(const std::vector<LineFrameFate> &fates, qint64 silentMs, qint64 slackMs,
                        const EnvelopeNoise &noise = {});

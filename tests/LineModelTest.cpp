@@ -250,30 +250,44 @@ TEST(ModelLine, BytesThatCameInAStallAreHandedOverAsOneStampedAcrossIt)
     EXPECT_EQ(port.stalledWithin(0, 1000), 120);
 }
 
-// A damaged answer shows the station's timing as any other does, unless the
-// damage leaves it no reply of the station to the master: the station
-// answered frames 1 to 3 in turn, the second damaged; without the second's
-// answer the third's would have come more than a quarter later than the
-// answer before it.
-TEST(LineModel, ADamagedAnswerShowsTheStationsTiming)
+// What the master never saw whole shows nothing of a station's timing: the
+// station answered frames 1 to 3 in turn, and the third's answer came more
+// than a quarter later than the first's; the second's, damaged on the way,
+// with noise among its bytes, or come while the port was closed, would have
+// kept it within the envelope. A frame sent into noise may be answered only
+// as late as the answer before it came, and a quarter more.
+TEST(LineModel, OnlyAnswersSeenWholeShowTheStationsTiming)
 {
-    const auto fate = [](qint64 sentAt, qint64 firstByteAt, bool damaged, bool headDamaged = false) {
+    const auto fate = [](qint64 sentAt, qint64 firstByteAt, bool damaged = false, qint64 lastByteAt = 0) {
         test::LineFrameFate f;
         f.station = kDrive;
         f.sentAt = sentAt;
         f.reached = f.answered = firstByteAt > 0;
-        f.answerAt = f.firstByteAt = f.lastByteAt = firstByteAt;
+        f.answerAt = f.firstByteAt = firstByteAt;
+        f.lastByteAt = std::max(firstByteAt, lastByteAt);
         f.damaged = damaged;
-        f.headDamaged = headDamaged;
         return f;
     };
     constexpr qint64 kSilentMs = 3200;
     constexpr qint64 kSlackMs = 34;
-    EXPECT_TRUE(test::CheckEnvelope({fate(0, 100, false), fate(10, 200, true), fate(20, 330, false)}, kSilentMs, kSlackMs).kept);
-    EXPECT_FALSE(test::CheckEnvelope({fate(0, 100, false), fate(10, 0, false), fate(20, 330, false)}, kSilentMs, kSlackMs).kept);
-    // Damaged in its address or function, it is noise to the master.
-    EXPECT_FALSE(
-        test::CheckEnvelope({fate(0, 100, false), fate(10, 200, true, true), fate(20, 330, false)}, kSilentMs, kSlackMs).kept);
+    const auto kept = [&](const std::vector<test::LineFrameFate> &fates, const test::EnvelopeNoise &noise = {}) {
+        return test::CheckEnvelope(fates, kSilentMs, kSlackMs, noise).kept;
+    };
+    EXPECT_TRUE(kept({fate(0, 100), fate(10, 200), fate(20, 330)}));
+    EXPECT_FALSE(kept({fate(0, 100), fate(10, 0), fate(20, 330)}));
+    EXPECT_FALSE(kept({fate(0, 100), fate(10, 200, true), fate(20, 330)}));
+    EXPECT_FALSE(kept({fate(0, 100), fate(10, 200, false, 210), fate(20, 330)}, {{205}, 5, 30}));
+    EXPECT_FALSE(kept({fate(0, 100), fate(10, 200), fate(20, 330)}, {{}, 5, 30, {{190, 250}}}));
+    // Noise right in front of an answer hides it, unless the master was too
+    // busy then to see the pause.
+    EXPECT_FALSE(kept({fate(0, 100), fate(10, 200), fate(20, 330)}, {{197}, 5, 30}));
+    EXPECT_TRUE(kept({fate(0, 100), fate(10, 200), fate(20, 330)}, {{197}, 5, 30, {}, {{190, 201}}}));
+
+    // Into noise, 400 ms after a drive that answered in 100 ms: beyond; with
+    // no noise after it, within the 3.2 s any frame may take.
+    EXPECT_FALSE(kept({fate(0, 100), fate(500, 900)}, {{480, 520}, 5, 30}));
+    EXPECT_TRUE(kept({fate(0, 100), fate(500, 890)}, {{480}, 5, 30}));
+    EXPECT_TRUE(kept({fate(0, 100), fate(500, 620)}, {{480, 520}, 5, 30}));
 }
 
 } // namespace

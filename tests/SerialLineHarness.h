@@ -319,8 +319,10 @@ public:
     {
         ledger.portClosed();
         line.loseUntil(clock.now + ms);
+        closed.emplace_back(clock.now, clock.now + ms);
         clock.now += ms;
     }
+    std::vector<std::pair<qint64, qint64>> closed;  // the spells the port was closed
 
     // The line's settings changed on a live link, as the communication setup
     // changes them: the port opens again on them at once, and what was on

@@ -557,18 +557,29 @@ constexpr qint64 kEnvelopeMs = SerialLineLedger::SilentDriveMs + SerialLineLedge
 // owed until that long after the trouble. An answer that came in a spell of
 // trouble is no clean one: the master cannot tell where it begins.
 // `oldest` is when the first of them was sent.
-int OwedAt(const Link &link, uint8_t station, qint64 at, const Spells &spells, qint64 *oldest, qint64 envelope)
+int OwedAt(const Link &link, uint8_t station, qint64 at, const Spells &spells, qint64 *oldest, qint64 envelope,
+           qint64 slack)
 {
+    const auto seen = [&](const test::LineFrameFate &f) {
+        return f.answered && !f.damaged && f.lastByteAt > 0 && f.lastByteAt < at &&
+               std::none_of(spells.begin(), spells.end(), [&f](const std::pair<qint64, qint64> &spell) {
+                   return f.firstByteAt <= spell.second + kHopMs && f.lastByteAt >= spell.first;
+               });
+    };
+    // A frame sent before the station's latest clean answer may still be
+    // answered within that answer's lateness and a quarter after it.
+    const test::LineFrameFate *latest = nullptr;
+    for (const test::LineFrameFate &f : link.model.fates())
+        if (f.station == station && seen(f) && (!latest || f.firstByteAt > latest->firstByteAt)) latest = &f;
+    const qint64 lateness = latest ? latest->firstByteAt - latest->sentAt : 0;
+    const bool behindLatest = latest && latest->firstByteAt + lateness + lateness / 4 + slack >= at;
     int owed = 0;
     for (const test::LineFrameFate &f : link.model.fates()) {
-        const bool seen = f.answered && !f.damaged && f.lastByteAt > 0 && f.lastByteAt < at &&
-                          std::none_of(spells.begin(), spells.end(), [&f](const std::pair<qint64, qint64> &spell) {
-                              return f.firstByteAt <= spell.second + kHopMs && f.lastByteAt >= spell.first;
-                          });
         const bool inTrouble = std::any_of(spells.begin(), spells.end(), [&](const std::pair<qint64, qint64> &spell) {
             return f.sentAt >= spell.first && f.sentAt <= spell.second && spell.second >= at - envelope;
         });
-        if (f.station != station || f.sentAt >= at || (f.sentAt < at - envelope && !inTrouble) || seen) continue;
+        const bool mayBeAnswered = f.sentAt >= at - envelope || inTrouble || (behindLatest && f.sentAt < latest->firstByteAt);
+        if (f.station != station || f.sentAt >= at || !mayBeAnswered || seen(f)) continue;
         if (oldest && owed == 0) *oldest = f.sentAt;
         ++owed;
     }
@@ -614,7 +625,7 @@ RecoveryCheck CheckRecovery(const Link &link, uint8_t station, qint64 over, bool
     // lateness and its quarter have passed: the line holds the next request
     // for no longer. Then its own tries.
     qint64 oldest = check.answerAt;
-    check.owed = check.answerAt > 0 ? OwedAt(link, station, check.answerAt, spells, &oldest, envelope) : 0;
+    check.owed = check.answerAt > 0 ? OwedAt(link, station, check.answerAt, spells, &oldest, envelope, DesignSlack(r.times)) : 0;
     // So may the answers the drive was late with just before A.
     qint64 waited = check.answerAt - oldest;
     for (const test::LineFrameFate &f : link.model.fates())
@@ -800,8 +811,11 @@ Outcome RunScenario(const Scenario &s)
         std::vector<test::LineFrameFate> before;
         std::vector<test::LineFrameFate> after;
         for (const test::LineFrameFate &fate : fates) (fate.sentAt < changedAt ? before : after).push_back(fate);
+        std::vector<std::pair<qint64, qint64>> busy;
+        for (const ModelLine::Spell &stall : link.line.stalls()) busy.emplace_back(stall.from, stall.to + 1);
         const auto noise = [&](const LineTimes &times) {
-            return test::EnvelopeNoise{link.model.noiseArrivals(), times.replyFrame, SerialLineAccount::InNoiseWithinMs};
+            return test::EnvelopeNoise{link.model.noiseArrivals(), times.replyFrame, SerialLineAccount::InNoiseWithinMs,
+                                       link.closed, busy};
         };
         envelope = test::CheckEnvelope(before, SerialLineLedger::SilentDriveMs, DesignSlack(s.times), noise(s.times));
         if (envelope.kept && !after.empty())
@@ -809,6 +823,7 @@ Outcome RunScenario(const Scenario &s)
                                            noise(timesAt(changedAt)));
     }
     run.beyond = !envelope.kept;
+    if (std::getenv("SERIAL_LINE_SWEEP_TRACE")) std::cout << "envelope " << (envelope.kept ? "kept" : "left: ") << envelope.why << "\n";
     Spells troubles;
     for (const Met &m : met) troubles.emplace_back(m.from, m.to);
     qint64 latest = 0;
@@ -837,7 +852,8 @@ Outcome RunScenario(const Scenario &s)
         // are counted past), and once besides.
         // Where answers come twice, the copies are answers to frames that
         // are owed nothing: they are judged by the notice instead.
-        if (const int owed = OwedAt(link, r.station, r.startedAt, troubles, nullptr, held + held / 4 + DesignSlack(times));
+        if (const int owed = OwedAt(link, r.station, r.startedAt, troubles, nullptr, held + held / 4 + DesignSlack(times),
+                                    DesignSlack(times));
             (!twice || r.startedAt < twiceFrom) && r.sent > kTries + 2 * owed + 1)
             fault(Broke::AskedAgain, which + " sent " + std::to_string(r.sent) + " frames, " + std::to_string(owed) +
                                          " earlier frames owed");
