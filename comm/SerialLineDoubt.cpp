@@ -9,11 +9,15 @@ namespace pemtra {
 namespace {
 
 constexpr qint64 kNoHold = std::numeric_limits<qint64>::min() / 2;
-// What the drive showed of its answer times, and the frames nobody asked
-// for, count this long.
+// Frames nobody asked for count this long, while they still come: answers
+// this many in a row with none behind them show they stopped.
 constexpr qint64 kLearnedForMs = 30000;
-// Kept by the second: the quickest and slowest answer of each.
+constexpr int kAnswersWithoutCopies = 10;
+// The drive's pace is that of its answers of the last two seconds, kept by
+// the second (the quickest and slowest of each): a late answer, or a quick
+// spell, says nothing of it once the drive has answered otherwise.
 constexpr qint64 kLearnedSpellMs = 1000;
+constexpr qint64 kPaceForMs = 2 * kLearnedSpellMs;
 // Where the drive's answer times vary so widely that an answer taken by the
 // wrong request would look like any other, the line is watched for an answer
 // in flight behind the last at most once in this long, and at most a
@@ -56,6 +60,8 @@ void SerialLineDoubt::readNobody(Reading &reading, const std::vector<uint8_t> &b
 
 void SerialLineDoubt::answer(qint64 at, const std::vector<uint8_t> &bytes)
 {
+    // Copies stopped: should they come again, the user is told again.
+    if (++m_answersSinceCopy == kAnswersWithoutCopies) m_extraNoticed = false;
     m_answers.push_back({at, bytes});
     while (m_answers.size() > 1 && at - m_answers.front().at > m_times.wholeRequest) m_answers.pop_front();
 }
@@ -93,6 +99,7 @@ void SerialLineDoubt::nobody(qint64 at, const std::vector<uint8_t> &bytes)
     for (auto answer = m_answers.rbegin(); answer != m_answers.rend() && !delay; ++answer)
         if (answer->bytes == bytes) delay = at - answer->at;
     if (!delay && !m_answers.empty() && at - m_answers.back().at <= wholeRequest) delay = at - m_answers.back().at;
+    m_answersSinceCopy = 0;
     m_copies.push_back({at, std::clamp<qint64>(delay.value_or(0), 0, wholeRequest)});
     while (at - m_copies.front().at > kLearnedForMs) m_copies.pop_front();
 }
@@ -139,7 +146,7 @@ qint64 SerialLineDoubt::copyHold(qint64 at) const
 
 bool SerialLineDoubt::copiesRecent(qint64 at) const
 {
-    return !m_copies.empty() && at - m_copies.back().at <= kLearnedForMs;
+    return !m_copies.empty() && at - m_copies.back().at <= kLearnedForMs && m_answersSinceCopy < kAnswersWithoutCopies;
 }
 
 bool SerialLineDoubt::takeExtraNotice()
@@ -163,14 +170,14 @@ void SerialLineDoubt::remember(qint64 at, qint64 took)
         m_alone.back().quickest = std::min(m_alone.back().quickest, took);
         m_alone.back().slowest = std::max(m_alone.back().slowest, took);
     }
-    while (at - m_alone.front().from > kLearnedForMs) m_alone.pop_front();
+    while (at - m_alone.front().from > kPaceForMs) m_alone.pop_front();
 }
 
 std::optional<std::pair<qint64, qint64>> SerialLineDoubt::pace(qint64 now) const
 {
     std::optional<std::pair<qint64, qint64>> times;
     for (const Spell &spell : m_alone) {
-        if (now - spell.from > kLearnedForMs) continue;
+        if (now - spell.from > kPaceForMs) continue;
         if (!times) times = std::pair{spell.quickest, spell.slowest};
         times->first = std::min(times->first, spell.quickest);
         times->second = std::max(times->second, spell.slowest);

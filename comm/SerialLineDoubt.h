@@ -7,8 +7,9 @@
 // flight had time to come): it never takes a frame out of the table of
 // frames owed, and never asks again.
 //
-// Frames nobody asked for are told to the user once a link; from then on
-// each answer is held for about twice as long as they came after theirs.
+// Frames nobody asked for are told to the user once a link, and again when
+// they come again after they stopped; while they come, each answer is held
+// for about twice as long as they came after theirs.
 
 #include <QtGlobal>
 #include <cstdint>
@@ -46,7 +47,7 @@ public:
     void nobody(qint64 at, const std::vector<uint8_t> &bytes);
 
     // The quickest and slowest the drive answered its own frames that came
-    // alone in the last half minute, if known.
+    // alone in the last two seconds, if known.
     std::optional<std::pair<qint64, qint64>> pace(qint64 now) const;
     // Until when the next request's first frame is held back, or a time long
     // past; where answers come twice, also until a copy of the latest answer
@@ -54,7 +55,7 @@ public:
     // followed, which no hold kept).
     qint64 holdUntil(qint64 now) const;
     void holdPassed(qint64 now);  // the hold passed with nothing come
-    bool copiesRecent(qint64 at) const;  // frames nobody asked for came lately
+    bool copiesRecent(qint64 at) const;  // frames nobody asked for come
 
     // What doubt makes of the frames one try reads: two different answers to
     // one frame leave it in doubt (which is the drive's, nothing tells).
@@ -90,10 +91,11 @@ private:
     qint64 copyHold(qint64 at) const;
 
     LineTimes m_times;
-    std::deque<Spell> m_alone;  // the drive's own answers that came alone, of the last 30 s
+    std::deque<Spell> m_alone;  // the drive's own answers that came alone, of the last 2 s
     std::optional<Quick> m_quick;
     qint64 m_lastQuiet = 0;        // when the line was last seen quiet behind an answer
     std::deque<Copy> m_copies;     // frames nobody was owed, of the last 30 s
+    int m_answersSinceCopy = 0;
     std::deque<Answer> m_answers;  // of the last whole request's time, the latest kept always
     bool m_extraNoticed = false;
     bool m_extraNoticeDue = false;

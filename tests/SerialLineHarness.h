@@ -360,7 +360,8 @@ public:
     SerialLineLedger ledger{clock};
     std::vector<Read> reads;
     int notices = 0;
-    std::optional<size_t> noticeAtRead;  // the read that was running when the user was told
+    std::optional<size_t> noticeAtRead;  // the read that was running when the user was first told
+    std::vector<size_t> noticeReads;     // and each time
     std::optional<qint64> noticeAt;
     std::vector<qint64> lateNotices;
     std::vector<qint64> lateNoticeAt;  // when each was told
@@ -381,6 +382,7 @@ private:
         }
         if (!ledger.takeExtraNotice()) return;
         ++notices;
+        noticeReads.push_back(reads.size());
         if (!noticeAtRead) {
             noticeAtRead = reads.size();
             noticeAt = clock.now;

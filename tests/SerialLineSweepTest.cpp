@@ -864,8 +864,12 @@ Outcome RunScenario(const Scenario &s)
         // Where bytes nobody sent came after one of its frames, one of the
         // two answers may be lost in them, and nothing tells the one left
         // from the drive's.
+        // Told before the answers began to come twice, the user was told of
+        // something else.
         const bool burstsMet = link.model.burstsWithin(r.sentAt, r.endedAt);
-        if (r.wrong() && twice && link.noticeAtRead && i > *link.noticeAtRead && !burstsMet)
+        const auto toldOfThem = std::find_if(link.noticeReads.begin(), link.noticeReads.end(),
+                                             [&](size_t read) { return link.reads[read].endedAt >= twiceFrom; });
+        if (r.wrong() && twice && toldOfThem != link.noticeReads.end() && i > *toldOfThem && !burstsMet)
             fault(Broke::Copies, which + " took another's value after the user was told");
         if (r.ok || twice || !envelope.kept || r.reg == s.refusedRegister.value_or(0)) continue;
         // A master with the same tries, each clearing what came before it
