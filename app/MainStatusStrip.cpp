@@ -125,7 +125,7 @@ void BuildStatusStrip(QStatusBar *bar, MainCommands &commands, StatusStripContro
     c.Communication_Errors->setVisible(false);
     bar->addWidget(c.Communication_Errors);
 
-    // The serial line's two notices stand side by side in the room the other
+    // The serial line's notices stand side by side in the room the other
     // panels leave, each as wide as its caption; where the room is short they,
     // not the panels, are cut: the whole of each notice is in its hint.
     auto *notices = new QWidget(bar);
@@ -135,6 +135,7 @@ void BuildStatusStrip(QStatusBar *bar, MainCommands &commands, StatusStripContro
     noticesLayout->setContentsMargins(0, 0, 0, 0);
     c.Extra_Answers = LineNotice(notices, "Extra_Answers");
     c.Late_Answers = LineNotice(notices, "Late_Answers");
+    c.Line_Echo = LineNotice(notices, "Line_Echo");
     noticesLayout->addStretch(1);
     bar->addWidget(notices, 1);
 
@@ -159,6 +160,14 @@ void BuildStatusStrip(QStatusBar *bar, MainCommands &commands, StatusStripContro
                          late->setVisible(true);
                      });
     QObject::connect(&ProgramEvents::instance(), &ProgramEvents::linkWentOffline, late, [late] { late->setVisible(false); });
+
+    QLabel *echo = c.Line_Echo;
+    QObject::connect(&ProgramEvents::instance(), &ProgramEvents::lineEchoNotAsDeclared, echo, [echo](const QString &text) {
+        echo->setText(LineEchoCaption());
+        echo->setToolTip(text);
+        echo->setVisible(true);
+    });
+    QObject::connect(&ProgramEvents::instance(), &ProgramEvents::linkWentOffline, echo, [echo] { echo->setVisible(false); });
 
     c.STATUSPANEL4 = panel(bar, commands, "STATUSPANEL4", MainCommand::CheckforUpdates);
     c.STATUSPANEL4->setToolTip(QStringLiteral("Click here to update software"));
@@ -216,7 +225,7 @@ void ShowLinkQuality(StatusStripControls &c)
     if (LinkState.Online && LinkState.NoDriveAnswer) {
         // No quality to show of a link on which nothing answers.
         LinkState.StabilityLevel = 0;
-        hint = QStringLiteral("Communication stability: ") + LinkLossText(LinkLoss::NoDriveAnswered);
+        hint = QStringLiteral("Communication stability: ") + LinkLossText(WhyNothingAnswers());
         c.Comm_status_bar->setValue(0);
     } else if (LinkState.Online) {
         hint += QLatin1Char(' ') + QString::number(LinkState.StabilityLevel * 100 / 20) + QLatin1Char('%');

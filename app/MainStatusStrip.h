@@ -32,6 +32,9 @@ struct StatusStripControls {
     // the line told, hidden once it tells the drive is on time again or the
     // link goes offline; hidden at start.
     QLabel *Late_Answers = nullptr;
+    // The serial converter does not echo as the link's settings say: shown
+    // from the notice until the link goes offline; hidden at start.
+    QLabel *Line_Echo = nullptr;
     ClickLabel *STATUSPANEL4 = nullptr;      // "Update Available"; hidden at start
     // The last refresh found setting faults; OPE_LABEL blinks while set.
     bool SettingFault = false;

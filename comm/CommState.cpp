@@ -6,6 +6,7 @@
 #include "comm/CommStatusLists.h"
 #include "comm/PollingState.h"
 #include "comm/RequestLayer.h"
+#include "comm/SerialLineLedger.h"
 #include "comm/TransferState.h"
 #include "platform/ProgramEvents.h"
 
@@ -67,6 +68,8 @@ QString LinkLossText(LinkLoss loss)
     case LinkLoss::NoDriveAnswered: return QStringLiteral("no drive answered");
     case LinkLoss::DriveAnswersLate: return LateAnswersText(LinkState.LossLatestAnswerMs, LinkState.LossResponseDelayMs);
     case LinkLoss::PortWentAway: return QStringLiteral("the port COM%1 went away").arg(LinkState.LossPortNumber);
+    case LinkLoss::EchoUndeclared: return LineEchoText(LineEcho::SentBackUndeclared);
+    case LinkLoss::EchoNotSentBack: return LineEchoText(LineEcho::DeclaredNotSentBack);
     }
     return {};
 }

@@ -17,6 +17,11 @@ enum class LinkLoss : uint8_t {
     NoDriveAnswered,        // the same on a link whose opening found nothing answering
     DriveAnswersLate,       // failures mounted while the drive answered later than the response delay
     PortWentAway,           // the serial device went away under the open link (an adapter pulled)
+    // Failures mounted while the serial converter did not do as "Echo Back
+    // Suppression" says: it sent the requests back, undeclared, or sent back
+    // none, declared.
+    EchoUndeclared,
+    EchoNotSentBack,
 };
 
 struct LinkStateRecord {

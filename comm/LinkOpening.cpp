@@ -11,6 +11,7 @@
 #include "comm/CommStatusLists.h"
 #include "comm/DriveLink.h"
 #include "comm/RequestLayer.h"
+#include "comm/SerialLineLedger.h"
 #include "comm/CommState.h"
 #include "platform/Waits.h"
 #include "platform/MessageLayer.h"
@@ -44,12 +45,13 @@ void ClosePorts()
     if (link.IPPORT1.isConnected()) link.IPPORT1.disconnectFromHost();
 }
 
-// What a lost link was: a link on which nothing ever answered, a drive that
-// answered later than the response delay lets a request wait, or one that
-// stopped answering.
+// What a lost link was: a converter that did not echo as declared, a link on
+// which nothing ever answered, a drive that answered later than the response
+// delay lets a request wait, or one that stopped answering.
 LinkLoss LossOfLink()
 {
-    if (LinkState.NoDriveAnswer) return LinkLoss::NoDriveAnswered;
+    if (const LinkLoss unanswered = WhyNothingAnswers(); unanswered != LinkLoss::NoDriveAnswered || LinkState.NoDriveAnswer)
+        return unanswered;
     const qint64 latest = ActiveMedium() == LinkMedium::Serial ? SerialLineLateAnswersMs() : 0;
     if (latest > std::max(CommSettings.ResponseDelay, 0)) {
         LinkState.LossLatestAnswerMs = latest;
@@ -159,6 +161,8 @@ bool OpenSerial(const CommSettingsForm &form)
     case Identity::NoAnswer:
         LinkState.NoDriveAnswer = true;
         AddStatusLine(StatusList::Serial, QStringLiteral("Unable to connect to Pemtra (") + com + QStringLiteral(")"));
+        if (const LinkLoss why = WhyNothingAnswers(); why != LinkLoss::NoDriveAnswered)
+            AddStatusLine(StatusList::Serial, LinkLossText(why));
         break;
     }
     return true;
@@ -219,6 +223,20 @@ bool OpenTcp(const CommSettingsForm &form)
 }
 
 } // namespace
+
+// Behind a converter that does not echo as declared no read passes, however
+// the drive answers.
+LinkLoss WhyNothingAnswers()
+{
+    if (ActiveMedium() == LinkMedium::Serial) {
+        switch (SerialLineEcho()) {
+        case LineEcho::AsDeclared: break;
+        case LineEcho::SentBackUndeclared: return LinkLoss::EchoUndeclared;
+        case LineEcho::DeclaredNotSentBack: return LinkLoss::EchoNotSentBack;
+        }
+    }
+    return LinkLoss::NoDriveAnswered;
+}
 
 bool IsProductSoftwareNumber(int32_t softwareNumber)
 {

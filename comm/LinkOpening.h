@@ -10,6 +10,8 @@
 // clear and the request layer sends it no write until the user confirms,
 // through the drive-connected question, that it is the drive.
 
+#include "comm/CommState.h"
+
 #include <QString>
 
 namespace pemtra {
@@ -45,6 +47,9 @@ bool CloseLostLink();
 // serial port failed): offline, with the log line and LinkState.Loss as
 // CloseLostLink gives them. Nothing when the link was not open.
 void NoteLinkLost();
+// Why nothing answers on the link: the serial converter does not echo as
+// "Echo Back Suppression" says, else no drive answered.
+LinkLoss WhyNothingAnswers();
 // The serial device of the open link went away (an adapter pulled): lost as
 // NoteLinkLost has it, the loss naming port "COM<portNumber>".
 void NotePortWentAway(int portNumber);

@@ -123,6 +123,10 @@ LineTimes CurrentLineTimes()
 // answers in time again (the strip only).
 void TellLineNotices()
 {
+    if (const auto echo = g_serialLine->takeEchoNotice()) {
+        LogCommEvent(QStringLiteral("Communication Error: ") + LineEchoText(*echo));
+        emit ProgramEvents::instance().lineEchoNotAsDeclared(LineEchoText(*echo));
+    }
     if (g_serialLine->takeExtraNotice()) {
         LogCommEvent(QStringLiteral("Communication Error: ") + ExtraAnswersText());
         emit ProgramEvents::instance().driveAnsweredUnasked(ExtraAnswersText());
@@ -138,15 +142,9 @@ void TellLineNotices()
 class DriveSerialLine final : public LinePort {
 public:
     bool isOpen() const override { return port().isOpen(); }
-    QString device() const override
-    {
-        const QString identity = port().deviceIdentity();
-        if (identity.isEmpty()) return identity;
-        const platform::SerialLineSettings &line = port().lineSettings();
-        return QStringLiteral("%1 %2 %3%4%5%6").arg(identity).arg(line.BaudRate).arg(line.DataBits)
-            .arg(QLatin1Char("NOE"[static_cast<int>(line.Parity)])).arg(line.StopBits)
-            .arg(LinkState.EchoActive ? QStringLiteral(" echo") : QString());
-    }
+    // The converter's echo is no part of the line: frames sent before it was
+    // declared or given up are still answered on it.
+    QString device() const override { return port().lineIdentity(); }
 
     std::vector<uint8_t> readArrival(CameAt &at) override
     {
@@ -662,6 +660,19 @@ QString HeldBackText()
     return QStringLiteral("The Pemtra is still answering earlier requests: this one could not be sent in time!");
 }
 
+LineEcho SerialLineEcho() { return g_serialLine->echo(); }
+
+QString LineEchoText(LineEcho echo)
+{
+    switch (echo) {
+    case LineEcho::AsDeclared: break;
+    case LineEcho::SentBackUndeclared: return QStringLiteral("the line sends back every request: tick Echo Back Suppression");
+    case LineEcho::DeclaredNotSentBack:
+        return QStringLiteral("the line sends no request back: untick Echo Back Suppression");
+    }
+    return {};
+}
+
 QString ExtraAnswersText()
 {
     return QStringLiteral("The drive answered more often than it was asked (another device on the same address "
@@ -678,6 +689,12 @@ QString LateAnswersCaption(qint64 latestMs)
     // Short enough to stand beside the other caption on the status strip of
     // a laptop's main window at its first size.
     return QStringLiteral("%1 ms late").arg(latestMs);
+}
+
+QString LineEchoCaption()
+{
+    // Short for the same reason as LateAnswersCaption's.
+    return QStringLiteral("echo setting");
 }
 
 QString ExtraAnswersCaption()

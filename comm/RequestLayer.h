@@ -24,6 +24,8 @@
 
 namespace pemtra {
 
+enum class LineEcho : uint8_t;  // comm/SerialLineLedger.h
+
 // The reply of the current request, cleared right before each send.
 struct ReceiveBufferRecord {
     static constexpr int Size = 1001;
@@ -117,6 +119,14 @@ void TakeSerialInput();
 // behind frames the drive was still answering: nothing went out, so no
 // "Timeout: No message received".
 QString HeldBackText();
+// Whether the serial converter does as "Echo Back Suppression" says, as the
+// line has shown it since the setting last changed; and what the event log
+// (after "Communication Error: "), the status strip, a lost link and the
+// communication setup's Test say where it does not.
+LineEcho SerialLineEcho();
+QString LineEchoText(LineEcho echo);
+// The gist of it, where the status strip has little room; the hint says it whole.
+QString LineEchoCaption();
 // What the event log (after "Communication Error: ") and the status strip's
 // hint say when the serial line brought an answer nobody was owed; the strip
 // itself shows the caption.

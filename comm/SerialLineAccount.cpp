@@ -163,13 +163,17 @@ PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, bool echo, 
         if (owed == m_owed.end()) return placed;
         for (auto before = m_owed.begin(); before != owed; ++before) before->echoMayBeLost = before->echoOwed;
         owed->echoOwed = false;
+        placed.frame = *owed;
         if (!owed->answerOwed) m_owed.erase(owed);
         placed.place = PlacedFrame::Place::Echo;
         return placed;
     }
     // A read request sent back where no echo is owed is no answer: the
     // converter sends back what the settings say it does not.
-    if (IsRtuReadRequest(frame)) return placed;
+    if (IsRtuReadRequest(frame)) {
+        placed.sentBack = true;
+        return placed;
+    }
     // A frame the converter has not sent back yet has not gone out whole: its
     // answer cannot have come, unless its echo was lost in noise; nor can a
     // frame that went out after the answer began to come.
@@ -180,7 +184,16 @@ PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, bool echo, 
         return mayBe(owed) && !(owed.inNoise && !owed.answeredBehind && at.earliest > owed.shownUntil);
     });
     if (owed == m_owed.end()) owed = std::find_if(m_owed.begin(), m_owed.end(), mayBe);
-    if (owed == m_owed.end()) return placed;
+    if (owed == m_owed.end()) {
+        owed = std::find_if(m_owed.begin(), m_owed.end(), [frame, at](const OwedFrame &owed) {
+            return owed.answerOwed && owed.echoOwed && owed.sentAt <= at.latest && CanAnswer(frame, owed);
+        });
+        if (owed != m_owed.end()) {
+            placed.aheadOfEcho = true;
+            placed.frame = *owed;
+        }
+        return placed;
+    }
     placed.place = PlacedFrame::Place::Answer;
     placed.frame = *owed;
     const uint8_t station = owed->ask.station;

@@ -89,7 +89,7 @@ struct PlacedFrame {
     };
     Place place = Place::Noise;
     std::vector<uint8_t> bytes;
-    OwedFrame frame;  // of an answer, as it stood
+    OwedFrame frame;  // of an answer or an echo, as it stood
     CameAt at;        // of its first byte; of noise, of its last
     // Of an answer: no frame of its station was owed before it or after it
     // (it can be no other frame's); when the last of those after it went out.
@@ -97,6 +97,12 @@ struct PlacedFrame {
     std::optional<qint64> newestOwedSentAt{};
     // Of noise: it begins as a reply of a station owed does and is as long.
     bool likeReply = false;
+    // Of a frame owed to nobody: a request sent back where no echo was owed
+    // (the converter sends back what the settings say it does not); or an
+    // answer ahead of the echo of `frame`, which it would answer (a copy, or
+    // the converter does not send back what the settings say it does).
+    bool sentBack = false;
+    bool aheadOfEcho = false;
 };
 
 class SerialLineAccount {

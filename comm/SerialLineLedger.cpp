@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace pemtra {
 
@@ -156,6 +157,8 @@ TryReply::Sent SerialLineLedger::send(LinePort &port, std::span<const uint8_t> f
 
 bool SerialLineLedger::put(LinePort &port, std::span<const uint8_t> frame, bool echoed)
 {
+    // Declared or given up, the echo is as the settings say until the line shows otherwise.
+    if (std::exchange(m_echoDeclared, echoed) != echoed) m_echo = LineEcho::AsDeclared;
     // What came before this frame ends there: its answer begins a frame of
     // its own, whatever noise came just before.
     readLine(port, true);
@@ -365,6 +368,7 @@ std::vector<SerialLineLedger::Came> SerialLineLedger::readLine(LinePort &port, b
         placed(m_account.take(bytes, time, slack()), time.latest);
     }
     pausedBy(ended ? kNever : m_clock.nowMs());
+    echoOverdue(m_clock.nowMs());
     return came;
 }
 
@@ -381,10 +385,39 @@ void SerialLineLedger::note(Came &came)
 {
     switch (came.frame.place) {
     case PlacedFrame::Place::Answer: noteAnswer(came); break;
-    case PlacedFrame::Place::Nobody: m_doubt.nobody(came.frame.at.latest, came.frame.bytes); break;
+    case PlacedFrame::Place::Nobody:
+        // The converter not doing as declared is no answer nobody asked for;
+        // an answer ahead of the echo it waits for is one only once the echo
+        // comes after all.
+        if (came.frame.sentBack)
+            m_echo = LineEcho::SentBackUndeclared;
+        else if (came.frame.aheadOfEcho)
+            m_aheadOfEcho = came.frame;
+        else
+            m_doubt.nobody(came.frame.at.latest, came.frame.bytes);
+        break;
     case PlacedFrame::Place::Noise: m_noiseAt = came.frame.at.earliest; break;
-    case PlacedFrame::Place::Echo: break;
+    case PlacedFrame::Place::Echo:
+        m_echo = LineEcho::AsDeclared;
+        if (m_aheadOfEcho && m_aheadOfEcho->frame.id <= came.frame.frame.id)
+            m_doubt.nobody(m_aheadOfEcho->at.latest, std::exchange(m_aheadOfEcho, std::nullopt)->bytes);
+        break;
     }
+}
+
+// An answer came ahead of the echo of its frame, and the echo never came.
+void SerialLineLedger::echoOverdue(qint64 now)
+{
+    if (!m_aheadOfEcho || now - m_aheadOfEcho->frame.sentAt <= SerialLineAccount::EchoWithinMs / 2) return;
+    m_aheadOfEcho.reset();
+    m_echo = LineEcho::DeclaredNotSentBack;
+}
+
+std::optional<LineEcho> SerialLineLedger::takeEchoNotice()
+{
+    if (m_echo == m_echoTold) return std::nullopt;
+    m_echoTold = m_echo;
+    return m_echo == LineEcho::AsDeclared ? std::nullopt : std::optional(m_echo);
 }
 
 void SerialLineLedger::noteAnswer(Came &came)
@@ -461,6 +494,7 @@ void SerialLineLedger::portClosed()
     m_pauseTold = true;
     m_shown.clear();
     m_lateTold = 0;
+    m_echoTold = LineEcho::AsDeclared;
     m_doubt.portClosed();
 }
 
@@ -477,6 +511,8 @@ void SerialLineLedger::deviceGone()
 {
     m_account.dropAll();
     m_answered.clear();
+    m_echo = m_echoTold = LineEcho::AsDeclared;
+    m_aheadOfEcho.reset();
     portClosed();
     m_doubt.forget();
 }

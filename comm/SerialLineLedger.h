@@ -53,9 +53,10 @@ class LinePort {
 public:
     virtual ~LinePort() = default;
     virtual bool isOpen() const = 0;
-    // The line the port is open on: its device and its settings (speed,
-    // framing, echo); nothing sent on one is answered on another. Empty
-    // where the port cannot tell.
+    // The line the port is open on: its device and the settings its bytes
+    // are read by (speed, framing); nothing sent on one is answered on
+    // another. Empty where the port cannot tell. Asked on every try: it is
+    // named once as the port opens.
     virtual QString device() const { return QString(); }
     // The bytes the port reported at one moment, the oldest first, and when;
     // empty when none are waiting.
@@ -94,6 +95,13 @@ struct TryReply {
     Whose whose = Whose::NoFrame;
 };
 
+// Whether the converter sends the frames back as the settings say.
+enum class LineEcho : uint8_t {
+    AsDeclared,
+    SentBackUndeclared,  // requests come back, and no echo is declared
+    DeclaredNotSentBack,  // an echo is declared, and answers come with none ahead of them
+};
+
 class SerialLineLedger {
 public:
     // Of a frame after which its station answered nothing, the line keeps
@@ -127,6 +135,10 @@ public:
 
     // Once a link, at the first frame nobody was owed.
     bool takeExtraNotice() { return m_doubt.takeExtraNotice(); }
+    // What the line shows of the converter's echo, since it was last
+    // declared or given up; told once each time it turns from the settings.
+    LineEcho echo() const { return m_echo; }
+    std::optional<LineEcho> takeEchoNotice();
     // How late the station answers, in ms after the last frame an answer
     // could be for, when that changed enough to be told again; 0 when it
     // answers within the response delay again.
@@ -185,6 +197,7 @@ private:
     void note(Came &came);
     void noteAnswer(Came &came);
     void onDeviceOf(const LinePort &port);
+    void echoOverdue(qint64 now);
 
     qint64 slack() const;
     qint64 paceBound() const;
@@ -213,6 +226,10 @@ private:
     std::optional<qint64> m_noiseAt;  // when the latest noise was seen
     bool m_pauseTold = true;          // the account knows the line paused since the last byte
     QString m_device;                 // the table's: a port on another line starts it empty
+    bool m_echoDeclared = false;      // of the last frame sent
+    LineEcho m_echo = LineEcho::AsDeclared;
+    LineEcho m_echoTold = LineEcho::AsDeclared;
+    std::optional<PlacedFrame> m_aheadOfEcho;  // an answer that came ahead of its frame's echo
     // How late answers surely came, the latest of each second of the last
     // 30 s; a second begins when a request takes its answer, so those since
     // then tell how late the drive answers while requests fail.

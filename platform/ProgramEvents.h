@@ -34,6 +34,10 @@ signals:
     // the drive's address, or an echo): readings just before may belong to
     // other requests. Once per link; `text` says it for the status strip.
     void driveAnsweredUnasked(const QString &text);
+    // The serial converter does not send the requests back as the link's
+    // settings say ("Echo Back Suppression"): reads fail until they do.
+    // `text` says which; told each time it turns so.
+    void lineEchoNotAsDeclared(const QString &text);
     // The drive answers later than the response delay allows a request to
     // wait (`latestMs` after its frame at the most, the delay
     // `responseDelayMs`): its reads may fail. Told again each time the figure

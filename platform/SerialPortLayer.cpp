@@ -104,6 +104,8 @@ bool SerialPortLayer::open(int portNumber, const SerialLineSettings &settings)
     DevicePath = SerialDevicePath(portNumber);
     const QString resolved = QFileInfo(DevicePath).canonicalFilePath();
     DeviceIdentity = resolved.isEmpty() ? DevicePath : resolved;
+    LineIdentity = QStringLiteral("%1 %2 %3%4%5").arg(DeviceIdentity).arg(settings.BaudRate).arg(settings.DataBits)
+                       .arg(QLatin1Char("NOE"[static_cast<int>(settings.Parity)])).arg(settings.StopBits);
     Port.setPortName(DevicePath);
     Port.setBaudRate(settings.BaudRate);
     Line = settings;

@@ -56,6 +56,9 @@ public:
     // The device itself behind the path of the last open (links resolved), so
     // two names of one adapter are one device.
     QString deviceIdentity() const { return DeviceIdentity; }
+    // The line of the last open: the device and what makes its bytes
+    // readable (speed and framing). Named once as the port opens.
+    QString lineIdentity() const { return LineIdentity; }
     QString errorText() const;
 
     void clearInput();
@@ -119,6 +122,7 @@ private:
     SerialLineSettings Line;
     QString DevicePath;
     QString DeviceIdentity;
+    QString LineIdentity;
     bool ProbeRunning = false;
     bool Opening = false;
     bool HoldsTick = false;        // the 25 ms tick runs for look() while the port is open

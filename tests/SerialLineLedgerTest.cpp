@@ -824,6 +824,7 @@ TEST(SerialLineLedger, EchoesDamagedFramesNoiseAndAClosedPort)
         bool closed;
         int notices;
         bool owing;
+        LineEcho echo = LineEcho::AsDeclared;
     };
     const QByteArray read = BuildReadRequestRtu(kStation, 0x0100);
     const QByteArray write = BuildWriteRequestRtu(kStation, 0x0103, 0x1234);
@@ -832,10 +833,13 @@ TEST(SerialLineLedger, EchoesDamagedFramesNoiseAndAClosedPort)
         {"echo and answer of a read", read, true, {{1, read}, {5, reply}}, false, 0, false},
         {"a write sent back, then its answer: the same frame twice", write, true, {{1, write}, {5, write}}, false, 0, false},
         {"echo of a read that was not answered: the answer stays owed", read, true, {{1, read}}, false, 0, true},
-        {"a read sent back where no echo is owed: one too many, and the answer is still owed", read, false, {{1, read}},
-         false, 1, true},
+        {"a read sent back where no echo is owed: the echo undeclared, and the answer is still owed", read, false,
+         {{1, read}}, false, 0, true, LineEcho::SentBackUndeclared},
         {"a read of a register from 0x200 sent back: its first seven bytes are no reply",
-         BuildReadRequestRtu(kStation, 0x023C), false, {{1, BuildReadRequestRtu(kStation, 0x023C)}}, false, 1, true},
+         BuildReadRequestRtu(kStation, 0x023C), false, {{1, BuildReadRequestRtu(kStation, 0x023C)}}, false, 0, true,
+         LineEcho::SentBackUndeclared},
+        {"an answer where an echo is owed and never comes: the echo declared is not sent back", read, true,
+         {{5, reply}}, false, 0, true, LineEcho::DeclaredNotSentBack},
         {"a damaged reply: its frame stays owed", read, false, {{5, Damaged(reply)}}, false, 0, true},
         {"a reply in pieces", read, false, {{2, reply.left(3)}, {4, reply.mid(3)}}, false, 0, false},
         {"a reply in pieces 40 ms apart", read, false, {{2, reply.left(1)}, {42, reply.mid(1, 3)}, {82, reply.mid(4)}},
@@ -860,8 +864,12 @@ TEST(SerialLineLedger, EchoesDamagedFramesNoiseAndAClosedPort)
             link.pass(50);
             link.ledger.takeWhatCame(link.line);
         }
+        // Past the time an echo may take.
+        link.pass(SerialLineAccount::EchoWithinMs);
+        link.ledger.takeWhatCame(link.line);
         if (link.ledger.takeExtraNotice()) ++link.notices;
         EXPECT_EQ(link.notices, c.notices);
+        EXPECT_EQ(link.ledger.echo(), c.echo);
         const auto &owed = link.ledger.account().owed();
         EXPECT_EQ(std::any_of(owed.begin(), owed.end(), [](const OwedFrame &f) { return f.answerOwed; }), c.owing);
     }
@@ -900,7 +908,9 @@ TEST(SerialLineLedger, ARequestSentBackIsNeverTakenForItsReply)
             reg = reg == 0x02FF ? 0x0200 : static_cast<uint16_t>(reg + 1);
         }
     }
-    EXPECT_TRUE(link.ledger.takeExtraNotice());
+    // The user is told to declare the echo, not that the drive answers twice.
+    EXPECT_FALSE(link.ledger.takeExtraNotice());
+    EXPECT_EQ(link.ledger.takeEchoNotice(), LineEcho::SentBackUndeclared);
 }
 
 // Told once a link, however many answers nobody is owed; a port opened again
