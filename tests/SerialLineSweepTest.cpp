@@ -34,7 +34,8 @@
 //
 // A failing seed is printed with what it drew; SERIAL_LINE_SWEEP_SEED runs
 // that one alone (SERIAL_LINE_SWEEP_TRACE=1 prints its requests, frames and
-// bytes), SERIAL_LINE_SWEEP_SEEDS sets how many run.
+// bytes), SERIAL_LINE_SWEEP_SEEDS sets how many run, SERIAL_LINE_SWEEP_LIST=1
+// lists every failing seed with the rules it broke.
 
 #include "tests/SerialLineHarness.h"
 
@@ -411,8 +412,13 @@ const char *const kRuleNames[kRules] = {"took another's value",
                                         "took copies untold",
                                         "did not read again at once after trouble"};
 
+struct Fault {
+    Broke rule;
+    std::string text;
+};
+
 struct Outcome {
-    std::vector<std::string> faults;
+    std::vector<Fault> faults;  // the first few of each rule broken
     std::array<bool, kRules> broke{};
     bool beyond = false;
 };
@@ -647,8 +653,9 @@ Outcome RunScenario(const Scenario &s)
 {
     Outcome run;
     const auto fault = [&run](Broke rule, const std::string &text) {
+        constexpr int kPerRule = 3;
         run.broke[static_cast<size_t>(rule)] = true;
-        if (run.faults.size() < 5) run.faults.push_back(text);
+        if (std::ranges::count(run.faults, rule, &Fault::rule) < kPerRule) run.faults.push_back({rule, text});
     };
     // The drive's late spells: those drawn, and those the run adds as it goes.
     std::vector<Late> late = s.late;
@@ -982,6 +989,23 @@ quint64 SeedCount()
     return given ? std::strtoull(given, nullptr, 10) : 2500;
 }
 
+// Seeds kept open in the tracker, each excused the one rule it is open for
+// and failed on any other: babble hiding several answers of a drive (36,
+// 466, 721), a port opened again behind frames a noise spell and babble
+// left owed (261), and a drive read slower than before once it was late and
+// the port opened again (1341, 1801), each not reading again at once after
+// the trouble. A read that took another's value, or a copy after the user
+// was told, is never kept open.
+struct StillOpen {
+    quint64 seed;
+    Broke rule;
+};
+constexpr std::array kStillOpen{StillOpen{36, Broke::Recovery},  StillOpen{261, Broke::Recovery},
+                                StillOpen{466, Broke::Recovery}, StillOpen{721, Broke::Recovery},
+                                StillOpen{1341, Broke::Recovery}, StillOpen{1801, Broke::Recovery}};
+static_assert(std::ranges::none_of(kStillOpen, [](const StillOpen &open) {
+    return open.rule == Broke::Value || open.rule == Broke::Copies;
+}));
 TEST(SerialLineSweep, RealLinesKeepEveryReadsValueCostNoMoreThanTheirTriesAndRecover)
 {
     std::vector<quint64> seeds;
@@ -990,13 +1014,6 @@ TEST(SerialLineSweep, RealLinesKeepEveryReadsValueCostNoMoreThanTheirTriesAndRec
     } else {
         for (quint64 seed = 1; seed <= SeedCount(); ++seed) seeds.push_back(seed);
     }
-    // Seeds whose reads still come back late after trouble, kept open in
-    // the tracker: babble hiding several answers of a drive (36, 466, 721),
-    // a port opened again behind frames a noise spell and babble left owed
-    // (261), and a drive read slower than before once it was late and the
-    // port opened again (1341, 1801). Their faults are printed, not failed,
-    // until the line mends them.
-    constexpr std::array<quint64, 6> kStillOpen{36, 261, 466, 721, 1341, 1801};
     int failed = 0;
     int beyond = 0;
     std::array<int, kRules> broke{};
@@ -1004,24 +1021,26 @@ TEST(SerialLineSweep, RealLinesKeepEveryReadsValueCostNoMoreThanTheirTriesAndRec
         const Scenario scenario = Draw(seed);
         const Outcome run = RunScenario(scenario);
         beyond += run.beyond ? 1 : 0;
-        if (run.faults.empty()) continue;
-        if (std::ranges::find(kStillOpen, seed) != kStillOpen.end()) {
-            std::cout << "still open: seed " << seed << ": " << run.faults.front() << std::endl;
-            continue;
+        std::array<bool, kRules> left = run.broke;
+        for (const StillOpen &open : kStillOpen) {
+            if (open.seed != seed || !left[static_cast<size_t>(open.rule)]) continue;
+            left[static_cast<size_t>(open.rule)] = false;
+            for (const Fault &f : run.faults)
+                if (f.rule == open.rule) std::cout << "still open: seed " << seed << ": " << f.text << std::endl;
         }
+        if (std::ranges::none_of(left, std::identity())) continue;
+        std::ostringstream text;
+        text << scenario.describe();
+        for (const Fault &f : run.faults)
+            if (left[static_cast<size_t>(f.rule)]) text << "\n    " << kRuleNames[static_cast<int>(f.rule)] << ": " << f.text;
         if (std::getenv("SERIAL_LINE_SWEEP_LIST")) {
             std::cerr << "FAIL " << seed << " [";
-            for (int rule = 0; rule < kRules; ++rule) if (run.broke[static_cast<size_t>(rule)]) std::cerr << rule;
-            std::cerr << "] " << scenario.describe();
-            for (const std::string &f : run.faults) std::cerr << "\n    " << f;
-            std::cerr << "\n";
+            for (int rule = 0; rule < kRules; ++rule)
+                if (left[static_cast<size_t>(rule)]) std::cerr << rule;
+            std::cerr << "] " << text.str() << "\n";
         }
-        for (int rule = 0; rule < kRules; ++rule) broke[static_cast<size_t>(rule)] += run.broke[static_cast<size_t>(rule)] ? 1 : 0;
-        if (++failed <= 10) {
-            std::string text = scenario.describe();
-            for (const std::string &f : run.faults) text += "\n  " + f;
-            ADD_FAILURE() << text;
-        }
+        for (int rule = 0; rule < kRules; ++rule) broke[static_cast<size_t>(rule)] += left[static_cast<size_t>(rule)] ? 1 : 0;
+        if (++failed <= 10) ADD_FAILURE() << text.str();
     }
     EXPECT_EQ(failed, 0) << "failing seeds of " << seeds.size();
     RecordProperty("seeds", static_cast<int>(seeds.size()));
