@@ -4,6 +4,7 @@
 #include "tests/DriveEmulator.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace pemtra::test {
 
@@ -59,17 +60,33 @@ void LineModel::noise(qint64 from, qint64 to, bool heardThrough)
         QByteArray bytes;
         const int size = std::uniform_int_distribution<int>(1, 12)(m_random);
         for (int i = 0; i < size; ++i) bytes.append(static_cast<char>(std::uniform_int_distribution<int>(0, 255)(m_random)));
-        m_line.emplace(at, OnLine{bytes, {{bytes.size(), 0}}, -1, false, false, true});
+        m_line.emplace(at, OnLine{bytes, {{bytes.size(), 0}}, -1, false, false, true, true});
     }
 }
 
 void LineModel::babble(qint64 from, qint64 to, const QByteArray &bytes)
 {
     const qint64 every = std::max<qint64>(1, wireMs(bytes.size()));
-    for (qint64 at = from; at < to; at += every) put(at, bytes);
+    for (qint64 at = from; at < to; at += every) m_line.emplace(at, OnLine{bytes, {{bytes.size(), 0}}, -1, false, false, false, true});
 }
 
 void LineModel::outage(qint64 from, qint64 to) { m_outages.emplace_back(from, to); }
+
+void LineModel::lostToMaster(qint64 from, qint64 to)
+{
+    m_lostToMaster.emplace_back(from, to);
+    for (LineFrameFate &fate : m_fates)
+        if (fate.firstByteAt > 0 && fate.firstByteAt < to && fate.lastByteAt >= from) {
+            fate.lostToPort = true;
+            fate.seenWhole = false;
+        }
+}
+
+qint64 LineModel::pauseMs() const
+{
+    constexpr qint64 kAt9600 = 9;
+    return trouble.bitsPerSecond > 0 ? wireMs(RtuWriteReplyLength) : kAt9600;
+}
 
 void LineModel::restart(uint8_t address, qint64 at)
 {
@@ -143,7 +160,7 @@ void LineModel::burstsAfter(qint64 at, std::span<const uint8_t> frame)
     if (frame.size() < 4) return;
     const auto uniform = [this](int from, int to) { return std::uniform_int_distribution<int>(from, to)(m_burstRandom); };
     const auto putBurst = [this](qint64 burstAt, const QByteArray &bytes) {
-        m_line.emplace(burstAt, OnLine{bytes, {{bytes.size(), 0}}, -1, false, true});
+        m_line.emplace(burstAt, OnLine{bytes, {{bytes.size(), 0}}, -1, false, true, false, true});
     };
     const auto comes = [&](double share) {
         return share > 0 && std::uniform_real_distribution<double>(0, 1)(m_burstRandom) < share;
@@ -192,7 +209,7 @@ void LineModel::burstsAfter(qint64 at, std::span<const uint8_t> frame)
 
 bool LineModel::answer(qint64 at, const QByteArray &bytes) { return answerOf(at, bytes, -1); }
 
-bool LineModel::answerOf(qint64 at, const QByteArray &bytes, int fate, bool *headDamaged)
+bool LineModel::answerOf(qint64 at, const QByteArray &bytes, int fate)
 {
     if (inOutage(at)) return false;
     QByteArray onWay = bytes;
@@ -201,7 +218,6 @@ bool LineModel::answerOf(qint64 at, const QByteArray &bytes, int fate, bool *hea
         const int byte =
             std::uniform_int_distribution<int>(trouble.anyByteDamaged ? 0 : 1, static_cast<int>(onWay.size()) - 1)(m_random);
         onWay[byte] = static_cast<char>(onWay[byte] ^ (1 << std::uniform_int_distribution<int>(0, 7)(m_random)));
-        if (headDamaged) *headDamaged = byte == 0 || (byte == 1 && RtuReplyLength(static_cast<uint8_t>(onWay[1])) == 0);
     }
     onLine(at, onWay, trouble.pieces, fate);
     return damaged;
@@ -256,7 +272,7 @@ void LineModel::sent(qint64 at, std::span<const uint8_t> frame)
         const int index = static_cast<int>(m_fates.size());
         fate.answered = !inOutage(*answerAt);
         fate.answerAt = *answerAt;
-        if (fate.answered) fate.damaged = answerOf(*answerAt, reply, index, &fate.headDamaged);
+        if (fate.answered) fate.damaged = answerOf(*answerAt, reply, index);
         if (const std::optional<qint64> copy = setup.copyAfterMs(number); copy && !inOutage(*answerAt + *copy))
             onLine(*answerAt + *copy, reply, trouble.pieces, index, true);
     }
@@ -295,22 +311,50 @@ void LineModel::deliverUpTo(qint64 now)
         int from = 0;
         qint64 own = start;  // as the adapter would hand it over behind nothing
         qint64 when = start;
+        qint64 first = start;
         for (const auto &[size, gap] : item.pieces) {
             own = std::max(own + gap, start + wireMs(from + size));
             when = std::max(own, m_lastDelivery);
             m_delivered.push_back({when, item.bytes.mid(from, size)});
             m_handedOver.push_back(m_delivered.back());
-            if (from == 0 && item.fate >= 0) {
-                LineFrameFate &fate = m_fates[static_cast<size_t>(item.fate)];
-                if (!item.extra) fate.firstByteAt = when;
-                else if (fate.extraFirstByteAt == 0) fate.extraFirstByteAt = when;
-            }
+            if (from == 0) first = when;
             from += size;
         }
-        if (item.fate >= 0 && !item.extra) m_fates[static_cast<size_t>(item.fate)].lastByteAt = when;
+        delivered(item, first, when);
         if (item.burst) m_burstTimes.emplace_back(start, when);
         m_lastDelivery = when;
     }
+}
+
+// Bytes reach the master in the order they are handed over: an answer is
+// seen whole unless noise came less than a pause before or after it.
+void LineModel::delivered(const OnLine &item, qint64 first, qint64 last)
+{
+    const qint64 pause = pauseMs();
+    if (item.noise) {
+        m_noiseTimes.emplace_back(first, last);
+        for (auto came = m_answersCame.rbegin(); came != m_answersCame.rend(); ++came) {
+            LineFrameFate &fate = m_fates[static_cast<size_t>(*came)];
+            if (fate.lastByteAt + pause <= first) break;
+            if (fate.firstByteAt < last + pause) fate.seenWhole = false;
+        }
+    }
+    if (item.fate < 0) return;
+    LineFrameFate &fate = m_fates[static_cast<size_t>(item.fate)];
+    if (item.extra) {
+        if (fate.extraFirstByteAt == 0) fate.extraFirstByteAt = first;
+        return;
+    }
+    fate.firstByteAt = first;
+    fate.lastByteAt = last;
+    m_answersCame.push_back(item.fate);
+    bool mixed = false;
+    for (auto noise = m_noiseTimes.rbegin(); noise != m_noiseTimes.rend() && noise->second + pause > first; ++noise)
+        mixed = mixed || noise->first < last + pause;
+    fate.lostToPort = std::any_of(m_lostToMaster.begin(), m_lostToMaster.end(), [&](const std::pair<qint64, qint64> &spell) {
+        return first < spell.second && last >= spell.first;
+    });
+    fate.seenWhole = !fate.damaged && !mixed && !fate.lostToPort;
 }
 
 std::optional<qint64> LineModel::nextArrival() const
@@ -341,16 +385,19 @@ void LineModel::dropAll()
 
 Envelope CheckEnvelope(const std::vector<LineFrameFate> &fates, qint64 silentMs, qint64 slackMs)
 {
-    std::map<uint8_t, const LineFrameFate *> last;  // each station's answer before
+    // Each station's answer before that may give a value, and the one before the master saw whole.
+    std::map<uint8_t, const LineFrameFate *> read;
+    std::map<uint8_t, const LineFrameFate *> last;
     for (const LineFrameFate &fate : fates) {
-        if (!fate.answered || fate.firstByteAt == 0 || fate.headDamaged) continue;
+        if (!fate.answered || fate.firstByteAt == 0 || fate.damaged || fate.lostToPort) continue;
+        const LineFrameFate *ahead = std::exchange(read[fate.station], &fate);
         const LineFrameFate *before = last[fate.station];
-        last[fate.station] = &fate;
+        if (fate.seenWhole) last[fate.station] = &fate;
         const auto left = [&fate](const std::string &what) {
             return Envelope{false, "the frame sent at " + std::to_string(fate.sentAt) + " ms, answered at " +
                                        std::to_string(fate.firstByteAt) + " ms, " + what};
         };
-        if (before && fate.answerAt < before->answerAt) return left("before the frame sent ahead of it");
+        if (ahead && fate.answerAt < ahead->answerAt) return left("before the frame sent ahead of it");
         if (before && before->firstByteAt > fate.sentAt) {
             const qint64 lateness = before->firstByteAt - before->sentAt;
             if (fate.firstByteAt > before->firstByteAt + lateness + lateness / 4 + slackMs)

@@ -250,30 +250,89 @@ TEST(ModelLine, BytesThatCameInAStallAreHandedOverAsOneStampedAcrossIt)
     EXPECT_EQ(port.stalledWithin(0, 1000), 120);
 }
 
-// A damaged answer shows the station's timing as any other does, unless the
-// damage leaves it no reply of the station to the master: the station
-// answered frames 1 to 3 in turn, the second damaged; without the second's
-// answer the third's would have come more than a quarter later than the
-// answer before it.
-TEST(LineModel, ADamagedAnswerShowsTheStationsTiming)
+// Only an answer the master saw whole shows it the station's timing: the
+// station answered frames 1 to 3 in turn; where the second's answer was not
+// seen whole (damaged, mixed with noise, lost to a closed port) or never
+// came, the third's, judged by the first's, comes more than a quarter later
+// than that answer. An answer that gives no value (damaged, lost) is not
+// judged itself; one mixed with noise may still be read, and is.
+TEST(LineModel, OnlyAnswersSeenWholeShowTheStationsTiming)
 {
-    const auto fate = [](qint64 sentAt, qint64 firstByteAt, bool damaged, bool headDamaged = false) {
+    enum class Came { Whole, Damaged, Mixed, Lost, Never };
+    const auto fate = [](qint64 sentAt, qint64 firstByteAt, Came came) {
         test::LineFrameFate f;
         f.station = kDrive;
         f.sentAt = sentAt;
-        f.reached = f.answered = firstByteAt > 0;
-        f.answerAt = f.firstByteAt = f.lastByteAt = firstByteAt;
-        f.damaged = damaged;
-        f.headDamaged = headDamaged;
+        f.reached = f.answered = came != Came::Never;
+        f.answerAt = f.firstByteAt = f.lastByteAt = came != Came::Never ? firstByteAt : 0;
+        f.damaged = came == Came::Damaged;
+        f.lostToPort = came == Came::Lost;
+        f.seenWhole = came == Came::Whole;
         return f;
     };
     constexpr qint64 kSilentMs = 3200;
     constexpr qint64 kSlackMs = 34;
-    EXPECT_TRUE(test::CheckEnvelope({fate(0, 100, false), fate(10, 200, true), fate(20, 330, false)}, kSilentMs, kSlackMs).kept);
-    EXPECT_FALSE(test::CheckEnvelope({fate(0, 100, false), fate(10, 0, false), fate(20, 330, false)}, kSilentMs, kSlackMs).kept);
-    // Damaged in its address or function, it is noise to the master.
-    EXPECT_FALSE(
-        test::CheckEnvelope({fate(0, 100, false), fate(10, 200, true, true), fate(20, 330, false)}, kSilentMs, kSlackMs).kept);
+    const auto kept = [&](Came second, qint64 secondAt = 200) {
+        return test::CheckEnvelope({fate(0, 100, Came::Whole), fate(10, secondAt, second), fate(20, 330, Came::Whole)},
+                                   kSilentMs, kSlackMs)
+            .kept;
+    };
+    EXPECT_TRUE(kept(Came::Whole));
+    for (const Came second : {Came::Damaged, Came::Mixed, Came::Lost, Came::Never})
+        EXPECT_FALSE(kept(second)) << static_cast<int>(second);
+    // Far later than the answer before it: read, it could give a value.
+    const auto secondAlone = [&](Came second) {
+        return test::CheckEnvelope({fate(0, 100, Came::Whole), fate(10, 5000, second)}, kSilentMs, kSlackMs).kept;
+    };
+    EXPECT_TRUE(secondAlone(Came::Damaged));
+    EXPECT_TRUE(secondAlone(Came::Lost));
+    EXPECT_FALSE(secondAlone(Came::Mixed));
+}
+
+// At 9600 bit/s a drive 5 ms quick answers a frame sent at 100 ms on the
+// wire from 115 ms, handed over at 123 ms; a pause is 9 ms. Bytes nobody
+// sent within a pause of it, before or after, mix with it; damage or a port
+// closed over it leaves it no whole answer either.
+TEST(LineModel, AnAnswerIsSeenWholeOnlyUndamagedAloneAndWhileThePortIsOpen)
+{
+    const QByteArray glitch = QByteArray::fromHex("aa");
+    const struct {
+        const char *name;
+        std::function<void(LineModel &)> trouble;
+        bool seenWhole;
+    } cases[] = {
+        {"alone", [](LineModel &) {}, true},
+        {"damaged", [](LineModel &line) { line.trouble.damaged = 1; }, false},
+        {"a glitch on the wire behind it", [&glitch](LineModel &line) { line.babble(118, 119, glitch); }, false},
+        {"a glitch right after it", [&glitch](LineModel &line) { line.babble(126, 127, glitch); }, false},
+        {"a glitch a pause after it", [&glitch](LineModel &line) { line.babble(134, 135, glitch); }, true},
+        {"a glitch a pause before it", [&glitch](LineModel &line) { line.babble(100, 101, glitch); }, true},
+        {"noise over it", [](LineModel &line) { line.noise(60, 200, true); }, false},
+        {"lost to the port", [](LineModel &line) { line.lostToMaster(110, 130); }, false},
+        {"lost to the port before it came", [](LineModel &line) { line.lostToMaster(90, 110); }, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LineModel line(1);
+        line.trouble.bitsPerSecond = 9600;
+        line.station(kDrive).answerMs = test::AnswersIn(5);
+        c.trouble(line);
+        line.sent(100, Span(BuildReadRequestRtu(kDrive, 0x0201)));
+        HandedOver(line);
+        ASSERT_EQ(line.fates().size(), 1u);
+        EXPECT_GE(line.fates()[0].firstByteAt, 123);
+        EXPECT_EQ(line.fates()[0].seenWhole, c.seenWhole);
+    }
+
+    // The port lost it after it came.
+    LineModel line(1);
+    line.station(kDrive).answerMs = test::AnswersIn(5);
+    line.sent(100, Span(BuildReadRequestRtu(kDrive, 0x0201)));
+    HandedOver(line);
+    ASSERT_TRUE(line.fates()[0].seenWhole);
+    line.lostToMaster(100, 200);
+    EXPECT_FALSE(line.fates()[0].seenWhole);
+    EXPECT_TRUE(line.fates()[0].lostToPort);
 }
 
 } // namespace

@@ -75,6 +75,8 @@ public:
         m_waitsBeforeLoop = waits;
     }
     void loseUntil(qint64 until) { m_lostUntil = until; }
+    // When the program last looked at the port: what came by then it has.
+    qint64 lookedAt() const { return m_lookedAt; }
 
     // Busy for `ms` from `at`, if a wait runs then; one that begins while
     // none does is not.
@@ -107,6 +109,7 @@ public:
 
     std::vector<uint8_t> readArrival(CameAt &at) override
     {
+        m_lookedAt = m_clock.now;
         std::optional<test::LineArrival> arrival = next();
         if (!arrival) return {};
         QByteArray bytes = arrival->bytes;
@@ -195,6 +198,7 @@ private:
     qint64 m_loopMs = 0;
     int m_waitsBeforeLoop = -1;
     qint64 m_lostUntil = 0;
+    qint64 m_lookedAt = 0;
     QString m_device = QStringLiteral("/dev/ttyUSB0");
     std::multimap<qint64, qint64> m_planned;  // stalls to come: from, ms
     std::vector<Spell> m_stalls;
@@ -314,10 +318,12 @@ public:
     void pass(qint64 ms) { clock.now += ms; }
 
     // The port closed for a moment, and opened again on the same line:
-    // answers that come meanwhile are lost.
+    // answers that come meanwhile are lost, and so are those the program
+    // had not read whole when it closed.
     void closeAndReopen(qint64 ms)
     {
         ledger.portClosed();
+        model.lostToMaster(std::min(line.lookedAt() + 1, clock.now - model.pauseMs()), clock.now + ms);
         line.loseUntil(clock.now + ms);
         clock.now += ms;
     }

@@ -545,7 +545,8 @@ void Trace(const Link &link, const std::vector<Met> &met, const std::vector<std:
     for (const test::LineFrameFate &f : link.model.fates())
         std::cout << "  frame " << f.sentAt << " " << int(f.station) << "/" << std::hex << f.reg << std::dec
                   << (f.answered ? " answered " : " - ") << f.answerAt << " first " << f.firstByteAt << " last "
-                  << f.lastByteAt << (f.damaged ? " damaged" : "") << "\n";
+                  << f.lastByteAt << (f.damaged ? " damaged" : "") << (f.answered && !f.seenWhole ? " not seen whole" : "")
+                  << "\n";
     for (const test::LineArrival &arrival : link.model.handedOver())
         std::cout << "  bytes " << arrival.at << " " << arrival.bytes.toHex(' ').toStdString() << "\n";
 }
@@ -556,21 +557,19 @@ using Spells = std::vector<std::pair<qint64, qint64>>;
 // where one was, that lateness and its quarter.
 constexpr qint64 kEnvelopeMs = SerialLineLedger::SilentDriveMs + SerialLineLedger::SilentDriveMs / 4;
 
-// Frames of the station on the line at `at` that no clean answer had
-// reached yet and that might still be answered: sent within the longest an
-// answer may take and its quarter before it (`envelope`), whether the drive heard them or
-// not; an answer the trouble may have hidden keeps a frame sent into it
-// owed until that long after the trouble. An answer that came in a spell of
-// trouble is no clean one: the master cannot tell where it begins.
-// `oldest` is when the first of them was sent.
+// Frames of the station on the line at `at` whose answer the master had not
+// seen whole yet and that might still be answered: sent within the longest
+// an answer may take and its quarter before it (`envelope`), whether the
+// drive heard them or not; an answer the trouble may have hidden keeps a
+// frame sent into it owed until that long after the trouble (`spells`: those
+// that may hide answers the drive was late with). An answer damaged, mixed
+// with noise or lost to the closed port is no answer seen: the master cannot
+// tell where it begins. `oldest` is when the first of them was sent.
 int OwedAt(const Link &link, uint8_t station, qint64 at, const Spells &spells, qint64 *oldest, qint64 envelope)
 {
     int owed = 0;
     for (const test::LineFrameFate &f : link.model.fates()) {
-        const bool seen = f.answered && !f.damaged && f.lastByteAt > 0 && f.lastByteAt < at &&
-                          std::none_of(spells.begin(), spells.end(), [&f](const std::pair<qint64, qint64> &spell) {
-                              return f.firstByteAt <= spell.second + kHopMs && f.lastByteAt >= spell.first;
-                          });
+        const bool seen = f.seenWhole && f.lastByteAt < at;
         const bool inTrouble = std::any_of(spells.begin(), spells.end(), [&](const std::pair<qint64, qint64> &spell) {
             return f.sentAt >= spell.first && f.sentAt <= spell.second && spell.second >= at - envelope;
         });
@@ -602,7 +601,7 @@ RecoveryCheck CheckRecovery(const Link &link, uint8_t station, qint64 over, bool
 {
     RecoveryCheck check;
     for (const test::LineFrameFate &fate : link.model.fates())
-        if (fate.station == station && fate.answered && fate.firstByteAt >= over && (!sentAfter || fate.sentAt >= over) &&
+        if (fate.station == station && fate.seenWhole && fate.firstByteAt >= over && (!sentAfter || fate.sentAt >= over) &&
             (check.answerAt == 0 || fate.firstByteAt < check.answerAt))
             check.answerAt = fate.firstByteAt;
     for (size_t i = 0; check.answerAt > 0 && i < link.reads.size() && !check.request; ++i)
@@ -621,10 +620,11 @@ RecoveryCheck CheckRecovery(const Link &link, uint8_t station, qint64 over, bool
     // for no longer. Then its own tries.
     qint64 oldest = check.answerAt;
     check.owed = check.answerAt > 0 ? OwedAt(link, station, check.answerAt, spells, &oldest, envelope) : 0;
-    // So may the answers the drive was late with just before A.
+    // So may the answers the drive was late with just before A, of those the
+    // master saw.
     qint64 waited = check.answerAt - oldest;
     for (const test::LineFrameFate &f : link.model.fates())
-        if (f.station == station && f.firstByteAt > 0 && f.firstByteAt < check.answerAt &&
+        if (f.station == station && f.seenWhole && f.firstByteAt < check.answerAt &&
             f.firstByteAt >= check.answerAt - envelope)
             waited = std::max(waited, f.firstByteAt - f.sentAt);
     check.boundMs = kTries * round + (check.owed + 1) * round + waited + waited / 4 + DesignSlack(r.times);
@@ -816,7 +816,7 @@ Outcome RunScenario(const Scenario &s)
     for (const Met &m : met) troubles.emplace_back(m.from, m.to);
     qint64 latest = 0;
     for (const test::LineFrameFate &fate : fates)
-        if (fate.firstByteAt > 0) latest = std::max(latest, fate.firstByteAt - fate.sentAt);
+        if (fate.seenWhole) latest = std::max(latest, fate.firstByteAt - fate.sentAt);
     // Written out here, not taken from the line: a wrong quarter there would move the bound with it.
     const qint64 held = std::max(SerialLineLedger::SilentDriveMs, latest);
     const bool twice = s.copyAfterMs || s.otherDeviceMs;
@@ -878,7 +878,7 @@ Outcome RunScenario(const Scenario &s)
         }
         int unanswered = 0;
         for (size_t f = 0; first && f < r.firstFrame; ++f)
-            if (fates[f].station == r.station && (!fates[f].answered || fates[f].damaged) &&
+            if (fates[f].station == r.station && !fates[f].seenWhole &&
                 fates[f].sentAt + SerialLineLedger::SilentDriveMs >= first->sentAt)
                 ++unanswered;
         if (passed > unanswered)
@@ -990,22 +990,21 @@ quint64 SeedCount()
 }
 
 // Seeds kept open in the tracker, each excused the one rule it is open for
-// and failed on any other: babble hiding several answers of a drive (36,
-// 466, 721), a port opened again behind frames a noise spell and babble
-// left owed (261), and a drive read slower than before once it was late and
-// the port opened again (1341, 1801), each not reading again at once after
-// the trouble. A read that took another's value, or a copy after the user
-// was told, is never kept open.
+// and failed on any other: a port opened again behind frames a noise spell
+// and babble left owed (261), and a drive read slower than before once it
+// was late and the port opened again (1341, 1801), each not reading again
+// at once after the trouble. A read that took another's value, or a copy
+// after the user was told, is never kept open.
 struct StillOpen {
     quint64 seed;
     Broke rule;
 };
-constexpr std::array kStillOpen{StillOpen{36, Broke::Recovery},  StillOpen{261, Broke::Recovery},
-                                StillOpen{466, Broke::Recovery}, StillOpen{721, Broke::Recovery},
-                                StillOpen{1341, Broke::Recovery}, StillOpen{1801, Broke::Recovery}};
+constexpr std::array kStillOpen{StillOpen{261, Broke::Recovery}, StillOpen{1341, Broke::Recovery},
+                                StillOpen{1801, Broke::Recovery}};
 static_assert(std::ranges::none_of(kStillOpen, [](const StillOpen &open) {
     return open.rule == Broke::Value || open.rule == Broke::Copies;
 }));
+
 TEST(SerialLineSweep, RealLinesKeepEveryReadsValueCostNoMoreThanTheirTriesAndRecover)
 {
     std::vector<quint64> seeds;
