@@ -106,7 +106,8 @@ struct Reopen {
 };
 
 // The line's settings changed on the live link, once the line is quiet: a new
-// speed, or the converter's echo declared (and sent) from then on.
+// speed (the port opens again on it), or a converter's echo switched on and
+// declared at once.
 struct SettingsChange {
     int bitsPerSecond = 0;
     bool echo = false;
@@ -194,7 +195,7 @@ struct Scenario {
         }
         if (change) {
             if (change->echo)
-                out << "; the converter's echo declared";
+                out << "; the converter's echo switched on and declared";
             else
                 out << "; the line's speed changed to " << change->bitsPerSecond << " bit/s";
         }
@@ -761,11 +762,15 @@ Outcome RunScenario(const Scenario &s)
             link.closeAndReopen(reopen->closedMs);
             reopen.reset();
         } else if (change && !reopen && quiet()) {
-            const int speed = change->echo ? link.model.trouble.bitsPerSecond : change->bitsPerSecond;
-            Met changed{change->echo ? "the converter's echo declared" : "the line's speed changed", link.clock.now,
-                        link.clock.now, true, !change->echo};
-            met.push_back(changed);
-            link.changeSettings(TimesAt(s.times.responseDelay, speed), speed, change->echo || link.model.trouble.echo);
+            // The echo switched on is no new line: the port stays open.
+            if (change->echo) {
+                met.push_back({"the converter's echo switched on and declared", link.clock.now, link.clock.now});
+                link.model.trouble.echo = true;
+                link.declareEcho(true);
+            } else {
+                met.push_back({"the line's speed changed", link.clock.now, link.clock.now, true, true});
+                link.changeSettings(TimesAt(s.times.responseDelay, change->bitsPerSecond), change->bitsPerSecond);
+            }
             change.reset();
         }
         // Copies and a second device come after the link's first reads.
@@ -796,9 +801,9 @@ Outcome RunScenario(const Scenario &s)
         return times;
     };
     // The envelope, station by station; copies and a second device are
-    // judged by the notice instead. Where the settings changed, the ledger
-    // started over: the frames before and after are judged each at their
-    // line's slack.
+    // judged by the notice instead. Where the line's speed changed, the
+    // ledger started over: the frames before and after are judged each at
+    // their line's slack.
     test::Envelope envelope;
     {
         qint64 changedAt = std::numeric_limits<qint64>::max();
@@ -854,7 +859,9 @@ Outcome RunScenario(const Scenario &s)
         const bool burstsMet = link.model.burstsWithin(r.sentAt, r.endedAt);
         if (r.wrong() && twice && link.noticeAtRead && i > *link.noticeAtRead && !burstsMet)
             fault(Broke::Copies, which + " took another's value after the user was told");
-        if (r.ok || twice || !envelope.kept || r.reg == s.refusedRegister.value_or(0)) continue;
+        // A master set up for another converter than the line has fails too.
+        if (r.ok || twice || !envelope.kept || r.reg == s.refusedRegister.value_or(0) || r.echo != r.echoOnLine)
+            continue;
         // A master with the same tries, each clearing what came before it
         // went out, waiting the response delay for as many bytes as its
         // reply has and checking them: where one of its frames would have
@@ -930,7 +937,7 @@ Outcome RunScenario(const Scenario &s)
         }
         const RecoveryCheck check = CheckRecovery(link, s.station, *overAt[i], m.sentAfter, troubles,
                                                   held + held / 4 + DesignSlack(s.times), [&s](const Read &r) {
-            return RoundMs(s.trouble, s.baseMs + s.jitterMs, r.times, r.echo);
+            return RoundMs(s.trouble, s.baseMs + s.jitterMs, r.times, r.echoOnLine);
         });
         const qint64 judgedUntil = std::max(check.request ? link.reads[*check.request].endedAt : link.clock.now,
                                             check.answerAt + check.boundMs);
@@ -1119,7 +1126,7 @@ TEST(SerialLineSweep, ReadsComeBackAtOnceWhereverInARequestADisturbanceEnds)
                 faults.push_back(std::to_string(wrong) + " reads took another register's value");
             const Spells spells{{link->reads[kSpanReadsBefore].startedAt, end}};
             const RecoveryCheck check = CheckRecovery(*link, kStation, end, false, spells, kEnvelopeMs, [&link](const Read &r) {
-                return RoundMs(link->model.trouble, kSpanDriveMs, r.times, r.echo);
+                return RoundMs(link->model.trouble, kSpanDriveMs, r.times, r.echoOnLine);
             });
             if (!check.fault.empty()) faults.push_back(check.fault);
             if (check.request) {
