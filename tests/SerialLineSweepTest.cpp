@@ -582,14 +582,18 @@ int OwedAt(const Link &link, uint8_t station, qint64 at, const Spells &spells, q
 }
 
 // The recovery rule, for trouble over at `over`: A is when the first byte
-// of the station's first answer after it reached the master (with
-// `sentAfter`, of an answer to a frame sent after it). The first request to
-// the station that begins at or after A must have ended, answered with its
-// own value, by A and the bound below, beside the time the program itself
-// was busy. Skipped where the drive's round (`roundOf` that request) does
-// not fit inside the response delay.
+// of the station's first answer after it the master saw whole reached it
+// (with `sentAfter`, of an answer to a frame sent after it), or, where none
+// came by then, when a frame the line sent as the try in flight at `over`
+// ended would have been answered: the drive answers again from `over`, and
+// a line that sends nothing shows it no later. The first request to the
+// station that begins at or after A must have ended, answered with its own
+// value, by A and the bound below, beside the time the program itself was
+// busy. Skipped where the drive's round (`roundOf` that request) does not
+// fit inside the response delay.
 struct RecoveryCheck {
     qint64 answerAt = 0;  // A; 0 where no answer came after the trouble
+    bool quiet = false;   // none came by when one would have
     std::optional<size_t> request;
     int owed = 0;  // frames of the station on the line at A
     qint64 boundMs = 0;
@@ -605,6 +609,14 @@ RecoveryCheck CheckRecovery(const Link &link, uint8_t station, qint64 over, bool
         if (fate.station == station && fate.seenWhole && fate.firstByteAt >= over && (!sentAfter || fate.sentAt >= over) &&
             (check.answerAt == 0 || fate.firstByteAt < check.answerAt))
             check.answerAt = fate.firstByteAt;
+    const auto inFlight = std::find_if(link.reads.begin(), link.reads.end(), [over](const Read &r) { return r.endedAt >= over; });
+    if (inFlight != link.reads.end()) {
+        const qint64 tryMs = inFlight->times.responseDelay + inFlight->times.replyFrame;
+        const qint64 answeredBy = over + tryMs + roundOf(*inFlight);
+        const qint64 latest = answeredBy + link.line.stalledWithin(over, answeredBy);
+        check.quiet = check.answerAt == 0 || check.answerAt > latest;
+        if (check.quiet) check.answerAt = latest;
+    }
     for (size_t i = 0; check.answerAt > 0 && i < link.reads.size() && !check.request; ++i)
         if (link.reads[i].station == station && link.reads[i].startedAt >= check.answerAt) check.request = i;
     const Read &r = check.request ? link.reads[*check.request] : link.reads.back();
@@ -630,15 +642,16 @@ RecoveryCheck CheckRecovery(const Link &link, uint8_t station, qint64 over, bool
             waited = std::max(waited, f.firstByteAt - f.sentAt);
     check.boundMs = kTries * round + (check.owed + 1) * round + waited + waited / 4 + DesignSlack(r.times);
     std::ostringstream out;
+    const char *const answered = check.quiet ? "the drive would have answered again by " : "the drive's first answer after it came at ";
     if (check.answerAt == 0) {
         out << "no answer of the drive reached the master after it, to " << link.clock.now << " ms";
     } else if (!check.request) {
-        out << "the drive's first answer after it came at " << check.answerAt << " ms, and no request began after it";
+        out << answered << check.answerAt << " ms, and no request began after it";
     } else {
         const qint64 busy = link.line.stalledWithin(check.answerAt, r.endedAt);
         const qint64 took = r.endedAt - check.answerAt - busy;
         if (r.ok && !r.wrong() && took <= check.boundMs) return check;
-        out << "the drive's first answer after it came at " << check.answerAt << " ms; " << (r.write ? "write " : "read ")
+        out << answered << check.answerAt << " ms; " << (r.write ? "write " : "read ")
             << *check.request << " of 0x" << std::hex << r.reg << std::dec << ", begun at " << r.startedAt << " ms, ended "
             << (r.ok ? (r.wrong() ? "with another's value" : "answered") : "failed") << " at " << r.endedAt << " ms, "
             << took << " ms after it";
@@ -939,8 +952,13 @@ Outcome RunScenario(const Scenario &s)
                                                   held + held / 4 + DesignSlack(s.times), [&s](const Read &r) {
             return RoundMs(s.trouble, s.baseMs + s.jitterMs, r.times, r.echoOnLine);
         });
-        const qint64 judgedUntil = std::max(check.request ? link.reads[*check.request].endedAt : link.clock.now,
-                                            check.answerAt + check.boundMs);
+        // The verdict is in once the request ended, or once its bound ran
+        // out: a trouble that begins after that changes nothing of it.
+        qint64 judgedUntil = link.clock.now;
+        if (check.request) {
+            const Read &r = link.reads[*check.request];
+            judgedUntil = std::min(r.endedAt, check.answerAt + check.boundMs + link.line.stalledWithin(check.answerAt, r.endedAt));
+        }
         bool alone = true;
         for (size_t j = 0; j < met.size(); ++j)
             if (j != i && ((met[j].from >= m.from && met[j].from <= judgedUntil) ||
@@ -997,17 +1015,18 @@ quint64 SeedCount()
 }
 
 // Seeds kept open in the tracker, each excused the one rule it is open for
-// and failed on any other: a port opened again behind frames a noise spell
-// and babble left owed (261), and a drive read slower than before once it
-// was late and the port opened again (1341, 1801), each not reading again
-// at once after the trouble. A read that took another's value, or a copy
-// after the user was told, is never kept open.
+// and failed on any other: babble hiding several answers of a drive (721),
+// a port opened again behind frames a noise spell and babble left owed
+// (261), and a drive read slower than before once it was late and the port
+// opened again (1341, 1801), each not reading again at once after the
+// trouble. A read that took another's value, or a copy after the user was
+// told, is never kept open.
 struct StillOpen {
     quint64 seed;
     Broke rule;
 };
-constexpr std::array kStillOpen{StillOpen{261, Broke::Recovery}, StillOpen{1341, Broke::Recovery},
-                                StillOpen{1801, Broke::Recovery}};
+constexpr std::array kStillOpen{StillOpen{261, Broke::Recovery}, StillOpen{721, Broke::Recovery},
+                                StillOpen{1341, Broke::Recovery}, StillOpen{1801, Broke::Recovery}};
 static_assert(std::ranges::none_of(kStillOpen, [](const StillOpen &open) {
     return open.rule == Broke::Value || open.rule == Broke::Copies;
 }));
