@@ -7,10 +7,12 @@
 //
 // - Inside the envelope the line keeps (the ledger's header: every answer
 //   within about 3 s of its frame, a station's lateness changing by no more
-//   than a quarter from one answer to the next while frames wait), no read
-//   takes another register's value and no write another's confirmation;
-//   where answers come twice, none after the user was told; where they never
-//   do, the user is never told of answers nobody asked for.
+//   than a quarter from one answer to the next while frames wait, as shown
+//   by the answers the master saw whole), no read takes another register's
+//   value and no write another's confirmation, the echo setting changed on
+//   the live link or not; where answers come twice, none after the user was
+//   told; where they never do, the user is never told of answers nobody
+//   asked for.
 // - No request waits to go out longer than its whole time and the bound,
 //   beside the spells the program itself was busy, and none sends more
 //   frames than its tries, twice the frames still owed when it began (it
@@ -22,15 +24,18 @@
 //   with its own value, a write confirmed.
 // - The lateness the user is told is no more than the drive showed, beside
 //   the line's slack, however busy the program was.
-// - After trouble on the line (a noise spell, babble or an outage, the
-//   port closed and opened again, the line's settings changed), reads come
-//   back as soon as the drive answers again: the first request that begins
-//   once its first answer came ends answered within five of the drive's
-//   rounds, a round for each frame still owed, and the time an answer then
-//   coming may have been on its way and its quarter (CheckRecovery); the
-//   drive is read at its pace from then on.
+// - After trouble on the line (a noise spell, one the drive answers through,
+//   babble or an outage, the port closed and opened again, behind a drive
+//   that restarted too, the line's settings changed), reads come back as
+//   soon as the drive answers again: the first request that begins once its
+//   first answer came (or would have, had the line asked) ends answered
+//   within five of the drive's rounds, a round for each frame still owed,
+//   and the time an answer then coming may have been on its way and its
+//   quarter (CheckRecovery); the drive is read at its pace from then on.
 //   Where the drive is late for a while after the trouble, that holds from
 //   when it is back at its pace and answered what it was sent while late.
+//   After copies and a late answer on the same port opened again, an outage
+//   or noise is judged as on a fresh line.
 //
 // A failing seed is printed with what it drew; SERIAL_LINE_SWEEP_SEED runs
 // that one alone (SERIAL_LINE_SWEEP_TRACE=1 prints its requests, frames and
@@ -94,15 +99,20 @@ struct Spell {
     // The drive late from when it ends, for `count` requests from the one
     // its first late frame belongs to.
     std::optional<Late> lateAfter{};
+    // Noise on the way back only: the drive hears its frames and answers
+    // them through it, some answers coming whole.
+    bool heardThrough = false;
 };
 
 // The port closed for `closedMs` and opened again on the same line, once the
 // line is quiet; where `lateBefore` is given, right after the drive was late
-// in turn for its requests and then quick again for `quickBetween`.
+// in turn for its requests and then quick again for `quickBetween`, and
+// where it `restarts` as the port closes, with none of that backlog answered.
 struct Reopen {
     qint64 closedMs = 0;
     std::optional<Late> lateBefore;
     int quickBetween = 0;
+    bool restarts = false;
 };
 
 // The line's settings changed on the live link, once the line is quiet: a new
@@ -111,6 +121,29 @@ struct Reopen {
 struct SettingsChange {
     int bitsPerSecond = 0;
     bool echo = false;
+};
+
+// The copies (or the second device) stop after `copiesFor` requests, and the
+// port is closed and opened again for each case as a polling program does:
+// one answer `lateMs` late, then the drive quick for `quickFor` requests,
+// then an outage or a noise spell.
+struct AfterCopies {
+    int copiesFor = 0;
+    qint64 closedMs = 0;
+    qint64 lateMs = 0;
+    int quickFor = 0;
+    Spell spell;
+};
+
+// The converter's echo declared or no longer (the setup's box ticked or
+// unticked) on the live link at a request the drive is late for, frames
+// owed; until then the box said `before`, and it is set back after
+// `backAfter` requests where given. The converter sends its echo or not
+// all the while.
+struct EchoBox {
+    bool before = false;
+    int atRequest = 0;
+    std::optional<int> backAfter;
 };
 
 // A second drive, at the address after the first one's.
@@ -150,6 +183,11 @@ struct Scenario {
     Stalls stalls;
     std::optional<Reopen> reopen;
     std::optional<SettingsChange> change;
+    std::optional<AfterCopies> afterCopies;
+    std::optional<EchoBox> echoBox;
+    // Once the line is quiet after the rest (the reopen and the settings
+    // change included), noise the drive hears its frames through.
+    std::optional<Spell> heardNoise;
 
     uint8_t absent() const { return static_cast<uint8_t>(station + 1); }
 
@@ -191,13 +229,24 @@ struct Scenario {
             out << "; the port closed " << reopen->closedMs << " ms and opened again";
             if (reopen->lateBefore)
                 out << ", " << reopen->quickBetween << " requests after the drive was late " << reopen->lateBefore->ms
-                    << " ms for " << reopen->lateBefore->count;
+                    << " ms for " << reopen->lateBefore->count << (reopen->restarts ? " and restarted" : "");
         }
+        if (heardNoise) out << "; then noise the drive hears through " << heardNoise->ms << " ms";
         if (change) {
             if (change->echo)
                 out << "; the converter's echo switched on and declared";
             else
                 out << "; the line's speed changed to " << change->bitsPerSecond << " bit/s";
+        }
+        if (afterCopies)
+            out << "; the copies stop after " << afterCopies->copiesFor << " requests, then the port closed "
+                << afterCopies->closedMs << " ms and opened again for one answer " << afterCopies->lateMs << " ms late, "
+                << afterCopies->quickFor << " quick requests, and again for " << spellKinds[static_cast<int>(afterCopies->spell.what)]
+                << " " << afterCopies->spell.ms << " ms";
+        if (echoBox) {
+            out << "; the echo " << (echoBox->before ? "declared, unticked" : "undeclared, ticked") << " at request "
+                << echoBox->atRequest;
+            if (echoBox->backAfter) out << " and set back " << *echoBox->backAfter << " requests later";
         }
         return out.str();
     }
@@ -346,6 +395,39 @@ Scenario Draw(quint64 seed)
             s.change = change;
         }
     }
+    // Drawn after those, for the same reason.
+    if (s.kind == Kind::Disturbance) {
+        if (chance(0.5)) {
+            s.heardNoise = Spell{0, uniform(1000, 10000), Spell::What::Noise};
+            s.heardNoise->heardThrough = true;
+        }
+        // A drive about 2 s late in turn, with a backlog to drop. The way
+        // back after it may take as long as the drive showed it was late,
+        // and is judged alone.
+        if (s.reopen && s.reopen->lateBefore && s.inTurn && chance(0.5)) {
+            s.reopen->restarts = true;
+            s.reopen->lateBefore->ms = uniform(1500, 2500);
+            s.heardNoise.reset();
+        }
+    }
+    if (s.kind == Kind::Copies && chance(0.5)) {
+        AfterCopies after;
+        after.copiesFor = static_cast<int>(uniform(5, 40));
+        after.closedMs = uniform(0, 300);
+        after.lateMs = uniform(150, 600);
+        after.quickFor = static_cast<int>(uniform(2, 60));
+        after.spell.ms = uniform(1000, 5000);
+        after.spell.what = chance(0.5) ? Spell::What::Outage : Spell::What::Noise;
+        s.afterCopies = after;
+    }
+    if (s.kind == Kind::Lateness && !s.late.empty() && chance(0.4)) {
+        EchoBox box;
+        box.before = chance(0.7) ? s.trouble.echo : !s.trouble.echo;
+        const Late &late = s.late[static_cast<size_t>(uniform(0, static_cast<qint64>(s.late.size()) - 1))];
+        box.atRequest = late.from + static_cast<int>(uniform(0, late.count - 1));
+        if (chance(0.3)) box.backAfter = static_cast<int>(uniform(1, 20));
+        s.echoBox = box;
+    }
     return s;
 }
 
@@ -438,6 +520,10 @@ struct Met {
     bool speedChanged = false;
     std::optional<Late> late{};
     int lateFrom = -1;
+    // Noise the drive heard its frames through: it answered them at its
+    // pace, and none of them is still owed for the noise's length.
+    bool heardThrough = false;
+    bool restarted = false;  // the drive, with the frames it had not answered yet
 };
 
 // When the trouble was over: it ended, the drive was back at its pace, and
@@ -678,6 +764,7 @@ Outcome RunScenario(const Scenario &s)
     Link link(s.seed, s.station);
     link.times = s.times;
     link.model.trouble = s.trouble;
+    if (s.echoBox) link.declareEcho(s.echoBox->before);
     int request = 0;
     test::LineStation &drive = link.drive();
     drive.inTurn = s.inTurn;
@@ -705,8 +792,17 @@ Outcome RunScenario(const Scenario &s)
     std::optional<Reopen> reopen = s.reopen;
     int reopenAt = -1;
     std::optional<SettingsChange> change = s.change;
+    std::optional<Spell> heardNoise = s.heardNoise;
     std::map<uint16_t, int> writesOf;
     qint64 twiceFrom = std::numeric_limits<qint64>::max();
+    // Once the copies stopped and any still on their way have come.
+    qint64 twiceOver = std::numeric_limits<qint64>::max();
+    const int copiesStopAt = s.afterCopies ? kTwiceFromRequest + s.afterCopies->copiesFor : -1;
+    const int spellAfterCopiesAt = s.afterCopies ? copiesStopAt + 1 + s.afterCopies->quickFor : -1;
+    if (s.afterCopies) {
+        spells.push_back(s.afterCopies->spell);
+        spells.back().atRequest = spellAfterCopiesAt;
+    }
     // When every trouble so far was over and the line's own holds behind it
     // had run out; none while one is still to come.
     const auto settledAt = [&]() -> std::optional<qint64> {
@@ -725,7 +821,7 @@ Outcome RunScenario(const Scenario &s)
     };
     // Past the last trouble, long enough to read the drive at its pace again.
     const auto more = [&] {
-        if (request < kRequests || reopen || change) return true;
+        if (request < kRequests || reopen || change || heardNoise) return true;
         if (std::any_of(spells.begin(), spells.end(), [](const Spell &spell) { return spell.from == 0; })) return true;
         const std::optional<qint64> settled = settledAt();
         if (!settled || link.clock.now < *settled + 2000) return true;
@@ -735,17 +831,33 @@ Outcome RunScenario(const Scenario &s)
     };
     for (request = 0; more(); ++request) {
         planStalls();
+        // After the copies, the port closed and opened again for each case.
+        if (s.afterCopies && request == copiesStopAt) {
+            drive.copyAfterMs = test::NeverAnswers();
+            drive.otherDeviceMs.reset();
+            twiceOver = link.clock.now + s.afterCopies->closedMs + kHeldAfterMs;
+            link.closeAndReopen(s.afterCopies->closedMs);
+            late.push_back({request, 1, s.afterCopies->lateMs, 0});
+        }
+        if (s.afterCopies && request == spellAfterCopiesAt) link.closeAndReopen(s.afterCopies->closedMs);
+        if (heardNoise && !reopen && !change && quiet()) {
+            spells.push_back(*heardNoise);
+            spells.back().atRequest = request;
+            heardNoise.reset();
+        }
         for (Spell &spell : spells) {
             if (spell.atRequest != request) continue;
             spell.from = link.clock.now;
             static const char *names[] = {"a noise spell", "an outage", "babble"};
-            met.push_back({names[static_cast<int>(spell.what)], spell.from, spell.from + spell.ms});
+            met.push_back({spell.heardThrough ? "a noise spell the drive heard through" : names[static_cast<int>(spell.what)],
+                           spell.from, spell.from + spell.ms});
+            met.back().heardThrough = spell.heardThrough;
             if (spell.lateAfter) {
                 met.back().lateFrom = static_cast<int>(lateFrom.size());
                 lateFrom.push_back({spell.from + spell.ms, *spell.lateAfter});
             }
             switch (spell.what) {
-            case Spell::What::Noise: link.model.noise(spell.from, spell.from + spell.ms); break;
+            case Spell::What::Noise: link.model.noise(spell.from, spell.from + spell.ms, spell.heardThrough); break;
             case Spell::What::Outage: link.model.outage(spell.from, spell.from + spell.ms); break;
             case Spell::What::Babble: {
                 // The drive's address and a function, over and over.
@@ -769,9 +881,13 @@ Outcome RunScenario(const Scenario &s)
             }
         }
         if (reopen && request == reopenAt) {
-            Met closed{"the port closed and opened again", link.clock.now, link.clock.now + reopen->closedMs};
+            Met closed{reopen->restarts ? "the port closed and opened again, the drive restarted"
+                                        : "the port closed and opened again",
+                       link.clock.now, link.clock.now + reopen->closedMs};
             if (reopen->lateBefore) closed.late = late.back();
+            closed.restarted = reopen->restarts;
             met.push_back(closed);
+            if (reopen->restarts) link.model.restart(s.station, link.clock.now);
             link.closeAndReopen(reopen->closedMs);
             reopen.reset();
         } else if (change && !reopen && quiet()) {
@@ -786,6 +902,9 @@ Outcome RunScenario(const Scenario &s)
             }
             change.reset();
         }
+        if (s.echoBox && request == s.echoBox->atRequest) link.declareEcho(!s.echoBox->before);
+        if (s.echoBox && s.echoBox->backAfter && request == s.echoBox->atRequest + *s.echoBox->backAfter)
+            link.declareEcho(s.echoBox->before);
         // Copies and a second device come after the link's first reads.
         if (request == kTwiceFromRequest) {
             twiceFrom = link.clock.now;
@@ -830,14 +949,21 @@ Outcome RunScenario(const Scenario &s)
             envelope = test::CheckEnvelope(after, SerialLineLedger::SilentDriveMs, DesignSlack(timesAt(changedAt)));
     }
     run.beyond = !envelope.kept;
+    // The troubles that may hide answers of a drive late through them: not
+    // noise it heard its frames through, and answered at its pace.
     Spells troubles;
-    for (const Met &m : met) troubles.emplace_back(m.from, m.to);
+    for (const Met &m : met)
+        if (!m.heardThrough) troubles.emplace_back(m.from, m.to);
+    // The latest the drive showed the master it answers.
     qint64 latest = 0;
     for (const test::LineFrameFate &fate : fates)
         if (fate.seenWhole) latest = std::max(latest, fate.firstByteAt - fate.sentAt);
     // Written out here, not taken from the line: a wrong quarter there would move the bound with it.
     const qint64 held = std::max(SerialLineLedger::SilentDriveMs, latest);
     const bool twice = s.copyAfterMs || s.otherDeviceMs;
+    // While copies or a second device come, and until those still on their
+    // way came once they stopped.
+    const auto amidCopies = [&](const Read &r) { return twice && r.endedAt >= twiceFrom && r.startedAt < twiceOver; };
     const auto name = [](const Read &r, size_t i) {
         std::ostringstream out;
         out << (r.write ? "write " : "read ") << i << " of " << int(r.station) << "/0x" << std::hex << r.reg;
@@ -859,21 +985,22 @@ Outcome RunScenario(const Scenario &s)
         // Where answers come twice, the copies are answers to frames that
         // are owed nothing: they are judged by the notice instead.
         if (const int owed = OwedAt(link, r.station, r.startedAt, troubles, nullptr, held + held / 4 + DesignSlack(times));
-            (!twice || r.startedAt < twiceFrom) && r.sent > kTries + 2 * owed + 1)
+            !amidCopies(r) && r.sent > kTries + 2 * owed + 1)
             fault(Broke::AskedAgain, which + " sent " + std::to_string(r.sent) + " frames, " + std::to_string(owed) +
                                          " earlier frames owed");
-        // Before copies or a second device come, the line is any other.
-        if (r.wrong() && envelope.kept && (!twice || r.endedAt < twiceFrom))
+        // Before copies or a second device come, and after they stopped, the
+        // line is any other.
+        if (r.wrong() && envelope.kept && !amidCopies(r))
             fault(Broke::Value, which + (r.write ? " took the confirmation " : " took the value ") + std::to_string(r.value) +
                                     " (" + Named(r.value) + ")");
         // Where bytes nobody sent came after one of its frames, one of the
         // two answers may be lost in them, and nothing tells the one left
         // from the drive's.
         const bool burstsMet = link.model.burstsWithin(r.sentAt, r.endedAt);
-        if (r.wrong() && twice && link.noticeAtRead && i > *link.noticeAtRead && !burstsMet)
+        if (r.wrong() && amidCopies(r) && link.noticeAtRead && i > *link.noticeAtRead && !burstsMet)
             fault(Broke::Copies, which + " took another's value after the user was told");
         // A master set up for another converter than the line has fails too.
-        if (r.ok || twice || !envelope.kept || r.reg == s.refusedRegister.value_or(0) || r.echo != r.echoOnLine)
+        if (r.ok || amidCopies(r) || !envelope.kept || r.reg == s.refusedRegister.value_or(0) || r.echo != r.echoOnLine)
             continue;
         // A master with the same tries, each clearing what came before it
         // went out, waiting the response delay for as many bytes as its
@@ -906,7 +1033,8 @@ Outcome RunScenario(const Scenario &s)
                                      " of its frames' replies passed a plain master's checks, and only " +
                                      std::to_string(unanswered) + " frames before it had no answer");
     }
-    if (twice && link.notices == 0 && link.wrong() > 0) fault(Broke::Copies, "reads took copies, and the user was never told");
+    if (link.notices == 0 && std::ranges::any_of(link.reads, [&](const Read &r) { return r.wrong() && amidCopies(r); }))
+        fault(Broke::Copies, "reads took copies, and the user was never told");
     if (!twice && envelope.kept && link.notices > 0)
         fault(Broke::Extra, "the user was told of answers nobody asked for during request " +
                                 std::to_string(link.noticeAtRead.value_or(0)) + ", at " +
@@ -939,17 +1067,31 @@ Outcome RunScenario(const Scenario &s)
     // all (a drive working through a queue may grow later by a quarter an
     // answer), frames sent into the trouble stay owed as long as that, and
     // the line reads at once again only once they can no longer be
-    // answered: that is not judged here.
+    // answered: that is not judged here, but for a drive that restarted,
+    // where the bound waits for the frames it dropped as long.
     const bool timely = latest <= SerialLineLedger::SilentDriveMs + DesignSlack(s.times);
     qint64 recovered = 0;
-    for (size_t i = 0; envelope.kept && timely && i < met.size(); ++i) {
+    for (size_t i = 0; envelope.kept && i < met.size(); ++i) {
         const Met &m = met[i];
+        if (!timely && !m.restarted) continue;
         if (!overAt[i]) {
             fault(Broke::Recovery, m.what + " at " + std::to_string(m.from) + " ms: the run ended before it was over");
             continue;
         }
-        const RecoveryCheck check = CheckRecovery(link, s.station, *overAt[i], m.sentAfter, troubles,
-                                                  held + held / 4 + DesignSlack(s.times), [&s](const Read &r) {
+        // Through noise it heard, the drive answered its frames as late as it
+        // had shown it answers, and may answer none later; so may a drive
+        // that restarted answer the frames it dropped as late as its last
+        // answer before showed, and no later.
+        qint64 owedFor = held + held / 4 + DesignSlack(s.times);
+        std::optional<qint64> shown;
+        for (const test::LineFrameFate &f : fates) {
+            if (f.station != s.station || !f.seenWhole) continue;
+            if (m.heardThrough && f.firstByteAt >= m.from - kHeldAfterMs && f.firstByteAt <= *overAt[i])
+                shown = std::max(shown.value_or(0), f.firstByteAt - f.sentAt);
+            if (m.restarted && f.firstByteAt < m.from) shown = f.firstByteAt - f.sentAt;
+        }
+        if (shown) owedFor = *shown + *shown / 4 + DesignSlack(s.times);
+        const RecoveryCheck check = CheckRecovery(link, s.station, *overAt[i], m.sentAfter, troubles, owedFor, [&s](const Read &r) {
             return RoundMs(s.trouble, s.baseMs + s.jitterMs, r.times, r.echoOnLine);
         });
         // The verdict is in once the request ended, or once its bound ran
@@ -974,12 +1116,14 @@ Outcome RunScenario(const Scenario &s)
         fault(Broke::Recovery, what.str() + ": " + check.fault);
     }
 
-    // The drive's pace before the first disturbance, and once it was read
-    // again after the last; the spells the program was busy are not the
-    // line's. A pace at another line speed is not compared.
+    // The drive's pace before the first disturbance (before copies came,
+    // where they did), and once it was read again after the last; the spells
+    // the program was busy are not the line's. A pace at another line speed
+    // is not compared.
     const LineTimes &last = link.reads.back().times;
     const bool fits = s.baseMs + s.jitterMs + kHopMs + 2 * last.replyFrame <= last.responseDelay;
-    if (s.kind == Kind::Disturbance && envelope.kept && timely && s.trouble.pieces == 0 && s.trouble.echoPieces == 0) {
+    if ((s.kind == Kind::Disturbance || s.afterCopies) && envelope.kept && timely && s.trouble.pieces == 0 &&
+        s.trouble.echoPieces == 0) {
         const auto pace = [&](qint64 from, qint64 to) {
             qint64 took = 0;
             int count = 0;
@@ -991,7 +1135,7 @@ Outcome RunScenario(const Scenario &s)
             return count == 0 ? std::optional<double>() : std::optional<double>(double(took) / count);
         };
         const bool speedChanged = std::any_of(met.begin(), met.end(), [](const Met &m) { return m.speedChanged; });
-        const auto before = pace(0, met.front().from);
+        const auto before = pace(0, std::min(met.front().from, twiceFrom));
         const auto after = pace(recovered, link.clock.now);
         // The watch for an answer in flight behind the last may take a
         // quarter of the time; slowest answer and a frame's time besides.
