@@ -60,17 +60,33 @@ void LineModel::noise(qint64 from, qint64 to, bool heardThrough)
         QByteArray bytes;
         const int size = std::uniform_int_distribution<int>(1, 12)(m_random);
         for (int i = 0; i < size; ++i) bytes.append(static_cast<char>(std::uniform_int_distribution<int>(0, 255)(m_random)));
-        m_line.emplace(at, OnLine{bytes, {{bytes.size(), 0}}, -1, false, false, true});
+        m_line.emplace(at, OnLine{bytes, {{bytes.size(), 0}}, -1, false, false, true, true});
     }
 }
 
 void LineModel::babble(qint64 from, qint64 to, const QByteArray &bytes)
 {
     const qint64 every = std::max<qint64>(1, wireMs(bytes.size()));
-    for (qint64 at = from; at < to; at += every) put(at, bytes);
+    for (qint64 at = from; at < to; at += every) m_line.emplace(at, OnLine{bytes, {{bytes.size(), 0}}, -1, false, false, false, true});
 }
 
 void LineModel::outage(qint64 from, qint64 to) { m_outages.emplace_back(from, to); }
+
+void LineModel::lostToMaster(qint64 from, qint64 to)
+{
+    m_lostToMaster.emplace_back(from, to);
+    for (LineFrameFate &fate : m_fates)
+        if (fate.firstByteAt > 0 && fate.firstByteAt < to && fate.lastByteAt >= from) {
+            fate.lostToPort = true;
+            fate.seenWhole = false;
+        }
+}
+
+qint64 LineModel::pauseMs() const
+{
+    constexpr qint64 kAt9600 = 9;
+    return trouble.bitsPerSecond > 0 ? wireMs(RtuWriteReplyLength) : kAt9600;
+}
 
 void LineModel::restart(uint8_t address, qint64 at)
 {
@@ -98,8 +114,7 @@ qint64 LineModel::wireMs(qsizetype bytes) const
 }
 
 // A frame an adapter may hand over in pieces, cut anywhere.
-std::multimap<qint64, LineModel::OnLine>::iterator LineModel::onLine(qint64 at, const QByteArray &bytes, double piecesShare,
-                                                                     int fate, bool extra)
+void LineModel::onLine(qint64 at, const QByteArray &bytes, double piecesShare, int fate, bool extra)
 {
     OnLine item{bytes, {}, fate, extra};
     if (bytes.size() > 1 && draw(piecesShare)) {
@@ -121,7 +136,7 @@ std::multimap<qint64, LineModel::OnLine>::iterator LineModel::onLine(qint64 at, 
     } else {
         item.pieces.emplace_back(static_cast<int>(bytes.size()), 0);
     }
-    return m_line.emplace(at, std::move(item));
+    m_line.emplace(at, std::move(item));
 }
 
 bool LineModel::reaches(qint64 at, std::span<const uint8_t> frame)
@@ -129,7 +144,7 @@ bool LineModel::reaches(qint64 at, std::span<const uint8_t> frame)
     if (trouble.echo && !inOutage(at))
         onLine(at + kLineHopMs + trouble.echoAfterMs,
                QByteArray(reinterpret_cast<const char *>(frame.data()), static_cast<qsizetype>(frame.size())),
-               trouble.echoPieces)->second.echo = true;
+               trouble.echoPieces);
     // Drawn for every frame, so that a run is made again from its seed.
     const bool lost = draw(trouble.lost);
     burstsAfter(at, frame);
@@ -145,7 +160,7 @@ void LineModel::burstsAfter(qint64 at, std::span<const uint8_t> frame)
     if (frame.size() < 4) return;
     const auto uniform = [this](int from, int to) { return std::uniform_int_distribution<int>(from, to)(m_burstRandom); };
     const auto putBurst = [this](qint64 burstAt, const QByteArray &bytes) {
-        m_line.emplace(burstAt, OnLine{bytes, {{bytes.size(), 0}}, -1, false, true});
+        m_line.emplace(burstAt, OnLine{bytes, {{bytes.size(), 0}}, -1, false, true, false, true});
     };
     const auto comes = [&](double share) {
         return share > 0 && std::uniform_real_distribution<double>(0, 1)(m_burstRandom) < share;
@@ -194,7 +209,7 @@ void LineModel::burstsAfter(qint64 at, std::span<const uint8_t> frame)
 
 bool LineModel::answer(qint64 at, const QByteArray &bytes) { return answerOf(at, bytes, -1); }
 
-bool LineModel::answerOf(qint64 at, const QByteArray &bytes, int fate, bool *headDamaged)
+bool LineModel::answerOf(qint64 at, const QByteArray &bytes, int fate)
 {
     if (inOutage(at)) return false;
     QByteArray onWay = bytes;
@@ -203,7 +218,6 @@ bool LineModel::answerOf(qint64 at, const QByteArray &bytes, int fate, bool *hea
         const int byte =
             std::uniform_int_distribution<int>(trouble.anyByteDamaged ? 0 : 1, static_cast<int>(onWay.size()) - 1)(m_random);
         onWay[byte] = static_cast<char>(onWay[byte] ^ (1 << std::uniform_int_distribution<int>(0, 7)(m_random)));
-        if (headDamaged) *headDamaged = byte == 0 || (byte == 1 && RtuReplyLength(static_cast<uint8_t>(onWay[1])) == 0);
     }
     onLine(at, onWay, trouble.pieces, fate);
     return damaged;
@@ -215,6 +229,9 @@ void LineModel::sent(qint64 at, std::span<const uint8_t> frame)
     if (frame.size() < 8) return;
     LineFrameFate fate;
     fate.sentAt = at;
+    fate.noiseBefore = std::any_of(m_noiseSeen.rbegin(), m_noiseSeen.rend(), [at](const std::pair<qint64, qint64> &noise) {
+        return noise.second >= at - kInNoiseMs && noise.first <= at;
+    });
     fate.station = frame[0];
     fate.function = frame[1];
     fate.reg = static_cast<uint16_t>(frame[2] << 8 | frame[3]);
@@ -258,7 +275,7 @@ void LineModel::sent(qint64 at, std::span<const uint8_t> frame)
         const int index = static_cast<int>(m_fates.size());
         fate.answered = !inOutage(*answerAt);
         fate.answerAt = *answerAt;
-        if (fate.answered) fate.damaged = answerOf(*answerAt, reply, index, &fate.headDamaged);
+        if (fate.answered) fate.damaged = answerOf(*answerAt, reply, index);
         if (const std::optional<qint64> copy = setup.copyAfterMs(number); copy && !inOutage(*answerAt + *copy))
             onLine(*answerAt + *copy, reply, trouble.pieces, index, true);
     }
@@ -297,25 +314,55 @@ void LineModel::deliverUpTo(qint64 now)
         int from = 0;
         qint64 own = start;  // as the adapter would hand it over behind nothing
         qint64 when = start;
-        // Bytes of no frame the master can take, as it sees them.
-        const bool noise = item.fate < 0 ? !item.echo : !item.extra && m_fates[static_cast<size_t>(item.fate)].damaged;
+        qint64 first = start;
         for (const auto &[size, gap] : item.pieces) {
             own = std::max(own + gap, start + wireMs(from + size));
             when = std::max(own, m_lastDelivery);
             m_delivered.push_back({when, item.bytes.mid(from, size)});
             m_handedOver.push_back(m_delivered.back());
-            if (noise) m_noiseArrivals.push_back(when);
-            if (from == 0 && item.fate >= 0) {
-                LineFrameFate &fate = m_fates[static_cast<size_t>(item.fate)];
-                if (!item.extra) fate.firstByteAt = when;
-                else if (fate.extraFirstByteAt == 0) fate.extraFirstByteAt = when;
-            }
+            if (from == 0) first = when;
             from += size;
         }
-        if (item.fate >= 0 && !item.extra) m_fates[static_cast<size_t>(item.fate)].lastByteAt = when;
+        delivered(item, first, when);
         if (item.burst) m_burstTimes.emplace_back(start, when);
         m_lastDelivery = when;
     }
+}
+
+// Bytes reach the master in the order they are handed over: an answer is
+// seen whole unless noise came less than a pause before or after it.
+void LineModel::delivered(const OnLine &item, qint64 first, qint64 last)
+{
+    const qint64 pause = pauseMs();
+    if (item.noise || (item.fate >= 0 && !item.extra && m_fates[static_cast<size_t>(item.fate)].damaged)) {
+        m_noiseSeen.emplace_back(first, last);
+        for (auto fate = m_fates.rbegin(); fate != m_fates.rend() && fate->sentAt >= first - kInNoiseMs; ++fate)
+            fate->sentIntoNoise = fate->sentIntoNoise || (fate->noiseBefore && first >= fate->sentAt);
+    }
+    if (item.noise) {
+        m_noiseTimes.emplace_back(first, last);
+        for (auto came = m_answersCame.rbegin(); came != m_answersCame.rend(); ++came) {
+            LineFrameFate &fate = m_fates[static_cast<size_t>(*came)];
+            if (fate.lastByteAt + pause <= first) break;
+            if (fate.firstByteAt < last + pause) fate.seenWhole = false;
+        }
+    }
+    if (item.fate < 0) return;
+    LineFrameFate &fate = m_fates[static_cast<size_t>(item.fate)];
+    if (item.extra) {
+        if (fate.extraFirstByteAt == 0) fate.extraFirstByteAt = first;
+        return;
+    }
+    fate.firstByteAt = first;
+    fate.lastByteAt = last;
+    m_answersCame.push_back(item.fate);
+    bool mixed = false;
+    for (auto noise = m_noiseTimes.rbegin(); noise != m_noiseTimes.rend() && noise->second + pause > first; ++noise)
+        mixed = mixed || noise->first < last + pause;
+    fate.lostToPort = std::any_of(m_lostToMaster.begin(), m_lostToMaster.end(), [&](const std::pair<qint64, qint64> &spell) {
+        return first < spell.second && last >= spell.first;
+    });
+    fate.seenWhole = !fate.damaged && !mixed && !fate.lostToPort;
 }
 
 std::optional<qint64> LineModel::nextArrival() const
@@ -344,47 +391,28 @@ void LineModel::dropAll()
     m_delivered.clear();
 }
 
-Envelope CheckEnvelope(const std::vector<LineFrameFate> &fates, qint64 silentMs, qint64 slackMs, const EnvelopeNoise &noise)
+Envelope CheckEnvelope(const std::vector<LineFrameFate> &fates, qint64 silentMs, qint64 slackMs)
 {
-    const auto noiseWithin = [&noise](qint64 from, qint64 to) {
-        const auto at = std::lower_bound(noise.arrivals.begin(), noise.arrivals.end(), from);
-        return at != noise.arrivals.end() && *at <= to;
-    };
-    const auto within = [](const std::vector<std::pair<qint64, qint64>> &spells, qint64 at) {
-        return std::any_of(spells.begin(), spells.end(),
-                           [at](const std::pair<qint64, qint64> &spell) { return at >= spell.first && at < spell.second; });
-    };
-    // Seen whole: not damaged, no noise among its bytes, and none right in
-    // front of them, unless the master may have missed the pause between
-    // (it was busy then).
-    const auto seen = [&](const LineFrameFate &fate) {
-        const bool mixed = noiseWithin(fate.firstByteAt - noise.pauseMs, fate.lastByteAt - 1) &&
-                           (noiseWithin(fate.firstByteAt + 1, fate.lastByteAt - 1) || !within(noise.busy, fate.firstByteAt));
-        return !fate.damaged && !within(noise.lost, fate.firstByteAt) && !mixed;
-    };
-    // Each station's answer before, and the one before seen whole.
+    // Each station's answer before that may give a value, and the one before the master saw whole.
+    std::map<uint8_t, const LineFrameFate *> read;
     std::map<uint8_t, const LineFrameFate *> last;
-    std::map<uint8_t, const LineFrameFate *> lastSeen;
     for (const LineFrameFate &fate : fates) {
-        if (!fate.answered || fate.firstByteAt == 0 || fate.headDamaged) continue;
-        const LineFrameFate *ahead = std::exchange(last[fate.station], &fate);
-        const LineFrameFate *before = lastSeen[fate.station];
+        if (!fate.answered || fate.firstByteAt == 0 || fate.damaged || fate.lostToPort) continue;
+        const LineFrameFate *ahead = std::exchange(read[fate.station], &fate);
+        const LineFrameFate *before = last[fate.station];
+        if (fate.seenWhole) last[fate.station] = &fate;
         const auto left = [&fate](const std::string &what) {
             return Envelope{false, "the frame sent at " + std::to_string(fate.sentAt) + " ms, answered at " +
                                        std::to_string(fate.firstByteAt) + " ms, " + what};
         };
-        const qint64 lateness = before ? before->firstByteAt - before->sentAt : 0;
         if (ahead && fate.answerAt < ahead->answerAt) return left("before the frame sent ahead of it");
-        // One the master could not take tells nothing by its time.
-        if (!seen(fate)) continue;
-        lastSeen[fate.station] = &fate;
+        const qint64 lateness = before ? before->firstByteAt - before->sentAt : 0;
         if (before && before->firstByteAt > fate.sentAt) {
             if (fate.firstByteAt > before->firstByteAt + lateness + lateness / 4 + slackMs)
                 return left("more than a quarter later than the answer before it");
-        } else if (before && noiseWithin(fate.sentAt - noise.withinMs, fate.sentAt) &&
-                   noiseWithin(fate.sentAt, fate.sentAt + noise.withinMs)) {
+        } else if (before && fate.sentIntoNoise) {
             if (fate.firstByteAt > fate.sentAt + lateness + lateness / 4 + slackMs)
-                return left("sent into noise, more than a quarter later than the drive had answered");
+                return left("sent into noise, more than a quarter later than the answer before it");
         } else if (fate.firstByteAt - fate.sentAt > silentMs) {
             return left("later than a station may answer at all");
         }

@@ -123,8 +123,6 @@ struct LineFrameFate {
     bool reached = false;    // the station took it up (a write: carried out)
     bool answered = false;   // its answer went on the line
     bool damaged = false;    // and was damaged on the way
-    // In its address or function: the master sees no reply of its station in it.
-    bool headDamaged = false;
     qint64 answerAt = 0;     // when it went on the line
     // When its first and its last byte reached the master; 0 until they did.
     qint64 firstByteAt = 0;
@@ -132,40 +130,43 @@ struct LineFrameFate {
     // When the first byte of the first copy of its answer, or of a second
     // device's answer to it, reached the master; 0 until one did.
     qint64 extraFirstByteAt = 0;
+    // Its answer, in part or whole, was lost while the master's port was closed.
+    bool lostToPort = false;
+    // Noise (or a damaged answer) reached the master within kInNoiseMs
+    // before the frame went out, and within that after it: it went out into
+    // noise.
+    bool noiseBefore = false;
+    bool sentIntoNoise = false;
+    // Its answer reached the master whole and alone: undamaged, with no
+    // bytes nobody sent (noise, a burst, babble) among its own or less than
+    // a pause away, and not lost to the port. Only such an answer shows the
+    // master when the station answers.
+    bool seenWhole = false;
 };
+
+// Noise this close before and after a frame: it went out into it (the
+// serial line's account takes it so too).
+constexpr qint64 kInNoiseMs = 30;
 
 // Whether a run kept within the envelope the serial line keeps every read's
 // value in: each station answers its frames in the order they went out; a
 // frame its station answered nothing behind is answered within `silentMs`;
 // one its station answered behind (after it went out) is answered within
-// that answer's lateness and a quarter, and `slackMs`, after it. An answer
-// damaged on the way shows the station's timing as any other does, unless
-// the damage is in its address or function: the master then cannot tell it
-// from noise, and it shows nothing. Times are when the first byte of an
-// answer reached the master. `why` says where it was left.
+// that answer's lateness and a quarter, and `slackMs`, after it. Only an
+// answer the master saw whole (seenWhole) shows it the station's timing: a
+// frame behind one damaged on the way, mixed with noise or lost to a closed
+// port is judged by the last answer before it the master saw whole. An
+// answer damaged or lost gives no value and is not judged itself; one mixed
+// with noise may still be read, and is. Times are when the first byte of an
+// answer reached the master. A frame sent into noise that its station
+// answered nothing behind is answered within the lateness of the station's
+// answer before it, seen whole, a quarter more and the slack: the noise says
+// nothing of a station turned late. `why` says where it was left.
 struct Envelope {
     bool kept = true;
     std::string why;
 };
-// Noise as the master saw it: when bytes of no frame it can take reached it
-// (noise, babble, bytes nobody sent, damaged answers), ascending. An answer
-// with noise among its bytes, or less than `pauseMs` in front of them where
-// the master was not too busy to miss the pause, shows nothing; a frame sent
-// with noise within `withinMs` before and after it, that its station
-// answered nothing behind, may be answered only as late as the station's
-// answer before it came, a quarter more and the slack.
-struct EnvelopeNoise {
-    std::vector<qint64> arrivals;
-    qint64 pauseMs = 0;
-    qint64 withinMs = 0;
-    // Spells in which what came was lost (the port was closed): an answer
-    // that began to come in one shows nothing.
-    std::vector<std::pair<qint64, qint64>> lost{};
-    // Spells in which the master was too busy to look at the line.
-    std::vector<std::pair<qint64, qint64>> busy{};
-};
-Envelope CheckEnvelope(const std::vector<LineFrameFate> &fates, qint64 silentMs, qint64 slackMs,
-                       const EnvelopeNoise &noise = {});
+Envelope CheckEnvelope(const std::vector<LineFrameFate> &fates, qint64 silentMs, qint64 slackMs);
 
 class LineModel {
 public:
@@ -189,6 +190,12 @@ public:
     // not begun to answer by then are never answered.
     void restart(uint8_t address, qint64 at);
     bool inOutage(qint64 at) const;
+    // The master's port lost what reached it in that spell (it was closed):
+    // the answers with bytes in it were not seen whole.
+    void lostToMaster(qint64 from, qint64 to);
+    // The pause that ends a frame for the master: the longest reply's time
+    // at the line's speed; where bytes take no time, that at 9600 bit/s.
+    qint64 pauseMs() const;
     // Bytes on the line at `at`, as they are.
     void put(qint64 at, const QByteArray &bytes);
     // How long `bytes` bytes take to go over the line at its speed.
@@ -224,8 +231,6 @@ public:
     }
     // Every arrival handed over so far, in order.
     const std::vector<LineArrival> &handedOver() const { return m_handedOver; }
-    // When bytes of no frame the master can take reached it, in order.
-    const std::vector<qint64> &noiseArrivals() const { return m_noiseArrivals; }
     // What the station holds in the register now.
     uint16_t value(uint8_t station, uint16_t reg) const;
 
@@ -240,7 +245,7 @@ private:
         // Of a noise spell: it goes over the frames on the line, which do not
         // wait for it to end.
         bool spell = false;
-        bool echo = false;  // a frame the converter sends back
+        bool noise = false;  // bytes nobody sent: a burst's, a noise spell's or babble
     };
     struct Station {
         LineStation setup;
@@ -249,13 +254,12 @@ private:
         std::map<uint16_t, uint16_t> written;
     };
 
-    // `headDamaged`: a damaged answer no longer begins as a reply of its station.
-    bool answerOf(qint64 at, const QByteArray &bytes, int fate, bool *headDamaged = nullptr);
+    bool answerOf(qint64 at, const QByteArray &bytes, int fate);
     bool draw(double share);
-    std::multimap<qint64, struct OnLine>::iterator onLine(qint64 at, const QByteArray &bytes, double piecesShare,
-                                                          int fate = -1, bool extra = false);
+    void onLine(qint64 at, const QByteArray &bytes, double piecesShare, int fate = -1, bool extra = false);
     void burstsAfter(qint64 at, std::span<const uint8_t> frame);
     void deliverUpTo(qint64 now);
+    void delivered(const OnLine &item, qint64 first, qint64 last);
 
     std::mt19937_64 m_random;
     // For the bursts alone, so that a line draws the rest as it does without them.
@@ -270,7 +274,13 @@ private:
     qint64 m_wireFree = 0;  // when the last frame on the line went over it whole
     std::vector<LineFrameFate> m_fates;
     std::vector<LineArrival> m_handedOver;
-    std::vector<qint64> m_noiseArrivals;
+    // What the master could not see whole: when bytes nobody sent reached
+    // it, first and last byte, in order; the answers that reached it, in
+    // order; the spells its port lost what came.
+    std::vector<std::pair<qint64, qint64>> m_noiseTimes;
+    std::vector<std::pair<qint64, qint64>> m_noiseSeen;  // the same and damaged answers: all the master takes for noise
+    std::vector<int> m_answersCame;
+    std::vector<std::pair<qint64, qint64>> m_lostToMaster;
 };
 
 } // namespace pemtra::test

@@ -250,44 +250,134 @@ TEST(ModelLine, BytesThatCameInAStallAreHandedOverAsOneStampedAcrossIt)
     EXPECT_EQ(port.stalledWithin(0, 1000), 120);
 }
 
-// What the master never saw whole shows nothing of a station's timing: the
-// station answered frames 1 to 3 in turn, and the third's answer came more
-// than a quarter later than the first's; the second's, damaged on the way,
-// with noise among its bytes, or come while the port was closed, would have
-// kept it within the envelope. A frame sent into noise may be answered only
-// as late as the answer before it came, and a quarter more.
+// Only an answer the master saw whole shows it the station's timing: the
+// station answered frames 1 to 3 in turn; where the second's answer was not
+// seen whole (damaged, mixed with noise, lost to a closed port) or never
+// came, the third's, judged by the first's, comes more than a quarter later
+// than that answer. An answer that gives no value (damaged, lost) is not
+// judged itself; one mixed with noise may still be read, and is.
 TEST(LineModel, OnlyAnswersSeenWholeShowTheStationsTiming)
 {
-    const auto fate = [](qint64 sentAt, qint64 firstByteAt, bool damaged = false, qint64 lastByteAt = 0) {
+    enum class Came { Whole, Damaged, Mixed, Lost, Never };
+    const auto fate = [](qint64 sentAt, qint64 firstByteAt, Came came) {
         test::LineFrameFate f;
         f.station = kDrive;
         f.sentAt = sentAt;
-        f.reached = f.answered = firstByteAt > 0;
-        f.answerAt = f.firstByteAt = firstByteAt;
-        f.lastByteAt = std::max(firstByteAt, lastByteAt);
-        f.damaged = damaged;
+        f.reached = f.answered = came != Came::Never;
+        f.answerAt = f.firstByteAt = f.lastByteAt = came != Came::Never ? firstByteAt : 0;
+        f.damaged = came == Came::Damaged;
+        f.lostToPort = came == Came::Lost;
+        f.seenWhole = came == Came::Whole;
         return f;
     };
     constexpr qint64 kSilentMs = 3200;
     constexpr qint64 kSlackMs = 34;
-    const auto kept = [&](const std::vector<test::LineFrameFate> &fates, const test::EnvelopeNoise &noise = {}) {
-        return test::CheckEnvelope(fates, kSilentMs, kSlackMs, noise).kept;
+    const auto kept = [&](Came second, qint64 secondAt = 200) {
+        return test::CheckEnvelope({fate(0, 100, Came::Whole), fate(10, secondAt, second), fate(20, 330, Came::Whole)},
+                                   kSilentMs, kSlackMs)
+            .kept;
     };
-    EXPECT_TRUE(kept({fate(0, 100), fate(10, 200), fate(20, 330)}));
-    EXPECT_FALSE(kept({fate(0, 100), fate(10, 0), fate(20, 330)}));
-    EXPECT_FALSE(kept({fate(0, 100), fate(10, 200, true), fate(20, 330)}));
-    EXPECT_FALSE(kept({fate(0, 100), fate(10, 200, false, 210), fate(20, 330)}, {{205}, 5, 30}));
-    EXPECT_FALSE(kept({fate(0, 100), fate(10, 200), fate(20, 330)}, {{}, 5, 30, {{190, 250}}}));
-    // Noise right in front of an answer hides it, unless the master was too
-    // busy then to see the pause.
-    EXPECT_FALSE(kept({fate(0, 100), fate(10, 200), fate(20, 330)}, {{197}, 5, 30}));
-    EXPECT_TRUE(kept({fate(0, 100), fate(10, 200), fate(20, 330)}, {{197}, 5, 30, {}, {{190, 201}}}));
+    EXPECT_TRUE(kept(Came::Whole));
+    for (const Came second : {Came::Damaged, Came::Mixed, Came::Lost, Came::Never})
+        EXPECT_FALSE(kept(second)) << static_cast<int>(second);
+    // Far later than the answer before it: read, it could give a value.
+    const auto secondAlone = [&](Came second) {
+        return test::CheckEnvelope({fate(0, 100, Came::Whole), fate(10, 5000, second)}, kSilentMs, kSlackMs).kept;
+    };
+    EXPECT_TRUE(secondAlone(Came::Damaged));
+    EXPECT_TRUE(secondAlone(Came::Lost));
+    EXPECT_FALSE(secondAlone(Came::Mixed));
+    // Sent into noise, 400 ms after a drive that answered in 100 ms: beyond;
+    // with no noise round it, within the 3.2 s any frame may take.
+    const auto intoNoise = [&](bool noise, qint64 answerAt) {
+        test::LineFrameFate second = fate(500, answerAt, Came::Whole);
+        second.sentIntoNoise = noise;
+        return test::CheckEnvelope({fate(0, 100, Came::Whole), second}, kSilentMs, kSlackMs).kept;
+    };
+    EXPECT_FALSE(intoNoise(true, 900));
+    EXPECT_TRUE(intoNoise(true, 620));
+    EXPECT_TRUE(intoNoise(false, 900));
+}
 
-    // Into noise, 400 ms after a drive that answered in 100 ms: beyond; with
-    // no noise after it, within the 3.2 s any frame may take.
-    EXPECT_FALSE(kept({fate(0, 100), fate(500, 900)}, {{480, 520}, 5, 30}));
-    EXPECT_TRUE(kept({fate(0, 100), fate(500, 890)}, {{480}, 5, 30}));
-    EXPECT_TRUE(kept({fate(0, 100), fate(500, 620)}, {{480, 520}, 5, 30}));
+// A frame went out into noise where noise reached the master within 30 ms
+// before it and after it, a damaged answer counting as noise.
+TEST(LineModel, AFrameGoesOutIntoNoiseWithNoiseBeforeAndAfterIt)
+{
+    const QByteArray glitch = QByteArray::fromHex("aa");
+    const struct {
+        const char *name;
+        std::vector<qint64> glitches;
+        bool damaged;
+        bool intoNoise;
+    } cases[] = {
+        {"none", {}, false, false},
+        {"before and after", {90, 110}, false, true},
+        {"before only", {90}, false, false},
+        {"after only", {110}, false, false},
+        {"before, and its own answer damaged", {90}, true, true},
+        {"long before and after", {60, 110}, false, false},
+        {"before and long after", {90, 140}, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LineModel line(1);
+        line.station(kDrive).answerMs = test::AnswersIn(5);
+        line.trouble.damaged = c.damaged ? 1 : 0;
+        for (const qint64 at : c.glitches) line.babble(at, at + 1, glitch);
+        // Handed over as the program reads before it sends.
+        while (line.take(100)) {
+        }
+        line.sent(100, Span(BuildReadRequestRtu(kDrive, 0x0201)));
+        HandedOver(line);
+        ASSERT_EQ(line.fates().size(), 1u);
+        EXPECT_EQ(line.fates()[0].sentIntoNoise, c.intoNoise);
+    }
+}
+
+// At 9600 bit/s a drive 5 ms quick answers a frame sent at 100 ms on the
+// wire from 115 ms, handed over at 123 ms; a pause is 9 ms. Bytes nobody
+// sent within a pause of it, before or after, mix with it; damage or a port
+// closed over it leaves it no whole answer either.
+TEST(LineModel, AnAnswerIsSeenWholeOnlyUndamagedAloneAndWhileThePortIsOpen)
+{
+    const QByteArray glitch = QByteArray::fromHex("aa");
+    const struct {
+        const char *name;
+        std::function<void(LineModel &)> trouble;
+        bool seenWhole;
+    } cases[] = {
+        {"alone", [](LineModel &) {}, true},
+        {"damaged", [](LineModel &line) { line.trouble.damaged = 1; }, false},
+        {"a glitch on the wire behind it", [&glitch](LineModel &line) { line.babble(118, 119, glitch); }, false},
+        {"a glitch right after it", [&glitch](LineModel &line) { line.babble(126, 127, glitch); }, false},
+        {"a glitch a pause after it", [&glitch](LineModel &line) { line.babble(134, 135, glitch); }, true},
+        {"a glitch a pause before it", [&glitch](LineModel &line) { line.babble(100, 101, glitch); }, true},
+        {"noise over it", [](LineModel &line) { line.noise(60, 200, true); }, false},
+        {"lost to the port", [](LineModel &line) { line.lostToMaster(110, 130); }, false},
+        {"lost to the port before it came", [](LineModel &line) { line.lostToMaster(90, 110); }, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LineModel line(1);
+        line.trouble.bitsPerSecond = 9600;
+        line.station(kDrive).answerMs = test::AnswersIn(5);
+        c.trouble(line);
+        line.sent(100, Span(BuildReadRequestRtu(kDrive, 0x0201)));
+        HandedOver(line);
+        ASSERT_EQ(line.fates().size(), 1u);
+        EXPECT_GE(line.fates()[0].firstByteAt, 123);
+        EXPECT_EQ(line.fates()[0].seenWhole, c.seenWhole);
+    }
+
+    // The port lost it after it came.
+    LineModel line(1);
+    line.station(kDrive).answerMs = test::AnswersIn(5);
+    line.sent(100, Span(BuildReadRequestRtu(kDrive, 0x0201)));
+    HandedOver(line);
+    ASSERT_TRUE(line.fates()[0].seenWhole);
+    line.lostToMaster(100, 200);
+    EXPECT_FALSE(line.fates()[0].seenWhole);
+    EXPECT_TRUE(line.fates()[0].lostToPort);
 }
 
 } // namespace

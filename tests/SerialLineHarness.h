@@ -75,6 +75,8 @@ public:
         m_waitsBeforeLoop = waits;
     }
     void loseUntil(qint64 until) { m_lostUntil = until; }
+    // When the program last looked at the port: what came by then it has.
+    qint64 lookedAt() const { return m_lookedAt; }
 
     // Busy for `ms` from `at`, if a wait runs then; one that begins while
     // none does is not.
@@ -107,6 +109,7 @@ public:
 
     std::vector<uint8_t> readArrival(CameAt &at) override
     {
+        m_lookedAt = m_clock.now;
         std::optional<test::LineArrival> arrival = next();
         if (!arrival) return {};
         QByteArray bytes = arrival->bytes;
@@ -195,6 +198,7 @@ private:
     qint64 m_loopMs = 0;
     int m_waitsBeforeLoop = -1;
     qint64 m_lostUntil = 0;
+    qint64 m_lookedAt = 0;
     QString m_device = QStringLiteral("/dev/ttyUSB0");
     std::multimap<qint64, qint64> m_planned;  // stalls to come: from, ms
     std::vector<Spell> m_stalls;
@@ -217,6 +221,7 @@ struct Read {
     size_t firstFrame = 0;    // its frames' fates on the model's line, from
     LineTimes times{};        // the line's, as it went out
     bool echo = false;        // the converter's echo declared
+    bool echoOnLine = false;  // and sent: the converter's
     // A read that took a value not of its register, or a write the
     // confirmation of another.
     bool wrong() const
@@ -256,7 +261,8 @@ public:
     {
         read.startedAt = clock.now;
         read.times = times;
-        read.echo = model.trouble.echo;
+        read.echo = echoed();
+        read.echoOnLine = model.trouble.echo;
         ledger.beginRequest(times);
         read.settleCapMs = times.wholeRequest + std::max(ledger.silentBound(), ledger.heldBound());
         const QByteArray frame = read.write ? BuildWriteRequestRtu(read.station, read.reg, read.written)
@@ -264,7 +270,7 @@ public:
         const int sentBefore = line.sent;
         read.firstFrame = model.fates().size();
         for (int t = 0; t < kTries && !read.ok; ++t) {
-            const TryReply reply = ledger.exchange(line, Span(frame), model.trouble.echo, 1001);
+            const TryReply reply = ledger.exchange(line, Span(frame), read.echo, 1001);
             noticeCheck();
             if (t == 0) read.sentAt = sentBefore == line.sent ? clock.now : firstSendAt(sentBefore);
             if (reply.sent != TryReply::Sent::Sent) {
@@ -314,28 +320,34 @@ public:
     void pass(qint64 ms) { clock.now += ms; }
 
     // The port closed for a moment, and opened again on the same line:
-    // answers that come meanwhile are lost.
+    // answers that come meanwhile are lost, and so are those the program
+    // had not read whole when it closed.
     void closeAndReopen(qint64 ms)
     {
         ledger.portClosed();
+        model.lostToMaster(std::min(line.lookedAt() + 1, clock.now - model.pauseMs()), clock.now + ms);
         line.loseUntil(clock.now + ms);
         closed.emplace_back(clock.now, clock.now + ms);
         clock.now += ms;
     }
     std::vector<std::pair<qint64, qint64>> closed;  // the spells the port was closed
 
-    // The line's settings changed on a live link, as the communication setup
-    // changes them: the port opens again on them at once, and what was on
-    // its way at the old speed is lost. A converter's echo declared is one
-    // it sends from then on.
-    void changeSettings(const LineTimes &newTimes, int bitsPerSecond, bool echo)
+    // The line's speed changed on a live link, as the communication setup
+    // changes it: the port opens again on it at once, and what was on its
+    // way at the old speed is lost.
+    void changeSettings(const LineTimes &newTimes, int bitsPerSecond)
     {
         model.dropAll();
         model.trouble.bitsPerSecond = bitsPerSecond;
-        model.trouble.echo = echo;
         times = newTimes;
-        line.openOn(QStringLiteral("/dev/ttyUSB0 %1 bit/s%2").arg(bitsPerSecond).arg(echo ? " echo" : ""));
+        line.openOn(QStringLiteral("/dev/ttyUSB0 %1 bit/s").arg(bitsPerSecond));
     }
+
+    // Whether the program declares the converter's echo, as the setup's box
+    // says; the converter sends it back or not all the same (model.trouble.echo).
+    // Ticked or unticked on a live link, the port stays open on the same line.
+    void declareEcho(bool echo) { echoDeclared = echo; }
+    bool echoed() const { return echoDeclared.value_or(model.trouble.echo); }
 
     int wrong(size_t from = 0, size_t to = SIZE_MAX) const
     {
@@ -354,6 +366,8 @@ public:
     int wrongAfterNotice() const { return noticeAtRead ? wrong(*noticeAtRead + 1) : 0; }
 
     LineTimes times = kTimes;
+    // Unset, the program declares just what the converter does.
+    std::optional<bool> echoDeclared;
     TestClock clock;
     test::LineModel model;
     ModelLine line{clock, model};

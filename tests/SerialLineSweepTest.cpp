@@ -7,10 +7,12 @@
 //
 // - Inside the envelope the line keeps (the ledger's header: every answer
 //   within about 3 s of its frame, a station's lateness changing by no more
-//   than a quarter from one answer to the next while frames wait), no read
-//   takes another register's value and no write another's confirmation;
-//   where answers come twice, none after the user was told; where they never
-//   do, the user is never told of answers nobody asked for.
+//   than a quarter from one answer to the next while frames wait, as shown
+//   by the answers the master saw whole), no read takes another register's
+//   value and no write another's confirmation, the echo setting changed on
+//   the live link or not; where answers come twice, none after the user was
+//   told; where they never do, the user is never told of answers nobody
+//   asked for.
 // - No request waits to go out longer than its whole time and the bound,
 //   beside the spells the program itself was busy, and none sends more
 //   frames than its tries, twice the frames still owed when it began (it
@@ -22,19 +24,23 @@
 //   with its own value, a write confirmed.
 // - The lateness the user is told is no more than the drive showed, beside
 //   the line's slack, however busy the program was.
-// - After trouble on the line (a noise spell, babble or an outage, the
-//   port closed and opened again, the line's settings changed), reads come
-//   back as soon as the drive answers again: the first request that begins
-//   once its first answer came ends answered within five of the drive's
-//   rounds, a round for each frame still owed, and the time an answer then
-//   coming may have been on its way and its quarter (CheckRecovery); the
-//   drive is read at its pace from then on.
+// - After trouble on the line (a noise spell, one the drive answers through,
+//   babble or an outage, the port closed and opened again, behind a drive
+//   that restarted too, the line's settings changed), reads come back as
+//   soon as the drive answers again: the first request that begins once its
+//   first answer came (or would have, had the line asked) ends answered
+//   within five of the drive's rounds, a round for each frame still owed,
+//   and the time an answer then coming may have been on its way and its
+//   quarter (CheckRecovery); the drive is read at its pace from then on.
 //   Where the drive is late for a while after the trouble, that holds from
 //   when it is back at its pace and answered what it was sent while late.
+//   After copies and a late answer on the same port opened again, an outage
+//   or noise is judged as on a fresh line.
 //
 // A failing seed is printed with what it drew; SERIAL_LINE_SWEEP_SEED runs
 // that one alone (SERIAL_LINE_SWEEP_TRACE=1 prints its requests, frames and
-// bytes), SERIAL_LINE_SWEEP_SEEDS sets how many run.
+// bytes), SERIAL_LINE_SWEEP_SEEDS sets how many run, SERIAL_LINE_SWEEP_LIST=1
+// lists every failing seed with the rules it broke.
 
 #include "tests/SerialLineHarness.h"
 
@@ -59,6 +65,7 @@ namespace {
 using namespace test::line;
 
 constexpr int kRequests = 160;
+static_assert(test::kInNoiseMs == SerialLineAccount::InNoiseWithinMs, "the envelope takes noise as the line does");
 // After a disturbance the line may by its own bounds still hold frames back
 // this long: frames sent into it are kept for 3.2 s, and those a station then
 // answered behind for that lateness and a quarter. A master with no account
@@ -93,22 +100,51 @@ struct Spell {
     // The drive late from when it ends, for `count` requests from the one
     // its first late frame belongs to.
     std::optional<Late> lateAfter{};
+    // Noise on the way back only: the drive hears its frames and answers
+    // them through it, some answers coming whole.
+    bool heardThrough = false;
 };
 
 // The port closed for `closedMs` and opened again on the same line, once the
 // line is quiet; where `lateBefore` is given, right after the drive was late
-// in turn for its requests and then quick again for `quickBetween`.
+// in turn for its requests and then quick again for `quickBetween`, and
+// where it `restarts` as the port closes, with none of that backlog answered.
 struct Reopen {
     qint64 closedMs = 0;
     std::optional<Late> lateBefore;
     int quickBetween = 0;
+    bool restarts = false;
 };
 
 // The line's settings changed on the live link, once the line is quiet: a new
-// speed, or the converter's echo declared (and sent) from then on.
+// speed (the port opens again on it), or a converter's echo switched on and
+// declared at once.
 struct SettingsChange {
     int bitsPerSecond = 0;
     bool echo = false;
+};
+
+// The copies (or the second device) stop after `copiesFor` requests, and the
+// port is closed and opened again for each case as a polling program does:
+// one answer `lateMs` late, then the drive quick for `quickFor` requests,
+// then an outage or a noise spell.
+struct AfterCopies {
+    int copiesFor = 0;
+    qint64 closedMs = 0;
+    qint64 lateMs = 0;
+    int quickFor = 0;
+    Spell spell;
+};
+
+// The converter's echo declared or no longer (the setup's box ticked or
+// unticked) on the live link at a request the drive is late for, frames
+// owed; until then the box said `before`, and it is set back after
+// `backAfter` requests where given. The converter sends its echo or not
+// all the while.
+struct EchoBox {
+    bool before = false;
+    int atRequest = 0;
+    std::optional<int> backAfter;
 };
 
 // A second drive, at the address after the first one's.
@@ -148,6 +184,11 @@ struct Scenario {
     Stalls stalls;
     std::optional<Reopen> reopen;
     std::optional<SettingsChange> change;
+    std::optional<AfterCopies> afterCopies;
+    std::optional<EchoBox> echoBox;
+    // Once the line is quiet after the rest (the reopen and the settings
+    // change included), noise the drive hears its frames through.
+    std::optional<Spell> heardNoise;
 
     uint8_t absent() const { return static_cast<uint8_t>(station + 1); }
 
@@ -189,13 +230,24 @@ struct Scenario {
             out << "; the port closed " << reopen->closedMs << " ms and opened again";
             if (reopen->lateBefore)
                 out << ", " << reopen->quickBetween << " requests after the drive was late " << reopen->lateBefore->ms
-                    << " ms for " << reopen->lateBefore->count;
+                    << " ms for " << reopen->lateBefore->count << (reopen->restarts ? " and restarted" : "");
         }
+        if (heardNoise) out << "; then noise the drive hears through " << heardNoise->ms << " ms";
         if (change) {
             if (change->echo)
-                out << "; the converter's echo declared";
+                out << "; the converter's echo switched on and declared";
             else
                 out << "; the line's speed changed to " << change->bitsPerSecond << " bit/s";
+        }
+        if (afterCopies)
+            out << "; the copies stop after " << afterCopies->copiesFor << " requests, then the port closed "
+                << afterCopies->closedMs << " ms and opened again for one answer " << afterCopies->lateMs << " ms late, "
+                << afterCopies->quickFor << " quick requests, and again for " << spellKinds[static_cast<int>(afterCopies->spell.what)]
+                << " " << afterCopies->spell.ms << " ms";
+        if (echoBox) {
+            out << "; the echo " << (echoBox->before ? "declared, unticked" : "undeclared, ticked") << " at request "
+                << echoBox->atRequest;
+            if (echoBox->backAfter) out << " and set back " << *echoBox->backAfter << " requests later";
         }
         return out.str();
     }
@@ -344,6 +396,39 @@ Scenario Draw(quint64 seed)
             s.change = change;
         }
     }
+    // Drawn after those, for the same reason.
+    if (s.kind == Kind::Disturbance) {
+        if (chance(0.5)) {
+            s.heardNoise = Spell{0, uniform(1000, 10000), Spell::What::Noise};
+            s.heardNoise->heardThrough = true;
+        }
+        // A drive about 2 s late in turn, with a backlog to drop. The way
+        // back after it may take as long as the drive showed it was late,
+        // and is judged alone.
+        if (s.reopen && s.reopen->lateBefore && s.inTurn && chance(0.5)) {
+            s.reopen->restarts = true;
+            s.reopen->lateBefore->ms = uniform(1500, 2500);
+            s.heardNoise.reset();
+        }
+    }
+    if (s.kind == Kind::Copies && chance(0.5)) {
+        AfterCopies after;
+        after.copiesFor = static_cast<int>(uniform(5, 40));
+        after.closedMs = uniform(0, 300);
+        after.lateMs = uniform(150, 600);
+        after.quickFor = static_cast<int>(uniform(2, 60));
+        after.spell.ms = uniform(1000, 5000);
+        after.spell.what = chance(0.5) ? Spell::What::Outage : Spell::What::Noise;
+        s.afterCopies = after;
+    }
+    if (s.kind == Kind::Lateness && !s.late.empty() && chance(0.4)) {
+        EchoBox box;
+        box.before = chance(0.7) ? s.trouble.echo : !s.trouble.echo;
+        const Late &late = s.late[static_cast<size_t>(uniform(0, static_cast<qint64>(s.late.size()) - 1))];
+        box.atRequest = late.from + static_cast<int>(uniform(0, late.count - 1));
+        if (chance(0.3)) box.backAfter = static_cast<int>(uniform(1, 20));
+        s.echoBox = box;
+    }
     return s;
 }
 
@@ -411,8 +496,13 @@ const char *const kRuleNames[kRules] = {"took another's value",
                                         "took copies untold",
                                         "did not read again at once after trouble"};
 
+struct Fault {
+    Broke rule;
+    std::string text;
+};
+
 struct Outcome {
-    std::vector<std::string> faults;
+    std::vector<Fault> faults;  // the first few of each rule broken
     std::array<bool, kRules> broke{};
     bool beyond = false;
 };
@@ -431,6 +521,10 @@ struct Met {
     bool speedChanged = false;
     std::optional<Late> late{};
     int lateFrom = -1;
+    // Noise the drive heard its frames through: it answered them at its
+    // pace, and none of them is still owed for the noise's length.
+    bool heardThrough = false;
+    bool restarted = false;  // the drive, with the frames it had not answered yet
 };
 
 // When the trouble was over: it ended, the drive was back at its pace, and
@@ -539,7 +633,8 @@ void Trace(const Link &link, const std::vector<Met> &met, const std::vector<std:
     for (const test::LineFrameFate &f : link.model.fates())
         std::cout << "  frame " << f.sentAt << " " << int(f.station) << "/" << std::hex << f.reg << std::dec
                   << (f.answered ? " answered " : " - ") << f.answerAt << " first " << f.firstByteAt << " last "
-                  << f.lastByteAt << (f.damaged ? " damaged" : "") << "\n";
+                  << f.lastByteAt << (f.damaged ? " damaged" : "") << (f.answered && !f.seenWhole ? " not seen whole" : "")
+                  << "\n";
     for (const test::LineArrival &arrival : link.model.handedOver())
         std::cout << "  bytes " << arrival.at << " " << arrival.bytes.toHex(' ').toStdString() << "\n";
 }
@@ -550,36 +645,33 @@ using Spells = std::vector<std::pair<qint64, qint64>>;
 // where one was, that lateness and its quarter.
 constexpr qint64 kEnvelopeMs = SerialLineLedger::SilentDriveMs + SerialLineLedger::SilentDriveMs / 4;
 
-// Frames of the station on the line at `at` that no clean answer had
-// reached yet and that might still be answered: sent within the longest an
-// answer may take and its quarter before it (`envelope`), whether the drive heard them or
-// not; an answer the trouble may have hidden keeps a frame sent into it
-// owed until that long after the trouble. An answer that came in a spell of
-// trouble is no clean one: the master cannot tell where it begins.
-// `oldest` is when the first of them was sent.
+// Frames of the station on the line at `at` whose answer the master had not
+// seen whole yet and that might still be answered: sent within the longest
+// an answer may take and its quarter before it (`envelope`), whether the
+// drive heard them or not; an answer the trouble may have hidden keeps a
+// frame sent into it owed until that long after the trouble (`spells`: those
+// that may hide answers the drive was late with). An answer damaged, mixed
+// with noise or lost to the closed port is no answer seen: the master cannot
+// tell where it begins. `oldest` is when the first of them was sent.
 int OwedAt(const Link &link, uint8_t station, qint64 at, const Spells &spells, qint64 *oldest, qint64 envelope,
            qint64 slack)
 {
-    const auto seen = [&](const test::LineFrameFate &f) {
-        return f.answered && !f.damaged && f.lastByteAt > 0 && f.lastByteAt < at &&
-               std::none_of(spells.begin(), spells.end(), [&f](const std::pair<qint64, qint64> &spell) {
-                   return f.firstByteAt <= spell.second + kHopMs && f.lastByteAt >= spell.first;
-               });
-    };
     // A frame sent before the station's latest clean answer may still be
     // answered within that answer's lateness and a quarter after it.
     const test::LineFrameFate *latest = nullptr;
     for (const test::LineFrameFate &f : link.model.fates())
-        if (f.station == station && seen(f) && (!latest || f.firstByteAt > latest->firstByteAt)) latest = &f;
+        if (f.station == station && f.seenWhole && f.lastByteAt < at && (!latest || f.firstByteAt > latest->firstByteAt))
+            latest = &f;
     const qint64 lateness = latest ? latest->firstByteAt - latest->sentAt : 0;
     const bool behindLatest = latest && latest->firstByteAt + lateness + lateness / 4 + slack >= at;
     int owed = 0;
     for (const test::LineFrameFate &f : link.model.fates()) {
+        const bool seen = f.seenWhole && f.lastByteAt < at;
         const bool inTrouble = std::any_of(spells.begin(), spells.end(), [&](const std::pair<qint64, qint64> &spell) {
             return f.sentAt >= spell.first && f.sentAt <= spell.second && spell.second >= at - envelope;
         });
         const bool mayBeAnswered = f.sentAt >= at - envelope || inTrouble || (behindLatest && f.sentAt < latest->firstByteAt);
-        if (f.station != station || f.sentAt >= at || !mayBeAnswered || seen(f)) continue;
+        if (f.station != station || f.sentAt >= at || !mayBeAnswered || seen) continue;
         if (oldest && owed == 0) *oldest = f.sentAt;
         ++owed;
     }
@@ -587,14 +679,18 @@ int OwedAt(const Link &link, uint8_t station, qint64 at, const Spells &spells, q
 }
 
 // The recovery rule, for trouble over at `over`: A is when the first byte
-// of the station's first answer after it reached the master (with
-// `sentAfter`, of an answer to a frame sent after it). The first request to
-// the station that begins at or after A must have ended, answered with its
-// own value, by A and the bound below, beside the time the program itself
-// was busy. Skipped where the drive's round (`roundOf` that request) does
-// not fit inside the response delay.
+// of the station's first answer after it the master saw whole reached it
+// (with `sentAfter`, of an answer to a frame sent after it), or, where none
+// came by then, when a frame the line sent as the try in flight at `over`
+// ended would have been answered: the drive answers again from `over`, and
+// a line that sends nothing shows it no later. The first request to the
+// station that begins at or after A must have ended, answered with its own
+// value, by A and the bound below, beside the time the program itself was
+// busy. Skipped where the drive's round (`roundOf` that request) does not
+// fit inside the response delay.
 struct RecoveryCheck {
     qint64 answerAt = 0;  // A; 0 where no answer came after the trouble
+    bool quiet = false;   // none came by when one would have
     std::optional<size_t> request;
     int owed = 0;  // frames of the station on the line at A
     qint64 boundMs = 0;
@@ -607,9 +703,17 @@ RecoveryCheck CheckRecovery(const Link &link, uint8_t station, qint64 over, bool
 {
     RecoveryCheck check;
     for (const test::LineFrameFate &fate : link.model.fates())
-        if (fate.station == station && fate.answered && fate.firstByteAt >= over && (!sentAfter || fate.sentAt >= over) &&
+        if (fate.station == station && fate.seenWhole && fate.firstByteAt >= over && (!sentAfter || fate.sentAt >= over) &&
             (check.answerAt == 0 || fate.firstByteAt < check.answerAt))
             check.answerAt = fate.firstByteAt;
+    const auto inFlight = std::find_if(link.reads.begin(), link.reads.end(), [over](const Read &r) { return r.endedAt >= over; });
+    if (inFlight != link.reads.end()) {
+        const qint64 tryMs = inFlight->times.responseDelay + inFlight->times.replyFrame;
+        const qint64 answeredBy = over + tryMs + roundOf(*inFlight);
+        const qint64 latest = answeredBy + link.line.stalledWithin(over, answeredBy);
+        check.quiet = check.answerAt == 0 || check.answerAt > latest;
+        if (check.quiet) check.answerAt = latest;
+    }
     for (size_t i = 0; check.answerAt > 0 && i < link.reads.size() && !check.request; ++i)
         if (link.reads[i].station == station && link.reads[i].startedAt >= check.answerAt) check.request = i;
     const Read &r = check.request ? link.reads[*check.request] : link.reads.back();
@@ -626,23 +730,25 @@ RecoveryCheck CheckRecovery(const Link &link, uint8_t station, qint64 over, bool
     // for no longer. Then its own tries.
     qint64 oldest = check.answerAt;
     check.owed = check.answerAt > 0 ? OwedAt(link, station, check.answerAt, spells, &oldest, envelope, DesignSlack(r.times)) : 0;
-    // So may the answers the drive was late with just before A.
+    // So may the answers the drive was late with just before A, of those the
+    // master saw.
     qint64 waited = check.answerAt - oldest;
     for (const test::LineFrameFate &f : link.model.fates())
-        if (f.station == station && f.firstByteAt > 0 && f.firstByteAt < check.answerAt &&
+        if (f.station == station && f.seenWhole && f.firstByteAt < check.answerAt &&
             f.firstByteAt >= check.answerAt - envelope)
             waited = std::max(waited, f.firstByteAt - f.sentAt);
     check.boundMs = kTries * round + (check.owed + 1) * round + waited + waited / 4 + DesignSlack(r.times);
     std::ostringstream out;
+    const char *const answered = check.quiet ? "the drive would have answered again by " : "the drive's first answer after it came at ";
     if (check.answerAt == 0) {
         out << "no answer of the drive reached the master after it, to " << link.clock.now << " ms";
     } else if (!check.request) {
-        out << "the drive's first answer after it came at " << check.answerAt << " ms, and no request began after it";
+        out << answered << check.answerAt << " ms, and no request began after it";
     } else {
         const qint64 busy = link.line.stalledWithin(check.answerAt, r.endedAt);
         const qint64 took = r.endedAt - check.answerAt - busy;
         if (r.ok && !r.wrong() && took <= check.boundMs) return check;
-        out << "the drive's first answer after it came at " << check.answerAt << " ms; " << (r.write ? "write " : "read ")
+        out << answered << check.answerAt << " ms; " << (r.write ? "write " : "read ")
             << *check.request << " of 0x" << std::hex << r.reg << std::dec << ", begun at " << r.startedAt << " ms, ended "
             << (r.ok ? (r.wrong() ? "with another's value" : "answered") : "failed") << " at " << r.endedAt << " ms, "
             << took << " ms after it";
@@ -658,8 +764,9 @@ Outcome RunScenario(const Scenario &s)
 {
     Outcome run;
     const auto fault = [&run](Broke rule, const std::string &text) {
+        constexpr int kPerRule = 3;
         run.broke[static_cast<size_t>(rule)] = true;
-        if (run.faults.size() < 5) run.faults.push_back(text);
+        if (std::ranges::count(run.faults, rule, &Fault::rule) < kPerRule) run.faults.push_back({rule, text});
     };
     // The drive's late spells: those drawn, and those the run adds as it goes.
     std::vector<Late> late = s.late;
@@ -668,6 +775,7 @@ Outcome RunScenario(const Scenario &s)
     Link link(s.seed, s.station);
     link.times = s.times;
     link.model.trouble = s.trouble;
+    if (s.echoBox) link.declareEcho(s.echoBox->before);
     int request = 0;
     test::LineStation &drive = link.drive();
     drive.inTurn = s.inTurn;
@@ -695,8 +803,17 @@ Outcome RunScenario(const Scenario &s)
     std::optional<Reopen> reopen = s.reopen;
     int reopenAt = -1;
     std::optional<SettingsChange> change = s.change;
+    std::optional<Spell> heardNoise = s.heardNoise;
     std::map<uint16_t, int> writesOf;
     qint64 twiceFrom = std::numeric_limits<qint64>::max();
+    // Once the copies stopped and any still on their way have come.
+    qint64 twiceOver = std::numeric_limits<qint64>::max();
+    const int copiesStopAt = s.afterCopies ? kTwiceFromRequest + s.afterCopies->copiesFor : -1;
+    const int spellAfterCopiesAt = s.afterCopies ? copiesStopAt + 1 + s.afterCopies->quickFor : -1;
+    if (s.afterCopies) {
+        spells.push_back(s.afterCopies->spell);
+        spells.back().atRequest = spellAfterCopiesAt;
+    }
     // When every trouble so far was over and the line's own holds behind it
     // had run out; none while one is still to come.
     const auto settledAt = [&]() -> std::optional<qint64> {
@@ -715,7 +832,7 @@ Outcome RunScenario(const Scenario &s)
     };
     // Past the last trouble, long enough to read the drive at its pace again.
     const auto more = [&] {
-        if (request < kRequests || reopen || change) return true;
+        if (request < kRequests || reopen || change || heardNoise) return true;
         if (std::any_of(spells.begin(), spells.end(), [](const Spell &spell) { return spell.from == 0; })) return true;
         const std::optional<qint64> settled = settledAt();
         if (!settled || link.clock.now < *settled + 2000) return true;
@@ -725,17 +842,33 @@ Outcome RunScenario(const Scenario &s)
     };
     for (request = 0; more(); ++request) {
         planStalls();
+        // After the copies, the port closed and opened again for each case.
+        if (s.afterCopies && request == copiesStopAt) {
+            drive.copyAfterMs = test::NeverAnswers();
+            drive.otherDeviceMs.reset();
+            twiceOver = link.clock.now + s.afterCopies->closedMs + kHeldAfterMs;
+            link.closeAndReopen(s.afterCopies->closedMs);
+            late.push_back({request, 1, s.afterCopies->lateMs, 0});
+        }
+        if (s.afterCopies && request == spellAfterCopiesAt) link.closeAndReopen(s.afterCopies->closedMs);
+        if (heardNoise && !reopen && !change && quiet()) {
+            spells.push_back(*heardNoise);
+            spells.back().atRequest = request;
+            heardNoise.reset();
+        }
         for (Spell &spell : spells) {
             if (spell.atRequest != request) continue;
             spell.from = link.clock.now;
             static const char *names[] = {"a noise spell", "an outage", "babble"};
-            met.push_back({names[static_cast<int>(spell.what)], spell.from, spell.from + spell.ms});
+            met.push_back({spell.heardThrough ? "a noise spell the drive heard through" : names[static_cast<int>(spell.what)],
+                           spell.from, spell.from + spell.ms});
+            met.back().heardThrough = spell.heardThrough;
             if (spell.lateAfter) {
                 met.back().lateFrom = static_cast<int>(lateFrom.size());
                 lateFrom.push_back({spell.from + spell.ms, *spell.lateAfter});
             }
             switch (spell.what) {
-            case Spell::What::Noise: link.model.noise(spell.from, spell.from + spell.ms); break;
+            case Spell::What::Noise: link.model.noise(spell.from, spell.from + spell.ms, spell.heardThrough); break;
             case Spell::What::Outage: link.model.outage(spell.from, spell.from + spell.ms); break;
             case Spell::What::Babble: {
                 // The drive's address and a function, over and over.
@@ -759,19 +892,30 @@ Outcome RunScenario(const Scenario &s)
             }
         }
         if (reopen && request == reopenAt) {
-            Met closed{"the port closed and opened again", link.clock.now, link.clock.now + reopen->closedMs};
+            Met closed{reopen->restarts ? "the port closed and opened again, the drive restarted"
+                                        : "the port closed and opened again",
+                       link.clock.now, link.clock.now + reopen->closedMs};
             if (reopen->lateBefore) closed.late = late.back();
+            closed.restarted = reopen->restarts;
             met.push_back(closed);
+            if (reopen->restarts) link.model.restart(s.station, link.clock.now);
             link.closeAndReopen(reopen->closedMs);
             reopen.reset();
         } else if (change && !reopen && quiet()) {
-            const int speed = change->echo ? link.model.trouble.bitsPerSecond : change->bitsPerSecond;
-            Met changed{change->echo ? "the converter's echo declared" : "the line's speed changed", link.clock.now,
-                        link.clock.now, true, !change->echo};
-            met.push_back(changed);
-            link.changeSettings(TimesAt(s.times.responseDelay, speed), speed, change->echo || link.model.trouble.echo);
+            // The echo switched on is no new line: the port stays open.
+            if (change->echo) {
+                met.push_back({"the converter's echo switched on and declared", link.clock.now, link.clock.now});
+                link.model.trouble.echo = true;
+                link.declareEcho(true);
+            } else {
+                met.push_back({"the line's speed changed", link.clock.now, link.clock.now, true, true});
+                link.changeSettings(TimesAt(s.times.responseDelay, change->bitsPerSecond), change->bitsPerSecond);
+            }
             change.reset();
         }
+        if (s.echoBox && request == s.echoBox->atRequest) link.declareEcho(!s.echoBox->before);
+        if (s.echoBox && s.echoBox->backAfter && request == s.echoBox->atRequest + *s.echoBox->backAfter)
+            link.declareEcho(s.echoBox->before);
         // Copies and a second device come after the link's first reads.
         if (request == kTwiceFromRequest) {
             twiceFrom = link.clock.now;
@@ -800,9 +944,9 @@ Outcome RunScenario(const Scenario &s)
         return times;
     };
     // The envelope, station by station; copies and a second device are
-    // judged by the notice instead. Where the settings changed, the ledger
-    // started over: the frames before and after are judged each at their
-    // line's slack.
+    // judged by the notice instead. Where the line's speed changed, the
+    // ledger started over: the frames before and after are judged each at
+    // their line's slack.
     test::Envelope envelope;
     {
         qint64 changedAt = std::numeric_limits<qint64>::max();
@@ -811,27 +955,26 @@ Outcome RunScenario(const Scenario &s)
         std::vector<test::LineFrameFate> before;
         std::vector<test::LineFrameFate> after;
         for (const test::LineFrameFate &fate : fates) (fate.sentAt < changedAt ? before : after).push_back(fate);
-        std::vector<std::pair<qint64, qint64>> busy;
-        for (const ModelLine::Spell &stall : link.line.stalls()) busy.emplace_back(stall.from, stall.to + 1);
-        const auto noise = [&](const LineTimes &times) {
-            return test::EnvelopeNoise{link.model.noiseArrivals(), times.replyFrame, SerialLineAccount::InNoiseWithinMs,
-                                       link.closed, busy};
-        };
-        envelope = test::CheckEnvelope(before, SerialLineLedger::SilentDriveMs, DesignSlack(s.times), noise(s.times));
+        envelope = test::CheckEnvelope(before, SerialLineLedger::SilentDriveMs, DesignSlack(s.times));
         if (envelope.kept && !after.empty())
-            envelope = test::CheckEnvelope(after, SerialLineLedger::SilentDriveMs, DesignSlack(timesAt(changedAt)),
-                                           noise(timesAt(changedAt)));
+            envelope = test::CheckEnvelope(after, SerialLineLedger::SilentDriveMs, DesignSlack(timesAt(changedAt)));
     }
     run.beyond = !envelope.kept;
-    if (std::getenv("SERIAL_LINE_SWEEP_TRACE")) std::cout << "envelope " << (envelope.kept ? "kept" : "left: ") << envelope.why << "\n";
+    // The troubles that may hide answers of a drive late through them: not
+    // noise it heard its frames through, and answered at its pace.
     Spells troubles;
-    for (const Met &m : met) troubles.emplace_back(m.from, m.to);
+    for (const Met &m : met)
+        if (!m.heardThrough) troubles.emplace_back(m.from, m.to);
+    // The latest the drive showed the master it answers.
     qint64 latest = 0;
     for (const test::LineFrameFate &fate : fates)
-        if (fate.firstByteAt > 0) latest = std::max(latest, fate.firstByteAt - fate.sentAt);
+        if (fate.seenWhole) latest = std::max(latest, fate.firstByteAt - fate.sentAt);
     // Written out here, not taken from the line: a wrong quarter there would move the bound with it.
     const qint64 held = std::max(SerialLineLedger::SilentDriveMs, latest);
     const bool twice = s.copyAfterMs || s.otherDeviceMs;
+    // While copies or a second device come, and until those still on their
+    // way came once they stopped.
+    const auto amidCopies = [&](const Read &r) { return twice && r.endedAt >= twiceFrom && r.startedAt < twiceOver; };
     const auto name = [](const Read &r, size_t i) {
         std::ostringstream out;
         out << (r.write ? "write " : "read ") << i << " of " << int(r.station) << "/0x" << std::hex << r.reg;
@@ -854,11 +997,12 @@ Outcome RunScenario(const Scenario &s)
         // are owed nothing: they are judged by the notice instead.
         if (const int owed = OwedAt(link, r.station, r.startedAt, troubles, nullptr, held + held / 4 + DesignSlack(times),
                                     DesignSlack(times));
-            (!twice || r.startedAt < twiceFrom) && r.sent > kTries + 2 * owed + 1)
+            !amidCopies(r) && r.sent > kTries + 2 * owed + 1)
             fault(Broke::AskedAgain, which + " sent " + std::to_string(r.sent) + " frames, " + std::to_string(owed) +
                                          " earlier frames owed");
-        // Before copies or a second device come, the line is any other.
-        if (r.wrong() && envelope.kept && (!twice || r.endedAt < twiceFrom))
+        // Before copies or a second device come, and after they stopped, the
+        // line is any other.
+        if (r.wrong() && envelope.kept && !amidCopies(r))
             fault(Broke::Value, which + (r.write ? " took the confirmation " : " took the value ") + std::to_string(r.value) +
                                     " (" + Named(r.value) + ")");
         // Where bytes nobody sent came after one of its frames, one of the
@@ -869,9 +1013,11 @@ Outcome RunScenario(const Scenario &s)
         const bool burstsMet = link.model.burstsWithin(r.sentAt, r.endedAt);
         const auto toldOfThem = std::find_if(link.noticeReads.begin(), link.noticeReads.end(),
                                              [&](size_t read) { return link.reads[read].endedAt >= twiceFrom; });
-        if (r.wrong() && twice && toldOfThem != link.noticeReads.end() && i > *toldOfThem && !burstsMet)
+        if (r.wrong() && amidCopies(r) && toldOfThem != link.noticeReads.end() && i > *toldOfThem && !burstsMet)
             fault(Broke::Copies, which + " took another's value after the user was told");
-        if (r.ok || twice || !envelope.kept || r.reg == s.refusedRegister.value_or(0)) continue;
+        // A master set up for another converter than the line has fails too.
+        if (r.ok || amidCopies(r) || !envelope.kept || r.reg == s.refusedRegister.value_or(0) || r.echo != r.echoOnLine)
+            continue;
         // A master with the same tries, each clearing what came before it
         // went out, waiting the response delay for as many bytes as its
         // reply has and checking them: where one of its frames would have
@@ -895,7 +1041,7 @@ Outcome RunScenario(const Scenario &s)
         }
         int unanswered = 0;
         for (size_t f = 0; first && f < r.firstFrame; ++f)
-            if (fates[f].station == r.station && (!fates[f].answered || fates[f].damaged) &&
+            if (fates[f].station == r.station && !fates[f].seenWhole &&
                 fates[f].sentAt + SerialLineLedger::SilentDriveMs >= first->sentAt)
                 ++unanswered;
         if (passed > unanswered)
@@ -903,7 +1049,8 @@ Outcome RunScenario(const Scenario &s)
                                      " of its frames' replies passed a plain master's checks, and only " +
                                      std::to_string(unanswered) + " frames before it had no answer");
     }
-    if (twice && link.notices == 0 && link.wrong() > 0) fault(Broke::Copies, "reads took copies, and the user was never told");
+    if (link.notices == 0 && std::ranges::any_of(link.reads, [&](const Read &r) { return r.wrong() && amidCopies(r); }))
+        fault(Broke::Copies, "reads took copies, and the user was never told");
     if (!twice && envelope.kept && link.notices > 0)
         fault(Broke::Extra, "the user was told of answers nobody asked for during request " +
                                 std::to_string(link.noticeAtRead.value_or(0)) + ", at " +
@@ -936,21 +1083,40 @@ Outcome RunScenario(const Scenario &s)
     // all (a drive working through a queue may grow later by a quarter an
     // answer), frames sent into the trouble stay owed as long as that, and
     // the line reads at once again only once they can no longer be
-    // answered: that is not judged here.
+    // answered: that is not judged here, but for a drive that restarted,
+    // where the bound waits for the frames it dropped as long.
     const bool timely = latest <= SerialLineLedger::SilentDriveMs + DesignSlack(s.times);
     qint64 recovered = 0;
-    for (size_t i = 0; envelope.kept && timely && i < met.size(); ++i) {
+    for (size_t i = 0; envelope.kept && i < met.size(); ++i) {
         const Met &m = met[i];
+        if (!timely && !m.restarted) continue;
         if (!overAt[i]) {
             fault(Broke::Recovery, m.what + " at " + std::to_string(m.from) + " ms: the run ended before it was over");
             continue;
         }
-        const RecoveryCheck check = CheckRecovery(link, s.station, *overAt[i], m.sentAfter, troubles,
-                                                  held + held / 4 + DesignSlack(s.times), [&s](const Read &r) {
-            return RoundMs(s.trouble, s.baseMs + s.jitterMs, r.times, r.echo);
+        // Through noise it heard, the drive answered its frames as late as it
+        // had shown it answers, and may answer none later; so may a drive
+        // that restarted answer the frames it dropped as late as its last
+        // answer before showed, and no later.
+        qint64 owedFor = held + held / 4 + DesignSlack(s.times);
+        std::optional<qint64> shown;
+        for (const test::LineFrameFate &f : fates) {
+            if (f.station != s.station || !f.seenWhole) continue;
+            if (m.heardThrough && f.firstByteAt >= m.from - kHeldAfterMs && f.firstByteAt <= *overAt[i])
+                shown = std::max(shown.value_or(0), f.firstByteAt - f.sentAt);
+            if (m.restarted && f.firstByteAt < m.from) shown = f.firstByteAt - f.sentAt;
+        }
+        if (shown) owedFor = *shown + *shown / 4 + DesignSlack(s.times);
+        const RecoveryCheck check = CheckRecovery(link, s.station, *overAt[i], m.sentAfter, troubles, owedFor, [&s](const Read &r) {
+            return RoundMs(s.trouble, s.baseMs + s.jitterMs, r.times, r.echoOnLine);
         });
-        const qint64 judgedUntil = std::max(check.request ? link.reads[*check.request].endedAt : link.clock.now,
-                                            check.answerAt + check.boundMs);
+        // The verdict is in once the request ended, or once its bound ran
+        // out: a trouble that begins after that changes nothing of it.
+        qint64 judgedUntil = link.clock.now;
+        if (check.request) {
+            const Read &r = link.reads[*check.request];
+            judgedUntil = std::min(r.endedAt, check.answerAt + check.boundMs + link.line.stalledWithin(check.answerAt, r.endedAt));
+        }
         bool alone = true;
         for (size_t j = 0; j < met.size(); ++j)
             if (j != i && ((met[j].from >= m.from && met[j].from <= judgedUntil) ||
@@ -966,12 +1132,14 @@ Outcome RunScenario(const Scenario &s)
         fault(Broke::Recovery, what.str() + ": " + check.fault);
     }
 
-    // The drive's pace before the first disturbance, and once it was read
-    // again after the last; the spells the program was busy are not the
-    // line's. A pace at another line speed is not compared.
+    // The drive's pace before the first disturbance (before copies came,
+    // where they did), and once it was read again after the last; the spells
+    // the program was busy are not the line's. A pace at another line speed
+    // is not compared.
     const LineTimes &last = link.reads.back().times;
     const bool fits = s.baseMs + s.jitterMs + kHopMs + 2 * last.replyFrame <= last.responseDelay;
-    if (s.kind == Kind::Disturbance && envelope.kept && timely && s.trouble.pieces == 0 && s.trouble.echoPieces == 0) {
+    if ((s.kind == Kind::Disturbance || s.afterCopies) && envelope.kept && timely && s.trouble.pieces == 0 &&
+        s.trouble.echoPieces == 0) {
         const auto pace = [&](qint64 from, qint64 to) {
             qint64 took = 0;
             int count = 0;
@@ -983,7 +1151,7 @@ Outcome RunScenario(const Scenario &s)
             return count == 0 ? std::optional<double>() : std::optional<double>(double(took) / count);
         };
         const bool speedChanged = std::any_of(met.begin(), met.end(), [](const Met &m) { return m.speedChanged; });
-        const auto before = pace(0, met.front().from);
+        const auto before = pace(0, std::min(met.front().from, twiceFrom));
         const auto after = pace(recovered, link.clock.now);
         // The watch for an answer in flight behind the last may take a
         // quarter of the time; slowest answer and a frame's time besides.
@@ -1006,6 +1174,23 @@ quint64 SeedCount()
     return given ? std::strtoull(given, nullptr, 10) : 2500;
 }
 
+// Seeds kept open in the tracker, each excused the one rule it is open for
+// and failed on any other: babble hiding several answers of a drive (721),
+// a port opened again behind frames a noise spell and babble left owed
+// (261), and a drive read slower than before once it was late and the port
+// opened again (1341, 1801), each not reading again at once after the
+// trouble. A read that took another's value, or a copy after the user was
+// told, is never kept open.
+struct StillOpen {
+    quint64 seed;
+    Broke rule;
+};
+constexpr std::array kStillOpen{StillOpen{261, Broke::Recovery}, StillOpen{721, Broke::Recovery},
+                                StillOpen{1341, Broke::Recovery}, StillOpen{1801, Broke::Recovery}};
+static_assert(std::ranges::none_of(kStillOpen, [](const StillOpen &open) {
+    return open.rule == Broke::Value || open.rule == Broke::Copies;
+}));
+
 TEST(SerialLineSweep, RealLinesKeepEveryReadsValueCostNoMoreThanTheirTriesAndRecover)
 {
     std::vector<quint64> seeds;
@@ -1014,13 +1199,6 @@ TEST(SerialLineSweep, RealLinesKeepEveryReadsValueCostNoMoreThanTheirTriesAndRec
     } else {
         for (quint64 seed = 1; seed <= SeedCount(); ++seed) seeds.push_back(seed);
     }
-    // Seeds whose reads still come back late after trouble, kept open in
-    // the tracker: babble hiding several answers of a drive (36, 466, 721),
-    // a port opened again behind frames a noise spell and babble left owed
-    // (261), and a drive read slower than before once it was late and the
-    // port opened again (1341, 1801). Their faults are printed, not failed,
-    // until the line mends them.
-    constexpr std::array<quint64, 6> kStillOpen{36, 261, 466, 721, 1341, 1801};
     int failed = 0;
     int beyond = 0;
     std::array<int, kRules> broke{};
@@ -1028,24 +1206,26 @@ TEST(SerialLineSweep, RealLinesKeepEveryReadsValueCostNoMoreThanTheirTriesAndRec
         const Scenario scenario = Draw(seed);
         const Outcome run = RunScenario(scenario);
         beyond += run.beyond ? 1 : 0;
-        if (run.faults.empty()) continue;
-        if (std::ranges::find(kStillOpen, seed) != kStillOpen.end()) {
-            std::cout << "still open: seed " << seed << ": " << run.faults.front() << std::endl;
-            continue;
+        std::array<bool, kRules> left = run.broke;
+        for (const StillOpen &open : kStillOpen) {
+            if (open.seed != seed || !left[static_cast<size_t>(open.rule)]) continue;
+            left[static_cast<size_t>(open.rule)] = false;
+            for (const Fault &f : run.faults)
+                if (f.rule == open.rule) std::cout << "still open: seed " << seed << ": " << f.text << std::endl;
         }
+        if (std::ranges::none_of(left, std::identity())) continue;
+        std::ostringstream text;
+        text << scenario.describe();
+        for (const Fault &f : run.faults)
+            if (left[static_cast<size_t>(f.rule)]) text << "\n    " << kRuleNames[static_cast<int>(f.rule)] << ": " << f.text;
         if (std::getenv("SERIAL_LINE_SWEEP_LIST")) {
             std::cerr << "FAIL " << seed << " [";
-            for (int rule = 0; rule < kRules; ++rule) if (run.broke[static_cast<size_t>(rule)]) std::cerr << rule;
-            std::cerr << "] " << scenario.describe();
-            for (const std::string &f : run.faults) std::cerr << "\n    " << f;
-            std::cerr << "\n";
+            for (int rule = 0; rule < kRules; ++rule)
+                if (left[static_cast<size_t>(rule)]) std::cerr << rule;
+            std::cerr << "] " << text.str() << "\n";
         }
-        for (int rule = 0; rule < kRules; ++rule) broke[static_cast<size_t>(rule)] += run.broke[static_cast<size_t>(rule)] ? 1 : 0;
-        if (++failed <= 10) {
-            std::string text = scenario.describe();
-            for (const std::string &f : run.faults) text += "\n  " + f;
-            ADD_FAILURE() << text;
-        }
+        for (int rule = 0; rule < kRules; ++rule) broke[static_cast<size_t>(rule)] += left[static_cast<size_t>(rule)] ? 1 : 0;
+        if (++failed <= 10) ADD_FAILURE() << text.str();
     }
     EXPECT_EQ(failed, 0) << "failing seeds of " << seeds.size();
     RecordProperty("seeds", static_cast<int>(seeds.size()));
@@ -1119,14 +1299,13 @@ TEST(SerialLineSweep, ReadsComeBackAtOnceWhereverInARequestADisturbanceEnds)
             const std::unique_ptr<Link> link = SpellEndingAt(spell, [at](qint64) { return at; }, end);
             std::vector<std::string> faults;
             const test::Envelope envelope =
-                test::CheckEnvelope(link->model.fates(), SerialLineLedger::SilentDriveMs, DesignSlack(link->times),
-                                    {link->model.noiseArrivals(), link->times.replyFrame, SerialLineAccount::InNoiseWithinMs});
+                test::CheckEnvelope(link->model.fates(), SerialLineLedger::SilentDriveMs, DesignSlack(link->times));
             if (!envelope.kept) faults.push_back("the line left the envelope: " + envelope.why);
             if (const int wrong = link->wrong(); wrong > 0)
                 faults.push_back(std::to_string(wrong) + " reads took another register's value");
             const Spells spells{{link->reads[kSpanReadsBefore].startedAt, end}};
             const RecoveryCheck check = CheckRecovery(*link, kStation, end, false, spells, kEnvelopeMs, [&link](const Read &r) {
-                return RoundMs(link->model.trouble, kSpanDriveMs, r.times, r.echo);
+                return RoundMs(link->model.trouble, kSpanDriveMs, r.times, r.echoOnLine);
             });
             if (!check.fault.empty()) faults.push_back(check.fault);
             if (check.request) {
