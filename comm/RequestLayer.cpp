@@ -334,8 +334,10 @@ TryOutcome SerialTry(const Variant &variant, uint8_t station, uint16_t wireRegis
     TellLineNotices();
     if (reply.sent == TryReply::Sent::Closed || reply.sent == TryReply::Sent::Failed) return TryOutcome::SendFailed;
     if (reply.sent == TryReply::Sent::Sent) {
-        // The converter sends the frame back in front of its answer.
-        if (LinkState.EchoActive && !reply.bytes.empty()) AppendReceived(frame);
+        // The converter sends the frame back in front of its answer, unless
+        // the line shows it sends back nothing.
+        if (LinkState.EchoActive && !reply.bytes.empty() && g_serialLine->echo() != LineEcho::DeclaredNotSentBack)
+            AppendReceived(frame);
         AppendReceived(QByteArray(reinterpret_cast<const char *>(reply.bytes.data()), static_cast<qsizetype>(reply.bytes.size())));
     }
     const bool own = reply.whose == Whose::Own;

@@ -44,7 +44,7 @@ quint64 SerialLineAccount::sent(quint64 request, std::span<const uint8_t> frame,
     // it back.
     for (OwedFrame &earlier : m_owed) {
         if (earlier.answerOwed && earlier.ask.station == ask.station) until = std::max(until, earlier.until);
-        if (earlier.echoOwed && m_lastCame < earlier.sentAt && at - earlier.sentAt > EchoWithinMs / 2)
+        if (earlier.echoOwed && m_lastCame <= earlier.sentAt && at - earlier.sentAt > EchoWithinMs / 2)
             earlier.echoOwed = false;
     }
     std::erase_if(m_owed, [](const OwedFrame &owed) { return !owed.answerOwed && !owed.echoOwed; });
@@ -57,6 +57,11 @@ const OwedFrame *SerialLineAccount::find(quint64 id) const
 {
     const auto frame = std::find_if(m_owed.begin(), m_owed.end(), [id](const OwedFrame &owed) { return owed.id == id; });
     return frame == m_owed.end() ? nullptr : &*frame;
+}
+
+PlacedFrame SerialLineAccount::placeAgain(const PlacedFrame &frame, qint64 slack)
+{
+    return place(frame.bytes, false, frame.at, slack);
 }
 
 void SerialLineAccount::portClosed()
@@ -175,23 +180,21 @@ PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, bool echo, 
         return placed;
     }
     // A frame the converter has not sent back yet has not gone out whole: its
-    // answer cannot have come, unless its echo was lost in noise; nor can a
-    // frame that went out after the answer began to come.
+    // answer cannot have come, unless its echo was lost in noise (what came
+    // ahead of the echo is a copy, or the converter sends back nothing); nor
+    // can a frame that went out after the answer began to come. A frame sent
+    // into noise takes one later than the drive has shown it answers only
+    // where no later frame may.
     const auto mayBe = [frame, at](const OwedFrame &owed) {
-        return owed.answerOwed && (!owed.echoOwed || owed.echoMayBeLost) && owed.sentAt <= at.latest && CanAnswer(frame, owed);
+        return owed.answerOwed && owed.sentAt <= at.latest && CanAnswer(frame, owed);
     };
-    auto owed = std::find_if(m_owed.begin(), m_owed.end(), [&mayBe, at](const OwedFrame &owed) {
-        return mayBe(owed) && !(owed.inNoise && !owed.answeredBehind && at.earliest > owed.shownUntil);
+    const auto sentWhole = [&mayBe](const OwedFrame &owed) { return mayBe(owed) && (!owed.echoOwed || owed.echoMayBeLost); };
+    auto owed = std::find_if(m_owed.begin(), m_owed.end(), [&sentWhole, at](const OwedFrame &owed) {
+        return sentWhole(owed) && !(owed.inNoise && !owed.answeredBehind && at.earliest > owed.shownUntil);
     });
-    if (owed == m_owed.end()) owed = std::find_if(m_owed.begin(), m_owed.end(), mayBe);
+    if (owed == m_owed.end()) owed = std::find_if(m_owed.begin(), m_owed.end(), sentWhole);
     if (owed == m_owed.end()) {
-        owed = std::find_if(m_owed.begin(), m_owed.end(), [frame, at](const OwedFrame &owed) {
-            return owed.answerOwed && owed.echoOwed && owed.sentAt <= at.latest && CanAnswer(frame, owed);
-        });
-        if (owed != m_owed.end()) {
-            placed.aheadOfEcho = true;
-            placed.frame = *owed;
-        }
+        placed.aheadOfEcho = std::any_of(m_owed.begin(), m_owed.end(), mayBe);
         return placed;
     }
     placed.place = PlacedFrame::Place::Answer;

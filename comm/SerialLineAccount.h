@@ -99,8 +99,8 @@ struct PlacedFrame {
     bool likeReply = false;
     // Of a frame owed to nobody: a request sent back where no echo was owed
     // (the converter sends back what the settings say it does not); or an
-    // answer ahead of the echo of `frame`, which it would answer (a copy, or
-    // the converter does not send back what the settings say it does).
+    // answer that came ahead of the echo of the frame it would answer (a
+    // copy, or the converter sends back nothing).
     bool sentBack = false;
     bool aheadOfEcho = false;
 };
@@ -154,6 +154,19 @@ public:
     // what the stations answered meanwhile is not known: every frame owed is
     // as one sent into a silence.
     void portClosed();
+    // Places a frame owed to nobody once more, as what the account knew changed.
+    PlacedFrame placeAgain(const PlacedFrame &frame, qint64 slack);
+    // The echoes owed may never come (the echo declared was given up): the
+    // frames' answers are counted to them all the same; or they never come
+    // (the converter sends back nothing).
+    void echoesMayBeLost()
+    {
+        for (OwedFrame &owed : m_owed) owed.echoMayBeLost = owed.echoMayBeLost || owed.echoOwed;
+    }
+    void echoesNeverCome()
+    {
+        for (OwedFrame &owed : m_owed) owed.echoOwed = false;
+    }
     // Nothing sent so far can answer any more (the port is on another
     // line); frames sent from now on keep counting on.
     void dropAll() { m_owed.clear(); portClosed(); }

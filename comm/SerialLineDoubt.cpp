@@ -9,10 +9,10 @@ namespace pemtra {
 namespace {
 
 constexpr qint64 kNoHold = std::numeric_limits<qint64>::min() / 2;
-// Frames nobody asked for count this long, while they still come: answers
-// this many in a row with none behind them show they stopped.
+// Frames nobody asked for count this long, while they still come: this many
+// answers in a row held for them with none coming show they stopped.
 constexpr qint64 kLearnedForMs = 30000;
-constexpr int kAnswersWithoutCopies = 10;
+constexpr int kAnswersWithoutCopies = 3;
 // The drive's pace is that of its answers of the last two seconds, kept by
 // the second (the quickest and slowest of each): a late answer, or a quick
 // spell, says nothing of it once the drive has answered otherwise.
@@ -51,6 +51,7 @@ void SerialLineDoubt::readAnswer(Reading &reading, const std::vector<uint8_t> &b
 
 void SerialLineDoubt::readNobody(Reading &reading, const std::vector<uint8_t> &bytes) const
 {
+    reading.nobody = true;
     if (reading.own && *reading.own != bytes && !IsRtuReadRequest(bytes)) reading.inDoubt = true;
     // The frame sent back by a converter the settings say does not echo comes
     // where the reply is waited for: the try reads it for its reply, and it
@@ -58,10 +59,14 @@ void SerialLineDoubt::readNobody(Reading &reading, const std::vector<uint8_t> &b
     if (!reading.own && !reading.sentBack && IsRtuReadRequest(bytes)) reading.sentBack = bytes;
 }
 
-void SerialLineDoubt::answer(qint64 at, const std::vector<uint8_t> &bytes)
+void SerialLineDoubt::copyMissed()
 {
     // Copies stopped: should they come again, the user is told again.
-    if (++m_answersSinceCopy == kAnswersWithoutCopies) m_extraNoticed = false;
+    if (++m_copiesMissed == kAnswersWithoutCopies) m_extraNoticed = false;
+}
+
+void SerialLineDoubt::answer(qint64 at, const std::vector<uint8_t> &bytes)
+{
     m_answers.push_back({at, bytes});
     while (m_answers.size() > 1 && at - m_answers.front().at > m_times.wholeRequest) m_answers.pop_front();
 }
@@ -99,7 +104,7 @@ void SerialLineDoubt::nobody(qint64 at, const std::vector<uint8_t> &bytes)
     for (auto answer = m_answers.rbegin(); answer != m_answers.rend() && !delay; ++answer)
         if (answer->bytes == bytes) delay = at - answer->at;
     if (!delay && !m_answers.empty() && at - m_answers.back().at <= wholeRequest) delay = at - m_answers.back().at;
-    m_answersSinceCopy = 0;
+    m_copiesMissed = 0;
     m_copies.push_back({at, std::clamp<qint64>(delay.value_or(0), 0, wholeRequest)});
     while (at - m_copies.front().at > kLearnedForMs) m_copies.pop_front();
 }
@@ -146,7 +151,7 @@ qint64 SerialLineDoubt::copyHold(qint64 at) const
 
 bool SerialLineDoubt::copiesRecent(qint64 at) const
 {
-    return !m_copies.empty() && at - m_copies.back().at <= kLearnedForMs && m_answersSinceCopy < kAnswersWithoutCopies;
+    return !m_copies.empty() && at - m_copies.back().at <= kLearnedForMs && m_copiesMissed < kAnswersWithoutCopies;
 }
 
 bool SerialLineDoubt::takeExtraNotice()

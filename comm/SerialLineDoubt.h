@@ -36,6 +36,8 @@ public:
 
     // Every answer counted to a frame, with its bytes.
     void answer(qint64 at, const std::vector<uint8_t> &bytes);
+    // An answer was held for a copy, and none came.
+    void copyMissed();
     // An answer to one of the running request's frames that came alone,
     // `took` after its frame and whole at `whole`: the drive's pace, unless
     // it is sooner than the drive answers, then the next request waits for
@@ -65,8 +67,9 @@ public:
         std::optional<std::vector<uint8_t>> own;       // the first answer to one of its frames
         std::optional<std::vector<uint8_t>> absorbed;  // the latest an earlier frame took, while copies came
         std::optional<std::vector<uint8_t>> sentBack;  // a read request sent back where no echo is owed
-        qint64 holdEnd = std::numeric_limits<qint64>::min() / 2;
+        qint64 holdEnd = std::numeric_limits<qint64>::min() / 2;  // held for copies until then
         bool inDoubt = false;
+        bool nobody = false;  // a frame nobody was owed came
     };
     // `own`: an answer to one of its frames, whole at `whole`; else one an
     // earlier frame took. A frame nobody was owed goes to readNobody.
@@ -95,7 +98,7 @@ private:
     std::optional<Quick> m_quick;
     qint64 m_lastQuiet = 0;        // when the line was last seen quiet behind an answer
     std::deque<Copy> m_copies;     // frames nobody was owed, of the last 30 s
-    int m_answersSinceCopy = 0;
+    int m_copiesMissed = 0;  // answers held for a copy in a row that none came behind
     std::deque<Answer> m_answers;  // of the last whole request's time, the latest kept always
     bool m_extraNoticed = false;
     bool m_extraNoticeDue = false;

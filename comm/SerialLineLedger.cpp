@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <cstdio> // TRACE
+#include <cstdlib> // TRACE
 #include <utility>
 
 namespace pemtra {
@@ -157,8 +159,12 @@ TryReply::Sent SerialLineLedger::send(LinePort &port, std::span<const uint8_t> f
 
 bool SerialLineLedger::put(LinePort &port, std::span<const uint8_t> frame, bool echoed)
 {
-    // Declared or given up, the echo is as the settings say until the line shows otherwise.
-    if (std::exchange(m_echoDeclared, echoed) != echoed) m_echo = LineEcho::AsDeclared;
+    // Declared or given up, the echo is as the settings say until the line
+    // shows otherwise; given up, the echoes declared before may never come.
+    if (std::exchange(m_echoDeclared, echoed) != echoed) {
+        m_echoShown.reset();
+        if (!echoed) m_account.echoesMayBeLost();
+    }
     // What came before this frame ends there: its answer begins a frame of
     // its own, whatever noise came just before.
     readLine(port, true);
@@ -169,7 +175,7 @@ bool SerialLineLedger::put(LinePort &port, std::span<const uint8_t> frame, bool 
     const qint64 until = now + silentBound();
     const auto answered = m_answered.find(AskOf(frame).station);
     const bool inNoise = m_noiseAt && *m_noiseAt >= now - SerialLineAccount::InNoiseWithinMs && answered != m_answered.end();
-    m_lastSent = m_account.sent(m_request, frame, echoed, now, until,
+    m_lastSent = m_account.sent(m_request, frame, m_echoShown.value_or(echoed), now, until,
                                 inNoise ? std::optional(now + MayStillAnswerUntil(0, answered->second.lateness, slack()))
                                         : std::nullopt);
     ++m_tries;
@@ -186,7 +192,7 @@ TryReply::Sent SerialLineLedger::settle(LinePort &port, const FrameAsk &ask, std
     const auto answers = [&](const std::vector<Came> &came) {
         for (const Came &c : came)
             if (own && c.frame.place == PlacedFrame::Place::Answer && c.frame.frame.request == m_request &&
-                !m_doubt.copiesRecent(c.frame.at.latest))
+                !echoAmiss() && !m_doubt.copiesRecent(c.frame.at.latest))
                 *own = c.frame.bytes;
     };
     TryReply::Sent sent = TryReply::Sent::Sent;
@@ -302,11 +308,20 @@ bool SerialLineLedger::collect(LinePort &port, int capacity, TryReply &reply, st
         return false;
     });
     answer = seen.own ? seen.own : seen.absorbed;
+    if (seen.own && seen.doubt.holdEnd > kLongAgo && !seen.doubt.nobody) m_doubt.copyMissed();
     if (seen.doubt.sentBack) {
         reply.bytes = *seen.doubt.sentBack;
     } else if (seen.own && !seen.doubt.inDoubt) {
         reply.bytes = seen.own->frame.bytes;
         reply.whose = Whose::Own;
+        // Where the converter does not send back as the settings say, the
+        // reply is what a try takes for one: behind the echo not declared,
+        // or short of the echo declared.
+        if (echoAmiss()) {
+            reply.whose = Whose::NoFrame;
+            const auto &sent = seen.own->frame.frame.sentBytes;
+            if (echo() == LineEcho::SentBackUndeclared) reply.bytes.insert(reply.bytes.begin(), sent.begin(), sent.end());
+        }
         takenNow();
     } else if (seen.own || seen.absorbed) {
         reply.whose = Whose::Other;
@@ -348,7 +363,14 @@ std::vector<SerialLineLedger::Came> SerialLineLedger::readLine(LinePort &port, b
 {
     std::vector<Came> came;
     const auto placed = [&](std::vector<PlacedFrame> frames, qint64 whole) {
-        for (PlacedFrame &frame : frames) note(came.emplace_back(Came{std::move(frame), whole}));
+        for (PlacedFrame &frame : frames) {
+            if (std::getenv("LEDGER_TRACE")) {
+                fprintf(stderr, "  placed %d at %lld..%lld bytes", int(frame.place), (long long)frame.at.earliest, (long long)frame.at.latest);
+                for (auto b : frame.bytes) fprintf(stderr, " %02x", b);
+                fprintf(stderr, " frame %llu sent %lld\n", (unsigned long long)frame.frame.id, (long long)frame.frame.sentAt);
+            }
+            note(came.emplace_back(Came{std::move(frame), whole}));
+        } // TRACE
     };
     const auto pausedBy = [&](qint64 at) {
         if (m_pauseTold || at < m_lastByteAt + m_times.replyFrame) return;
@@ -368,7 +390,6 @@ std::vector<SerialLineLedger::Came> SerialLineLedger::readLine(LinePort &port, b
         placed(m_account.take(bytes, time, slack()), time.latest);
     }
     pausedBy(ended ? kNever : m_clock.nowMs());
-    echoOverdue(m_clock.nowMs());
     return came;
 }
 
@@ -386,38 +407,32 @@ void SerialLineLedger::note(Came &came)
     switch (came.frame.place) {
     case PlacedFrame::Place::Answer: noteAnswer(came); break;
     case PlacedFrame::Place::Nobody:
-        // The converter not doing as declared is no answer nobody asked for;
-        // an answer ahead of the echo it waits for is one only once the echo
-        // comes after all.
-        if (came.frame.sentBack)
-            m_echo = LineEcho::SentBackUndeclared;
-        else if (came.frame.aheadOfEcho)
-            m_aheadOfEcho = came.frame;
-        else
+        // The converter not doing as declared is no answer nobody asked for.
+        // Only a copy comes ahead of a frame's echo on the line, or the answer
+        // where the converter sends back nothing: where no copies come, the
+        // echoes declared are not sent back, and the answer is counted.
+        if (came.frame.sentBack) {
+            m_echoShown = true;
+        } else if (came.frame.aheadOfEcho && !m_doubt.copiesRecent(came.frame.at.latest)) {
+            m_echoShown = false;
+            m_account.echoesNeverCome();
+            came.frame = m_account.placeAgain(came.frame, slack());
+            if (came.frame.place == PlacedFrame::Place::Answer) noteAnswer(came);
+        } else {
             m_doubt.nobody(came.frame.at.latest, came.frame.bytes);
+        }
         break;
     case PlacedFrame::Place::Noise: m_noiseAt = came.frame.at.earliest; break;
-    case PlacedFrame::Place::Echo:
-        m_echo = LineEcho::AsDeclared;
-        if (m_aheadOfEcho && m_aheadOfEcho->frame.id <= came.frame.frame.id)
-            m_doubt.nobody(m_aheadOfEcho->at.latest, std::exchange(m_aheadOfEcho, std::nullopt)->bytes);
-        break;
+    case PlacedFrame::Place::Echo: m_echoShown = true; break;
     }
-}
-
-// An answer came ahead of the echo of its frame, and the echo never came.
-void SerialLineLedger::echoOverdue(qint64 now)
-{
-    if (!m_aheadOfEcho || now - m_aheadOfEcho->frame.sentAt <= SerialLineAccount::EchoWithinMs / 2) return;
-    m_aheadOfEcho.reset();
-    m_echo = LineEcho::DeclaredNotSentBack;
 }
 
 std::optional<LineEcho> SerialLineLedger::takeEchoNotice()
 {
-    if (m_echo == m_echoTold) return std::nullopt;
-    m_echoTold = m_echo;
-    return m_echo == LineEcho::AsDeclared ? std::nullopt : std::optional(m_echo);
+    const LineEcho shown = echo();
+    if (shown == m_echoTold) return std::nullopt;
+    m_echoTold = shown;
+    return shown == LineEcho::AsDeclared ? std::nullopt : std::optional(shown);
 }
 
 void SerialLineLedger::noteAnswer(Came &came)
@@ -511,8 +526,8 @@ void SerialLineLedger::deviceGone()
 {
     m_account.dropAll();
     m_answered.clear();
-    m_echo = m_echoTold = LineEcho::AsDeclared;
-    m_aheadOfEcho.reset();
+    m_echoShown.reset();
+    m_echoTold = LineEcho::AsDeclared;
     portClosed();
     m_doubt.forget();
 }

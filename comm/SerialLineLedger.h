@@ -137,7 +137,11 @@ public:
     bool takeExtraNotice() { return m_doubt.takeExtraNotice(); }
     // What the line shows of the converter's echo, since it was last
     // declared or given up; told once each time it turns from the settings.
-    LineEcho echo() const { return m_echo; }
+    LineEcho echo() const
+    {
+        if (!m_echoShown || *m_echoShown == m_echoDeclared) return LineEcho::AsDeclared;
+        return *m_echoShown ? LineEcho::SentBackUndeclared : LineEcho::DeclaredNotSentBack;
+    }
     std::optional<LineEcho> takeEchoNotice();
     // How late the station answers, in ms after the last frame an answer
     // could be for, when that changed enough to be told again; 0 when it
@@ -197,7 +201,9 @@ private:
     void note(Came &came);
     void noteAnswer(Came &came);
     void onDeviceOf(const LinePort &port);
-    void echoOverdue(qint64 now);
+    // The reply of a try is not as the settings say it begins: short of
+    // the echo declared, or behind one not declared.
+    bool echoAmiss() const { return echo() != LineEcho::AsDeclared; }
 
     qint64 slack() const;
     qint64 paceBound() const;
@@ -227,9 +233,10 @@ private:
     bool m_pauseTold = true;          // the account knows the line paused since the last byte
     QString m_device;                 // the table's: a port on another line starts it empty
     bool m_echoDeclared = false;      // of the last frame sent
-    LineEcho m_echo = LineEcho::AsDeclared;
+    // Whether the converter sends the frames back, as the line has shown it
+    // since the echo was last declared or given up.
+    std::optional<bool> m_echoShown;
     LineEcho m_echoTold = LineEcho::AsDeclared;
-    std::optional<PlacedFrame> m_aheadOfEcho;  // an answer that came ahead of its frame's echo
     // How late answers surely came, the latest of each second of the last
     // 30 s; a second begins when a request takes its answer, so those since
     // then tell how late the drive answers while requests fail.

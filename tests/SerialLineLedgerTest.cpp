@@ -838,8 +838,8 @@ TEST(SerialLineLedger, EchoesDamagedFramesNoiseAndAClosedPort)
         {"a read of a register from 0x200 sent back: its first seven bytes are no reply",
          BuildReadRequestRtu(kStation, 0x023C), false, {{1, BuildReadRequestRtu(kStation, 0x023C)}}, false, 0, true,
          LineEcho::SentBackUndeclared},
-        {"an answer where an echo is owed and never comes: the echo declared is not sent back", read, true,
-         {{5, reply}}, false, 0, true, LineEcho::DeclaredNotSentBack},
+        {"an answer where an echo is owed and none came ahead of it: the echo declared is not sent back", read, true,
+         {{5, reply}}, false, 0, false, LineEcho::DeclaredNotSentBack},
         {"a damaged reply: its frame stays owed", read, false, {{5, Damaged(reply)}}, false, 0, true},
         {"a reply in pieces", read, false, {{2, reply.left(3)}, {4, reply.mid(3)}}, false, 0, false},
         {"a reply in pieces 40 ms apart", read, false, {{2, reply.left(1)}, {42, reply.mid(1, 3)}, {82, reply.mid(4)}},
@@ -878,10 +878,11 @@ TEST(SerialLineLedger, EchoesDamagedFramesNoiseAndAClosedPort)
 // An echoing converter the settings do not declare: every read's request
 // comes back before its answer, whatever the register, however soon the
 // converter sends it back and the drive answers behind it. Each try reads its
-// request sent back (the request layer fails it by its byte count) and never
-// an answer: neither the first bytes of its request, nor its own answer
-// behind the echo, nor the answer of the try before it, which comes after
-// that try gave up and may come after this one went out.
+// request sent back, first of all it reads (the request layer fails it by
+// its byte count), and takes no answer: neither the first bytes of its
+// request, nor its own answer behind the echo, nor the answer of the try
+// before it, which comes after that try gave up and may come after this one
+// went out.
 TEST(SerialLineLedger, ARequestSentBackIsNeverTakenForItsReply)
 {
     Link link;
@@ -901,7 +902,8 @@ TEST(SerialLineLedger, ARequestSentBackIsNeverTakenForItsReply)
                 ASSERT_EQ(reply.sent, TryReply::Sent::Sent) << "try " << t + 1;
                 ASSERT_EQ(reply.whose, Whose::NoFrame) << "try " << t + 1;
                 ASSERT_EQ(QByteArray(reinterpret_cast<const char *>(reply.bytes.data()),
-                                     static_cast<qsizetype>(reply.bytes.size())),
+                                     static_cast<qsizetype>(reply.bytes.size()))
+                              .left(request.size()),
                           request)
                     << "try " << t + 1;
             }

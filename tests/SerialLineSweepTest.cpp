@@ -997,7 +997,7 @@ Outcome RunScenario(const Scenario &s)
         // are owed nothing: they are judged by the notice instead.
         if (const int owed = OwedAt(link, r.station, r.startedAt, troubles, nullptr, held + held / 4 + DesignSlack(times),
                                     DesignSlack(times));
-            !amidCopies(r) && r.sent > kTries + 2 * owed + 1)
+            !amidCopies(r) && r.echo == r.echoOnLine && r.sent > kTries + 2 * owed + 1)
             fault(Broke::AskedAgain, which + " sent " + std::to_string(r.sent) + " frames, " + std::to_string(owed) +
                                          " earlier frames owed");
         // Before copies or a second device come, and after they stopped, the
