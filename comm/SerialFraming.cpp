@@ -155,6 +155,13 @@ Framing CutFrames(std::span<const uint8_t> bytes, std::span<const size_t> pauses
                     at += damaged;
                     continue;
                 }
+                // All that came so far, it ends here where its function is one asked.
+                const bool named = std::find(view.functions.begin(), view.functions.end(), rest[1]) != view.functions.end();
+                if (named && end == at + damaged) {
+                    addNoise(at, at + damaged, true);
+                    at += damaged;
+                    continue;
+                }
                 const size_t longest = at + std::max(damaged, static_cast<size_t>(RtuWriteReplyLength));
                 const size_t behind = NextPause(pauses, at + damaged - 1, std::min(longest, end));
                 const bool pausedBehind = behind < std::min(longest, end) || (behind == end && quiet) ||

@@ -12,6 +12,10 @@
 //   inside it (an adapter hands a reply over in pieces); a read reply whose
 //   bytes could still begin a read request sent back waits for the byte that
 //   tells them apart until the line paused behind it.
+// - A reply damaged on the way ends as soon as it is as long as its function
+//   byte says, where that names what a frame owed asked and nothing came
+//   behind it yet; else damage in that byte may make it look shorter than it
+//   is, and it ends at a pause.
 // - Bytes that can begin no frame are noise, dropped together with what
 //   follows them without a pause; a frame sent, coming back behind the
 //   noise, ends it, and so does a reply whole and sound, or still to become
@@ -33,6 +37,9 @@ struct FramingView {
     std::vector<std::array<uint8_t, EchoLength>> echoesOwed;
     // Stations a reply may come from: those owed an answer, and the last one sent to.
     std::vector<uint8_t> stations;
+    // The functions the frames owed an answer asked: a reply damaged on the
+    // way that names one of them is as long as that names it.
+    std::vector<uint8_t> functions;
     // Where among the bytes the line may have paused unseen (ascending): they
     // came while the program was too busy to look.
     std::vector<size_t> unseenPauses;

@@ -105,6 +105,8 @@ FramingView SerialLineAccount::view() const
     if (m_station != 0) view.stations.push_back(m_station);
     for (const OwedFrame &owed : m_owed) {
         if (owed.echoOwed) view.echoesOwed.push_back(owed.sentBytes);
+        if (owed.answerOwed && std::find(view.functions.begin(), view.functions.end(), owed.ask.function) == view.functions.end())
+            view.functions.push_back(owed.ask.function);
         if (std::find(view.stations.begin(), view.stations.end(), owed.ask.station) == view.stations.end())
             view.stations.push_back(owed.ask.station);
     }

@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <cstdio> // TRACE
-#include <cstdlib> // TRACE
 #include <utility>
 
 namespace pemtra {
@@ -17,7 +15,6 @@ constexpr qint64 kNever = std::numeric_limits<qint64>::max();
 constexpr qint64 kLongAgo = std::numeric_limits<qint64>::min() / 2;
 // How late answers came counts this long, by the second.
 constexpr qint64 kShownForMs = 30000;
-constexpr qint64 kShownSpellMs = 1000;
 // A USB adapter hands bytes over at its latency timer, every 1 to 16 ms.
 constexpr qint64 kAdapterMs = 20;
 // Between the pieces it hands a reply over in, up to 50 ms; the longest
@@ -38,8 +35,7 @@ qint64 SerialLineLedger::slack() const
 
 qint64 SerialLineLedger::silentBound() const
 {
-    const qint64 longest = longestShown(m_clock.nowMs());
-    return std::max(SilentDriveMs, MayStillAnswerUntil(0, longest, slack()));
+    return std::max(SilentDriveMs, MayStillAnswerUntil(0, m_lateness, slack()));
 }
 
 qint64 SerialLineLedger::heldBound() const { return MayStillAnswerUntil(0, SilentDriveMs, slack()); }
@@ -363,14 +359,7 @@ std::vector<SerialLineLedger::Came> SerialLineLedger::readLine(LinePort &port, b
 {
     std::vector<Came> came;
     const auto placed = [&](std::vector<PlacedFrame> frames, qint64 whole) {
-        for (PlacedFrame &frame : frames) {
-            if (std::getenv("LEDGER_TRACE")) {
-                fprintf(stderr, "  placed %d at %lld..%lld bytes", int(frame.place), (long long)frame.at.earliest, (long long)frame.at.latest);
-                for (auto b : frame.bytes) fprintf(stderr, " %02x", b);
-                fprintf(stderr, " frame %llu sent %lld\n", (unsigned long long)frame.frame.id, (long long)frame.frame.sentAt);
-            }
-            note(came.emplace_back(Came{std::move(frame), whole}));
-        } // TRACE
+        for (PlacedFrame &frame : frames) note(came.emplace_back(Came{std::move(frame), whole}));
     };
     const auto pausedBy = [&](qint64 at) {
         if (m_pauseTold || at < m_lastByteAt + m_times.replyFrame) return;
@@ -444,11 +433,10 @@ void SerialLineLedger::noteAnswer(Came &came)
     // lateness errs long).
     const qint64 newest = frame.newestOwedSentAt.value_or(frame.frame.sentAt);
     const qint64 shown = std::max<qint64>(at.earliest - newest, 0);
-    if (m_shown.empty() || !m_shown.back().sinceTaken || at.earliest - m_shown.back().at >= kShownSpellMs)
-        m_shown.push_back({at.earliest, shown, true});
-    else
-        m_shown.back().ms = std::max(m_shown.back().ms, shown);
-    while (at.earliest - m_shown.front().at > kShownForMs) m_shown.pop_front();
+    m_lateness = shown;
+    m_lateSinceTaken = std::max(m_lateSinceTaken, shown);
+    while (!m_longest.empty() && m_longest.back().ms <= shown) m_longest.pop_back();
+    m_longest.push_back({at.earliest, shown});
     // Whether it answers the frames it is sent at its pace: copies tell nothing of it.
     Answered &answered = m_answered[frame.frame.ask.station];
     came.afterPace = answered.atPace || at.latest - answered.at > silentBound();
@@ -471,7 +459,8 @@ void SerialLineLedger::noteAnswer(Came &came)
 // Told again when it moved by more than a quarter, or turned on time.
 std::optional<qint64> SerialLineLedger::takeLateNotice()
 {
-    const qint64 longest = longestShown(m_clock.nowMs());
+    while (!m_longest.empty() && m_clock.nowMs() - m_longest.front().at > kShownForMs) m_longest.pop_front();
+    const qint64 longest = m_longest.empty() ? 0 : m_longest.front().ms;
     const qint64 figure = longest > m_times.responseDelay ? longest : 0;
     if (figure == m_lateTold) return std::nullopt;
     if (figure > 0 && m_lateTold > 0 && std::abs(figure - m_lateTold) <= LatenessMayChangeBy(m_lateTold))
@@ -480,21 +469,7 @@ std::optional<qint64> SerialLineLedger::takeLateNotice()
     return figure;
 }
 
-qint64 SerialLineLedger::longestShown(qint64 now) const
-{
-    qint64 longest = 0;
-    for (const Shown &shown : m_shown)
-        if (now - shown.at <= kShownForMs) longest = std::max(longest, shown.ms);
-    return longest;
-}
-
-qint64 SerialLineLedger::lateAnswersSinceTakenMs() const
-{
-    qint64 longest = 0;
-    for (auto shown = m_shown.rbegin(); shown != m_shown.rend() && shown->sinceTaken; ++shown)
-        longest = std::max(longest, shown->ms);
-    return longest;
-}
+qint64 SerialLineLedger::lateAnswersSinceTakenMs() const { return m_lateSinceTaken; }
 
 // ------------------------------------------------------------ a port closed
 
@@ -507,7 +482,8 @@ void SerialLineLedger::portClosed()
     for (auto &[station, answered] : m_answered) answered.atPace = true;
     m_noiseAt.reset();
     m_pauseTold = true;
-    m_shown.clear();
+    m_longest.clear();
+    m_lateSinceTaken = 0;
     m_lateTold = 0;
     m_echoTold = LineEcho::AsDeclared;
     m_doubt.portClosed();
@@ -526,6 +502,7 @@ void SerialLineLedger::deviceGone()
 {
     m_account.dropAll();
     m_answered.clear();
+    m_lateness = 0;
     m_echoShown.reset();
     m_echoTold = LineEcho::AsDeclared;
     portClosed();

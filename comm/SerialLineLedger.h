@@ -207,10 +207,9 @@ private:
 
     qint64 slack() const;
     qint64 paceBound() const;
-    qint64 longestShown(qint64 now) const;
     // Answers before a request took its own tell nothing of how late the
     // drive answers while requests fail.
-    void takenNow() { if (!m_shown.empty()) m_shown.back().sinceTaken = false; }
+    void takenNow() { m_lateSinceTaken = 0; }
 
     const LineClock &m_clock;
     SerialLineAccount m_account;
@@ -237,11 +236,14 @@ private:
     // since the echo was last declared or given up.
     std::optional<bool> m_echoShown;
     LineEcho m_echoTold = LineEcho::AsDeclared;
-    // How late answers surely came, the latest of each second of the last
-    // 30 s; a second begins when a request takes its answer, so those since
-    // then tell how late the drive answers while requests fail.
-    struct Shown { qint64 at = 0, ms = 0; bool sinceTaken = false; };
-    std::deque<Shown> m_shown;
+    // How late answers surely came: the latest; the longest since a request
+    // last took its answer (how late the drive answers while requests
+    // fail); and for the notice, the longest of the last 30 s, kept as the
+    // answers that were the longest since (each later than the one behind).
+    struct Shown { qint64 at = 0, ms = 0; };
+    qint64 m_lateness = 0;
+    qint64 m_lateSinceTaken = 0;
+    std::deque<Shown> m_longest;
     qint64 m_lateTold = 0;  // what the user was told of it
 };
 
