@@ -123,11 +123,49 @@
 //   read inside the envelope, no wait beyond the bound; outside it (a drive
 //   answering each frame on its own whose lateness drops while frames wait)
 //   the figures are printed, not held to anything.
+// - NoiseHeardThrough: noise the drive keeps answering through. A drive in
+//   turn answering in 5 ms on a line of the port's speed (9,600 bit/s: the
+//   noise comes among the bytes of the frames). Reads as a status window
+//   makes them, four registers in turn, through nine spells of 10 s on one
+//   link, random bytes on the line while the drive hears every frame and its
+//   answers come mixed with the bytes (some of them whole); after each spell
+//   reads of the four others for 5 s, and on until one gives its own value
+//   (at most 20 s after the spell). Each spell's "spell<n>_back_ms" from the
+//   spell's end to the end of the first read of its own value (-1: none) and
+//   "spell<n>_longest_after_ms" the longest read begun after the end;
+//   "spells_back_within_500ms", "spells_read_over_1s_after",
+//   "latest_back_ms", "longest_after_ms", "failed" (all reads),
+//   "failed_after", "wrong"; libmodbus's over three spells. Goal: every
+//   spell back within 0.5 s and no read after it longer than 1 s; none
+//   wrong. On the emulator only (the relay's noise swallows the requests).
+// - TroubleAfterCopies/<before>: what the line learned of the drive, kept
+//   after the drive showed otherwise. The drive and line of
+//   NoiseHeardThrough, on one link whose port is closed and opened again
+//   before each part, as the communication setup's Test does (on the same
+//   settings): every answer copied 150 ms after it for 20 reads
+//   ("copies_read_ms"), one answer 300 ms late, the drive quick again and
+//   read in turn for 20 s ("quick_read_ms" the mean read, "quick_reads_20s");
+//   then a 3 s outage, read through as a status window reads, then reads of
+//   the others until one gives its own value ("outage_back_ms" from the
+//   line's return, at most 30 s; "outage_longest_read_ms"); the same for 3 s
+//   of noise that frames reach nobody through ("noise_...") and 3 s of noise
+//   the drive hears every frame through ("noise_heard_..."); 60 reads, every
+//   third one unanswered ("every_third_total_s"). Reopened: the parts one
+//   after the other; ReopenedAfterPause: 15 s without reads after the 20 s
+//   of quick reads; FreshLink: the outage, the two noises and the 60 reads
+//   each on a fresh link, nothing before them. "told_unasked",
+//   "wrong"; libmodbus beside Reopened. Goal: after copies and a late
+//   answer as on a fresh link: each way back within 3 s, the 60 reads
+//   within 15 s; none wrong. On the emulator only.
 // Run on demand, one case at a time on a quiet machine: about 30 minutes,
 // most of it the late drives, and about 3 more for the cases of the way back
 // after trouble (BackAfter, NextReadAfterUnanswered, ReopenedAfterLate,
 // UnansweredThenLate/500); on the line before, longer where a read waits
-// long (UnansweredThenLate).
+// long (UnansweredThenLate). The cases after LateDrive add about 20 minutes.
+//
+// bench/line_versions.sh builds this bench against other versions of the
+// line as the top of this file says, each in a worktree of its own, and
+// runs chosen cases on each of them one after the other.
 //
 // BackAfter and ReopenedAfterLate run on an outside Modbus slave in place of
 // the emulator where PEMTRA_BENCH_OUTSIDE_PORT names the program's end of a
@@ -1092,9 +1130,11 @@ struct WayBack {
     double firstGoodMs = -1;  // from the return to the end of the first read of its own value
     double inFlightMs = -1;   // the read in flight at the return, whole
     double longestAfterMs = 0;  // of those begun in the 5 s after the return
+    double longestMs = 0;  // of them all
     int readsAfter = 0;
     int failedAfter = 0;
     int reads = 0;
+    int failed = 0;
     int wrong = 0;
 
     void Report(benchmark::State &state, const std::string &prefix = {}) const
@@ -1110,14 +1150,16 @@ struct WayBack {
 };
 
 // Reads as a status window makes them, its registers in turn, until the line
-// returns at `backMs`; then reads of the other registers in turn for 5 s.
-WayBack ReadThroughSpell(CaseLine &line, qint64 backMs, const ReadFn &read)
+// returns at `backMs`; then reads of the other registers in turn for
+// `afterMs`, and on until the first gave its own value, but never begun
+// `untilGoodMs` after the return or later.
+WayBack ReadThroughSpell(CaseLine &line, qint64 backMs, const ReadFn &read, qint64 afterMs = 5000,
+                         qint64 untilGoodMs = 0)
 {
-    constexpr qint64 afterMs = 5000;
     WayBack way;
     for (size_t n = 0;; ++n) {
         const qint64 start = line.NowMs();
-        if (start >= backMs + afterMs) break;
+        if (start >= backMs + afterMs && (way.firstGoodMs >= 0 || start >= backMs + untilGoodMs)) break;
         const bool during = start < backMs;
         const uint16_t reg =
             during ? kStatusRegisters[n % kStatusRegisters.size()] : kOtherRegisters[n % kOtherRegisters.size()];
@@ -1126,7 +1168,9 @@ WayBack ReadThroughSpell(CaseLine &line, qint64 backMs, const ReadFn &read)
         const qint64 end = line.NowMs();
         const bool own = ok && value == OwnValue(reg);
         ++way.reads;
+        way.failed += ok ? 0 : 1;
         way.wrong += ok && !own ? 1 : 0;
+        way.longestMs = std::max(way.longestMs, static_cast<double>(end - start));
         if (during && end >= backMs) way.inFlightMs = static_cast<double>(end - start);
         if (own && end >= backMs && way.firstGoodMs < 0) way.firstGoodMs = static_cast<double>(end - backMs);
         if (!during) {
@@ -1709,6 +1753,208 @@ void BM_LateDrive(benchmark::State &state)
     pemtra::bench::CloseEmulatorLink();
 }
 
+// ------------------------------------------------------------ what the line believes after trouble
+
+// Whether the case line is the emulator's, for a case whose trouble only the
+// line model plays; false (with the reason given to `state`) where it is an
+// outside slave's.
+bool EmulatorLineOnly(benchmark::State &state, const CaseLine &line)
+{
+    if (!line.Outside()) return true;
+    state.SkipWithError("runs on the emulator only");
+    return false;
+}
+
+// The line at the port's speed, 9,600 bit/s: frames take their time on it,
+// and noise on the line comes among their bytes.
+pemtra::test::LineTrouble AtPortSpeed()
+{
+    pemtra::test::LineTrouble trouble;
+    trouble.bitsPerSecond = 9600;
+    return trouble;
+}
+
+// Reads as a status window makes them through `spells` noise spells of 10 s
+// that the drive hears every frame through, each followed by 5 s of reads of
+// the other registers (and on until one gave its own value, at most 20 s).
+void SpellsHeardThrough(benchmark::State &state, CaseLine &line, int spells, const ReadFn &read,
+                        const std::string &prefix = {})
+{
+    constexpr qint64 spellMs = 10000;
+    constexpr qint64 afterMs = 5000;
+    constexpr qint64 untilGoodMs = 20000;
+    constexpr double goalBackMs = 500;
+    constexpr double goalLongestMs = 1000;
+    int backInTime = 0;
+    int neverBack = 0;
+    int longAfter = 0;
+    double latestBackMs = 0;
+    double longestAfterMs = 0;
+    int failed = 0;
+    int failedAfter = 0;
+    int wrong = 0;
+    for (int spell = 1; spell <= spells; ++spell) {
+        const qint64 back = line.NowMs() + spellMs;
+        Emulator().LineNoise(0, spellMs, true);
+        const WayBack way = ReadThroughSpell(line, back, read, afterMs, untilGoodMs);
+        const std::string at = prefix + "spell" + std::to_string(spell) + "_";
+        state.counters[at + "back_ms"] = way.firstGoodMs;
+        state.counters[at + "longest_after_ms"] = way.longestAfterMs;
+        backInTime += way.firstGoodMs >= 0 && way.firstGoodMs <= goalBackMs ? 1 : 0;
+        neverBack += way.firstGoodMs < 0 ? 1 : 0;
+        longAfter += way.longestAfterMs > goalLongestMs ? 1 : 0;
+        latestBackMs = std::max(latestBackMs, way.firstGoodMs);
+        longestAfterMs = std::max(longestAfterMs, way.longestAfterMs);
+        failed += way.failed;
+        failedAfter += way.failedAfter;
+        wrong += way.wrong;
+    }
+    state.counters[prefix + "spells_back_within_500ms"] = backInTime;
+    state.counters[prefix + "spells_not_back"] = neverBack;
+    state.counters[prefix + "spells_read_over_1s_after"] = longAfter;
+    state.counters[prefix + "latest_back_ms"] = latestBackMs;
+    state.counters[prefix + "longest_after_ms"] = longestAfterMs;
+    state.counters[prefix + "failed"] = failed;
+    state.counters[prefix + "failed_after"] = failedAfter;
+    state.counters[prefix + "wrong"] = wrong;
+}
+
+void BM_NoiseHeardThrough(benchmark::State &state)
+{
+    constexpr int spells = 9;
+    // libmodbus keeps nothing from one spell to the next.
+    constexpr int bareSpells = 3;
+    CaseLine line;
+    if (!EmulatorLineOnly(state, line) || !OpenCaseLine(state, line, kOnTimeMs)) return;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        Emulator().PlayLine(kSeed, AtPortSpeed());
+        SpellsHeardThrough(state, line, spells, OurRead);
+        state.SetIterationTime(Seconds(clock));
+#ifdef PEMTRA_HAVE_LIBMODBUS
+        std::unique_ptr<PlainClient> client;
+        if (!OpenCaseLine(state, line, client, kOnTimeMs)) break;
+        Emulator().PlayLine(kSeed, AtPortSpeed());
+        SpellsHeardThrough(state, line, bareSpells, client->Reads(), "libmodbus_");
+#endif
+    }
+    pemtra::bench::CloseEmulatorLink();
+}
+
+// What the drive showed before the trouble on a link whose port is closed
+// and opened again for each part of the case: nothing (a fresh link for
+// each part), or copies and a late answer, followed by a pause or not.
+enum class Before { FreshLink, Copies, CopiesThenPause };
+
+// Every answer copied 150 ms after it, for 20 reads; then one answer 300 ms
+// late; then the drive quick again, read in turn for 20 s: the pace of those.
+void CopiesThenLate(benchmark::State &state, const ReadFn &read, const std::string &prefix = {})
+{
+    constexpr int copiedReads = 20;
+    constexpr int quickMs = 20000;
+    Emulator().SetFaults({.repeatAfterMs = 150});
+    Tally copied;
+    for (int i = 0; i < copiedReads; ++i) copied.Read(RegisterOf(static_cast<size_t>(i)), read);
+    Emulator().SetFaults({.lateByMs = 300}, 1);
+    Tally late;
+    late.Read(kRegisters[0], read);
+    Emulator().SetFaults({});
+    Tally quick;
+    QElapsedTimer clock;
+    clock.start();
+    for (size_t i = 1; clock.elapsed() < quickMs; ++i) quick.Read(RegisterOf(i), read);
+    state.counters[prefix + "copies_read_ms"] = copied.MeanMs();
+    state.counters[prefix + "late_read_ms"] = late.MeanMs();
+    state.counters[prefix + "quick_reads_20s"] = quick.reads;
+    state.counters[prefix + "quick_read_ms"] = quick.MeanMs();
+    state.counters[prefix + "quick_slowest_ms"] = quick.slowestMs;
+    state.counters[prefix + "before_failed"] = copied.failed + late.failed + quick.failed;
+    state.counters[prefix + "before_wrong"] = copied.wrong + late.wrong + quick.wrong;
+}
+
+// After `anew` (the port closed and opened again, or a fresh link): a 3 s
+// outage, read through as a status window reads, then reads of the others
+// until one gives its own value (at most 30 s); the same after `anew` for 3 s
+// of noise that frames sent into reach nobody through, and for 3 s of noise
+// the drive hears every frame through; after `anew` 60 reads, every third
+// left unanswered (`tries` frames of it).
+bool TroubleAfter(benchmark::State &state, CaseLine &line, const std::function<bool()> &anew, const ReadFn &read,
+                  int tries, const std::string &prefix = {})
+{
+    constexpr qint64 spellMs = 3000;
+    constexpr qint64 untilGoodMs = 30000;
+    enum class Trouble { Outage, Noise, NoiseHeardThrough };
+    int wrong = 0;
+    for (const Trouble trouble : {Trouble::Outage, Trouble::Noise, Trouble::NoiseHeardThrough}) {
+        if (!anew()) return false;
+        const qint64 back = line.NowMs() + spellMs;
+        if (trouble == Trouble::Outage) {
+            Emulator().LineOutage(0, spellMs);
+        } else {
+            Emulator().LineNoise(0, spellMs, trouble == Trouble::NoiseHeardThrough);
+        }
+        const WayBack way = ReadThroughSpell(line, back, read, 0, untilGoodMs);
+        const std::string at = prefix + (trouble == Trouble::Outage ? "outage_"
+                                         : trouble == Trouble::Noise ? "noise_"
+                                                                      : "noise_heard_");
+        state.counters[at + "back_ms"] = way.firstGoodMs;
+        state.counters[at + "longest_read_ms"] = way.longestMs;
+        wrong += way.wrong;
+    }
+    if (!anew()) return false;
+    Tally third;
+    EveryThird(third, tries, read);
+    state.counters[prefix + "every_third_total_s"] = third.totalMs / 1000;
+    state.counters[prefix + "every_third_failed"] = third.failed;
+    state.counters[prefix + "wrong"] = wrong + third.wrong;
+    return true;
+}
+
+void BM_TroubleAfterCopies(benchmark::State &state, Before before)
+{
+    constexpr int pauseMs = 15000;
+    CaseLine line;
+    if (!EmulatorLineOnly(state, line)) return;
+    const auto fresh = [&state] {
+        if (!OpenSerial(state, kOnTimeMs)) return false;
+        Emulator().PlayLine(kSeed, AtPortSpeed());
+        return true;
+    };
+    const auto reopen = [&state] {
+        if (TestOpensAgain()) return true;
+        state.SkipWithError("the drive did not answer the reopened port");
+        return false;
+    };
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        Told told;
+        if (before == Before::FreshLink) {
+            if (!TroubleAfter(state, line, fresh, OurRead, kTries)) break;
+        } else {
+            if (!fresh() || !reopen()) break;
+            CopiesThenLate(state, OurRead);
+            if (before == Before::CopiesThenPause)
+                pemtra::platform::WaitUntilOrTimeout([] { return false; }, pauseMs);
+            if (!TroubleAfter(state, line, reopen, OurRead, kTries)) break;
+        }
+        state.SetIterationTime(Seconds(clock));
+        state.counters["told_unasked"] = told.unasked ? 1 : 0;
+#ifdef PEMTRA_HAVE_LIBMODBUS
+        if (before != Before::Copies) continue;
+        FreshDrive(kOnTimeMs);
+        Emulator().PlayLine(kSeed, AtPortSpeed());
+        PlainClient client(Emulator().serialPath());
+        if (!client.ok() || !FirstReads(state, client.Reads())) break;
+        CopiesThenLate(state, client.Reads(), "libmodbus_");
+        if (!TroubleAfter(state, line, [&client] { return client.Reopen(); }, client.Reads(), 1, "libmodbus_")) break;
+#endif
+    }
+    Emulator().SetFaults({});
+    pemtra::bench::CloseEmulatorLink();
+}
+
 void LatePointArgs(benchmark::internal::Benchmark *bench)
 {
     for (size_t i = 0; i < LatePoints().size(); ++i) bench->Arg(static_cast<int64_t>(i));
@@ -1736,6 +1982,13 @@ LINE_CASE(BM_TwoStations)->Arg(300)->Arg(600)->Arg(1000)->Arg(1500)->Arg(2000)->
 LINE_CASE(BM_WriteAfterRead);
 LINE_CASE(BM_UnansweredThenLate)->Arg(100)->Arg(500);
 LINE_CASE(BM_LateDrive)->Apply(LatePointArgs);
+LINE_CASE(BM_NoiseHeardThrough);
+BENCHMARK_CAPTURE(BM_TroubleAfterCopies, Reopened, Before::Copies)
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TroubleAfterCopies, ReopenedAfterPause, Before::CopiesThenPause)
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TroubleAfterCopies, FreshLink, Before::FreshLink)
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
