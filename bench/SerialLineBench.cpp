@@ -157,6 +157,32 @@
 //   "wrong"; libmodbus beside Reopened. Goal: after copies and a late
 //   answer as on a fresh link: each way back within 3 s, the 60 reads
 //   within 15 s; none wrong. On the emulator only.
+// - ReopenedAfterRestart/<s>: a drive in turn answering in 5 ms turns 2 s
+//   late and is read (three registers in turn) for that many seconds (0: one
+//   read; "late_reads"), then restarts: what it owed is never answered, and it
+//   answers in 5 ms. The port is closed and opened again as Test does
+//   ("identity_answered", "reopen_ms"), then reads of the other registers,
+//   at least 10 and on until one gives its own value (at most a minute):
+//   "unsent_of_first_10" those of the first ten that failed with none of
+//   their frames gone out, "longest_unsent_ms" the longest nothing went out
+//   from the reopen to the end of the reads, "first_good_ms" from the reopen
+//   to the end of the first read of its own value; "failed", "wrong". Goal:
+//   the first good value within 5 s of the reopen; none wrong.
+// - EchoChangedOnALiveLink/<change>: "Echo Back Suppression" ticked
+//   (Ticked) or unticked (Unticked) on a live link the settings window's
+//   way (the box clicked, then OK, which closes and opens the link on the
+//   new setting) while the drive, in turn 1.2 s late for three reads and
+//   quick (5 ms) again by then, still owes answers. The converter's echo
+//   is put in or taken out with the box, so that the box is right before
+//   and after; TickedBehindAnEcho: behind an echoing converter throughout,
+//   the box right only after the tick; OkUnchanged: OK with the box as it
+//   was (unticked, no echo), the figures without the change. Three runs,
+//   each on a fresh link, then 40 reads of the registers the late reads did
+//   not read: "wrong" over the runs, "runs_with_wrong",
+//   "first_wrong_after_ok_ms" (from OK), "runs_told_unasked" (runs in which
+//   the user was told of answers nobody asked for: the drive answers each
+//   frame once), "failed"; "first_failed" of the reads before. Goal: none
+//   wrong, no notice of answers nobody asked for.
 // Run on demand, one case at a time on a quiet machine: about 30 minutes,
 // most of it the late drives, and about 3 more for the cases of the way back
 // after trouble (BackAfter, NextReadAfterUnanswered, ReopenedAfterLate,
@@ -180,6 +206,8 @@
 // first end, the relay's second end and the slave's (modbus_slave.py rtu).
 
 #include "bench/BenchEmulator.h"
+#include "comm/CommSettingsActions.h"
+#include "comm/CommSettingsForm.h"
 #include "comm/CommState.h"
 #include "comm/CommStatusLists.h"
 #include "comm/DriveLink.h"
@@ -1955,6 +1983,215 @@ void BM_TroubleAfterCopies(benchmark::State &state, Before before)
     pemtra::bench::CloseEmulatorLink();
 }
 
+// Reads of registers the late reads before did not read, in turn, from the
+// line's clock `reopenedAt`: at least `counted` of them and on until one gave
+// its own value, never begun a minute after it or later. "unsent_of_first_10"
+// the reads among the first 10 that failed with none of their frames gone
+// out, "longest_unsent_ms" the longest nothing went out from `reopenedAt` to
+// the end of the reads, "first_good_ms" from `reopenedAt` to the end of the
+// first read of its own value.
+void ReadsAfterRestart(benchmark::State &state, qint64 reopenedAt, const ReadFn &read, const std::string &prefix = {})
+{
+    constexpr size_t counted = 10;
+    constexpr qint64 mostMs = 60000;
+    std::vector<TimedRead> reads;
+    double firstGoodMs = -1;
+    int failed = 0;
+    int wrong = 0;
+    for (size_t i = 0; i < counted || firstGoodMs < 0; ++i) {
+        TimedRead timed;
+        timed.reg = kRegisters[3 + i % (kRegisters.size() - 3)];
+        timed.startedMs = Emulator().LineNowMs();
+        if (timed.startedMs - reopenedAt >= mostMs) break;
+        timed.ok = read(timed.reg, timed.value);
+        timed.endedMs = Emulator().LineNowMs();
+        const bool own = timed.ok && timed.value == OwnValue(timed.reg);
+        failed += timed.ok ? 0 : 1;
+        wrong += timed.ok && !own ? 1 : 0;
+        if (own && firstGoodMs < 0) firstGoodMs = static_cast<double>(timed.endedMs - reopenedAt);
+        reads.push_back(timed);
+    }
+    const std::vector<pemtra::test::LineFrameFate> fates = Emulator().LineFates();
+    int unsent = 0;
+    for (size_t i = 0; i < std::min(counted, reads.size()); ++i) {
+        const TimedRead &timed = reads[i];
+        const bool sent = std::any_of(fates.begin(), fates.end(), [&timed](const pemtra::test::LineFrameFate &fate) {
+            return fate.station == kStation && fate.reg == timed.reg && fate.sentAt >= timed.startedMs &&
+                   fate.sentAt <= timed.endedMs;
+        });
+        unsent += !timed.ok && !sent ? 1 : 0;
+    }
+    qint64 lastSent = reopenedAt;
+    qint64 longestUnsent = 0;
+    for (const pemtra::test::LineFrameFate &fate : fates) {
+        if (fate.sentAt < reopenedAt) continue;
+        longestUnsent = std::max(longestUnsent, fate.sentAt - lastSent);
+        lastSent = fate.sentAt;
+    }
+    if (!reads.empty()) longestUnsent = std::max(longestUnsent, reads.back().endedMs - lastSent);
+    state.counters[prefix + "reads"] = static_cast<double>(reads.size());
+    state.counters[prefix + "failed"] = failed;
+    state.counters[prefix + "wrong"] = wrong;
+    state.counters[prefix + "unsent_of_first_10"] = unsent;
+    state.counters[prefix + "longest_unsent_ms"] = static_cast<double>(longestUnsent);
+    state.counters[prefix + "first_good_ms"] = firstGoodMs;
+}
+
+// A drive in turn 2 s late, read (three registers in turn) for `forS`
+// seconds, once at least, then restarted: what it owed is never answered,
+// and it answers at once (in 5 ms).
+void LateThenRestart(Tally &late, int64_t forS, const ReadFn &read)
+{
+    constexpr int lateMs = 2000;
+    Emulator().AnswerInTurn(lateMs);
+    QElapsedTimer clock;
+    clock.start();
+    size_t i = 0;
+    do {
+        late.Read(kRegisters[i++ % 3], read);
+    } while (clock.elapsed() < forS * 1000);
+    Emulator().AnswerInTurn(kOnTimeMs);
+    Emulator().DriveRestarts();
+}
+
+void BM_ReopenedAfterRestart(benchmark::State &state)
+{
+    if (!OpenSerial(state, kOnTimeMs)) return;
+    for (auto _ : state) {
+        Emulator().PlayLine(kSeed);
+        Tally late;
+        LateThenRestart(late, state.range(0), OurRead);
+        const qint64 reopenedAt = Emulator().LineNowMs();
+        QElapsedTimer clock;
+        clock.start();
+        state.counters["identity_answered"] = TestOpensAgain() ? 1 : 0;
+        state.counters["reopen_ms"] = Ms(clock);
+        state.counters["late_reads"] = late.reads;
+        state.counters["late_failed"] = late.failed;
+        state.counters["late_wrong"] = late.wrong;
+        ReadsAfterRestart(state, reopenedAt, OurRead);
+        state.SetIterationTime(Seconds(clock));
+#ifdef PEMTRA_HAVE_LIBMODBUS
+        FreshDrive(kOnTimeMs);
+        Emulator().PlayLine(kSeed);
+        PlainClient client(Emulator().serialPath());
+        if (!client.ok() || !FirstReads(state, client.Reads())) break;
+        Tally bareLate;
+        LateThenRestart(bareLate, state.range(0), client.Reads());
+        const qint64 bareReopenedAt = Emulator().LineNowMs();
+        if (!client.Reopen()) {
+            state.SkipWithError("the libmodbus client did not open again");
+            break;
+        }
+        ReadsAfterRestart(state, bareReopenedAt, client.Reads(), "libmodbus_");
+#endif
+    }
+    pemtra::bench::CloseEmulatorLink();
+}
+
+// The echo setting changed on a live link: ticked (from unticked) or
+// unticked, and whether the converter's echo on the line changes with it (put
+// in or taken out as the box is ticked) or stays as it was.
+struct EchoChange {
+    bool tick = true;
+    bool converterFollows = true;
+    bool changed = true;  // else OK on the setting as it was
+};
+
+// The settings of the bench's link as the settings window holds them, the
+// echo `echo`.
+void LinkSettings(bool echo)
+{
+    MapPort(Emulator().serialPath());
+    pemtra::LinkState = {};
+    pemtra::CommSettings = {};
+    pemtra::CommSettings.Medium = 0;
+    pemtra::CommSettings.PortIndex = kComPort - 1;
+    pemtra::CommSettings.NodeAddress = kStation;
+    pemtra::CommSettings.ResponseDelay = kResponseDelayMs;
+    pemtra::CommSettings.TransmitDelay = 0;
+    pemtra::CommSettings.EchoBack = echo;
+    pemtra::LinkState.EchoActive = echo;
+}
+
+void BM_EchoChangedOnALiveLink(benchmark::State &state, EchoChange change)
+{
+    constexpr int runs = 3;
+    constexpr int lateMs = 1200;
+    constexpr size_t lateReads = 3;
+    constexpr int reads = 40;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        int wrong = 0;
+        int runsWrong = 0;
+        int runsTold = 0;
+        int failed = 0;
+        int accepted = 0;
+        double firstWrongMs = -1;
+        double slowestMs = 0;
+        Tally first;
+        for (int run = 0; run < runs; ++run) {
+            FreshDrive(kOnTimeMs);
+            const bool before = change.changed ? !change.tick : change.tick;
+            pemtra::test::LineTrouble trouble;
+            trouble.echo = change.converterFollows ? before : true;
+            Emulator().PlayLine(kSeed + static_cast<quint64>(run), trouble);
+            LinkSettings(before);
+            if (!pemtra::OpenCommChannel() || !pemtra::LinkState.PortOpen) {
+                state.SkipWithError("the link did not open");
+                break;
+            }
+            // Behind an echo the box does not declare, these may fail.
+            for (uint16_t reg : kRegisters) first.Read(reg);
+            Told told;
+            Emulator().AnswerInTurn(lateMs);
+            for (size_t i = 0; i < lateReads; ++i) {
+                uint16_t value = 0;
+                pemtra::ReadDriveRegisterQuiet(kStation, kRegisters[i], value);
+            }
+            Emulator().AnswerInTurn(kOnTimeMs);
+            // The box clicked and the window's OK, the converter put in or
+            // taken out with it where it follows.
+            if (change.converterFollows) {
+                trouble.echo = change.tick;
+                Emulator().SetLineTrouble(trouble);
+            }
+            pemtra::CommSettings.EchoBack = change.tick;
+            pemtra::CommSettingsForm form = pemtra::FormFromSettings();
+            form.EchoBack = change.tick;
+            QElapsedTimer sinceOk;
+            sinceOk.start();
+            pemtra::AcceptCommSettings(form);
+            accepted += pemtra::LinkState.PortOpen ? 1 : 0;
+            Tally after;
+            for (int i = 0; i < reads; ++i) {
+                const int wrongBefore = after.wrong;
+                after.Read(kRegisters[3 + static_cast<size_t>(i) % (kRegisters.size() - 3)]);
+                if (after.wrong > wrongBefore && firstWrongMs < 0) firstWrongMs = Ms(sinceOk);
+            }
+            wrong += after.wrong;
+            runsWrong += after.wrong > 0 ? 1 : 0;
+            runsTold += told.unasked ? 1 : 0;
+            failed += after.failed;
+            slowestMs = std::max(slowestMs, after.slowestMs);
+        }
+        state.SetIterationTime(Seconds(clock));
+        state.counters["runs"] = runs;
+        state.counters["link_kept"] = accepted;
+        state.counters["wrong"] = wrong;
+        state.counters["runs_with_wrong"] = runsWrong;
+        state.counters["first_wrong_after_ok_ms"] = firstWrongMs;
+        state.counters["runs_told_unasked"] = runsTold;
+        state.counters["failed"] = failed;
+        state.counters["slowest_read_ms"] = slowestMs;
+        state.counters["first_failed"] = first.failed;
+        state.counters["first_wrong"] = first.wrong;
+    }
+    pemtra::CloseCommChannel();
+    pemtra::LinkState.EchoActive = false;
+}
+
 void LatePointArgs(benchmark::internal::Benchmark *bench)
 {
     for (size_t i = 0; i < LatePoints().size(); ++i) bench->Arg(static_cast<int64_t>(i));
@@ -1988,6 +2225,15 @@ BENCHMARK_CAPTURE(BM_TroubleAfterCopies, Reopened, Before::Copies)
 BENCHMARK_CAPTURE(BM_TroubleAfterCopies, ReopenedAfterPause, Before::CopiesThenPause)
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TroubleAfterCopies, FreshLink, Before::FreshLink)
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+LINE_CASE(BM_ReopenedAfterRestart)->Arg(0)->Arg(30);
+BENCHMARK_CAPTURE(BM_EchoChangedOnALiveLink, Ticked, EchoChange{true, true})
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EchoChangedOnALiveLink, Unticked, EchoChange{false, true})
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EchoChangedOnALiveLink, TickedBehindAnEcho, EchoChange{true, false})
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EchoChangedOnALiveLink, OkUnchanged, EchoChange{false, true, false})
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
