@@ -183,6 +183,18 @@
 //   the user was told of answers nobody asked for: the drive answers each
 //   frame once), "failed"; "first_failed" of the reads before. Goal: none
 //   wrong, no notice of answers nobody asked for.
+// - EveryReadAnsweredTwice: a drive in turn answering in 5 ms answers every
+//   read twice, the copy 60 ms after the answer (a converter or a second
+//   device): 200 reads in turn ("total_s", "told_unasked"). Goal: each copy
+//   waited out, not a whole request's time; none wrong once told.
+// - CpuOverAMinute: reads in turn for a minute, whole replies, in six slices
+//   of 10 s: what a read costs in each ("s<n>_cpu_us" the process's user and
+//   system time, the drive's thread included, "s<n>_thread_cpu_us" the
+//   reading thread's, "s<n>_instructions" where the kernel counts them), and
+//   the last slice's over the first's ("cpu_last_over_first",
+//   "thread_cpu_last_over_first"); libmodbus's the same. Goal: flat, and no
+//   more instructions per read than the line two versions ago (where the
+//   kernel gives no counter, line_versions.sh --callgrind counts a read's).
 // Run on demand, one case at a time on a quiet machine: about 30 minutes,
 // most of it the late drives, and about 3 more for the cases of the way back
 // after trouble (BackAfter, NextReadAfterUnanswered, ReopenedAfterLate,
@@ -476,6 +488,10 @@ public:
         state.counters[prefix + "sleeps"] = static_cast<double>(sleeps_) / reads_;
         if (instructions_ >= 0) state.counters[prefix + "instructions"] = instructions_ / reads_;
     }
+    // Per read; instructions below 0 where none were counted.
+    double CpuUs() const { return static_cast<double>(processNs_) / 1000 / reads_; }
+    double ThreadCpuUs() const { return static_cast<double>(threadNs_) / 1000 / reads_; }
+    double Instructions() const { return instructions_ >= 0 ? instructions_ / reads_ : -1; }
 
 private:
     static int64_t Now(clockid_t clock)
@@ -2192,6 +2208,78 @@ void BM_EchoChangedOnALiveLink(benchmark::State &state, EchoChange change)
     pemtra::LinkState.EchoActive = false;
 }
 
+// ------------------------------------------------------------ copies, CPU over a minute
+
+void BM_EveryReadAnsweredTwice(benchmark::State &state)
+{
+    constexpr int reads = 200;
+    const pemtra::test::EmulatorFaults copies{.repeatAfterMs = 60};
+    if (!OpenSerial(state, kOnTimeMs)) return;
+    for (auto _ : state) {
+        Told told;
+        Emulator().SetFaults(copies);
+        Tally tally;
+        for (int i = 0; i < reads; ++i) tally.Read(RegisterOf(static_cast<size_t>(i)));
+        state.SetIterationTime(tally.totalMs / 1000);
+        tally.Report(state);
+        state.counters["told_unasked"] = told.unasked ? 1 : 0;
+        BesideLibmodbus(state, tally, reads, [&copies] { Emulator().SetFaults(copies); });
+    }
+    Emulator().SetFaults({});
+    pemtra::bench::CloseEmulatorLink();
+}
+
+// Reads in turn by `read` for six slices of 10 s: what a read cost in each
+// ("s<n>_cpu_us", "s<n>_thread_cpu_us", "s<n>_instructions" where counted),
+// and the last slice's over the first's.
+void ReadForAMinute(benchmark::State &state, const ReadFn &read, const std::string &prefix = {})
+{
+    constexpr int slices = 6;
+    constexpr qint64 sliceMs = 10000;
+    Tally all;
+    std::vector<CpuCost> costs(slices);
+    size_t n = 0;
+    for (int slice = 0; slice < slices; ++slice) {
+        const int before = all.reads;
+        QElapsedTimer clock;
+        clock.start();
+        CpuCost &cost = costs[static_cast<size_t>(slice)];
+        cost.Start();
+        while (clock.elapsed() < sliceMs) all.Read(RegisterOf(n++), read);
+        cost.Stop(all.reads - before);
+        const std::string at = prefix + "s" + std::to_string(slice + 1) + "_";
+        state.counters[at + "cpu_us"] = cost.CpuUs();
+        state.counters[at + "thread_cpu_us"] = cost.ThreadCpuUs();
+        if (cost.Instructions() >= 0) state.counters[at + "instructions"] = cost.Instructions();
+    }
+    state.counters[prefix + "reads"] = all.reads;
+    state.counters[prefix + "failed"] = all.failed;
+    state.counters[prefix + "wrong"] = all.wrong;
+    state.counters[prefix + "read_ms"] = all.MeanMs();
+    state.counters[prefix + "cpu_last_over_first"] = costs.back().CpuUs() / costs.front().CpuUs();
+    state.counters[prefix + "thread_cpu_last_over_first"] = costs.back().ThreadCpuUs() / costs.front().ThreadCpuUs();
+}
+
+void BM_CpuOverAMinute(benchmark::State &state)
+{
+    if (!OpenSerial(state)) return;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        ReadForAMinute(state, OurRead);
+        state.SetIterationTime(Seconds(clock));
+#ifdef PEMTRA_HAVE_LIBMODBUS
+        PlainClient client(Emulator().serialPath());
+        if (!client.ok()) {
+            state.SkipWithError("no libmodbus client on the line");
+            break;
+        }
+        ReadForAMinute(state, client.Reads(), "libmodbus_");
+#endif
+    }
+    pemtra::bench::CloseEmulatorLink();
+}
+
 void LatePointArgs(benchmark::internal::Benchmark *bench)
 {
     for (size_t i = 0; i < LatePoints().size(); ++i) bench->Arg(static_cast<int64_t>(i));
@@ -2235,6 +2323,8 @@ BENCHMARK_CAPTURE(BM_EchoChangedOnALiveLink, TickedBehindAnEcho, EchoChange{true
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_EchoChangedOnALiveLink, OkUnchanged, EchoChange{false, true, false})
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+LINE_CASE(BM_EveryReadAnsweredTwice);
+LINE_CASE(BM_CpuOverAMinute);
 
 } // namespace
 
