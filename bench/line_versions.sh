@@ -37,6 +37,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 root=${PEMTRA_LINE_VERSIONS:-/work/line-versions}
+command_line=$(printf '%q ' "$0" "$@")
 filters=()
 callgrind=false
 build_only=false
@@ -134,7 +135,7 @@ mkdir -p "$out"
 summary="$out/summary.txt"
 {
   echo "bench from: $(git -C "$here" rev-parse --short=7 HEAD) ($here)"
-  echo "command: $0 $*"
+  echo "command: $command_line"
   for name in "${commits[@]}"; do echo "$name: $(git -C "${dirs[$name]}" rev-parse --short=7 HEAD)"; done
 } >"$summary"
 
