@@ -169,7 +169,13 @@ callers = []
 for line in open(sys.argv[1]):
     caller = re.match(r"\s*([\d,]+) \(.*?\)\s+<\s+(?:[^\s:]*:)?(.*) \((\d+)x\)", line)
     if caller:
-        name = caller.group(2).replace("(anonymous namespace)::", "").split("(")[0]
+        name, depth = "", 0
+        for c in caller.group(2).replace("(anonymous namespace)::", ""):
+            depth += (c == "<") - (c == ">")
+            if c == "(" and depth == 0:
+                break
+            name += c
+        name = re.sub(r"<.*>", "<...>", name)
         callers.append((int(caller.group(1).replace(",", "")), int(caller.group(3)), name))
         continue
     own = re.match(r"\s*[\d,]+ \(.*?\)\s+\*\s+(?:[^\s:]*:)?([^\s(]*)", line)
