@@ -109,6 +109,11 @@ void EmulatorThread::AnswerInTurn(int answerAfterMs, int variesByMs)
     });
 }
 
+void EmulatorThread::DriveRestarts()
+{
+    Run([this] { emulator_->restart(); });
+}
+
 void EmulatorThread::MisbehaveEveryOther(const test::EmulatorFaults &faults, const QByteArray &noise)
 {
     Run([&] {
@@ -162,12 +167,12 @@ void EmulatorThread::SetLineTrouble(const test::LineTrouble &trouble)
     });
 }
 
-void EmulatorThread::LineNoise(qint64 fromMs, qint64 toMs)
+void EmulatorThread::LineNoise(qint64 fromMs, qint64 toMs, bool heardThrough)
 {
     Run([&] {
         if (!line_) return;
         const qint64 now = emulator_->lineNowMs();
-        line_->noise(now + fromMs, now + toMs);
+        line_->noise(now + fromMs, now + toMs, heardThrough);
         emulator_->lineChanged();
     });
 }

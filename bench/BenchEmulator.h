@@ -43,6 +43,9 @@ public:
     // `answerAfterMs` after taking it up (0: at once), and up to `variesByMs`
     // more, from now on.
     void AnswerInTurn(int answerAfterMs, int variesByMs = 0);
+    // The drive restarts where it is (see DriveEmulator::restart): what it
+    // had taken up in turn and not answered is never answered.
+    void DriveRestarts();
     // A new drive on a new pseudo-terminal, as the emulator starts: nothing
     // the last one still had on its way comes, and none of its faults,
     // timings or second device remains. Close the link to it first.
@@ -62,10 +65,11 @@ public:
     void PlayLine(quint64 seed, const test::LineTrouble &trouble = {});
     void StopLine();
     void SetLineTrouble(const test::LineTrouble &trouble);
-    // On the played line, from `fromMs` to `toMs` after now: random bytes;
-    // nothing passing either way (toMs below 0: for good); `bytes` over and
-    // over, every `everyMs`.
-    void LineNoise(qint64 fromMs, qint64 toMs);
+    // On the played line, from `fromMs` to `toMs` after now: random bytes
+    // (`heardThrough`: the drive hears every frame through them, and its
+    // answers come mixed with them); nothing passing either way (toMs below
+    // 0: for good); `bytes` over and over, every `everyMs`.
+    void LineNoise(qint64 fromMs, qint64 toMs, bool heardThrough = false);
     void LineOutage(qint64 fromMs, qint64 toMs);
     void LineRepeat(const QByteArray &bytes, qint64 everyMs, qint64 fromMs, qint64 toMs);
     // The played line's clock, and what became of the frames on it.

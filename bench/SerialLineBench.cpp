@@ -123,11 +123,87 @@
 //   read inside the envelope, no wait beyond the bound; outside it (a drive
 //   answering each frame on its own whose lateness drops while frames wait)
 //   the figures are printed, not held to anything.
+// - NoiseHeardThrough: noise the drive keeps answering through. A drive in
+//   turn answering in 5 ms on a line of the port's speed (9,600 bit/s: the
+//   noise comes among the bytes of the frames). Reads as a status window
+//   makes them, four registers in turn, through nine spells of 10 s on one
+//   link, random bytes on the line while the drive hears every frame and its
+//   answers come mixed with the bytes (some of them whole); after each spell
+//   reads of the four others for 5 s, and on until one gives its own value
+//   (at most 20 s after the spell). Each spell's "spell<n>_back_ms" from the
+//   spell's end to the end of the first read of its own value (-1: none) and
+//   "spell<n>_longest_after_ms" the longest read begun after the end;
+//   "spells_back_within_500ms", "spells_read_over_1s_after",
+//   "latest_back_ms", "longest_after_ms", "failed" (all reads),
+//   "failed_after", "wrong"; libmodbus's over three spells. Goal: every
+//   spell back within 0.5 s and no read after it longer than 1 s; none
+//   wrong. On the emulator only (the relay's noise swallows the requests).
+// - TroubleAfterCopies/<before>: what the line learned of the drive, kept
+//   after the drive showed otherwise. The drive and line of
+//   NoiseHeardThrough, on one link whose port is closed and opened again
+//   before each part, as the communication setup's Test does (on the same
+//   settings): every answer copied 150 ms after it for 20 reads
+//   ("copies_read_ms"), one answer 300 ms late, the drive quick again and
+//   read in turn for 20 s ("quick_read_ms" the mean read, "quick_reads_20s");
+//   then a 3 s outage, read through as a status window reads, then reads of
+//   the others until one gives its own value ("outage_back_ms" from the
+//   line's return, at most 30 s; "outage_longest_read_ms"); the same for 3 s
+//   of noise that frames reach nobody through ("noise_...") and 3 s of noise
+//   the drive hears every frame through ("noise_heard_..."); 60 reads, every
+//   third one unanswered ("every_third_total_s"). Reopened: the parts one
+//   after the other; ReopenedAfterPause: 15 s without reads after the 20 s
+//   of quick reads; FreshLink: the outage, the two noises and the 60 reads
+//   each on a fresh link, nothing before them. "told_unasked",
+//   "wrong"; libmodbus beside Reopened. Goal: after copies and a late
+//   answer as on a fresh link: each way back within 3 s, the 60 reads
+//   within 15 s; none wrong. On the emulator only.
+// - ReopenedAfterRestart/<s>: a drive in turn answering in 5 ms turns 2 s
+//   late and is read (three registers in turn) for that many seconds (0: one
+//   read; "late_reads"), then restarts: what it owed is never answered, and it
+//   answers in 5 ms. The port is closed and opened again as Test does
+//   ("identity_answered", "reopen_ms"), then reads of the other registers,
+//   at least 10 and on until one gives its own value (at most a minute):
+//   "unsent_of_first_10" those of the first ten that failed with none of
+//   their frames gone out, "longest_unsent_ms" the longest nothing went out
+//   from the reopen to the end of the reads, "first_good_ms" from the reopen
+//   to the end of the first read of its own value; "failed", "wrong". Goal:
+//   the first good value within 5 s of the reopen; none wrong.
+// - EchoChangedOnALiveLink/<change>: "Echo Back Suppression" ticked
+//   (Ticked) or unticked (Unticked) on a live link the settings window's
+//   way (the box clicked, then OK, which closes and opens the link on the
+//   new setting) while the drive, in turn 1.2 s late for three reads and
+//   quick (5 ms) again by then, still owes answers. The converter's echo
+//   is put in or taken out with the box, so that the box is right before
+//   and after; TickedBehindAnEcho: behind an echoing converter throughout,
+//   the box right only after the tick; OkUnchanged: OK with the box as it
+//   was (unticked, no echo), the figures without the change. Three runs,
+//   each on a fresh link, then 40 reads of the registers the late reads did
+//   not read: "wrong" over the runs, "runs_with_wrong",
+//   "first_wrong_after_ok_ms" (from OK), "runs_told_unasked" (runs in which
+//   the user was told of answers nobody asked for: the drive answers each
+//   frame once), "failed"; "first_failed" of the reads before. Goal: none
+//   wrong, no notice of answers nobody asked for.
+// - EveryReadAnsweredTwice: a drive in turn answering in 5 ms answers every
+//   read twice, the copy 60 ms after the answer (a converter or a second
+//   device): 200 reads in turn ("total_s", "told_unasked"). Goal: each copy
+//   waited out, not a whole request's time; none wrong once told.
+// - CpuOverAMinute: reads in turn for a minute, whole replies, in six slices
+//   of 10 s: what a read costs in each ("s<n>_cpu_us" the process's user and
+//   system time, the drive's thread included, "s<n>_thread_cpu_us" the
+//   reading thread's, "s<n>_instructions" where the kernel counts them), and
+//   the last slice's over the first's ("cpu_last_over_first",
+//   "thread_cpu_last_over_first"); libmodbus's the same. Goal: flat, and no
+//   more instructions per read than the line two versions ago (where the
+//   kernel gives no counter, line_versions.sh --callgrind counts a read's).
 // Run on demand, one case at a time on a quiet machine: about 30 minutes,
 // most of it the late drives, and about 3 more for the cases of the way back
 // after trouble (BackAfter, NextReadAfterUnanswered, ReopenedAfterLate,
 // UnansweredThenLate/500); on the line before, longer where a read waits
-// long (UnansweredThenLate).
+// long (UnansweredThenLate). The cases after LateDrive add about 20 minutes.
+//
+// bench/line_versions.sh builds this bench against other versions of the
+// line as the top of this file says, each in a worktree of its own, and
+// runs chosen cases on each of them one after the other.
 //
 // BackAfter and ReopenedAfterLate run on an outside Modbus slave in place of
 // the emulator where PEMTRA_BENCH_OUTSIDE_PORT names the program's end of a
@@ -142,6 +218,8 @@
 // first end, the relay's second end and the slave's (modbus_slave.py rtu).
 
 #include "bench/BenchEmulator.h"
+#include "comm/CommSettingsActions.h"
+#include "comm/CommSettingsForm.h"
 #include "comm/CommState.h"
 #include "comm/CommStatusLists.h"
 #include "comm/DriveLink.h"
@@ -410,6 +488,10 @@ public:
         state.counters[prefix + "sleeps"] = static_cast<double>(sleeps_) / reads_;
         if (instructions_ >= 0) state.counters[prefix + "instructions"] = instructions_ / reads_;
     }
+    // Per read; instructions below 0 where none were counted.
+    double CpuUs() const { return static_cast<double>(processNs_) / 1000 / reads_; }
+    double ThreadCpuUs() const { return static_cast<double>(threadNs_) / 1000 / reads_; }
+    double Instructions() const { return instructions_ >= 0 ? instructions_ / reads_ : -1; }
 
 private:
     static int64_t Now(clockid_t clock)
@@ -1092,9 +1174,11 @@ struct WayBack {
     double firstGoodMs = -1;  // from the return to the end of the first read of its own value
     double inFlightMs = -1;   // the read in flight at the return, whole
     double longestAfterMs = 0;  // of those begun in the 5 s after the return
+    double longestMs = 0;  // of them all
     int readsAfter = 0;
     int failedAfter = 0;
     int reads = 0;
+    int failed = 0;
     int wrong = 0;
 
     void Report(benchmark::State &state, const std::string &prefix = {}) const
@@ -1110,14 +1194,16 @@ struct WayBack {
 };
 
 // Reads as a status window makes them, its registers in turn, until the line
-// returns at `backMs`; then reads of the other registers in turn for 5 s.
-WayBack ReadThroughSpell(CaseLine &line, qint64 backMs, const ReadFn &read)
+// returns at `backMs`; then reads of the other registers in turn for
+// `afterMs`, and on until the first gave its own value, but never begun
+// `untilGoodMs` after the return or later.
+WayBack ReadThroughSpell(CaseLine &line, qint64 backMs, const ReadFn &read, qint64 afterMs = 5000,
+                         qint64 untilGoodMs = 0)
 {
-    constexpr qint64 afterMs = 5000;
     WayBack way;
     for (size_t n = 0;; ++n) {
         const qint64 start = line.NowMs();
-        if (start >= backMs + afterMs) break;
+        if (start >= backMs + afterMs && (way.firstGoodMs >= 0 || start >= backMs + untilGoodMs)) break;
         const bool during = start < backMs;
         const uint16_t reg =
             during ? kStatusRegisters[n % kStatusRegisters.size()] : kOtherRegisters[n % kOtherRegisters.size()];
@@ -1126,7 +1212,9 @@ WayBack ReadThroughSpell(CaseLine &line, qint64 backMs, const ReadFn &read)
         const qint64 end = line.NowMs();
         const bool own = ok && value == OwnValue(reg);
         ++way.reads;
+        way.failed += ok ? 0 : 1;
         way.wrong += ok && !own ? 1 : 0;
+        way.longestMs = std::max(way.longestMs, static_cast<double>(end - start));
         if (during && end >= backMs) way.inFlightMs = static_cast<double>(end - start);
         if (own && end >= backMs && way.firstGoodMs < 0) way.firstGoodMs = static_cast<double>(end - backMs);
         if (!during) {
@@ -1709,6 +1797,489 @@ void BM_LateDrive(benchmark::State &state)
     pemtra::bench::CloseEmulatorLink();
 }
 
+// ------------------------------------------------------------ what the line believes after trouble
+
+// Whether the case line is the emulator's, for a case whose trouble only the
+// line model plays; false (with the reason given to `state`) where it is an
+// outside slave's.
+bool EmulatorLineOnly(benchmark::State &state, const CaseLine &line)
+{
+    if (!line.Outside()) return true;
+    state.SkipWithError("runs on the emulator only");
+    return false;
+}
+
+// The line at the port's speed, 9,600 bit/s: frames take their time on it,
+// and noise on the line comes among their bytes.
+pemtra::test::LineTrouble AtPortSpeed()
+{
+    pemtra::test::LineTrouble trouble;
+    trouble.bitsPerSecond = 9600;
+    return trouble;
+}
+
+// Reads as a status window makes them through `spells` noise spells of 10 s
+// that the drive hears every frame through, each followed by 5 s of reads of
+// the other registers (and on until one gave its own value, at most 20 s).
+void SpellsHeardThrough(benchmark::State &state, CaseLine &line, int spells, const ReadFn &read,
+                        const std::string &prefix = {})
+{
+    constexpr qint64 spellMs = 10000;
+    constexpr qint64 afterMs = 5000;
+    constexpr qint64 untilGoodMs = 20000;
+    constexpr double goalBackMs = 500;
+    constexpr double goalLongestMs = 1000;
+    int backInTime = 0;
+    int neverBack = 0;
+    int longAfter = 0;
+    double latestBackMs = 0;
+    double longestAfterMs = 0;
+    int failed = 0;
+    int failedAfter = 0;
+    int wrong = 0;
+    for (int spell = 1; spell <= spells; ++spell) {
+        const qint64 back = line.NowMs() + spellMs;
+        Emulator().LineNoise(0, spellMs, true);
+        const WayBack way = ReadThroughSpell(line, back, read, afterMs, untilGoodMs);
+        const std::string at = prefix + "spell" + std::to_string(spell) + "_";
+        state.counters[at + "back_ms"] = way.firstGoodMs;
+        state.counters[at + "longest_after_ms"] = way.longestAfterMs;
+        backInTime += way.firstGoodMs >= 0 && way.firstGoodMs <= goalBackMs ? 1 : 0;
+        neverBack += way.firstGoodMs < 0 ? 1 : 0;
+        longAfter += way.longestAfterMs > goalLongestMs ? 1 : 0;
+        latestBackMs = std::max(latestBackMs, way.firstGoodMs);
+        longestAfterMs = std::max(longestAfterMs, way.longestAfterMs);
+        failed += way.failed;
+        failedAfter += way.failedAfter;
+        wrong += way.wrong;
+    }
+    state.counters[prefix + "spells_back_within_500ms"] = backInTime;
+    state.counters[prefix + "spells_not_back"] = neverBack;
+    state.counters[prefix + "spells_read_over_1s_after"] = longAfter;
+    state.counters[prefix + "latest_back_ms"] = latestBackMs;
+    state.counters[prefix + "longest_after_ms"] = longestAfterMs;
+    state.counters[prefix + "failed"] = failed;
+    state.counters[prefix + "failed_after"] = failedAfter;
+    state.counters[prefix + "wrong"] = wrong;
+}
+
+void BM_NoiseHeardThrough(benchmark::State &state)
+{
+    constexpr int spells = 9;
+    // libmodbus keeps nothing from one spell to the next.
+    constexpr int bareSpells = 3;
+    CaseLine line;
+    if (!EmulatorLineOnly(state, line) || !OpenCaseLine(state, line, kOnTimeMs)) return;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        Emulator().PlayLine(kSeed, AtPortSpeed());
+        SpellsHeardThrough(state, line, spells, OurRead);
+        state.SetIterationTime(Seconds(clock));
+#ifdef PEMTRA_HAVE_LIBMODBUS
+        std::unique_ptr<PlainClient> client;
+        if (!OpenCaseLine(state, line, client, kOnTimeMs)) break;
+        Emulator().PlayLine(kSeed, AtPortSpeed());
+        SpellsHeardThrough(state, line, bareSpells, client->Reads(), "libmodbus_");
+#endif
+    }
+    pemtra::bench::CloseEmulatorLink();
+}
+
+// What the drive showed before the trouble on a link whose port is closed
+// and opened again for each part of the case: nothing (a fresh link for
+// each part), or copies and a late answer, followed by a pause or not.
+enum class Before { FreshLink, Copies, CopiesThenPause };
+
+// Every answer copied 150 ms after it, for 20 reads; then one answer 300 ms
+// late; then the drive quick again, read in turn for 20 s: the pace of those.
+void CopiesThenLate(benchmark::State &state, const ReadFn &read, const std::string &prefix = {})
+{
+    constexpr int copiedReads = 20;
+    constexpr int quickMs = 20000;
+    Emulator().SetFaults({.repeatAfterMs = 150});
+    Tally copied;
+    for (int i = 0; i < copiedReads; ++i) copied.Read(RegisterOf(static_cast<size_t>(i)), read);
+    Emulator().SetFaults({.lateByMs = 300}, 1);
+    Tally late;
+    late.Read(kRegisters[0], read);
+    Emulator().SetFaults({});
+    Tally quick;
+    QElapsedTimer clock;
+    clock.start();
+    for (size_t i = 1; clock.elapsed() < quickMs; ++i) quick.Read(RegisterOf(i), read);
+    state.counters[prefix + "copies_read_ms"] = copied.MeanMs();
+    state.counters[prefix + "late_read_ms"] = late.MeanMs();
+    state.counters[prefix + "quick_reads_20s"] = quick.reads;
+    state.counters[prefix + "quick_read_ms"] = quick.MeanMs();
+    state.counters[prefix + "quick_slowest_ms"] = quick.slowestMs;
+    state.counters[prefix + "before_failed"] = copied.failed + late.failed + quick.failed;
+    state.counters[prefix + "before_wrong"] = copied.wrong + late.wrong + quick.wrong;
+}
+
+// After `anew` (the port closed and opened again, or a fresh link): a 3 s
+// outage, read through as a status window reads, then reads of the others
+// until one gives its own value (at most 30 s); the same after `anew` for 3 s
+// of noise that frames sent into reach nobody through, and for 3 s of noise
+// the drive hears every frame through; after `anew` 60 reads, every third
+// left unanswered (`tries` frames of it).
+bool TroubleAfter(benchmark::State &state, CaseLine &line, const std::function<bool()> &anew, const ReadFn &read,
+                  int tries, const std::string &prefix = {})
+{
+    constexpr qint64 spellMs = 3000;
+    constexpr qint64 untilGoodMs = 30000;
+    enum class Trouble { Outage, Noise, NoiseHeardThrough };
+    int wrong = 0;
+    for (const Trouble trouble : {Trouble::Outage, Trouble::Noise, Trouble::NoiseHeardThrough}) {
+        if (!anew()) return false;
+        const qint64 back = line.NowMs() + spellMs;
+        if (trouble == Trouble::Outage) {
+            Emulator().LineOutage(0, spellMs);
+        } else {
+            Emulator().LineNoise(0, spellMs, trouble == Trouble::NoiseHeardThrough);
+        }
+        const WayBack way = ReadThroughSpell(line, back, read, 0, untilGoodMs);
+        const std::string at = prefix + (trouble == Trouble::Outage ? "outage_"
+                                         : trouble == Trouble::Noise ? "noise_"
+                                                                      : "noise_heard_");
+        state.counters[at + "back_ms"] = way.firstGoodMs;
+        state.counters[at + "longest_read_ms"] = way.longestMs;
+        wrong += way.wrong;
+    }
+    if (!anew()) return false;
+    Tally third;
+    EveryThird(third, tries, read);
+    state.counters[prefix + "every_third_total_s"] = third.totalMs / 1000;
+    state.counters[prefix + "every_third_failed"] = third.failed;
+    state.counters[prefix + "wrong"] = wrong + third.wrong;
+    return true;
+}
+
+void BM_TroubleAfterCopies(benchmark::State &state, Before before)
+{
+    constexpr int pauseMs = 15000;
+    CaseLine line;
+    if (!EmulatorLineOnly(state, line)) return;
+    const auto fresh = [&state] {
+        if (!OpenSerial(state, kOnTimeMs)) return false;
+        Emulator().PlayLine(kSeed, AtPortSpeed());
+        return true;
+    };
+    const auto reopen = [&state] {
+        if (TestOpensAgain()) return true;
+        state.SkipWithError("the drive did not answer the reopened port");
+        return false;
+    };
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        Told told;
+        if (before == Before::FreshLink) {
+            if (!TroubleAfter(state, line, fresh, OurRead, kTries)) break;
+        } else {
+            if (!fresh() || !reopen()) break;
+            CopiesThenLate(state, OurRead);
+            if (before == Before::CopiesThenPause)
+                pemtra::platform::WaitUntilOrTimeout([] { return false; }, pauseMs);
+            if (!TroubleAfter(state, line, reopen, OurRead, kTries)) break;
+        }
+        state.SetIterationTime(Seconds(clock));
+        state.counters["told_unasked"] = told.unasked ? 1 : 0;
+#ifdef PEMTRA_HAVE_LIBMODBUS
+        if (before != Before::Copies) continue;
+        FreshDrive(kOnTimeMs);
+        Emulator().PlayLine(kSeed, AtPortSpeed());
+        PlainClient client(Emulator().serialPath());
+        if (!client.ok() || !FirstReads(state, client.Reads())) break;
+        CopiesThenLate(state, client.Reads(), "libmodbus_");
+        if (!TroubleAfter(state, line, [&client] { return client.Reopen(); }, client.Reads(), 1, "libmodbus_")) break;
+#endif
+    }
+    Emulator().SetFaults({});
+    pemtra::bench::CloseEmulatorLink();
+}
+
+// Reads of registers the late reads before did not read, in turn, from the
+// line's clock `reopenedAt`: at least `counted` of them and on until one gave
+// its own value, never begun a minute after it or later. "unsent_of_first_10"
+// the reads among the first 10 that failed with none of their frames gone
+// out, "longest_unsent_ms" the longest nothing went out from `reopenedAt` to
+// the end of the reads, "first_good_ms" from `reopenedAt` to the end of the
+// first read of its own value.
+void ReadsAfterRestart(benchmark::State &state, qint64 reopenedAt, const ReadFn &read, const std::string &prefix = {})
+{
+    constexpr size_t counted = 10;
+    constexpr qint64 mostMs = 60000;
+    std::vector<TimedRead> reads;
+    double firstGoodMs = -1;
+    int failed = 0;
+    int wrong = 0;
+    for (size_t i = 0; i < counted || firstGoodMs < 0; ++i) {
+        TimedRead timed;
+        timed.reg = kRegisters[3 + i % (kRegisters.size() - 3)];
+        timed.startedMs = Emulator().LineNowMs();
+        if (timed.startedMs - reopenedAt >= mostMs) break;
+        timed.ok = read(timed.reg, timed.value);
+        timed.endedMs = Emulator().LineNowMs();
+        const bool own = timed.ok && timed.value == OwnValue(timed.reg);
+        failed += timed.ok ? 0 : 1;
+        wrong += timed.ok && !own ? 1 : 0;
+        if (own && firstGoodMs < 0) firstGoodMs = static_cast<double>(timed.endedMs - reopenedAt);
+        reads.push_back(timed);
+    }
+    const std::vector<pemtra::test::LineFrameFate> fates = Emulator().LineFates();
+    int unsent = 0;
+    for (size_t i = 0; i < std::min(counted, reads.size()); ++i) {
+        const TimedRead &timed = reads[i];
+        const bool sent = std::any_of(fates.begin(), fates.end(), [&timed](const pemtra::test::LineFrameFate &fate) {
+            return fate.station == kStation && fate.reg == timed.reg && fate.sentAt >= timed.startedMs &&
+                   fate.sentAt <= timed.endedMs;
+        });
+        unsent += !timed.ok && !sent ? 1 : 0;
+    }
+    qint64 lastSent = reopenedAt;
+    qint64 longestUnsent = 0;
+    for (const pemtra::test::LineFrameFate &fate : fates) {
+        if (fate.sentAt < reopenedAt) continue;
+        longestUnsent = std::max(longestUnsent, fate.sentAt - lastSent);
+        lastSent = fate.sentAt;
+    }
+    if (!reads.empty()) longestUnsent = std::max(longestUnsent, reads.back().endedMs - lastSent);
+    state.counters[prefix + "reads"] = static_cast<double>(reads.size());
+    state.counters[prefix + "failed"] = failed;
+    state.counters[prefix + "wrong"] = wrong;
+    state.counters[prefix + "unsent_of_first_10"] = unsent;
+    state.counters[prefix + "longest_unsent_ms"] = static_cast<double>(longestUnsent);
+    state.counters[prefix + "first_good_ms"] = firstGoodMs;
+}
+
+// A drive in turn 2 s late, read (three registers in turn) for `forS`
+// seconds, once at least, then restarted: what it owed is never answered,
+// and it answers at once (in 5 ms).
+void LateThenRestart(Tally &late, int64_t forS, const ReadFn &read)
+{
+    constexpr int lateMs = 2000;
+    Emulator().AnswerInTurn(lateMs);
+    QElapsedTimer clock;
+    clock.start();
+    size_t i = 0;
+    do {
+        late.Read(kRegisters[i++ % 3], read);
+    } while (clock.elapsed() < forS * 1000);
+    Emulator().AnswerInTurn(kOnTimeMs);
+    Emulator().DriveRestarts();
+}
+
+void BM_ReopenedAfterRestart(benchmark::State &state)
+{
+    if (!OpenSerial(state, kOnTimeMs)) return;
+    for (auto _ : state) {
+        Emulator().PlayLine(kSeed);
+        Tally late;
+        LateThenRestart(late, state.range(0), OurRead);
+        const qint64 reopenedAt = Emulator().LineNowMs();
+        QElapsedTimer clock;
+        clock.start();
+        state.counters["identity_answered"] = TestOpensAgain() ? 1 : 0;
+        state.counters["reopen_ms"] = Ms(clock);
+        state.counters["late_reads"] = late.reads;
+        state.counters["late_failed"] = late.failed;
+        state.counters["late_wrong"] = late.wrong;
+        ReadsAfterRestart(state, reopenedAt, OurRead);
+        state.SetIterationTime(Seconds(clock));
+#ifdef PEMTRA_HAVE_LIBMODBUS
+        FreshDrive(kOnTimeMs);
+        Emulator().PlayLine(kSeed);
+        PlainClient client(Emulator().serialPath());
+        if (!client.ok() || !FirstReads(state, client.Reads())) break;
+        Tally bareLate;
+        LateThenRestart(bareLate, state.range(0), client.Reads());
+        const qint64 bareReopenedAt = Emulator().LineNowMs();
+        if (!client.Reopen()) {
+            state.SkipWithError("the libmodbus client did not open again");
+            break;
+        }
+        ReadsAfterRestart(state, bareReopenedAt, client.Reads(), "libmodbus_");
+#endif
+    }
+    pemtra::bench::CloseEmulatorLink();
+}
+
+// The echo setting changed on a live link: ticked (from unticked) or
+// unticked, and whether the converter's echo on the line changes with it (put
+// in or taken out as the box is ticked) or stays as it was.
+struct EchoChange {
+    bool tick = true;
+    bool converterFollows = true;
+    bool changed = true;  // else OK on the setting as it was
+};
+
+// The settings of the bench's link as the settings window holds them, the
+// echo `echo`.
+void LinkSettings(bool echo)
+{
+    MapPort(Emulator().serialPath());
+    pemtra::LinkState = {};
+    pemtra::CommSettings = {};
+    pemtra::CommSettings.Medium = 0;
+    pemtra::CommSettings.PortIndex = kComPort - 1;
+    pemtra::CommSettings.NodeAddress = kStation;
+    pemtra::CommSettings.ResponseDelay = kResponseDelayMs;
+    pemtra::CommSettings.TransmitDelay = 0;
+    pemtra::CommSettings.EchoBack = echo;
+    pemtra::LinkState.EchoActive = echo;
+}
+
+void BM_EchoChangedOnALiveLink(benchmark::State &state, EchoChange change)
+{
+    constexpr int runs = 3;
+    constexpr int lateMs = 1200;
+    constexpr size_t lateReads = 3;
+    constexpr int reads = 40;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        int wrong = 0;
+        int runsWrong = 0;
+        int runsTold = 0;
+        int failed = 0;
+        int accepted = 0;
+        double firstWrongMs = -1;
+        double slowestMs = 0;
+        Tally first;
+        for (int run = 0; run < runs; ++run) {
+            FreshDrive(kOnTimeMs);
+            const bool before = change.changed ? !change.tick : change.tick;
+            pemtra::test::LineTrouble trouble;
+            trouble.echo = change.converterFollows ? before : true;
+            Emulator().PlayLine(kSeed + static_cast<quint64>(run), trouble);
+            LinkSettings(before);
+            if (!pemtra::OpenCommChannel() || !pemtra::LinkState.PortOpen) {
+                state.SkipWithError("the link did not open");
+                break;
+            }
+            // Behind an echo the box does not declare, these may fail.
+            for (uint16_t reg : kRegisters) first.Read(reg);
+            Told told;
+            Emulator().AnswerInTurn(lateMs);
+            for (size_t i = 0; i < lateReads; ++i) {
+                uint16_t value = 0;
+                pemtra::ReadDriveRegisterQuiet(kStation, kRegisters[i], value);
+            }
+            Emulator().AnswerInTurn(kOnTimeMs);
+            // The box clicked and the window's OK, the converter put in or
+            // taken out with it where it follows.
+            if (change.converterFollows) {
+                trouble.echo = change.tick;
+                Emulator().SetLineTrouble(trouble);
+            }
+            pemtra::CommSettings.EchoBack = change.tick;
+            pemtra::CommSettingsForm form = pemtra::FormFromSettings();
+            form.EchoBack = change.tick;
+            QElapsedTimer sinceOk;
+            sinceOk.start();
+            pemtra::AcceptCommSettings(form);
+            accepted += pemtra::LinkState.PortOpen ? 1 : 0;
+            Tally after;
+            for (int i = 0; i < reads; ++i) {
+                const int wrongBefore = after.wrong;
+                after.Read(kRegisters[3 + static_cast<size_t>(i) % (kRegisters.size() - 3)]);
+                if (after.wrong > wrongBefore && firstWrongMs < 0) firstWrongMs = Ms(sinceOk);
+            }
+            wrong += after.wrong;
+            runsWrong += after.wrong > 0 ? 1 : 0;
+            runsTold += told.unasked ? 1 : 0;
+            failed += after.failed;
+            slowestMs = std::max(slowestMs, after.slowestMs);
+        }
+        state.SetIterationTime(Seconds(clock));
+        state.counters["runs"] = runs;
+        state.counters["link_kept"] = accepted;
+        state.counters["wrong"] = wrong;
+        state.counters["runs_with_wrong"] = runsWrong;
+        state.counters["first_wrong_after_ok_ms"] = firstWrongMs;
+        state.counters["runs_told_unasked"] = runsTold;
+        state.counters["failed"] = failed;
+        state.counters["slowest_read_ms"] = slowestMs;
+        state.counters["first_failed"] = first.failed;
+        state.counters["first_wrong"] = first.wrong;
+    }
+    pemtra::CloseCommChannel();
+    pemtra::LinkState.EchoActive = false;
+}
+
+// ------------------------------------------------------------ copies, CPU over a minute
+
+void BM_EveryReadAnsweredTwice(benchmark::State &state)
+{
+    constexpr int reads = 200;
+    const pemtra::test::EmulatorFaults copies{.repeatAfterMs = 60};
+    if (!OpenSerial(state, kOnTimeMs)) return;
+    for (auto _ : state) {
+        Told told;
+        Emulator().SetFaults(copies);
+        Tally tally;
+        for (int i = 0; i < reads; ++i) tally.Read(RegisterOf(static_cast<size_t>(i)));
+        state.SetIterationTime(tally.totalMs / 1000);
+        tally.Report(state);
+        state.counters["told_unasked"] = told.unasked ? 1 : 0;
+        BesideLibmodbus(state, tally, reads, [&copies] { Emulator().SetFaults(copies); });
+    }
+    Emulator().SetFaults({});
+    pemtra::bench::CloseEmulatorLink();
+}
+
+// Reads in turn by `read` for six slices of 10 s: what a read cost in each
+// ("s<n>_cpu_us", "s<n>_thread_cpu_us", "s<n>_instructions" where counted),
+// and the last slice's over the first's.
+void ReadForAMinute(benchmark::State &state, const ReadFn &read, const std::string &prefix = {})
+{
+    constexpr int slices = 6;
+    constexpr qint64 sliceMs = 10000;
+    Tally all;
+    std::vector<CpuCost> costs(slices);
+    size_t n = 0;
+    for (int slice = 0; slice < slices; ++slice) {
+        const int before = all.reads;
+        QElapsedTimer clock;
+        clock.start();
+        CpuCost &cost = costs[static_cast<size_t>(slice)];
+        cost.Start();
+        while (clock.elapsed() < sliceMs) all.Read(RegisterOf(n++), read);
+        cost.Stop(all.reads - before);
+        const std::string at = prefix + "s" + std::to_string(slice + 1) + "_";
+        state.counters[at + "cpu_us"] = cost.CpuUs();
+        state.counters[at + "thread_cpu_us"] = cost.ThreadCpuUs();
+        if (cost.Instructions() >= 0) state.counters[at + "instructions"] = cost.Instructions();
+    }
+    state.counters[prefix + "reads"] = all.reads;
+    state.counters[prefix + "failed"] = all.failed;
+    state.counters[prefix + "wrong"] = all.wrong;
+    state.counters[prefix + "read_ms"] = all.MeanMs();
+    state.counters[prefix + "cpu_last_over_first"] = costs.back().CpuUs() / costs.front().CpuUs();
+    state.counters[prefix + "thread_cpu_last_over_first"] = costs.back().ThreadCpuUs() / costs.front().ThreadCpuUs();
+}
+
+void BM_CpuOverAMinute(benchmark::State &state)
+{
+    if (!OpenSerial(state)) return;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        ReadForAMinute(state, OurRead);
+        state.SetIterationTime(Seconds(clock));
+#ifdef PEMTRA_HAVE_LIBMODBUS
+        PlainClient client(Emulator().serialPath());
+        if (!client.ok()) {
+            state.SkipWithError("no libmodbus client on the line");
+            break;
+        }
+        ReadForAMinute(state, client.Reads(), "libmodbus_");
+#endif
+    }
+    pemtra::bench::CloseEmulatorLink();
+}
+
 void LatePointArgs(benchmark::internal::Benchmark *bench)
 {
     for (size_t i = 0; i < LatePoints().size(); ++i) bench->Arg(static_cast<int64_t>(i));
@@ -1736,6 +2307,24 @@ LINE_CASE(BM_TwoStations)->Arg(300)->Arg(600)->Arg(1000)->Arg(1500)->Arg(2000)->
 LINE_CASE(BM_WriteAfterRead);
 LINE_CASE(BM_UnansweredThenLate)->Arg(100)->Arg(500);
 LINE_CASE(BM_LateDrive)->Apply(LatePointArgs);
+LINE_CASE(BM_NoiseHeardThrough);
+BENCHMARK_CAPTURE(BM_TroubleAfterCopies, Reopened, Before::Copies)
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TroubleAfterCopies, ReopenedAfterPause, Before::CopiesThenPause)
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TroubleAfterCopies, FreshLink, Before::FreshLink)
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+LINE_CASE(BM_ReopenedAfterRestart)->Arg(0)->Arg(30);
+BENCHMARK_CAPTURE(BM_EchoChangedOnALiveLink, Ticked, EchoChange{true, true})
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EchoChangedOnALiveLink, Unticked, EchoChange{false, true})
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EchoChangedOnALiveLink, TickedBehindAnEcho, EchoChange{true, false})
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EchoChangedOnALiveLink, OkUnchanged, EchoChange{false, true, false})
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+LINE_CASE(BM_EveryReadAnsweredTwice);
+LINE_CASE(BM_CpuOverAMinute);
 
 } // namespace
 

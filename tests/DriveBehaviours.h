@@ -109,6 +109,7 @@ public:
         Clock.start();
     }
     AnswerTiming answerTiming(DriveEmulator &drive) override;
+    void restart() override { AnswerTimes.clear(); }
 
 private:
     QElapsedTimer Clock;

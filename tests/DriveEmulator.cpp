@@ -196,6 +196,14 @@ void DriveEmulator::endSerial()
     if (PlainLineTimer) PlainLineTimer->stop();
 }
 
+void DriveEmulator::restart()
+{
+    const auto mine = [this](const InTurnRequest &request) { return request.drive == this; };
+    InTurnRequests.erase(std::remove_if(InTurnRequests.begin(), InTurnRequests.end(), mine), InTurnRequests.end());
+    for (const auto &behaviour : Behaviours) behaviour->restart();
+    workInTurn();
+}
+
 void DriveEmulator::playLine(LineModel *line)
 {
     Line = line;

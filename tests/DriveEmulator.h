@@ -105,6 +105,9 @@ public:
     // refuses the write (nothing is stored, later behaviours are not asked);
     // 0 lets it go on.
     virtual uint8_t onWrite(DriveEmulator & /*drive*/, uint16_t /*reg*/, uint16_t /*value*/) { return 0; }
+    // The drive restarted: whatever the behaviour kept of requests taken
+    // and not yet answered is gone.
+    virtual void restart() {}
 };
 
 class DriveEmulator : public QObject {
@@ -133,6 +136,11 @@ public:
     // adapter does; answers still on their way are dropped. startSerial then
     // makes a new one, at another path.
     void endSerial();
+    // The drive restarts on the same line, the port staying where it is: the
+    // requests it works through in turn that it took and has not answered
+    // are never answered, and the next is answered as by a drive with
+    // nothing to work through. Its registers, behaviours and faults stay.
+    void restart();
     QString serialDevicePath() const { return SlavePath; }
     // The speed the program's port set on that line, in bits per second; 0
     // for one of no drive's.
