@@ -441,7 +441,7 @@ void SerialLineLedger::noteAnswer(Came &came)
     Answered &answered = m_answered[frame.frame.ask.station];
     came.afterPace = answered.atPace || at.latest - answered.at > silentBound();
     answered = {at.latest, at.latest - newest <= paceBound() || m_doubt.copiesRecent(at.latest),
-                std::max<qint64>(at.latest - frame.frame.sentAt, 0)};
+                shown};
     m_doubt.answer(at.latest, frame.bytes);
     // Only an own answer that came alone, at a time the program saw it,
     // shows the drive's pace.
