@@ -68,7 +68,7 @@ void SerialLineDoubt::copyMissed()
 void SerialLineDoubt::answer(qint64 at, const std::vector<uint8_t> &bytes)
 {
     m_answers.push_back({at, bytes});
-    while (m_answers.size() > 1 && at - m_answers.front().at > m_times.wholeRequest) m_answers.pop_front();
+    while (m_answers.size() > 1 && at - m_answers.front().at > m_times->wholeRequest) m_answers.pop_front();
 }
 
 // Sooner than the drive answers for half a minute, or than at its present
@@ -91,7 +91,7 @@ void SerialLineDoubt::ownAnswer(qint64 at, qint64 took, qint64 whole, qint64 nex
 
 void SerialLineDoubt::nobody(qint64 at, const std::vector<uint8_t> &bytes)
 {
-    const qint64 wholeRequest = m_times.wholeRequest;
+    const qint64 wholeRequest = m_times->wholeRequest;
     if (!m_extraNoticed) m_extraNoticeDue = true;
     // The quick answer before it was one too many, not the drive's pace.
     m_quick.reset();
@@ -146,7 +146,7 @@ qint64 SerialLineDoubt::copyHold(qint64 at) const
     for (const Copy &copy : m_copies) longest = std::max(longest, copy.delay);
     const auto usual = pace(at);
     const qint64 drive = usual ? BeyondSlowest(usual->second) : 0;
-    return std::min(std::max(2 * longest, drive) + m_times.replyFrame, kCopyHoldResponseDelays * m_times.responseDelay);
+    return std::min(std::max(2 * longest, drive) + m_times->replyFrame, kCopyHoldResponseDelays * m_times->responseDelay);
 }
 
 bool SerialLineDoubt::copiesRecent(qint64 at) const

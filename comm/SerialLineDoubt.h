@@ -31,8 +31,8 @@ struct LineTimes {
 
 class SerialLineDoubt {
 public:
-    // The line's times, as the running request has them.
-    void setTimes(const LineTimes &times) { m_times = times; }
+    // Of the line's times, as the running request has them.
+    explicit SerialLineDoubt(const LineTimes &times) : m_times(&times) {}
 
     // Every answer counted to a frame, with its bytes.
     void answer(qint64 at, const std::vector<uint8_t> &bytes);
@@ -82,7 +82,7 @@ public:
     // link; what the drive showed of itself holds for the same line.
     void portClosed();
     // Another line: nothing of the last one holds.
-    void forget() { *this = SerialLineDoubt(); }
+    void forget() { *this = SerialLineDoubt(*m_times); }
 
 private:
     struct Spell { qint64 from = 0, quickest = 0, slowest = 0; };
@@ -93,7 +93,7 @@ private:
     void remember(qint64 at, qint64 took);
     qint64 copyHold(qint64 at) const;
 
-    LineTimes m_times;
+    const LineTimes *m_times;
     std::deque<Spell> m_alone;  // the drive's own answers that came alone, of the last 2 s
     std::optional<Quick> m_quick;
     qint64 m_lastQuiet = 0;        // when the line was last seen quiet behind an answer

@@ -66,7 +66,6 @@ std::optional<qint64> SerialLineLedger::holdsBackUntil(const OwedFrame &frame, c
 void SerialLineLedger::beginRequest(const LineTimes &times)
 {
     m_times = times;
-    m_doubt.setTimes(times);
     ++m_request;
     m_tries = 0;
     m_mayAskAgain.reset();
@@ -204,8 +203,7 @@ TryReply::Sent SerialLineLedger::settle(LinePort &port, const FrameAsk &ask, std
 
         // A frame still coming in keeps those it may answer from expiring
         // until its rest can no longer come.
-        const auto incoming = m_account.incoming();
-        const qint64 rest = incoming ? incoming->at.latest + kPiecesMs + 1 : kLongAgo;
+        const qint64 rest = restComesBy().value_or(kLongAgo);
         qint64 held = kNever;
         for (const OwedFrame &owed : m_account.owed())
             if (const auto holds = holdsBackUntil(owed, ask, now)) held = std::min(held, std::max(*holds, rest));
@@ -295,7 +293,7 @@ bool SerialLineLedger::collect(LinePort &port, int capacity, TryReply &reply, st
         // A frame that began coming in within the hold is waited for whole:
         // it may be a second, different answer.
         if (const auto incoming = m_account.incoming(); holding && incoming && incoming->at.earliest <= seen.doubt.holdEnd)
-            until = std::max(until, incoming->at.latest + kPiecesMs);
+            until = std::max(until, *restComesBy());
         if (now >= until) return true;
         wake = until;
         const int rest = fromNothing && !anyFrame && m_account.incoming() ? restOfReply() : 0;
@@ -386,9 +384,15 @@ std::vector<SerialLineLedger::Came> SerialLineLedger::readLine(LinePort &port, b
 // as long as its rest may still come.
 void SerialLineLedger::expireBefore(qint64 at)
 {
-    if (const auto incoming = m_account.incoming(); incoming && at - incoming->at.latest <= kPiecesMs)
-        at = std::min(at, incoming->at.earliest);
+    if (const auto incoming = m_account.incoming(); incoming && at < *restComesBy()) at = std::min(at, incoming->at.earliest);
     m_account.expireBefore(at);
+}
+
+// Of a frame still coming in, the moment its rest can come no more.
+std::optional<qint64> SerialLineLedger::restComesBy() const
+{
+    const auto incoming = m_account.incoming();
+    return incoming ? std::optional(incoming->at.latest + kPiecesMs + 1) : std::nullopt;
 }
 
 void SerialLineLedger::note(Came &came)

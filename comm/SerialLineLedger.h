@@ -198,6 +198,7 @@ private:
 
     std::vector<Came> readLine(LinePort &port, bool ended = false);
     void expireBefore(qint64 at);
+    std::optional<qint64> restComesBy() const;
     void note(Came &came);
     void noteAnswer(Came &came);
     void onDeviceOf(const LinePort &port);
@@ -212,9 +213,9 @@ private:
     void takenNow() { m_lateSinceTaken = 0; }
 
     const LineClock &m_clock;
-    SerialLineAccount m_account;
-    SerialLineDoubt m_doubt;
     LineTimes m_times;
+    SerialLineAccount m_account;
+    SerialLineDoubt m_doubt{m_times};
     // The running request.
     quint64 m_request = 0;
     std::optional<int> m_mayAskAgain;  // by the request's later tries
