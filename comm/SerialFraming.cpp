@@ -41,7 +41,7 @@ bool EchoAt(std::span<const uint8_t> bytes, const Echoes &echoes)
 
 bool MayReplyFrom(uint8_t station, const FramingView &view)
 {
-    return std::find(view.stations.begin(), view.stations.end(), station) != view.stations.end();
+    return view.stations[station];
 }
 
 // The first place after `at` where the line paused, or `end`.
@@ -156,8 +156,7 @@ Framing CutFrames(std::span<const uint8_t> bytes, std::span<const size_t> pauses
                     continue;
                 }
                 // All that came so far, it ends here where its function is one asked.
-                const bool named = std::find(view.functions.begin(), view.functions.end(), rest[1]) != view.functions.end();
-                if (named && end == at + damaged) {
+                if (view.functions[rest[1]] && end == at + damaged) {
                     addNoise(at, at + damaged, true);
                     at += damaged;
                     continue;

@@ -24,6 +24,7 @@
 #include "comm/ModbusFrames.h"
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -36,10 +37,10 @@ struct FramingView {
     // Frames the converter is still to send back, as they went out.
     std::vector<std::array<uint8_t, EchoLength>> echoesOwed;
     // Stations a reply may come from: those owed an answer, and the last one sent to.
-    std::vector<uint8_t> stations;
+    std::bitset<256> stations;
     // The functions the frames owed an answer asked: a reply damaged on the
     // way that names one of them is as long as that names it.
-    std::vector<uint8_t> functions;
+    std::bitset<256> functions;
     // Where among the bytes the line may have paused unseen (ascending): they
     // came while the program was too busy to look.
     std::vector<size_t> unseenPauses;

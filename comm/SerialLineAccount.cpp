@@ -102,13 +102,11 @@ std::vector<PlacedFrame> SerialLineAccount::lineQuiet(qint64 slack)
 FramingView SerialLineAccount::view() const
 {
     FramingView view;
-    if (m_station != 0) view.stations.push_back(m_station);
+    if (m_station != 0) view.stations.set(m_station);
     for (const OwedFrame &owed : m_owed) {
         if (owed.echoOwed) view.echoesOwed.push_back(owed.sentBytes);
-        if (owed.answerOwed && std::find(view.functions.begin(), view.functions.end(), owed.ask.function) == view.functions.end())
-            view.functions.push_back(owed.ask.function);
-        if (std::find(view.stations.begin(), view.stations.end(), owed.ask.station) == view.stations.end())
-            view.stations.push_back(owed.ask.station);
+        if (owed.answerOwed) view.functions.set(owed.ask.function);
+        view.stations.set(owed.ask.station);
     }
     for (size_t i = 0; i < m_at.size(); ++i)
         if (m_at[i].earliest < m_at[i].latest) view.unseenPauses.push_back(i);
