@@ -232,6 +232,10 @@ void LineModel::sent(qint64 at, std::span<const uint8_t> frame)
     fate.noiseBefore = std::any_of(m_noiseSeen.rbegin(), m_noiseSeen.rend(), [at](const std::pair<qint64, qint64> &noise) {
         return noise.second >= at - kInNoiseMs && noise.first <= at;
     });
+    // Noise already on its way may reach the master after it went out.
+    fate.sentIntoNoise = fate.noiseBefore && std::any_of(m_noiseSeen.rbegin(), m_noiseSeen.rend(), [at](const auto &noise) {
+        return noise.first >= at && noise.first <= at + kInNoiseMs;
+    });
     fate.station = frame[0];
     fate.function = frame[1];
     fate.reg = static_cast<uint16_t>(frame[2] << 8 | frame[3]);

@@ -633,7 +633,7 @@ void Trace(const Link &link, const std::vector<Met> &met, const std::vector<std:
     for (const test::LineFrameFate &f : link.model.fates())
         std::cout << "  frame " << f.sentAt << " " << int(f.station) << "/" << std::hex << f.reg << std::dec
                   << (f.answered ? " answered " : " - ") << f.answerAt << " first " << f.firstByteAt << " last "
-                  << f.lastByteAt << (f.damaged ? " damaged" : "") << (f.answered && !f.seenWhole ? " not seen whole" : "")
+                  << f.lastByteAt << (f.damaged ? " damaged" : "") << (f.answered && !f.seenWhole ? " not seen whole" : "") << (f.sentIntoNoise ? " into noise" : "")
                   << "\n";
     for (const test::LineArrival &arrival : link.model.handedOver())
         std::cout << "  bytes " << arrival.at << " " << arrival.bytes.toHex(' ').toStdString() << "\n";
