@@ -59,6 +59,15 @@ const OwedFrame *SerialLineAccount::find(quint64 id) const
     return frame == m_owed.end() ? nullptr : &*frame;
 }
 
+void SerialLineAccount::noiseCame(const PlacedFrame &noise, qint64 within)
+{
+    // Its bytes may have begun before the frame went out, or come with none
+    // of the pauses that cut noise.
+    for (OwedFrame &owed : m_owed)
+        owed.inNoise = owed.inNoise || (owed.shownUntil < owed.until && noise.lastAt.latest >= owed.sentAt &&
+                                        noise.at.earliest <= owed.sentAt + within);
+}
+
 PlacedFrame SerialLineAccount::placeAgain(const PlacedFrame &frame, qint64 slack)
 {
     return place(frame.bytes, false, frame.at, slack);
@@ -127,14 +136,9 @@ std::vector<PlacedFrame> SerialLineAccount::cut(bool quiet, qint64 slack)
         const auto bytes = std::span<const uint8_t>(m_bytes).subspan(frame.begin, frame.length);
         const CameAt at = m_at[frame.begin];
         if (frame.kind == CutFrame::Kind::Noise) {
-            for (OwedFrame &owed : m_owed) {
-                owed.echoMayBeLost = owed.echoMayBeLost || owed.echoOwed;
-                // Noise right behind a frame that went out right behind noise:
-                // the frame went out into it.
-                owed.inNoise = owed.inNoise || (owed.shownUntil < owed.until && at.earliest >= owed.sentAt &&
-                                                at.latest <= owed.sentAt + InNoiseWithinMs);
-            }
-            PlacedFrame noise{PlacedFrame::Place::Noise, {bytes.begin(), bytes.end()}, {}, m_at[frame.begin + frame.length - 1]};
+            for (OwedFrame &owed : m_owed) owed.echoMayBeLost = owed.echoMayBeLost || owed.echoOwed;
+            PlacedFrame noise{PlacedFrame::Place::Noise, {bytes.begin(), bytes.end()}, {}, at};
+            noise.lastAt = m_at[frame.begin + frame.length - 1];
             noise.likeReply = frame.likeReply;
             placed.push_back(std::move(noise));
             continue;

@@ -90,7 +90,8 @@ struct PlacedFrame {
     Place place = Place::Noise;
     std::vector<uint8_t> bytes;
     OwedFrame frame;  // of an answer or an echo, as it stood
-    CameAt at;        // of its first byte; of noise, of its last
+    CameAt at;        // of its first byte
+    CameAt lastAt{};  // of noise, of its last byte
     // Of an answer: no frame of its station was owed before it or after it
     // (it can be no other frame's); when the last of those after it went out.
     bool alone = false;
@@ -114,9 +115,6 @@ public:
     // to less than half of it; the rest is room for a slower converter.
     static constexpr qint64 EchoWithinMs = 1000;
 
-    // Noise on the line this close before and after a frame: the frame went
-    // out into it.
-    static constexpr qint64 InNoiseWithinMs = 30;
 
     // `frame` went out for `request` at `at`: its answer is owed until
     // `until` unless it went to every station, and its echo first where the
@@ -154,6 +152,9 @@ public:
     // what the stations answered meanwhile is not known: every frame owed is
     // as one sent into a silence.
     void portClosed();
+    // Noise came: a frame that went out right behind noise and that it came
+    // within `within` after went out into it.
+    void noiseCame(const PlacedFrame &noise, qint64 within);
     // Places a frame owed to nobody once more, as what the account knew changed.
     PlacedFrame placeAgain(const PlacedFrame &frame, qint64 slack);
     // The echoes owed may never come (the echo declared was given up): the

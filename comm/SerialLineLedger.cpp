@@ -40,6 +40,10 @@ qint64 SerialLineLedger::silentBound() const
 
 qint64 SerialLineLedger::heldBound() const { return MayStillAnswerUntil(0, SilentDriveMs, slack()); }
 
+// Noise this close before and after a frame: the frame went out into it.
+// Noise comes in runs of bytes, and a run takes its time on a slow line.
+qint64 SerialLineLedger::inNoiseWithin() const { return InNoiseMs + 2 * m_times.replyFrame; }
+
 // The longest the drive took for its own frames of late, with the adapter's
 // hand-over; not known yet, the response delay.
 qint64 SerialLineLedger::paceBound() const
@@ -169,7 +173,7 @@ bool SerialLineLedger::put(LinePort &port, std::span<const uint8_t> frame, bool 
     // answers: noise tells nothing of a drive turned late.
     const qint64 until = now + silentBound();
     const auto answered = m_answered.find(AskOf(frame).station);
-    const bool inNoise = m_noiseAt && *m_noiseAt >= now - SerialLineAccount::InNoiseWithinMs && answered != m_answered.end();
+    const bool inNoise = m_noiseAt && *m_noiseAt >= now - inNoiseWithin() && answered != m_answered.end();
     m_lastSent = m_account.sent(m_request, frame, m_echoShown.value_or(echoed), now, until,
                                 inNoise ? std::optional(now + MayStillAnswerUntil(0, answered->second.lateness, slack()))
                                         : std::nullopt);
@@ -415,7 +419,10 @@ void SerialLineLedger::note(Came &came)
             m_doubt.nobody(came.frame.at.latest, came.frame.bytes);
         }
         break;
-    case PlacedFrame::Place::Noise: m_noiseAt = came.frame.at.earliest; break;
+    case PlacedFrame::Place::Noise:
+        m_noiseAt = came.frame.lastAt.earliest;
+        m_account.noiseCame(came.frame, inNoiseWithin());
+        break;
     case PlacedFrame::Place::Echo: m_echoShown = true; break;
     }
 }

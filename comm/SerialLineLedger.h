@@ -110,6 +110,9 @@ public:
     // drive later than that, before it has shown it, cannot be told from one
     // that dropped the frame.
     static constexpr qint64 SilentDriveMs = 3200;
+    // Noise within this much and two frames' times before and after a frame:
+    // the frame went out into it.
+    static constexpr qint64 InNoiseMs = 30;
 
     explicit SerialLineLedger(const LineClock &clock) : m_clock(clock) {}
     SerialLineLedger(const SerialLineLedger &) = delete;
@@ -207,6 +210,7 @@ private:
     bool echoAmiss() const { return echo() != LineEcho::AsDeclared; }
 
     qint64 slack() const;
+    qint64 inNoiseWithin() const;
     qint64 paceBound() const;
     // Answers before a request took its own tell nothing of how late the
     // drive answers while requests fail.

@@ -229,12 +229,13 @@ void LineModel::sent(qint64 at, std::span<const uint8_t> frame)
     if (frame.size() < 8) return;
     LineFrameFate fate;
     fate.sentAt = at;
-    fate.noiseBefore = std::any_of(m_noiseSeen.rbegin(), m_noiseSeen.rend(), [at](const std::pair<qint64, qint64> &noise) {
-        return noise.second >= at - kInNoiseMs && noise.first <= at;
+    const qint64 within = kInNoiseMs + 2 * pauseMs();
+    fate.noiseBefore = std::any_of(m_noiseSeen.rbegin(), m_noiseSeen.rend(), [at, within](const std::pair<qint64, qint64> &noise) {
+        return noise.second >= at - within && noise.first <= at;
     });
     // Noise already on its way may reach the master after it went out.
-    fate.sentIntoNoise = fate.noiseBefore && std::any_of(m_noiseSeen.rbegin(), m_noiseSeen.rend(), [at](const auto &noise) {
-        return noise.first >= at && noise.first <= at + kInNoiseMs;
+    fate.sentIntoNoise = fate.noiseBefore && std::any_of(m_noiseSeen.rbegin(), m_noiseSeen.rend(), [at, within](const auto &noise) {
+        return noise.second >= at && noise.first <= at + within;
     });
     fate.station = frame[0];
     fate.function = frame[1];
@@ -338,17 +339,22 @@ void LineModel::deliverUpTo(qint64 now)
 void LineModel::delivered(const OnLine &item, qint64 first, qint64 last)
 {
     const qint64 pause = pauseMs();
-    if (item.noise || (item.fate >= 0 && !item.extra && m_fates[static_cast<size_t>(item.fate)].damaged)) {
-        m_noiseSeen.emplace_back(first, last);
-        for (auto fate = m_fates.rbegin(); fate != m_fates.rend() && fate->sentAt >= first - kInNoiseMs; ++fate)
-            fate->sentIntoNoise = fate->sentIntoNoise || (fate->noiseBefore && first >= fate->sentAt);
-    }
+    // Bytes the master takes for noise: noise, a damaged answer, or an answer
+    // noise came right against.
+    const auto noiseSeen = [this, pause](qint64 from, qint64 to) {
+        m_noiseSeen.emplace_back(from, to);
+        const qint64 within = kInNoiseMs + 2 * pause;
+        for (auto fate = m_fates.rbegin(); fate != m_fates.rend() && fate->sentAt >= from - within; ++fate)
+            fate->sentIntoNoise = fate->sentIntoNoise || (fate->noiseBefore && to >= fate->sentAt);
+    };
+    if (item.noise || (item.fate >= 0 && !item.extra && m_fates[static_cast<size_t>(item.fate)].damaged)) noiseSeen(first, last);
     if (item.noise) {
         m_noiseTimes.emplace_back(first, last);
         for (auto came = m_answersCame.rbegin(); came != m_answersCame.rend(); ++came) {
             LineFrameFate &fate = m_fates[static_cast<size_t>(*came)];
             if (fate.lastByteAt + pause <= first) break;
-            if (fate.firstByteAt < last + pause) fate.seenWhole = false;
+            if (fate.firstByteAt < last + pause && std::exchange(fate.seenWhole, false))
+                noiseSeen(fate.firstByteAt, fate.lastByteAt);
         }
     }
     if (item.fate < 0) return;
@@ -367,6 +373,7 @@ void LineModel::delivered(const OnLine &item, qint64 first, qint64 last)
         return first < spell.second && last >= spell.first;
     });
     fate.seenWhole = !fate.damaged && !mixed && !fate.lostToPort;
+    if (mixed) noiseSeen(first, last);
 }
 
 std::optional<qint64> LineModel::nextArrival() const

@@ -132,9 +132,9 @@ struct LineFrameFate {
     qint64 extraFirstByteAt = 0;
     // Its answer, in part or whole, was lost while the master's port was closed.
     bool lostToPort = false;
-    // Noise (or a damaged answer) reached the master within kInNoiseMs
-    // before the frame went out, and within that after it: it went out into
-    // noise.
+    // Noise (or a damaged answer) reached the master within kInNoiseMs and
+    // two pauses before the frame went out, and within that after it: it went
+    // out into noise.
     bool noiseBefore = false;
     bool sentIntoNoise = false;
     // Its answer reached the master whole and alone: undamaged, with no
@@ -144,8 +144,8 @@ struct LineFrameFate {
     bool seenWhole = false;
 };
 
-// Noise this close before and after a frame: it went out into it (the
-// serial line's account takes it so too).
+// Noise this close before and after a frame, and two longest replies' time
+// on the line (pauseMs): it went out into it (the serial line takes it so too).
 constexpr qint64 kInNoiseMs = 30;
 
 // Whether a run kept within the envelope the serial line keeps every read's

@@ -65,7 +65,7 @@ namespace {
 using namespace test::line;
 
 constexpr int kRequests = 160;
-static_assert(test::kInNoiseMs == SerialLineAccount::InNoiseWithinMs, "the envelope takes noise as the line does");
+static_assert(test::kInNoiseMs == SerialLineLedger::InNoiseMs, "the envelope takes noise as the line does");
 // After a disturbance the line may by its own bounds still hold frames back
 // this long: frames sent into it are kept for 3.2 s, and those a station then
 // answered behind for that lateness and a quarter. A master with no account
