@@ -226,10 +226,8 @@ private:
     int m_tries = 0;
     qint64 m_deadline = 0;
     quint64 m_lastSent = 0;
-    // The line. By station, its latest answer, and whether it came at its
-    // pace after the frame sent to it before it.
-    // How late it came after the frame it was counted to: the oldest it may
-    // answer, so the lateness errs long.
+    // The line. By station, its latest answer: whether it came at its pace
+    // after the frame sent to it before it, and how late it surely came.
     struct Answered { qint64 at = 0; bool atPace = true; qint64 lateness = 0; };
     std::map<uint8_t, Answered> m_answered;
     qint64 m_lastByteAt = 0;
