@@ -71,7 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             Require(!frame.bytes.empty(), "a placed frame holds bytes");
             if (frame.place != PlacedFrame::Place::Answer) continue;
             Require(Owed(before, frame.frame.id), "an answer is counted to a frame that was owed");
-            Require(!Owed(account.owed(), frame.frame.id), "a frame answered is no longer owed");
+            // Its echo, still to come after it, may be.
+            Require(std::none_of(account.owed().begin(), account.owed().end(),
+                                 [&frame](const OwedFrame &owed) { return owed.id == frame.frame.id && owed.answerOwed; }),
+                    "a frame answered is owed its answer no more");
             Require(!frame.alone || !frame.newestOwedSentAt, "an answer with frames owed behind it came not alone");
         }
         for (const OwedFrame &frame : account.owed())
