@@ -59,7 +59,7 @@ struct OwedFrame {
     FrameAsk ask;
     qint64 sentAt = 0;
     qint64 until = 0;  // it may still be answered until then
-    // Sent into noise (noise came all round it), it is answered only until
+    // Sent into noise (noise came right after it), it is answered only until
     // `shownUntil`, as late as the drive has shown it answers: later, an
     // answer is a later frame's where one may take it.
     qint64 shownUntil = 0;
@@ -118,8 +118,8 @@ public:
 
     // `frame` went out for `request` at `at`: its answer is owed until
     // `until` unless it went to every station, and its echo first where the
-    // converter sends it back. `shownUntil`: noise came just before it, and
-    // should noise come just after it too, the drive answers it by then.
+    // converter sends it back. `shownUntil`: should noise come right after
+    // it, the drive answers it by then, as it has shown it answers.
     // Gives the frame's id.
     quint64 sent(quint64 request, std::span<const uint8_t> frame, bool echoed, qint64 at, qint64 until,
                  std::optional<qint64> shownUntil = std::nullopt);

@@ -168,15 +168,17 @@ bool SerialLineLedger::put(LinePort &port, std::span<const uint8_t> frame, bool 
     // its own, whatever noise came just before.
     readLine(port, true);
     if (!port.send(frame)) return false;
+    m_sentBytes.assign(frame.begin(), frame.end());
     const qint64 now = m_clock.nowMs();
     // Into noise, it may be answered only as late as the drive has shown it
     // answers: noise tells nothing of a drive turned late.
     const qint64 until = now + silentBound();
     const auto answered = m_answered.find(AskOf(frame).station);
-    const bool inNoise = m_noiseAt && *m_noiseAt >= now - inNoiseWithin() && answered != m_answered.end();
+    const auto pace = m_doubt.pace(now);
+    const qint64 shown = std::max(answered != m_answered.end() ? answered->second.lateness : 0, pace ? pace->second : 0);
     m_lastSent = m_account.sent(m_request, frame, m_echoShown.value_or(echoed), now, until,
-                                inNoise ? std::optional(now + MayStillAnswerUntil(0, answered->second.lateness, slack()))
-                                        : std::nullopt);
+                                answered != m_answered.end() ? std::optional(now + MayStillAnswerUntil(0, shown, slack()))
+                                                             : std::nullopt);
     ++m_tries;
     return true;
 }
@@ -420,6 +422,9 @@ void SerialLineLedger::note(Came &came)
         }
         break;
     case PlacedFrame::Place::Noise:
+        // A converter not yet known to send frames back sends them in
+        // pieces as often as whole: a piece of the frame just sent is no noise.
+        if (!std::ranges::search(m_sentBytes, came.frame.bytes).empty()) break;
         m_noiseAt = came.frame.lastAt.earliest;
         m_account.noiseCame(came.frame, inNoiseWithin());
         break;
@@ -452,7 +457,7 @@ void SerialLineLedger::noteAnswer(Came &came)
     Answered &answered = m_answered[frame.frame.ask.station];
     came.afterPace = answered.atPace || at.latest - answered.at > silentBound();
     answered = {at.latest, at.latest - newest <= paceBound() || m_doubt.copiesRecent(at.latest),
-                shown};
+                std::max<qint64>(at.latest - frame.frame.sentAt, 0)};
     m_doubt.answer(at.latest, frame.bytes);
     // Only an own answer that came alone, at a time the program saw it,
     // shows the drive's pace.

@@ -232,6 +232,7 @@ private:
     std::map<uint8_t, Answered> m_answered;
     qint64 m_lastByteAt = 0;
     std::optional<qint64> m_noiseAt;  // when the latest noise was seen
+    std::vector<uint8_t> m_sentBytes;  // the frame that went out last
     bool m_pauseTold = true;          // the account knows the line paused since the last byte
     QString m_device;                 // the table's: a port on another line starts it empty
     bool m_echoDeclared = false;      // of the last frame sent

@@ -230,11 +230,8 @@ void LineModel::sent(qint64 at, std::span<const uint8_t> frame)
     LineFrameFate fate;
     fate.sentAt = at;
     const qint64 within = kInNoiseMs + 2 * pauseMs();
-    fate.noiseBefore = std::any_of(m_noiseSeen.rbegin(), m_noiseSeen.rend(), [at, within](const std::pair<qint64, qint64> &noise) {
-        return noise.second >= at - within && noise.first <= at;
-    });
     // Noise already on its way may reach the master after it went out.
-    fate.sentIntoNoise = fate.noiseBefore && std::any_of(m_noiseSeen.rbegin(), m_noiseSeen.rend(), [at, within](const auto &noise) {
+    fate.sentIntoNoise = std::any_of(m_noiseSeen.rbegin(), m_noiseSeen.rend(), [at, within](const auto &noise) {
         return noise.second >= at && noise.first <= at + within;
     });
     fate.station = frame[0];
@@ -345,7 +342,7 @@ void LineModel::delivered(const OnLine &item, qint64 first, qint64 last)
         m_noiseSeen.emplace_back(from, to);
         const qint64 within = kInNoiseMs + 2 * pause;
         for (auto fate = m_fates.rbegin(); fate != m_fates.rend() && fate->sentAt >= from - within; ++fate)
-            fate->sentIntoNoise = fate->sentIntoNoise || (fate->noiseBefore && to >= fate->sentAt);
+            fate->sentIntoNoise = fate->sentIntoNoise || to >= fate->sentAt;
     };
     if (item.noise || (item.fate >= 0 && !item.extra && m_fates[static_cast<size_t>(item.fate)].damaged)) noiseSeen(first, last);
     if (item.noise) {

@@ -133,9 +133,7 @@ struct LineFrameFate {
     // Its answer, in part or whole, was lost while the master's port was closed.
     bool lostToPort = false;
     // Noise (or a damaged answer) reached the master within kInNoiseMs and
-    // two pauses before the frame went out, and within that after it: it went
-    // out into noise.
-    bool noiseBefore = false;
+    // two pauses after the frame went out: it went out into noise.
     bool sentIntoNoise = false;
     // Its answer reached the master whole and alone: undamaged, with no
     // bytes nobody sent (noise, a burst, babble) among its own or less than

@@ -301,7 +301,7 @@ TEST(LineModel, OnlyAnswersSeenWholeShowTheStationsTiming)
 
 // A frame went out into noise where noise reached the master within 30 ms
 // before it and after it, a damaged answer counting as noise.
-TEST(LineModel, AFrameGoesOutIntoNoiseWithNoiseBeforeAndAfterIt)
+TEST(LineModel, AFrameGoesOutIntoNoiseWhereNoiseComesRightAfterIt)
 {
     const QByteArray glitch = QByteArray::fromHex("aa");
     const struct {
@@ -311,12 +311,11 @@ TEST(LineModel, AFrameGoesOutIntoNoiseWithNoiseBeforeAndAfterIt)
         bool intoNoise;
     } cases[] = {
         {"none", {}, false, false},
-        {"before and after", {90, 110}, false, true},
         {"before only", {90}, false, false},
-        {"after only", {110}, false, false},
-        {"before, and its own answer damaged", {90}, true, true},
-        {"long before and after", {60, 110}, false, false},
-        {"before and long after", {90, 140}, false, false},
+        {"right after", {110}, false, true},
+        {"before and after", {90, 110}, false, true},
+        {"its own answer damaged", {}, true, true},
+        {"long after", {200}, false, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

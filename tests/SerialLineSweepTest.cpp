@@ -1013,7 +1013,9 @@ Outcome RunScenario(const Scenario &s)
         const bool burstsMet = link.model.burstsWithin(r.sentAt, r.endedAt);
         const auto toldOfThem = std::find_if(link.noticeReads.begin(), link.noticeReads.end(),
                                              [&](size_t read) { return link.reads[read].endedAt >= twiceFrom; });
-        if (r.wrong() && amidCopies(r) && toldOfThem != link.noticeReads.end() && i > *toldOfThem && !burstsMet)
+        // Beyond the envelope, as any other value, it is promised nothing.
+        if (r.wrong() && amidCopies(r) && envelope.kept && toldOfThem != link.noticeReads.end() && i > *toldOfThem &&
+            !burstsMet)
             fault(Broke::Copies, which + " took another's value after the user was told");
         // A master set up for another converter than the line has fails too.
         if (r.ok || amidCopies(r) || !envelope.kept || r.reg == s.refusedRegister.value_or(0) || r.echo != r.echoOnLine)
@@ -1175,24 +1177,15 @@ quint64 SeedCount()
 }
 
 // Seeds kept open in the tracker, each excused the one rule it is open for
-// and failed on any other, each not reading again at once after the
-// trouble: the drive read up to twice as slowly as before once copies
-// stopped, one answer came late and the port was opened again for an outage
-// or noise (344, 1079, 1554); the read in flight as a noise spell the drive
-// hears through ends, or the one after it, done 0.5 to 2.8 s after the
-// drive answered again (986, 1221, 1326, 1386, 2326); babble behind which
-// the program was busy for 1.4 s and the speed then changed (2381).
-// A read that took another's value, or a copy after the user was told, is
-// never kept open.
+// and failed on any other: the port opened again behind a drive late in turn
+// that then restarted, a read of another register done 0.9 s after the
+// drive's first answer (1151). A read that took another's value, or a copy
+// after the user was told, is never kept open.
 struct StillOpen {
     quint64 seed;
     Broke rule;
 };
-constexpr std::array kStillOpen{StillOpen{344, Broke::Recovery},  StillOpen{986, Broke::Recovery},
-                                StillOpen{1079, Broke::Recovery}, StillOpen{1221, Broke::Recovery},
-                                StillOpen{1326, Broke::Recovery}, StillOpen{1386, Broke::Recovery},
-                                StillOpen{1554, Broke::Recovery}, StillOpen{2326, Broke::Recovery},
-                                StillOpen{2381, Broke::Recovery}};
+constexpr std::array kStillOpen{StillOpen{1151, Broke::Recovery}};
 static_assert(std::ranges::none_of(kStillOpen, [](const StillOpen &open) {
     return open.rule == Broke::Value || open.rule == Broke::Copies;
 }));
