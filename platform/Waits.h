@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace pemtra {
 
@@ -103,8 +104,13 @@ public:
     // Always from the event loop (never inside the caller), at the first moment no request is in flight.
     void post();
     // From now on asked as each request begins, so it is pending from then
-    // until it has been done after the request.
-    void afterEveryRequest() { m_everyRequest = true; }
+    // until it has been done after the request; `atStart`, when given, is
+    // run as each request begins.
+    void afterEveryRequest(std::function<void()> atStart = {})
+    {
+        m_everyRequest = true;
+        m_atRequestStart = std::move(atStart);
+    }
     bool pending() const { return m_pending; }
 
 private:
@@ -112,6 +118,7 @@ private:
     void runPending();
 
     std::function<void()> m_work;
+    std::function<void()> m_atRequestStart;
     bool m_pending = false;
     bool m_everyRequest = false;
 };
