@@ -78,11 +78,13 @@ void WakeWaits();
 // are the exceptions: its error box runs a loop of its own, and a transfer
 // handles its Abort between its requests. No box hands what was held to a
 // window it blocks: the input waits until the box has closed, whether the
-// box is the request's own or one that comes as the request ends
-// (platform/windows/HeldInput.h). Timers still run inside the wait:
-// one whose work needs the line skips its turn while RequestInFlight() holds
-// (and never counts that as the drive's failure); one that would open a
-// window runs its turn once the request has ended (TurnOutsideRequests).
+// box is the request's own or one that comes as the request ends; input for
+// a window that a box blocked before the request began, or that closed
+// meanwhile, is dropped (platform/windows/HeldInput.h). Timers still run
+// inside the wait: one whose work needs the line skips its turn while
+// RequestInFlight() holds (and never counts that as the drive's failure);
+// one that would open a window runs its turn once the request has ended
+// (TurnOutsideRequests).
 class RequestInFlightScope {
 public:
     RequestInFlightScope();
