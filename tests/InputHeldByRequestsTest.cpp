@@ -1,10 +1,11 @@
-// What the user types and clicks into a window of the program while a drive
-// request waits, and the window's close box clicked last: held back until
-// the request has ended, then handled whole and in order, however the
-// request ended. No piece of it reaches the window inside the request or
-// while a box blocks the window: a box that comes with the request's end
-// (its own "Error Detected", the transfer's question, the message that the
-// set was cut short) keeps it until the box has closed.
+// What the user types, clicks and turns in a window of the program while a
+// drive request waits, and the window's close box clicked last: held back
+// until the request has ended, then handled whole and in order, however the
+// request ended, a shortcut with the window active as it was when typed. No
+// piece of it reaches the window inside the request or while a box blocks
+// the window: a box that comes with the request's end (its own "Error
+// Detected", the transfer's question, the message that the set was cut
+// short) keeps it until the box has closed.
 
 #include "comm/CommState.h"
 #include "comm/CommStatusLists.h"
@@ -32,6 +33,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
+#include <QSpinBox>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -42,9 +45,10 @@
 namespace pemtra::test {
 namespace {
 
-// A window of notes beside the program's own: an edit to type into, a button
-// to click. It notes each piece of input as it is handled, with whether a
-// request was in flight and whether a box was up then.
+// A window of notes beside the program's own: an edit to type into, a
+// button to click, a spin box to turn the wheel on, Ctrl+S to save. It notes
+// each piece of input as it is handled, with whether a request was in flight
+// and whether a box was up then.
 class NotesWindow : public QObject {
 public:
     struct Taken {
@@ -60,24 +64,35 @@ public:
         window.resize(300, 120);
         button.setGeometry(10, 10, 120, 30);
         edit.setGeometry(10, 60, 200, 30);
+        spin.setGeometry(140, 10, 80, 30);
         edit.installEventFilter(this);
         window.installEventFilter(this);
         connect(&button, &QPushButton::clicked, this, [this] { note(QStringLiteral("click")); });
+        connect(&save, &QShortcut::activated, this, [this] { note(QStringLiteral("save")); });
+        connect(&spin, &QSpinBox::valueChanged, this, [this](int value) { note(QStringLiteral("wheel to %1").arg(value)); });
     }
 
     void open()
     {
         taken.clear();
         edit.clear();
+        {
+            const QSignalBlocker quiet(&spin);
+            spin.setValue(0);
+        }
         window.show();
+        window.activateWindow();
         edit.setFocus();
     }
 
-    // Keys "a" and "b" into the edit, a click on the button, the close box.
+    // Keys "a" and "b" into the edit, Ctrl+S, a wheel turn on the spin box, a
+    // click on the button, the close box.
     void giveInput()
     {
         QueueUserKey(&edit, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
         QueueUserKey(&edit, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+        QueueUserKey(&edit, Qt::Key_S, Qt::ControlModifier);
+        QueueUserWheel(&spin, 1);
         QueueUserClick(&button);
         QueueUserClose(&window);
     }
@@ -94,6 +109,8 @@ public:
     QWidget window;
     QPushButton button{QStringLiteral("Note"), &window};
     QLineEdit edit{&window};
+    QSpinBox spin{&window};
+    QShortcut save{QKeySequence(Qt::CTRL | Qt::Key_S), &window};
     std::vector<Taken> taken;
 
 protected:
@@ -283,6 +300,8 @@ TEST_F(InputHeldByRequests, ReachesItsWindowWholeAndInOrderOnceTheRequestHasEnde
 
     const std::vector<NotesWindow::Taken> whole{{QStringLiteral("a"), false, false},
                                                 {QStringLiteral("b"), false, false},
+                                                {QStringLiteral("save"), false, false},
+                                                {QStringLiteral("wheel to 1"), false, false},
                                                 {QStringLiteral("click"), false, false},
                                                 {QStringLiteral("close"), false, false}};
     for (const Row &row : rows) {
