@@ -5,7 +5,8 @@
 // piece of it reaches the window inside the request or while a box blocks
 // the window: a box that comes with the request's end (its own "Error
 // Detected", the transfer's question, the message that the set was cut
-// short) keeps it until the box has closed.
+// short) keeps it until the box has closed. The request's own box takes
+// the user's clicks and keys at once.
 
 #include "comm/CommState.h"
 #include "comm/CommStatusLists.h"
@@ -161,6 +162,22 @@ NamedWindows::Step ErrorWindow(const char *button, std::function<void()> before 
             }};
 }
 
+// The error window answered by the user through the window system's queue,
+// as the request's own box takes it: a click on a button, or a key. A box
+// that did not take it stays open, and the helper fails the test.
+NamedWindows::Step ErrorWindowClicked(const char *button, std::function<void()> before = {})
+{
+    return {QStringLiteral("ERRFORM"), [button, before](QWidget *window) {
+                if (before) before();
+                if (auto *b = NamedChild<QPushButton>(window, button)) QueueUserClick(b);
+            }};
+}
+
+NamedWindows::Step ErrorWindowKeyed(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    return {QStringLiteral("ERRFORM"), [key, modifiers](QWidget *window) { QueueUserKey(window, key, modifiers); }};
+}
+
 class InputHeldByRequests : public ::testing::Test {
 protected:
     void SetUp() override
@@ -270,6 +287,36 @@ TEST_F(InputHeldByRequests, ReachesItsWindowWholeAndInOrderOnceTheRequestHasEnde
              emulator->setFaults(EmulatorFaults{.silent = true});
              GiveInputAt(first);
              NamedWindows windows({ErrorWindow("Ignore")});
+             uint16_t value = 1;
+             bool ignored = false;
+             EXPECT_TRUE(ReadDriveRegisterLogged(station(), DriveEmulator::SoftwareNumberRegister, value, ignored));
+             EXPECT_TRUE(ignored);
+         }},
+        // The error window answered by the user as the notes were: through
+        // the window system's queue, which the window takes at once.
+        {"the drive is silent, the user clicks Retry in its error window",
+         [&] {
+             emulator->setFaults(EmulatorFaults{.silent = true});
+             GiveInputAt(first);
+             NamedWindows windows({ErrorWindowClicked("RetryB", [this] { emulator->clearFaults(); })});
+             uint16_t value = 0;
+             EXPECT_TRUE(ReadDriveRegister(station(), DriveEmulator::SoftwareNumberRegister, value));
+             EXPECT_EQ(value, DriveEmulator::DefaultSoftwareNumber);
+         }},
+        {"the drive is silent, the user presses Escape in its error window (Abort)",
+         [&] {
+             emulator->setFaults(EmulatorFaults{.silent = true});
+             GiveInputAt(first);
+             NamedWindows windows({ErrorWindowKeyed(Qt::Key_Escape)});
+             uint16_t value = 1;
+             EXPECT_FALSE(ReadDriveRegister(station(), DriveEmulator::SoftwareNumberRegister, value));
+             EXPECT_EQ(value, 0);
+         }},
+        {"the drive is silent, the user presses Alt+I in its error window (Ignore)",
+         [&] {
+             emulator->setFaults(EmulatorFaults{.silent = true});
+             GiveInputAt(first);
+             NamedWindows windows({ErrorWindowKeyed(Qt::Key_I, Qt::AltModifier)});
              uint16_t value = 1;
              bool ignored = false;
              EXPECT_TRUE(ReadDriveRegisterLogged(station(), DriveEmulator::SoftwareNumberRegister, value, ignored));
