@@ -5,8 +5,13 @@
 // piece of it reaches the window inside the request or while a box blocks
 // the window: a box that comes with the request's end (its own "Error
 // Detected", the transfer's question, the message that the set was cut
-// short) keeps it until the box has closed. The request's own box takes
-// the user's clicks and keys at once.
+// short) keeps it until the box has closed. Input for a window that a box
+// blocked before the request began is dropped, as the desktop drops it
+// without a request, and so is input for a window the program closed
+// meanwhile. The request's own box takes the user's clicks and keys at once.
+//
+// The rule that holds the input reads Qt's private window-system queue; these
+// rows are what fails when a Qt update changes what it reads there.
 
 #include "comm/CommState.h"
 #include "comm/CommStatusLists.h"
@@ -19,6 +24,7 @@
 #include "platform/MainCommand.h"
 #include "platform/MessageLayer.h"
 #include "platform/Waits.h"
+#include "platform/windows/WidgetFileDialogs.h"
 #include "tests/DriveEmulator.h"
 #include "tests/DriveTableSandbox.h"
 #include "tests/EmulatorLink.h"
@@ -30,6 +36,7 @@
 #include "tests/UserInput.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -59,9 +66,9 @@ public:
         bool operator==(const Taken &) const = default;
     };
 
-    NotesWindow()
+    explicit NotesWindow(const QString &name = QStringLiteral("Notes"))
     {
-        window.setObjectName(QStringLiteral("Notes"));
+        window.setObjectName(name);
         window.resize(300, 120);
         button.setGeometry(10, 10, 120, 30);
         edit.setGeometry(10, 60, 200, 30);
@@ -197,28 +204,55 @@ protected:
         AppState.AppRunning = false;
         platform::setMessagePresenter({});
         platform::setOwnWindowPresenter({});
+        platform::setFileDialogPresenter(nullptr);
     }
 
     uint8_t station() const { return static_cast<uint8_t>(CommSettings.NodeAddress); }
 
     // The notes get their input when the drive takes the first request that
-    // `at` picks: inside that request's wait. `before` is given first.
-    void GiveInputAt(std::function<bool(const EmulatorRequest &)> at, std::function<void()> before = {})
+    // `at` picks: inside that request's wait. `before` is given first, `after`
+    // done after it, still inside the request.
+    void GiveInputAt(std::function<bool(const EmulatorRequest &)> at, std::function<void()> before = {},
+                     std::function<void()> after = {})
     {
         given = false;
         givenInRequest = false;
         auto done = std::make_shared<bool>(false);
         QObject::connect(
             emulator.get(), &DriveEmulator::requestReceived, &notes,
-            [this, at = std::move(at), before = std::move(before), done](const EmulatorRequest &r) {
+            [this, at = std::move(at), before = std::move(before), after = std::move(after),
+             done](const EmulatorRequest &r) {
                 if (*done || !at(r)) return;
                 *done = true;
                 given = true;
-                givenInRequest = RequestInFlight();
                 if (before) before();
                 notes.giveInput();
+                if (after) after();
+                givenInRequest = RequestInFlight();
             },
             Qt::QueuedConnection);
+    }
+
+    // Returns once the program has taken, or dropped, all the input given
+    // before: a key given to a window of its own then comes behind it, what
+    // a request held or a box kept included (both are put back from the
+    // event loop, so the key is given from there too).
+    void WaitForInputGivenBefore()
+    {
+        witness.open();
+        QMetaObject::invokeMethod(
+            &witness, [this] { QueueUserKey(&witness.edit, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z")); },
+            Qt::QueuedConnection);
+        EXPECT_TRUE(WaitFor([this] { return !witness.taken.empty() && QueuedUserInput() == 0; }))
+            << "the key given last never came";
+    }
+
+    // The notes took nothing: no key, shortcut, wheel turn, click or close.
+    void ExpectNotesUntouched()
+    {
+        EXPECT_TRUE(notes.taken.empty()) << notes.list().toStdString();
+        EXPECT_EQ(notes.edit.text(), QString());
+        EXPECT_EQ(notes.spin.value(), 0);
     }
 
     DriveTableSandbox sandbox;
@@ -227,6 +261,7 @@ protected:
     RunningProgram program;
     std::unique_ptr<DriveEmulator> emulator;
     NotesWindow notes;
+    NotesWindow witness{QStringLiteral("Witness")};
     bool given = false;
     bool givenInRequest = false;
 };
@@ -370,6 +405,98 @@ TEST_F(InputHeldByRequests, ReachesItsWindowWholeAndInOrderOnceTheRequestHasEnde
         EXPECT_EQ(notes.edit.text(), QStringLiteral("ab"));
         EXPECT_FALSE(notes.window.isVisible());
         EXPECT_EQ(QueuedUserInput(), 0);
+    }
+}
+
+// A box up before the request began (a file dialog, a message) blocks the
+// notes: what the user gives them is dropped, as the desktop drops it, also
+// when a poll's read happens to be in flight at that moment, and nothing of
+// it comes once the box has closed.
+TEST_F(InputHeldByRequests, ForAWindowABoxBlockedIsDroppedWhetherOrNotARequestRan)
+{
+    platform::installWidgetFileDialogPresenter();
+    const struct Box {
+        const char *name;
+        QString windowName;
+        std::function<void()> open;
+    } boxes[] = {
+        {"a file dialog", QStringLiteral("FileDialog"),
+         [] {
+             platform::FileDialogRequest request;
+             request.title = QStringLiteral("Open Pemtra Project File");
+             request.folder = QDir::tempPath();
+             platform::askFileName(request);
+         }},
+        {"a message box", QStringLiteral("MessageBox"),
+         [] { platform::showMessage(platform::MessageIcon::Information, QStringLiteral("Noted."), platform::ButtonOk); }},
+    };
+    for (const Box &box : boxes) {
+        for (const bool poll : {false, true}) {
+            SCOPED_TRACE(std::string(box.name) + (poll ? ", a poll's read in flight" : ", no request"));
+            emulator->clearFaults();
+            notes.open();
+            NamedWindows windows({{box.windowName, [&](QWidget *window) {
+                                       if (poll) {
+                                           emulator->setFaults(EmulatorFaults{.lateByMs = 100}, 1);
+                                           GiveInputAt([](const EmulatorRequest &) { return true; });
+                                           uint16_t value = 0;
+                                           EXPECT_TRUE(ReadDriveRegister(station(), DriveEmulator::SoftwareNumberRegister, value));
+                                           QObject::disconnect(emulator.get(), nullptr, &notes, nullptr);
+                                           EXPECT_TRUE(given && givenInRequest) << "the input was not given inside the read";
+                                       } else {
+                                           notes.giveInput();
+                                       }
+                                       // The box's loop takes what was given while it is up.
+                                       EXPECT_TRUE(WaitFor([] { return QueuedUserInput() == 0; }));
+                                       CloseWindow(window);
+                                   }}});
+            box.open();
+            WaitForInputGivenBefore();
+            ExpectNotesUntouched();
+            EXPECT_TRUE(notes.window.isVisible()) << "the close box was clicked under the box";
+        }
+    }
+}
+
+// The program closes the notes inside the request, as a window closes itself
+// when the link goes, after the user gave them a key and a click: none of it
+// is handed to the closed window, however the request ended.
+TEST_F(InputHeldByRequests, ForAWindowClosedInTheRequestIsDropped)
+{
+    const auto first = [](const EmulatorRequest &) { return true; };
+    const auto closeNotes = [this] { notes.window.close(); };
+    const struct Row {
+        const char *name;
+        std::function<void()> run;
+    } rows[] = {
+        {"the drive answers",
+         [&] {
+             emulator->setFaults(EmulatorFaults{.lateByMs = 100}, 1);
+             GiveInputAt(first, {}, closeNotes);
+             NoModalWindow none;
+             uint16_t value = 0;
+             EXPECT_TRUE(ReadDriveRegister(station(), DriveEmulator::SoftwareNumberRegister, value));
+         }},
+        {"the drive is silent, the user clicks Abort in its error window",
+         [&] {
+             emulator->setFaults(EmulatorFaults{.silent = true});
+             GiveInputAt(first, {}, closeNotes);
+             NamedWindows windows({ErrorWindowClicked("AbortB")});
+             uint16_t value = 1;
+             EXPECT_FALSE(ReadDriveRegister(station(), DriveEmulator::SoftwareNumberRegister, value));
+         }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        emulator->clearFaults();
+        notes.open();
+        row.run();
+        QObject::disconnect(emulator.get(), nullptr, &notes, nullptr);
+        ASSERT_TRUE(given) << "the drive got no request to give the input in";
+        EXPECT_TRUE(givenInRequest) << "the notes were closed outside the request";
+        WaitForInputGivenBefore();
+        ExpectNotesUntouched();
+        EXPECT_FALSE(notes.window.isVisible());
     }
 }
 
