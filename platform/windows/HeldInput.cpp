@@ -39,8 +39,21 @@ void WakeForHeldInput()
     if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(qApp->thread())) dispatcher->wakeUp();
 }
 
-// A copy of the input the rule keeps; none for the kinds it leaves to Qt
-// (hovering, tablets, gestures and the like, which start no command).
+// The kinds of input the rule keeps; it leaves the others to Qt (hovering,
+// tablets, gestures and the like, which start no command).
+bool KeptKind(const HeldWsi::WindowSystemEvent *event)
+{
+    switch (event->type) {
+    case HeldWsi::Mouse:
+    case HeldWsi::Wheel:
+    case HeldWsi::Key:
+    case HeldWsi::Touch:
+    case HeldWsi::Close: return true;
+    default: return false;
+    }
+}
+
+// A copy of a piece of input of a kind the rule keeps.
 std::unique_ptr<HeldWsi::WindowSystemEvent> CopyOfHeldInput(const HeldWsi::WindowSystemEvent *event)
 {
     switch (event->type) {
@@ -113,8 +126,7 @@ public:
             if (OfTheRequest(window) || !Keep(event, heldIn)) return QWindowSystemEventHandler::sendEvent(event);
             return true;
         }
-        if (!wasPutBack && !MayHoldInput()) return QWindowSystemEventHandler::sendEvent(event);
-        if (!CopyOfHeldInput(event)) return QWindowSystemEventHandler::sendEvent(event);
+        if ((!wasPutBack && !MayHoldInput()) || !KeptKind(event)) return QWindowSystemEventHandler::sendEvent(event);
 
         // Input the request held: for a window that would take it now, or not at all.
         if (!window || !window->isVisible()) return true;  // closed or hidden meanwhile
