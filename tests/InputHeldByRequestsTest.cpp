@@ -77,7 +77,8 @@ public:
         window.installEventFilter(this);
         connect(&button, &QPushButton::clicked, this, [this] { note(QStringLiteral("click")); });
         connect(&save, &QShortcut::activated, this, [this] { note(QStringLiteral("save")); });
-        connect(&spin, &QSpinBox::valueChanged, this, [this](int value) { note(QStringLiteral("wheel to %1").arg(value)); });
+        connect(&spin, &QSpinBox::valueChanged, this,
+                [this](int value) { note(QStringLiteral("wheel to %1").arg(value)); });
     }
 
     void open()
@@ -428,28 +429,33 @@ TEST_F(InputHeldByRequests, ForAWindowABoxBlockedIsDroppedWhetherOrNotARequestRa
              platform::askFileName(request);
          }},
         {"a message box", QStringLiteral("MessageBox"),
-         [] { platform::showMessage(platform::MessageIcon::Information, QStringLiteral("Noted."), platform::ButtonOk); }},
+         [] {
+             platform::showMessage(platform::MessageIcon::Information, QStringLiteral("Noted."), platform::ButtonOk);
+         }},
     };
     for (const Box &box : boxes) {
         for (const bool poll : {false, true}) {
             SCOPED_TRACE(std::string(box.name) + (poll ? ", a poll's read in flight" : ", no request"));
             emulator->clearFaults();
             notes.open();
-            NamedWindows windows({{box.windowName, [&](QWidget *window) {
-                                       if (poll) {
-                                           emulator->setFaults(EmulatorFaults{.lateByMs = 100}, 1);
-                                           GiveInputAt([](const EmulatorRequest &) { return true; });
-                                           uint16_t value = 0;
-                                           EXPECT_TRUE(ReadDriveRegister(station(), DriveEmulator::SoftwareNumberRegister, value));
-                                           QObject::disconnect(emulator.get(), nullptr, &notes, nullptr);
-                                           EXPECT_TRUE(given && givenInRequest) << "the input was not given inside the read";
-                                       } else {
-                                           notes.giveInput();
-                                       }
-                                       // The box's loop takes what was given while it is up.
-                                       EXPECT_TRUE(WaitFor([] { return QueuedUserInput() == 0; }));
-                                       CloseWindow(window);
-                                   }}});
+            // The box's own loop takes what is given while it is up: the
+            // notes' input, given inside a read the box's loop runs, or
+            // without one. Then the user closes the box.
+            const auto underTheBox = [&](QWidget *window) {
+                if (poll) {
+                    emulator->setFaults(EmulatorFaults{.lateByMs = 100}, 1);
+                    GiveInputAt([](const EmulatorRequest &) { return true; });
+                    uint16_t value = 0;
+                    EXPECT_TRUE(ReadDriveRegister(station(), DriveEmulator::SoftwareNumberRegister, value));
+                    QObject::disconnect(emulator.get(), nullptr, &notes, nullptr);
+                    EXPECT_TRUE(given && givenInRequest) << "the input was not given inside the read";
+                } else {
+                    notes.giveInput();
+                }
+                EXPECT_TRUE(WaitFor([] { return QueuedUserInput() == 0; }));
+                CloseWindow(window);
+            };
+            NamedWindows windows({{box.windowName, underTheBox}});
             box.open();
             WaitForInputGivenBefore();
             ExpectNotesUntouched();
