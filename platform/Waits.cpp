@@ -180,8 +180,11 @@ void WakeWaits()
 RequestInFlightScope::RequestInFlightScope()
 {
     if (g_requestsInFlight++ > 0) return;
-    for (TurnOutsideRequests *turn : outsideTurns())
-        if (turn->m_everyRequest) turn->m_pending = true;
+    for (TurnOutsideRequests *turn : outsideTurns()) {
+        if (!turn->m_everyRequest) continue;
+        turn->m_pending = true;
+        if (turn->m_atRequestStart) turn->m_atRequestStart();
+    }
 }
 
 RequestInFlightScope::~RequestInFlightScope()

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace pemtra {
 
@@ -77,11 +78,13 @@ void WakeWaits();
 // are the exceptions: its error box runs a loop of its own, and a transfer
 // handles its Abort between its requests. No box hands what was held to a
 // window it blocks: the input waits until the box has closed, whether the
-// box is the request's own or one that comes as the request ends
-// (platform/windows/HeldInput.h). Timers still run inside the wait:
-// one whose work needs the line skips its turn while RequestInFlight() holds
-// (and never counts that as the drive's failure); one that would open a
-// window runs its turn once the request has ended (TurnOutsideRequests).
+// box is the request's own or one that comes as the request ends; input for
+// a window that a box blocked before the request began, or that closed
+// meanwhile, is dropped (platform/windows/HeldInput.h). Timers still run
+// inside the wait: one whose work needs the line skips its turn while
+// RequestInFlight() holds (and never counts that as the drive's failure);
+// one that would open a window runs its turn once the request has ended
+// (TurnOutsideRequests).
 class RequestInFlightScope {
 public:
     RequestInFlightScope();
@@ -103,8 +106,13 @@ public:
     // Always from the event loop (never inside the caller), at the first moment no request is in flight.
     void post();
     // From now on asked as each request begins, so it is pending from then
-    // until it has been done after the request.
-    void afterEveryRequest() { m_everyRequest = true; }
+    // until it has been done after the request; `atStart`, when given, is
+    // run as each request begins.
+    void afterEveryRequest(std::function<void()> atStart = {})
+    {
+        m_everyRequest = true;
+        m_atRequestStart = std::move(atStart);
+    }
     bool pending() const { return m_pending; }
 
 private:
@@ -112,6 +120,7 @@ private:
     void runPending();
 
     std::function<void()> m_work;
+    std::function<void()> m_atRequestStart;
     bool m_pending = false;
     bool m_everyRequest = false;
 };

@@ -44,6 +44,20 @@ bool QueueUserKey(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers,
     return true;
 }
 
+bool QueueUserWheel(QWidget *widget, int notches)
+{
+    QWindow *window = WindowOf(widget);
+    if (!window) return false;
+    const QPoint at = widget->rect().center();
+    const QPointF local = widget->mapTo(widget->window(), at);
+    const QPointF global = widget->mapToGlobal(at);
+    // A notch of an ordinary wheel: 15 degrees, in eighths of a degree.
+    const QPoint angle(0, notches * 120);
+    // Queued: nothing here makes the window system deliver at once.
+    QWindowSystemInterface::handleWheelEvent(window, local, global, QPoint(), angle);
+    return true;
+}
+
 bool QueueUserClose(QWidget *widget)
 {
     QWindow *window = WindowOf(widget);

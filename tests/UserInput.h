@@ -18,6 +18,8 @@ bool QueueUserClick(QWidget *widget, QPoint at = QPoint(-1, -1));
 // A key pressed and released in the window of `widget`, as its focus widget gets it.
 bool QueueUserKey(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
                   const QString &text = QString());
+// The mouse wheel turned by `notches` (up when positive) over the centre of `widget`.
+bool QueueUserWheel(QWidget *widget, int notches);
 // The close box of the window of `widget` clicked, as the window manager
 // asks the program to close it.
 bool QueueUserClose(QWidget *widget);

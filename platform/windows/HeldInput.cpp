@@ -5,15 +5,17 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPointer>
 #include <QWindow>
 #include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qwindowsysteminterface.h>
 #include <qpa/qwindowsysteminterface_p.h>
 
-#include <algorithm>
 #include <deque>
 #include <memory>
-#include <vector>
+#include <type_traits>
+#include <unordered_map>
 
 namespace pemtra::platform {
 
@@ -21,17 +23,37 @@ namespace {
 
 using HeldWsi = QWindowSystemInterfacePrivate;
 
-// Set in the flags of a piece of input this rule put back into the queue.
-// Qt reads only the two lowest bits of them.
-constexpr int kPutBack = 0x40000000;
+// What the rule takes from Qt's window-system queue. The kinds it keeps are
+// user input, which a request's waits leave queued; its mark is not, so a
+// loop that takes no user input still lets it through. Each kind is kept as
+// a copy, since Qt deletes what it handed over.
+static_assert((HeldWsi::Mouse & HeldWsi::UserInputEvent) && (HeldWsi::Wheel & HeldWsi::UserInputEvent) &&
+              (HeldWsi::Key & HeldWsi::UserInputEvent) && (HeldWsi::Touch & HeldWsi::UserInputEvent) &&
+              (HeldWsi::Close & HeldWsi::UserInputEvent) && !(HeldWsi::FlushEvents & HeldWsi::UserInputEvent));
+static_assert(std::is_copy_constructible_v<HeldWsi::MouseEvent> && std::is_copy_constructible_v<HeldWsi::WheelEvent> &&
+              std::is_copy_constructible_v<HeldWsi::KeyEvent> && std::is_copy_constructible_v<HeldWsi::TouchEvent> &&
+              std::is_copy_constructible_v<HeldWsi::CloseEvent>);
 
 void WakeForHeldInput()
 {
     if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(qApp->thread())) dispatcher->wakeUp();
 }
 
-// A copy of the input the rule keeps; none for the kinds it leaves to Qt
-// (hovering, tablets, gestures and the like, which start no command).
+// The kinds of input the rule keeps; it leaves the others to Qt (hovering,
+// tablets, gestures and the like, which start no command).
+bool KeptKind(const HeldWsi::WindowSystemEvent *event)
+{
+    switch (event->type) {
+    case HeldWsi::Mouse:
+    case HeldWsi::Wheel:
+    case HeldWsi::Key:
+    case HeldWsi::Touch:
+    case HeldWsi::Close: return true;
+    default: return false;
+    }
+}
+
+// A copy of a piece of input of a kind the rule keeps.
 std::unique_ptr<HeldWsi::WindowSystemEvent> CopyOfHeldInput(const HeldWsi::WindowSystemEvent *event)
 {
     switch (event->type) {
@@ -59,14 +81,28 @@ QWindow *WindowOfInput(const HeldWsi::WindowSystemEvent *event)
     }
 }
 
-bool BlockedByABox(QWindow *window) { return QGuiApplicationPrivate::instance()->isWindowBlocked(window); }
+// A key goes to the window that was active when it was typed, and a press
+// made its window active.
+bool ActivatesItsWindow(const HeldWsi::WindowSystemEvent *event)
+{
+    if (event->type == HeldWsi::Key) return static_cast<const HeldWsi::KeyEvent *>(event)->keyType == QEvent::KeyPress;
+    if (event->type == HeldWsi::Mouse)
+        return static_cast<const HeldWsi::MouseEvent *>(event)->buttonType == QEvent::MouseButtonPress;
+    return false;
+}
+
+QWindow *BlockingBox(QWindow *window)
+{
+    QWindow *box = nullptr;
+    return QGuiApplicationPrivate::instance()->isWindowBlocked(window, &box) ? box : nullptr;
+}
 
 class HeldInputRule final : public QObject, public QWindowSystemEventHandler {
 public:
     explicit HeldInputRule(QObject *parent) : QObject(parent)
     {
         m_afterRequest = new TurnOutsideRequests(this, [this] { RequestEnded(); });
-        m_afterRequest->afterEveryRequest();
+        m_afterRequest->afterEveryRequest([this] { m_requestStart = m_showings; });
         HeldWsi::installWindowSystemEventHandler(this);
         qApp->installEventFilter(this);
     }
@@ -79,26 +115,40 @@ public:
             return true;
         }
         if (!(event->type & HeldWsi::UserInputEvent)) return QWindowSystemEventHandler::sendEvent(event);
+        // Put back by this rule: it keeps the start of the request it was held in.
+        const auto putBack = m_putBack.find(event);
+        const bool wasPutBack = putBack != m_putBack.end();
+        const quint64 heldIn = wasPutBack ? putBack->second : m_requestStart;
+        if (wasPutBack) m_putBack.erase(putBack);
+
         QWindow *window = WindowOfInput(event);
-        bool keep = false;
-        if (RequestInFlight())
-            keep = !OfTheRequest(window);
-        else if ((event->flags & kPutBack) || MayHoldInput())
-            keep = window && BlockedByABox(window);
-        if (keep) {
-            if (std::unique_ptr<HeldWsi::WindowSystemEvent> copy = CopyOfHeldInput(event)) {
-                m_kept.push_back(std::move(copy));
-                return true;
-            }
+        if (RequestInFlight()) {
+            if (OfTheRequest(window) || !Keep(event, heldIn)) return QWindowSystemEventHandler::sendEvent(event);
+            return true;
         }
+        if ((!wasPutBack && !MayHoldInput()) || !KeptKind(event)) return QWindowSystemEventHandler::sendEvent(event);
+
+        // Input the request held: for a window that would take it now, or not at all.
+        if (!window || !window->isVisible()) return true;  // closed or hidden meanwhile
+        if (QWindow *box = BlockingBox(window)) {
+            // A box that was up before the request began blocked the window
+            // when the user gave it the input: the desktop drops it. One that
+            // came with the request or after keeps it until it has closed.
+            if (ShownAt(box) <= heldIn) return true;
+            Keep(event, heldIn);
+            return true;
+        }
+        if (wasPutBack && ActivatesItsWindow(event)) ActivateAsGiven(window);
         return QWindowSystemEventHandler::sendEvent(event);
     }
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override
     {
-        if (event->type() == QEvent::Show && object->isWindowType() && RequestInFlight())
-            m_requestWindows.emplace_back(static_cast<QWindow *>(object));
+        if (object->isWindowType()) {
+            if (event->type() == QEvent::Show) m_shownAt.insert(object, ++m_showings);
+            if (event->type() == QEvent::Hide) m_shownAt.remove(object);
+        }
         // Posted: the box that closes may still be handling the click that closed it.
         if (event->type() == QEvent::WindowUnblocked && !m_kept.empty() && !m_putBackPosted) {
             m_putBackPosted = true;
@@ -114,16 +164,43 @@ protected:
     }
 
 private:
+    struct Held {
+        std::unique_ptr<HeldWsi::WindowSystemEvent> event;
+        quint64 heldIn;  // the showings counted when the request it was held in began
+    };
+
+    // How many windows had been shown when `window` was last shown.
+    quint64 ShownAt(const QWindow *window) const { return m_shownAt.value(window, 0); }
+
     // Input for `window` goes to it while a request is in flight: the
-    // request's own box is up and does not block the window (it is the box,
-    // or belongs to it).
+    // request's own box is up (a modal window shown since the request began)
+    // and does not block the window (it is the box, or belongs to it).
     bool OfTheRequest(QWindow *window) const
     {
         QWindow *modal = QGuiApplication::modalWindow();
-        if (!modal || !window) return false;
-        const bool own = std::any_of(m_requestWindows.begin(), m_requestWindows.end(),
-                                     [modal](const QPointer<QWindow> &shown) { return shown == modal; });
-        return own && !BlockedByABox(window);
+        return modal && window && ShownAt(modal) > m_requestStart && !BlockingBox(window);
+    }
+
+    bool Keep(const HeldWsi::WindowSystemEvent *event, quint64 heldIn)
+    {
+        std::unique_ptr<HeldWsi::WindowSystemEvent> copy = CopyOfHeldInput(event);
+        if (!copy) return false;
+        m_kept.push_back({std::move(copy), heldIn});
+        return true;
+    }
+
+    // A box that came and went since the user gave the input may have left
+    // another window active, or none: a shortcut then finds no window, so
+    // the window is made active again first, and the window system told.
+    static void ActivateAsGiven(QWindow *window)
+    {
+        while (QWindow *parent = window->parent()) window = parent;
+        if (window == QGuiApplication::focusWindow() || window->type() == Qt::Popup || window->type() == Qt::ToolTip ||
+            (window->flags() & Qt::WindowDoesNotAcceptFocus))
+            return;
+        QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::SynchronousDelivery>(
+            window, Qt::ActiveWindowFocusReason);
+        window->requestActivate();
     }
 
     // From a request's start until the input queued before its end has come
@@ -132,7 +209,6 @@ private:
 
     void RequestEnded()
     {
-        m_requestWindows.clear();
         PutBack();
         // Behind everything queued now. The window system may still be
         // holding input of its own that it hands over only on its next turn;
@@ -161,17 +237,21 @@ private:
     {
         if (m_kept.empty() || RequestInFlight()) return;
         while (!m_kept.empty()) {
-            std::unique_ptr<HeldWsi::WindowSystemEvent> event = std::move(m_kept.back());
+            Held held = std::move(m_kept.back());
             m_kept.pop_back();
-            event->flags |= kPutBack;
-            HeldWsi::windowSystemEventQueue.prepend(event.release());
+            m_putBack.emplace(held.event.get(), held.heldIn);
+            HeldWsi::windowSystemEventQueue.prepend(held.event.release());
         }
         WakeForHeldInput();
     }
 
     TurnOutsideRequests *m_afterRequest = nullptr;
-    std::deque<std::unique_ptr<HeldWsi::WindowSystemEvent>> m_kept;
-    std::vector<QPointer<QWindow>> m_requestWindows;
+    std::deque<Held> m_kept;
+    // What was put back and not yet handed over again, owned by the queue.
+    std::unordered_map<const HeldWsi::WindowSystemEvent *, quint64> m_putBack;
+    QHash<const QObject *, quint64> m_shownAt;  // the windows up now
+    quint64 m_showings = 0;
+    quint64 m_requestStart = 0;  // m_showings when the last request began
     HeldWsi::WindowSystemEvent *m_mark = nullptr;  // owned by the queue until it comes through
     bool m_markAgain = false;
     bool m_putBackPosted = false;
