@@ -141,8 +141,9 @@ void TMainForm::UpdateStatusPanels()
         ->setEnabled(!LinkState.Online && commandWired(MainCommand::FlashDriveSelection));
     if (LinkState.Online) {
         const CommSettingsForm form = CurrentCommForm();
-        // An open port on which nothing answered is not a drive online.
-        const QString noDrive = LinkLossText(LinkLoss::NoDriveAnswered);
+        // An open port on which nothing answered is not a drive online, and
+        // behind a converter not echoing as declared the drive is not to blame.
+        const QString noDrive = LinkLossText(WhyNothingAnswers());
         if (ActiveMedium() == LinkMedium::Serial) {
             if (LinkState.NoDriveAnswer) text = noDrive + QLatin1Char(' ');
             text = QStringLiteral("RS232/485 [%1]: ").arg(CommSettings.NodeAddress, 2, 16, QLatin1Char('0')).toUpper() + text;

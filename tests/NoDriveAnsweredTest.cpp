@@ -94,8 +94,8 @@ protected:
     StatusStripControls &strip() { return program.form.Status; }
     QString noDrivePanel() const
     {
-        return serial() ? QStringLiteral(" RS232/485 [1F]: no drive answered ")
-                        : QStringLiteral(" ") + kStationName + QStringLiteral(": no drive answered");
+        return serial() ? QStringLiteral(" RS232/485 [1F]: ") + LinkLossText(why) + QLatin1Char(' ')
+                        : QStringLiteral(" ") + kStationName + QStringLiteral(": ") + LinkLossText(why);
     }
 
     // Go Online, answered up to the scan's "Error Detected", whose answers
@@ -136,16 +136,16 @@ protected:
         });
     }
 
-    // The heartbeat's failures close the link, which says that no drive
-    // answered; until then the strip claimed none.
+    // The heartbeat's failures close the link, which says why nothing
+    // answered; until then the strip claimed no drive and said the same.
     void ExpectClosedAsNoDriveAnswered()
     {
         EventLogLines log;
         ASSERT_TRUE(WaitFor([] { return !LinkState.Online; }, std::chrono::seconds(30)));
-        EXPECT_EQ(LinkState.Loss, LinkLoss::NoDriveAnswered);
-        EXPECT_EQ(log.lines.count(QStringLiteral("Communication OFFLINE: no drive answered")), 1)
+        EXPECT_EQ(LinkState.Loss, why);
+        EXPECT_EQ(log.lines.count(QStringLiteral("Communication OFFLINE: ") + LinkLossText(why)), 1)
             << log.lines.join('|').toStdString();
-        EXPECT_EQ(strip().StatusPanel1->text(), QStringLiteral(" OFFLINE: no drive answered "));
+        EXPECT_EQ(strip().StatusPanel1->text(), QStringLiteral(" OFFLINE: ") + LinkLossText(why) + QLatin1Char(' '));
         EXPECT_EQ(strip().Comm_status_bar->value(), 0);
         EXPECT_GT(m_ticks, 0);
         EXPECT_TRUE(m_claims.isEmpty()) << m_claims.join('|').toStdString();
@@ -156,6 +156,8 @@ protected:
     ProgramTables tables;
     RunningProgram program;
     std::unique_ptr<DriveEmulator> emulator;
+    // Why nothing answers, as the strip and the log are to say it.
+    LinkLoss why = LinkLoss::NoDriveAnswered;
 
 private:
     QMetaObject::Connection m_watch;
@@ -211,6 +213,21 @@ TEST_P(NoDriveAnsweredSerial, ReadErrorsPassedOnWithIgnoreClaimNoDrive)
     EXPECT_TRUE(result.Succeeded);
     EXPECT_EQ(result.Ignored, count);
     EXPECT_EQ(result.Received, 0);
+    ExpectClosedAsNoDriveAnswered();
+}
+
+// The drive answers every request, but behind a converter that sends each
+// one back while "Echo Back Suppression" is unticked no read passes: the
+// strip, while the link is open and once it closed, and the event log name
+// the converter, not the drive.
+TEST_P(NoDriveAnsweredSerial, BehindAnUndeclaredEchoTheConverterIsNamedNotTheDrive)
+{
+    emulator->setFaults(EmulatorFaults{});
+    emulator->setEchoRequests(true);
+    why = LinkLoss::EchoUndeclared;
+    ASSERT_EQ(LinkLossText(why), QStringLiteral("the line sends back every request: tick Echo Back Suppression"));
+    GoOnline({"AbortB"});
+    ASSERT_TRUE(LinkState.Online);
     ExpectClosedAsNoDriveAnswered();
 }
 
