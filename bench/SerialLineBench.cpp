@@ -622,6 +622,28 @@ void BM_Pieces(benchmark::State &state)
     pemtra::bench::CloseEmulatorLink();
 }
 
+// The settings' serial port the bench opens is `device`.
+void MapPort(const QString &device)
+{
+    QSettings().setValue(QStringLiteral("SOFTWARE/Tolvane/Pemtra/COM/SETTINGS/DEVICE%1").arg(kComPort), device);
+}
+
+// The settings of the bench's link as the settings window holds them, the
+// echo `echo`.
+void LinkSettings(bool echo)
+{
+    MapPort(Emulator().serialPath());
+    pemtra::LinkState = {};
+    pemtra::CommSettings = {};
+    pemtra::CommSettings.Medium = 0;
+    pemtra::CommSettings.PortIndex = kComPort - 1;
+    pemtra::CommSettings.NodeAddress = kStation;
+    pemtra::CommSettings.ResponseDelay = kResponseDelayMs;
+    pemtra::CommSettings.TransmitDelay = 0;
+    pemtra::CommSettings.EchoBack = echo;
+    pemtra::LinkState.EchoActive = echo;
+}
+
 void BM_PiecesBehindEcho(benchmark::State &state)
 {
     constexpr int reads = 100;
@@ -633,17 +655,7 @@ void BM_PiecesBehindEcho(benchmark::State &state)
     trouble.echo = true;
     Emulator().PlayLine(kSeed, trouble);
     Emulator().SetFaults({.splitAfter = 1, .splitGapMs = 16});
-    QSettings().setValue(QStringLiteral("SOFTWARE/Tolvane/Pemtra/COM/SETTINGS/DEVICE%1").arg(kComPort),
-                         Emulator().serialPath());
-    pemtra::LinkState = {};
-    pemtra::CommSettings = {};
-    pemtra::CommSettings.Medium = 0;
-    pemtra::CommSettings.PortIndex = kComPort - 1;
-    pemtra::CommSettings.NodeAddress = kStation;
-    pemtra::CommSettings.ResponseDelay = kResponseDelayMs;
-    pemtra::CommSettings.TransmitDelay = 0;
-    pemtra::CommSettings.EchoBack = true;
-    pemtra::LinkState.EchoActive = true;
+    LinkSettings(true);
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
@@ -1117,12 +1129,6 @@ private:
     QElapsedTimer clock_;
     std::thread back_;  // ends the outage outside
 };
-
-// The settings' serial port the bench opens is `device`.
-void MapPort(const QString &device)
-{
-    QSettings().setValue(QStringLiteral("SOFTWARE/Tolvane/Pemtra/COM/SETTINGS/DEVICE%1").arg(kComPort), device);
-}
 
 // The link open on a new drive of `line`, each register its own value, and a
 // read of each.
@@ -2113,22 +2119,6 @@ struct EchoChange {
     bool converterFollows = true;
     bool changed = true;  // else OK on the setting as it was
 };
-
-// The settings of the bench's link as the settings window holds them, the
-// echo `echo`.
-void LinkSettings(bool echo)
-{
-    MapPort(Emulator().serialPath());
-    pemtra::LinkState = {};
-    pemtra::CommSettings = {};
-    pemtra::CommSettings.Medium = 0;
-    pemtra::CommSettings.PortIndex = kComPort - 1;
-    pemtra::CommSettings.NodeAddress = kStation;
-    pemtra::CommSettings.ResponseDelay = kResponseDelayMs;
-    pemtra::CommSettings.TransmitDelay = 0;
-    pemtra::CommSettings.EchoBack = echo;
-    pemtra::LinkState.EchoActive = echo;
-}
 
 void BM_EchoChangedOnALiveLink(benchmark::State &state, EchoChange change)
 {

@@ -147,19 +147,15 @@ TEST(SerialLineWayBack, AfterCopiesAndALateAnswerAnOutageNoiseAndUnansweredReads
             link.closeAndReopen(100);
         }
 
-        const qint64 outageEnd = link.clock.now + kSpellMs;
-        link.model.outage(link.clock.now, outageEnd);
-        ReadUntilBack(link, outageEnd, outageEnd + 4 * kBackWithinMs);
-        const std::optional<qint64> afterOutage = FirstValueAfter(link, outageEnd);
-        EXPECT_LE(afterOutage.value_or(link.clock.now) - outageEnd, kBackWithinMs) << "the first value after the outage";
-        link.closeAndReopen(100);
-
-        const qint64 noiseEnd = link.clock.now + kSpellMs;
-        link.model.noise(link.clock.now, noiseEnd);
-        ReadUntilBack(link, noiseEnd, noiseEnd + 4 * kBackWithinMs);
-        const std::optional<qint64> afterNoise = FirstValueAfter(link, noiseEnd);
-        EXPECT_LE(afterNoise.value_or(link.clock.now) - noiseEnd, kBackWithinMs) << "the first value after the noise";
-        link.closeAndReopen(100);
+        for (const bool noise : {false, true}) {
+            const qint64 end = link.clock.now + kSpellMs;
+            noise ? link.model.noise(link.clock.now, end) : link.model.outage(link.clock.now, end);
+            ReadUntilBack(link, end, end + 4 * kBackWithinMs);
+            const std::optional<qint64> after = FirstValueAfter(link, end);
+            EXPECT_LE(after.value_or(link.clock.now) - end, kBackWithinMs)
+                << "the first value after the " << (noise ? "noise" : "outage");
+            link.closeAndReopen(100);
+        }
 
         const qint64 start = link.clock.now;
         for (int i = 0; i < kReads; ++i)
