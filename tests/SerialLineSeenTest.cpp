@@ -13,6 +13,7 @@
 #include "comm/CommSettingsForm.h"
 #include "comm/CommState.h"
 #include "comm/DriveLink.h"
+#include "comm/LinkOpening.h"
 #include "comm/ModbusFrames.h"
 #include "comm/RequestLayer.h"
 #include "comm/SerialLineLedger.h"
@@ -837,6 +838,47 @@ INSTANTIATE_TEST_SUITE_P(
                       NewLineChange{"AnotherParity", {.Parity = platform::SerialParity::Even}},
                       NewLineChange{"TwoStopBits", {.StopBits = 2}}),
     [](const ::testing::TestParamInfo<NewLineChange> &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- the echo told
+
+// The converter does not do as "Echo Back Suppression" says: it sends every
+// request back with the box unticked, or none with it ticked. The drive
+// answers every frame at once, so the user is told what the line does and
+// what to do about it, in the event log and as the reason the link is lost
+// for, never that the drive stopped answering or answered unasked.
+struct EchoAmiss {
+    const char *name;
+    bool converterEchoes;
+    const char *told;
+};
+
+void PrintTo(const EchoAmiss &amiss, std::ostream *out) { *out << amiss.name; }
+
+class EchoNotAsDeclared : public LineSeen, public ::testing::WithParamInterface<EchoAmiss> {};
+
+TEST_P(EchoNotAsDeclared, IsToldAsTheLineDoesIt)
+{
+    const EchoAmiss &amiss = GetParam();
+    const uint8_t station = DriveEmulator::DefaultStation;
+    DriveEmulator &drive = AddDrive(station);
+    drive.setEchoRequests(amiss.converterEchoes);
+    ConnectDriveLink(drive, LinkMedium::Serial, kComPort, kChangeResponseDelayMs, kWatchdogMs);
+    ASSERT_FALSE(HasFatalFailure());
+    if (!amiss.converterEchoes) DeclareEcho();
+    for (const Read &read : ReadInTurn(station, 3)) EXPECT_FALSE(read.wrong()) << Describe(read);
+
+    const QString told = QString::fromLatin1(amiss.told);
+    EXPECT_EQ(log_.count(QStringLiteral("Communication Error: ") + told), 1) << log_.join('\n').toStdString();
+    ExpectNoExtraAnswersTold();
+    CloseLostLink();
+    EXPECT_EQ(LinkLossText(LinkState.Loss), told);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineSeen, EchoNotAsDeclared,
+    ::testing::Values(EchoAmiss{"SentBackUndeclared", true, "the line sends back every request: tick Echo Back Suppression"},
+                      EchoAmiss{"DeclaredNotSentBack", false, "the line sends no request back: untick Echo Back Suppression"}),
+    [](const ::testing::TestParamInfo<EchoAmiss> &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace pemtra::test
