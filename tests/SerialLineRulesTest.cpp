@@ -62,5 +62,41 @@ TEST(SerialLineRules, ADamagedReplyNamingTheFunctionAskedEndsItsTryAsItsLastByte
     }
 }
 
+// ---------------------------------------------------------------- the drive's pace
+
+// The drive's pace is that of its answers of the last two seconds, kept by
+// the second: one answer slower than the rest (within the response delay)
+// has the line watch now and then for an answer in flight behind the last,
+// but once three seconds passed it is forgotten, and every read of the
+// drive quick again goes out at once.
+constexpr qint64 kQuickMs = 5;
+constexpr qint64 kSlowMs = 80;
+
+TEST(SerialLineRules, ASlowAnswerIsForgottenOnceTheDriveAnsweredOtherwiseForTwoSeconds)
+{
+    constexpr qint64 kForgottenAfterMs = 3000;
+    Link link;
+    link.drive().answerMs = test::AnswersIn(kQuickMs);
+    link.readInTurn(20);
+    const int slowFrame = static_cast<int>(link.model.fates().size());
+    link.drive().answerMs = [slowFrame](int frame) { return std::optional<qint64>(frame == slowFrame ? kSlowMs : kQuickMs); };
+    const Read slow = link.read(kRegisters[0]);
+    ASSERT_TRUE(slow.ok && !slow.wrong());
+    ASSERT_EQ(slow.sent, 1);
+    const size_t after = link.reads.size();
+    while (link.clock.now < slow.endedAt + 2 * kForgottenAfterMs) link.readInTurn(1);
+    int held = 0;
+    int heldAfter = 0;
+    for (size_t i = after; i < link.reads.size(); ++i) {
+        const Read &r = link.reads[i];
+        EXPECT_TRUE(r.ok && !r.wrong());
+        const bool waited = r.settleMs() > 0;
+        held += waited ? 1 : 0;
+        if (r.startedAt >= slow.endedAt + kForgottenAfterMs) heldAfter += waited ? 1 : 0;
+    }
+    EXPECT_GT(held, 0) << "no read watched for an answer in flight after the slow one";
+    EXPECT_EQ(heldAfter, 0) << "reads held " << kForgottenAfterMs << " ms after the slow answer";
+}
+
 } // namespace
 } // namespace pemtra
