@@ -810,11 +810,15 @@ void PrintTo(const NewLineChange &change, std::ostream *out) { *out << change.na
 
 class SettingsChangeMakingANewLine : public LineSeen, public ::testing::WithParamInterface<NewLineChange> {};
 
+// Longer than the machine may hold the drive's answer back: a read of the
+// drive answering at once needs no second try.
+constexpr int kNewLineResponseDelayMs = kMachineMs + 50;
+
 TEST_P(SettingsChangeMakingANewLine, LeavesNothingOwedFromTheOldOne)
 {
     const uint8_t station = DriveEmulator::DefaultStation;
     DriveEmulator &drive = AddDrive(station);
-    ConnectDriveLink(drive, LinkMedium::Serial, kComPort, kChangeResponseDelayMs, kWatchdogMs);
+    ConnectDriveLink(drive, LinkMedium::Serial, kComPort, kNewLineResponseDelayMs, kWatchdogMs);
     ASSERT_FALSE(HasFatalFailure());
     drive.setFaults(EmulatorFaults{.silent = true});
     const Read dropped = ReadOnce(Form::Quiet, station, kRegisters[0]);
