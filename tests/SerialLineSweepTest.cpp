@@ -1195,8 +1195,9 @@ static_assert(std::ranges::none_of(kStillOpen, [](const StillOpen &open) {
 // came later than the drive's pace does not keep the request asking (7791:
 // a read took another's value without it), and the request asks on past
 // its own earlier frames until an answer goes to the one it sent last
-// (9446: not back at once after trouble without it).
-constexpr std::array<quint64, 2> kRuleSeeds{7791, 9446};
+// (9446: not back at once after trouble without it); and it may ask twice
+// for each frame owed from before (19699: not back at once with once).
+constexpr std::array<quint64, 3> kRuleSeeds{7791, 9446, 19699};
 
 TEST(SerialLineSweep, RealLinesKeepEveryReadsValueCostNoMoreThanTheirTriesAndRecover)
 {
