@@ -243,7 +243,8 @@ TEST_P(RequestLayer, EchoingConverterIsReadPastWhenEchoIsOnAndGarblesTheReplyWhe
 // before: once it answered the first, another register's read cannot go out
 // while the frames behind it may still answer. Once its whole time is up it
 // fails with nothing sent; the drive is not silent, so the box says what
-// held it and the count that closes the link on a silent drive stays.
+// held it and the count that closes the link on a silent drive stays, as
+// the user asks for the read once more (held again) and then gives it up.
 TEST_P(RequestLayer, AReadHeldBackPastItsTimeFailsSayingWhyAndCountsNoSilence)
 {
     if (!serial()) GTEST_SKIP() << "only the serial line holds a request back";
@@ -254,12 +255,15 @@ TEST_P(RequestLayer, AReadHeldBackPastItsTimeFailsSayingWhyAndCountsNoSilence)
     const size_t sent = sends();
     const int failed = LinkState.FailedCount;
     platform::ScriptedMessages messages;
+    messages.answer(ModalResult::Retry);
+    messages.answer(ModalResult::Abort);
     EXPECT_FALSE(ReadDriveRegister(kStation, kParameterRegister, value));
     EXPECT_EQ(value, 0);
     EXPECT_EQ(sends(), sent) << "the read went out";
-    ASSERT_EQ(messages.shown().size(), 1u);
-    EXPECT_EQ(messages.last().text,
-              QStringLiteral("The Pemtra is still answering earlier requests: this one could not be sent in time!"));
+    ASSERT_EQ(messages.shown().size(), 2u);
+    for (const auto &shown : messages.shown())
+        EXPECT_EQ(shown.text,
+                  QStringLiteral("The Pemtra is still answering earlier requests: this one could not be sent in time!"));
     EXPECT_EQ(LinkState.FailedCount, failed);
 }
 

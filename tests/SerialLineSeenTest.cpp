@@ -3,15 +3,17 @@
 // against the drive emulator, through what real lines and machines do to it:
 // a burst that looks like a reply, an echo cut by a pause, an outage behind
 // an echoing converter, the program's own stalls, a change of port, echoes
-// in pieces. Each read gives its own register's value or fails, nothing
-// the program did is told as the drive's lateness, and "extra answers" is
-// told only where a frame was answered more often than it was sent.
+// in pieces, the settings changed while frames are owed. Each read gives its
+// own register's value or fails, nothing the program did is told as the
+// drive's lateness, and "extra answers" is told only where a frame was
+// answered more often than it was sent.
 
 #include "app/InitGlobals.h"
 #include "comm/CommSettingsActions.h"
 #include "comm/CommSettingsForm.h"
 #include "comm/CommState.h"
 #include "comm/DriveLink.h"
+#include "comm/LinkOpening.h"
 #include "comm/ModbusFrames.h"
 #include "comm/RequestLayer.h"
 #include "comm/SerialLineLedger.h"
@@ -19,6 +21,7 @@
 #include "drive_model/DriveTables.h"
 #include "platform/ProgramEvents.h"
 #include "platform/ProgramStop.h"
+#include "platform/SerialPortLayer.h"
 #include "platform/TimedWait.h"
 #include "platform/Waits.h"
 #include "tests/DriveBehaviours.h"
@@ -733,6 +736,153 @@ INSTANTIATE_TEST_SUITE_P(LineSeen, EchoesInPieces,
                                            EchoCut{"BeforeItsLastTwoBytes", {6}, 90},
                                            EchoCut{"ByteByByte", {1, 2, 3, 4, 5, 6, 7}, 20}),
                          [](const ::testing::TestParamInfo<EchoCut> &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- a settings change
+
+// A drive answering in turn, 300 ms after it took each frame up, leaves the
+// tries of a read of 0x0100 owed; then the settings change on the link as
+// the settings window changes them. On the same line (the port closed and
+// opened again on its device, speed and framing; or the converter's echo
+// declared) the drive's answers to those frames still come, and are theirs:
+// no read of another register takes one. Behind the echoing converter the
+// echo was not declared, so the reads before the change failed.
+constexpr int kChangeResponseDelayMs = 100;
+constexpr int kChangeDriveAnswerMs = 300;
+constexpr int kReadsAfterChange = 4;
+
+struct SameLineChange {
+    const char *name;
+    bool converterEchoes;
+    bool reopened;      // the port closed and opened again on the same settings
+    bool echoDeclared;  // the echo box ticked
+};
+
+void PrintTo(const SameLineChange &change, std::ostream *out) { *out << change.name; }
+
+class SettingsChangeOnTheSameLine : public LineSeen, public ::testing::WithParamInterface<SameLineChange> {};
+
+TEST_P(SettingsChangeOnTheSameLine, KeepsTheFramesOwedAndNoReadTakesTheirAnswers)
+{
+    const SameLineChange &change = GetParam();
+    const uint8_t station = DriveEmulator::DefaultStation;
+    DriveEmulator &drive = AddDrive(station);
+    drive.addBehaviour<QueuedAnswers>(kChangeDriveAnswerMs);
+    drive.setEchoRequests(change.converterEchoes);
+    ConnectDriveLink(drive, LinkMedium::Serial, kComPort, kChangeResponseDelayMs, kWatchdogMs);
+    ASSERT_FALSE(HasFatalFailure());
+    const Read before = ReadOnce(Form::Quiet, station, kRegisters[0]);
+    EXPECT_FALSE(before.wrong()) << Describe(before);
+
+    platform::SerialPortLayer &port = DriveLink::instance().COMM1;
+    if (change.reopened) {
+        const platform::SerialLineSettings settings = port.lineSettings();
+        port.close();
+        ASSERT_TRUE(port.open(kComPort, settings)) << port.errorText().toStdString();
+    }
+    if (change.echoDeclared) DeclareEcho();
+
+    std::vector<Read> reads;
+    for (int i = 0; i < kReadsAfterChange; ++i)
+        reads.push_back(ReadOnce(Form::Quiet, station, kRegisters[2 + static_cast<size_t>(i) % 2]));
+    for (const Read &read : reads) EXPECT_FALSE(read.wrong()) << Describe(read);
+    EXPECT_GT(std::count_if(reads.begin(), reads.end(), [](const Read &read) { return read.own(); }), 0)
+        << "no read after the change took its own value";
+}
+
+INSTANTIATE_TEST_SUITE_P(LineSeen, SettingsChangeOnTheSameLine,
+                         ::testing::Values(SameLineChange{"PortOpenedAgain", false, true, false},
+                                           SameLineChange{"EchoTicked", true, false, true},
+                                           SameLineChange{"EchoTickedAndPortOpenedAgain", true, true, true}),
+                         [](const ::testing::TestParamInfo<SameLineChange> &info) { return std::string(info.param.name); });
+
+// The drive dropped every frame of a read (a fault, or the line's noise),
+// and the port is opened again on another speed or framing: nothing sent at
+// the old one answers at the new, so the frames it left owed are gone. The
+// drive, quick again, is read with one frame a read, each taking its own
+// value; a line that kept the old frames would count its answers to them
+// and ask again.
+struct NewLineChange {
+    const char *name;
+    platform::SerialLineSettings settings;
+};
+
+void PrintTo(const NewLineChange &change, std::ostream *out) { *out << change.name; }
+
+class SettingsChangeMakingANewLine : public LineSeen, public ::testing::WithParamInterface<NewLineChange> {};
+
+// Longer than the machine may hold the drive's answer back: a read of the
+// drive answering at once needs no second try.
+constexpr int kNewLineResponseDelayMs = kMachineMs + 50;
+
+TEST_P(SettingsChangeMakingANewLine, LeavesNothingOwedFromTheOldOne)
+{
+    const uint8_t station = DriveEmulator::DefaultStation;
+    DriveEmulator &drive = AddDrive(station);
+    ConnectDriveLink(drive, LinkMedium::Serial, kComPort, kNewLineResponseDelayMs, kWatchdogMs);
+    ASSERT_FALSE(HasFatalFailure());
+    drive.setFaults(EmulatorFaults{.silent = true});
+    const Read dropped = ReadOnce(Form::Quiet, station, kRegisters[0]);
+    ASSERT_FALSE(dropped.ok) << Describe(dropped);
+    drive.clearFaults();
+
+    platform::SerialPortLayer &port = DriveLink::instance().COMM1;
+    port.close();
+    ASSERT_TRUE(port.open(kComPort, GetParam().settings)) << port.errorText().toStdString();
+    for (size_t i = 0; i < 3; ++i) {
+        drive.clearRequests();
+        const Read read = ReadOnce(Form::Quiet, station, kRegisters[1 + i]);
+        EXPECT_TRUE(read.own()) << Describe(read);
+        EXPECT_EQ(drive.requests().size(), 1u) << "frames " << Describe(read) << " sent";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineSeen, SettingsChangeMakingANewLine,
+    ::testing::Values(NewLineChange{"AnotherSpeed", {.BaudRate = 19200}},
+                      NewLineChange{"AnotherParity", {.Parity = platform::SerialParity::Even}},
+                      NewLineChange{"TwoStopBits", {.StopBits = 2}}),
+    [](const ::testing::TestParamInfo<NewLineChange> &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- the echo told
+
+// The converter does not do as "Echo Back Suppression" says: it sends every
+// request back with the box unticked, or none with it ticked. The drive
+// answers every frame at once, so the user is told what the line does and
+// what to do about it, in the event log and as the reason the link is lost
+// for, never that the drive stopped answering or answered unasked.
+struct EchoAmiss {
+    const char *name;
+    bool converterEchoes;
+    const char *told;
+};
+
+void PrintTo(const EchoAmiss &amiss, std::ostream *out) { *out << amiss.name; }
+
+class EchoNotAsDeclared : public LineSeen, public ::testing::WithParamInterface<EchoAmiss> {};
+
+TEST_P(EchoNotAsDeclared, IsToldAsTheLineDoesIt)
+{
+    const EchoAmiss &amiss = GetParam();
+    const uint8_t station = DriveEmulator::DefaultStation;
+    DriveEmulator &drive = AddDrive(station);
+    drive.setEchoRequests(amiss.converterEchoes);
+    ConnectDriveLink(drive, LinkMedium::Serial, kComPort, kChangeResponseDelayMs, kWatchdogMs);
+    ASSERT_FALSE(HasFatalFailure());
+    if (!amiss.converterEchoes) DeclareEcho();
+    for (const Read &read : ReadInTurn(station, 3)) EXPECT_FALSE(read.wrong()) << Describe(read);
+
+    const QString told = QString::fromLatin1(amiss.told);
+    EXPECT_EQ(log_.count(QStringLiteral("Communication Error: ") + told), 1) << log_.join('\n').toStdString();
+    ExpectNoExtraAnswersTold();
+    CloseLostLink();
+    EXPECT_EQ(LinkLossText(LinkState.Loss), told);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineSeen, EchoNotAsDeclared,
+    ::testing::Values(EchoAmiss{"SentBackUndeclared", true, "the line sends back every request: tick Echo Back Suppression"},
+                      EchoAmiss{"DeclaredNotSentBack", false, "the line sends no request back: untick Echo Back Suppression"}),
+    [](const ::testing::TestParamInfo<EchoAmiss> &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace pemtra::test

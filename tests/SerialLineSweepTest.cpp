@@ -1190,6 +1190,15 @@ static_assert(std::ranges::none_of(kStillOpen, [](const StillOpen &open) {
     return open.rule == Broke::Value || open.rule == Broke::Copies;
 }));
 
+// Seeds beyond the count that alone, of the first 20,000, meet a rule of
+// the line's asking again: an answer of an earlier request's frame that
+// came later than the drive's pace does not keep the request asking (7791:
+// a read took another's value without it), and the request asks on past
+// its own earlier frames until an answer goes to the one it sent last
+// (9446: not back at once after trouble without it); and it may ask twice
+// for each frame owed from before (19699: not back at once with once).
+constexpr std::array<quint64, 3> kRuleSeeds{7791, 9446, 19699};
+
 TEST(SerialLineSweep, RealLinesKeepEveryReadsValueCostNoMoreThanTheirTriesAndRecover)
 {
     std::vector<quint64> seeds;
@@ -1197,6 +1206,8 @@ TEST(SerialLineSweep, RealLinesKeepEveryReadsValueCostNoMoreThanTheirTriesAndRec
         seeds.push_back(std::strtoull(one, nullptr, 10));
     } else {
         for (quint64 seed = 1; seed <= SeedCount(); ++seed) seeds.push_back(seed);
+        for (const quint64 seed : kRuleSeeds)
+            if (seed > SeedCount()) seeds.push_back(seed);
     }
     int failed = 0;
     int beyond = 0;
