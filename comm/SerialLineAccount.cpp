@@ -50,6 +50,7 @@ quint64 SerialLineAccount::sent(quint64 request, std::span<const uint8_t> frame,
     std::erase_if(m_owed, [](const OwedFrame &owed) { return !owed.answerOwed && !owed.echoOwed; });
     OwedFrame &owed = m_owed.emplace_back(OwedFrame{id, request, ask, at, until, shownUntil.value_or(until), false, answered, echoed});
     std::copy_n(frame.begin(), std::min(frame.size(), owed.sentBytes.size()), owed.sentBytes.begin());
+    owed.takenBefore = m_taken;
     return id;
 }
 
@@ -70,7 +71,7 @@ void SerialLineAccount::noiseCame(const PlacedFrame &noise, qint64 within)
 
 PlacedFrame SerialLineAccount::placeAgain(const PlacedFrame &frame, qint64 slack)
 {
-    return place(frame.bytes, false, frame.at, slack);
+    return place(frame.bytes, false, frame.at, frame.from, slack);
 }
 
 void SerialLineAccount::portClosed()
@@ -96,6 +97,7 @@ void SerialLineAccount::expireBefore(qint64 at)
 std::vector<PlacedFrame> SerialLineAccount::take(std::span<const uint8_t> bytes, CameAt at, qint64 slack)
 {
     m_lastCame = std::max(m_lastCame, at.latest);
+    m_taken += bytes.size();
     m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
     m_at.insert(m_at.end(), bytes.size(), at);
     return cut(false, slack);
@@ -135,15 +137,17 @@ std::vector<PlacedFrame> SerialLineAccount::cut(bool quiet, qint64 slack)
     for (const CutFrame &frame : framing.frames) {
         const auto bytes = std::span<const uint8_t>(m_bytes).subspan(frame.begin, frame.length);
         const CameAt at = m_at[frame.begin];
+        const quint64 from = m_taken - m_bytes.size() + frame.begin;
         if (frame.kind == CutFrame::Kind::Noise) {
             for (OwedFrame &owed : m_owed) owed.echoMayBeLost = owed.echoMayBeLost || owed.echoOwed;
             PlacedFrame noise{PlacedFrame::Place::Noise, {bytes.begin(), bytes.end()}, {}, at};
             noise.lastAt = m_at[frame.begin + frame.length - 1];
+            noise.from = from;
             noise.likeReply = frame.likeReply;
             placed.push_back(std::move(noise));
             continue;
         }
-        placed.push_back(place(bytes, frame.kind == CutFrame::Kind::Echo, at, slack));
+        placed.push_back(place(bytes, frame.kind == CutFrame::Kind::Echo, at, from, slack));
     }
     const size_t done = framing.kept;
     m_bytes.erase(m_bytes.begin(), m_bytes.begin() + static_cast<std::ptrdiff_t>(done));
@@ -160,9 +164,9 @@ std::vector<PlacedFrame> SerialLineAccount::cut(bool quiet, qint64 slack)
 // before that one may have been lost. It comes as its frame goes out: an
 // older frame it could no longer be sent back for lost its echo, as frames
 // sent into an outage do, where no noise tells it.
-PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, bool echo, CameAt at, qint64 slack)
+PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, bool echo, CameAt at, quint64 from, qint64 slack)
 {
-    PlacedFrame placed{PlacedFrame::Place::Nobody, {frame.begin(), frame.end()}, {}, at};
+    PlacedFrame placed{PlacedFrame::Place::Nobody, {frame.begin(), frame.end()}, {}, at, from};
     if (echo) {
         const auto sentBack = [frame](const OwedFrame &owed) { return owed.echoOwed && std::ranges::equal(frame, owed.sentBytes); };
         auto owed = std::find_if(m_owed.begin(), m_owed.end(), [&sentBack, at](const OwedFrame &owed) {
@@ -219,20 +223,22 @@ PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, bool echo, 
         frame.echoOwed = frame.echoOwed && echoesToCome;
     }
     std::erase_if(m_owed, [](const OwedFrame &frame) { return !frame.answerOwed && !frame.echoOwed; });
-    answeredBehind(station, placed.frame.sentAt, at, slack);
+    answeredBehind(station, placed.frame.sentAt, at, from, slack);
     return placed;
 }
 
-// The station's frames sent before the answer surely came it answered
-// behind: they may still be answered as the envelope says, as late as the
-// answer may have come and the frame it answered was.
-void SerialLineAccount::answeredBehind(uint8_t station, qint64 answeredSentAt, CameAt at, qint64 slack)
+// The station's frames sent before the answer came it answered behind: they
+// may still be answered as the envelope says, as late as the answer may have
+// come and the frame it answered was. The line is read to the last byte
+// before a frame goes out, so an answer whose first byte was taken after the
+// frame came after it, whatever the clock says within a millisecond.
+void SerialLineAccount::answeredBehind(uint8_t station, qint64 answeredSentAt, CameAt at, quint64 from, qint64 slack)
 {
     const qint64 until = MayStillAnswerUntil(at.latest, std::max<qint64>(at.latest - answeredSentAt, 0), slack);
     qint64 ahead = 0;
     for (OwedFrame &later : m_owed) {
         if (!later.answerOwed || later.ask.station != station) continue;
-        if (later.sentAt < at.earliest) {
+        if (from >= later.takenBefore) {
             later.until = until;
             later.answeredBehind = true;
         }

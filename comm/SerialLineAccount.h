@@ -69,6 +69,7 @@ struct OwedFrame {
     bool echoMayBeLost = false;   // noise came since, or the echo of a frame after it
     bool answeredBehind = false;  // its station answered since it went out
     std::array<uint8_t, EchoLength> sentBytes{};  // as it went out: so come its echo and a write's answer
+    quint64 takenBefore = 0;  // bytes taken from the line before it went out
 };
 
 // When bytes reached the port, on the ledger's clock: not before `earliest`
@@ -91,6 +92,7 @@ struct PlacedFrame {
     std::vector<uint8_t> bytes;
     OwedFrame frame;  // of an answer or an echo, as it stood
     CameAt at;        // of its first byte
+    quint64 from = 0;  // its first byte's place among all bytes taken from the line
     CameAt lastAt{};  // of noise, of its last byte
     // Of an answer: no frame of its station was owed before it or after it
     // (it can be no other frame's); when the last of those after it went out.
@@ -184,8 +186,8 @@ public:
 
 private:
     std::vector<PlacedFrame> cut(bool quiet, qint64 slack);
-    PlacedFrame place(std::span<const uint8_t> frame, bool echo, CameAt at, qint64 slack);
-    void answeredBehind(uint8_t station, qint64 answeredSentAt, CameAt at, qint64 slack);
+    PlacedFrame place(std::span<const uint8_t> frame, bool echo, CameAt at, quint64 from, qint64 slack);
+    void answeredBehind(uint8_t station, qint64 answeredSentAt, CameAt at, quint64 from, qint64 slack);
     FramingView view() const;
 
     std::deque<OwedFrame> m_owed;
@@ -196,6 +198,7 @@ private:
     bool m_inNoise = false;  // the bytes kept go on noise
     qint64 m_lastCame = std::numeric_limits<qint64>::min() / 2;  // when the latest bytes came
     uint8_t m_station = 0;   // the last station sent to
+    quint64 m_taken = 0;     // bytes taken from the line, all told
     quint64 m_lastId = 0;
 };
 

@@ -429,7 +429,11 @@ protected:
 // A read the drive left unanswered holds the next read of another register
 // back no longer than it takes to go out: that read goes at once, and where
 // a frame of the silent read takes its answer, it asks again at once, at
-// most once for each such frame, and takes its own value.
+// most once for each such frame, and takes its own value. The reads after
+// it are one frame each: the drive answering within the millisecond its
+// frame went out, an answer read after a frame was sent came behind it, and
+// the asks the first read sent again leave no frame owed that the next
+// read's answer goes to, read after read.
 TEST_F(LostAnswers, AReadAfterASilentOneGoesAtOnceAndTakesItsOwnValue)
 {
     emulator_->setFaults(EmulatorFaults{.silent = true});
@@ -442,7 +446,12 @@ TEST_F(LostAnswers, AReadAfterASilentOneGoesAtOnceAndTakesItsOwnValue)
     ExpectOwn(0x0100);
     EXPECT_LE(emulator_->requests().size(), 1 + silentFrames);
     for (const EmulatorRequest &request : emulator_->requests()) EXPECT_EQ(request.reg, 0x0100);
-    ExpectOwn(0x0101);
+    // Once the frames left unanswered are counted off, each read is one frame.
+    for (const uint16_t reg : {0x0101, 0x0107, 0x0100, 0x0101, 0x0107, 0x0100, 0x0101, 0x0107}) {
+        emulator_->clearRequests();
+        ExpectOwn(reg);
+        EXPECT_EQ(emulator_->requests().size(), 1u) << reg;
+    }
 }
 
 TEST_F(LostAnswers, LateDriveThatLosesEveryOtherAnswerGivesNoOtherRegistersValue)

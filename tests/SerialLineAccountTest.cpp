@@ -331,7 +331,7 @@ TEST(SerialLineAccount, AnAnswerOfItsStationAloneMovesAFramesTime)
     account.sent(2, FrameOf(Read(2)), false, 10, 3210);
     account.sent(3, FrameOf({kStation + 1, ReadFunction, 1, 0}), false, 20, 3220);
     account.sent(4, FrameOf(Read(3)), false, 30, 1000);  // never before frame 2's time
-    account.sent(5, FrameOf(Read(4)), false, 118, 4000);  // sent as the answer may have come
+    account.sent(5, FrameOf(Read(4)), false, 118, 4000);  // sent before the answer was read, which may have come by then
     EXPECT_EQ(account.find(4)->until, 3210);
     // Noise and another station's damaged reply move nothing.
     account.take(Bytes(QByteArray::fromHex("00ff7e")), {50, 50}, kSlack);
@@ -350,8 +350,15 @@ TEST(SerialLineAccount, AnAnswerOfItsStationAloneMovesAFramesTime)
     EXPECT_EQ(account.find(4)->until, moved);
     EXPECT_EQ(account.find(3)->until, 3220);
     EXPECT_FALSE(account.find(3)->answeredBehind);
-    EXPECT_EQ(account.find(5)->until, 4000);
-    EXPECT_FALSE(account.find(5)->answeredBehind);
+    // The line is read before each frame goes out: bytes read after a frame
+    // came after it, though their time may say otherwise.
+    EXPECT_EQ(account.find(5)->until, moved);
+    EXPECT_TRUE(account.find(5)->answeredBehind);
+    // A frame sent after the answer was read is not behind it.
+    account.sent(6, FrameOf(Read(5)), false, 119, 4100);
+    account.lineQuiet(kSlack);
+    EXPECT_EQ(account.find(6)->until, 4100);
+    EXPECT_FALSE(account.find(6)->answeredBehind);
 }
 
 // Noise is told apart from a reply damaged on the way: bytes at least as
