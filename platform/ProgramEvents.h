@@ -44,6 +44,9 @@ signals:
     // changes, up or down, while the link is open; `latestMs` 0 once the
     // drive has answered on time again for a while.
     void driveAnswersLate(qint64 latestMs, qint64 responseDelayMs);
+    // A drive request went in flight with none before it: the user's input
+    // given from now on is the request's to hold until it has ended.
+    void requestBegan();
 
 private:
     ProgramEvents() = default;

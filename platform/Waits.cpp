@@ -1,5 +1,7 @@
 #include "platform/Waits.h"
 
+#include "platform/ProgramEvents.h"
+
 #include <QEventLoop>
 #include <QMetaObject>
 #include <algorithm>
@@ -180,11 +182,9 @@ void WakeWaits()
 RequestInFlightScope::RequestInFlightScope()
 {
     if (g_requestsInFlight++ > 0) return;
-    for (TurnOutsideRequests *turn : outsideTurns()) {
-        if (!turn->m_everyRequest) continue;
-        turn->m_pending = true;
-        if (turn->m_atRequestStart) turn->m_atRequestStart();
-    }
+    for (TurnOutsideRequests *turn : outsideTurns())
+        if (turn->m_everyRequest) turn->m_pending = true;
+    emit ProgramEvents::instance().requestBegan();
 }
 
 RequestInFlightScope::~RequestInFlightScope()

@@ -106,13 +106,8 @@ public:
     // Always from the event loop (never inside the caller), at the first moment no request is in flight.
     void post();
     // From now on asked as each request begins, so it is pending from then
-    // until it has been done after the request; `atStart`, when given, is
-    // run as each request begins.
-    void afterEveryRequest(std::function<void()> atStart = {})
-    {
-        m_everyRequest = true;
-        m_atRequestStart = std::move(atStart);
-    }
+    // until it has been done after the request.
+    void afterEveryRequest() { m_everyRequest = true; }
     bool pending() const { return m_pending; }
 
 private:
@@ -120,7 +115,6 @@ private:
     void runPending();
 
     std::function<void()> m_work;
-    std::function<void()> m_atRequestStart;
     bool m_pending = false;
     bool m_everyRequest = false;
 };

@@ -1,5 +1,6 @@
 #include "platform/windows/HeldInput.h"
 
+#include "platform/ProgramEvents.h"
 #include "platform/Waits.h"
 
 #include <QAbstractEventDispatcher>
@@ -102,7 +103,8 @@ public:
     explicit HeldInputRule(QObject *parent) : QObject(parent)
     {
         m_afterRequest = new TurnOutsideRequests(this, [this] { RequestEnded(); });
-        m_afterRequest->afterEveryRequest([this] { m_requestStart = m_showings; });
+        m_afterRequest->afterEveryRequest();
+        connect(&ProgramEvents::instance(), &ProgramEvents::requestBegan, this, [this] { m_requestStart = m_showings; });
         HeldWsi::installWindowSystemEventHandler(this);
         qApp->installEventFilter(this);
     }
