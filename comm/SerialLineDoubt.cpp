@@ -46,7 +46,15 @@ void SerialLineDoubt::readAnswer(Reading &reading, const std::vector<uint8_t> &b
         reading.inDoubt = true;
     if (!reading.own) reading.own = bytes;
     // Copies come after each answer is whole.
-    if (copiesRecent(at)) reading.holdEnd = std::max(reading.holdEnd, whole + copyHold(at));
+    if (copiesRecent(at)) {
+        reading.holdEnd = std::max(reading.holdEnd, whole + copyHold(at));
+        reading.heldForCopy = true;
+    }
+    // Sooner than the drive answers, it may be an earlier frame's answer
+    // come ahead of the try's own: taken, it would be another register's
+    // value. The try waits for its own; a different one coming leaves both
+    // in doubt.
+    if (m_quick && m_quick->at == at) reading.holdEnd = std::max(reading.holdEnd, m_quick->holdUntil);
 }
 
 void SerialLineDoubt::readNobody(Reading &reading, const std::vector<uint8_t> &bytes) const

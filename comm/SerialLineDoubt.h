@@ -3,9 +3,9 @@
 // second device on an address) and answers quicker than the drive answers,
 // which may be such a copy come ahead of the drive's own. All this part may
 // do is fail a try (two different answers to one frame: which is the
-// drive's, nothing tells) or hold the next frame back (until an answer in
-// flight had time to come): it never takes a frame out of the table of
-// frames owed, and never asks again.
+// drive's, nothing tells) or hold a try's end or the next frame back (until
+// an answer in flight had time to come): it never takes a frame out of the
+// table of frames owed, and never asks again.
 //
 // Frames nobody asked for are told to the user once a link, and again when
 // they come again after they stopped; while they come, each answer is held
@@ -40,10 +40,11 @@ public:
     void copyMissed();
     // An answer to one of the running request's frames that came alone,
     // `took` after its frame and whole at `whole`: the drive's pace, unless
-    // it is sooner than the drive answers, then the next request waits for
-    // the answer it may have come ahead of (holdUntil) and `nextFrame` for
-    // that answer's first bytes to reach the program. One that may have been
-    // held back on the line (`showsPace` false) is learned nothing from.
+    // it is sooner than the drive answers, then the try that read it (and
+    // the next request, holdUntil) waits for the answer it may have come
+    // ahead of and `nextFrame` for that answer's first bytes to reach the
+    // program. One that may have been held back on the line (`showsPace`
+    // false) is learned nothing from.
     void ownAnswer(qint64 at, qint64 took, qint64 whole, qint64 nextFrame, bool showsPace);
     // A frame nobody was owed came.
     void nobody(qint64 at, const std::vector<uint8_t> &bytes);
@@ -67,7 +68,8 @@ public:
         std::optional<std::vector<uint8_t>> own;       // the first answer to one of its frames
         std::optional<std::vector<uint8_t>> absorbed;  // the latest an earlier frame took, while copies came
         std::optional<std::vector<uint8_t>> sentBack;  // a read request sent back where no echo is owed
-        qint64 holdEnd = std::numeric_limits<qint64>::min() / 2;  // held for copies until then
+        qint64 holdEnd = std::numeric_limits<qint64>::min() / 2;  // held for copies, or a quick answer, until then
+        bool heldForCopy = false;
         bool inDoubt = false;
         bool nobody = false;  // a frame nobody was owed came
     };

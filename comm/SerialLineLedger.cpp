@@ -308,7 +308,7 @@ bool SerialLineLedger::collect(LinePort &port, int capacity, TryReply &reply, st
         return false;
     });
     answer = seen.own ? seen.own : seen.absorbed;
-    if (seen.own && seen.doubt.holdEnd > kLongAgo && !seen.doubt.nobody) m_doubt.copyMissed();
+    if (seen.own && seen.doubt.heldForCopy && !seen.doubt.nobody) m_doubt.copyMissed();
     if (seen.doubt.sentBack) {
         reply.bytes = *seen.doubt.sentBack;
     } else if (seen.own && !seen.doubt.inDoubt) {

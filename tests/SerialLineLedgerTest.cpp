@@ -412,11 +412,10 @@ std::vector<Twice> TwiceShapes()
 }
 
 // The most a drive whose answers vary by less than 2 times gives before the
-// user is told: an answer sooner than the drive answers holds the next
-// request until its own had time to come; a copy landing right in front of
-// the own answer is taken, the own then comes ahead of the next one's, and
-// that one is too quick.
-constexpr int kWrongBeforeNoticeSteady = 5;
+// user is told: a copy landing right in front of the own answer is taken;
+// the own then comes ahead of the next one's, sooner than the drive
+// answers, and that read waits for its own.
+constexpr int kWrongBeforeNoticeSteady = 1;
 // A drive whose answers vary by more: the line watches for an answer in
 // flight at most every 200 ms, or every four times the watch's wait where
 // that is longer, and the watch waits out the drive's slowest answer and a

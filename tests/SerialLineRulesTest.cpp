@@ -98,5 +98,37 @@ TEST(SerialLineRules, ASlowAnswerIsForgottenOnceTheDriveAnsweredOtherwiseForTwoS
     EXPECT_EQ(heldAfter, 0) << "reads held " << kForgottenAfterMs << " ms after the slow answer";
 }
 
+// ---------------------------------------------------------------- copies
+
+// Answers copied, every one of them, at any delay: a copy landing right
+// ahead of an answer is taken for it, as a plain master takes it; the own
+// answer behind it, come ahead of the next read's, is sooner after that
+// read's frame than the drive answers. That read waits for its own, and two
+// different answers leave it in doubt: one read takes another's value, never
+// a second. Each line speed, as its frames take their time on the line.
+TEST(SerialLineRules, ACopyAheadOfAnAnswerCostsOneReadItsValueAtMost)
+{
+    for (const int bitsPerSecond : {4800, 9600, 19200, 57600, 115200}) {
+        for (const qint64 answerMs : {0, 5, 20}) {
+            for (qint64 copyMs = 40; copyMs <= 200; ++copyMs) {
+                SCOPED_TRACE(std::to_string(bitsPerSecond) + " bit/s, drive " + std::to_string(answerMs) + " ms, copies " +
+                             std::to_string(copyMs) + " ms later");
+                Link link;
+                link.model.trouble.bitsPerSecond = bitsPerSecond;
+                link.times = LineTimes{kTimes.responseDelay, (8 * 10 * 1000 + bitsPerSecond - 1) / bitsPerSecond,
+                                       kTimes.wholeRequest};
+                link.drive().answerMs = test::AnswersIn(answerMs);
+                link.readInTurn(3);
+                link.drive().copyAfterMs = test::AnswersIn(copyMs);
+                link.readInTurn(20);
+                link.drive().copyAfterMs = test::NeverAnswers();
+                link.readInTurn(30);
+                ASSERT_LE(link.wrong(), 1);
+                EXPECT_EQ(link.wrongAfterNotice(), 0);
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace pemtra
