@@ -111,10 +111,9 @@ TryReply SerialLineLedger::exchange(LinePort &port, std::span<const uint8_t> fra
     bool own = reply.whose == Whose::Own;
     for (int asked = 0; *m_mayAskAgain > 0 && port.isOpen() && answer; ++asked, --*m_mayAskAgain) {
         const bool earlier = answer->frame.frame.request != m_request;
-        const bool pace = atPace(*answer);
-        draining = draining || (earlier && pace && !answer->frame.frame.answeredBehind && answer->afterPace);
+        draining = draining || (earlier && atPace(*answer) && !answer->frame.frame.answeredBehind && answer->afterPace);
         const bool ownOlder = own && (earlier || answer->frame.frame.id < tried);
-        if (absorbed ? !draining && asked > 0 : !(ownOlder && pace && draining)) break;
+        if (absorbed ? !draining && asked > 0 : !(ownOlder && draining)) break;
         if (!put(port, frame, echoed)) {
             reply.sent = TryReply::Sent::Failed;
             return reply;
@@ -328,7 +327,7 @@ bool SerialLineLedger::collect(LinePort &port, int capacity, TryReply &reply, st
     } else {
         reply.bytes = std::move(seen.noise);
     }
-    return !seen.own && seen.absorbed && !seen.doubt.sentBack;
+    return !seen.own && seen.absorbed;
 }
 
 // Bytes still to come before the beginning of a reply to the try's frame,
