@@ -39,13 +39,22 @@ quint64 SerialLineAccount::sent(quint64 request, std::span<const uint8_t> frame,
     const quint64 id = ++m_lastId;
     if (!answered && !echoed) return id;
     // Never before the frames of its station ahead of it, whose answers come
-    // first. An echo that nothing came since its frame went out, for half
-    // the time an echo takes at most, was lost (in an outage): nothing held
-    // it back.
-    for (OwedFrame &earlier : m_owed) {
+    // first.
+    for (const OwedFrame &earlier : m_owed)
         if (earlier.answerOwed && earlier.ask.station == ask.station) until = std::max(until, earlier.until);
-        if (earlier.echoOwed && m_lastCame <= earlier.sentAt && at - earlier.sentAt > EchoWithinMs / 2)
-            earlier.echoOwed = false;
+    // An echo that nothing came since its frame went out, for half the time
+    // an echo takes at most, was lost (in an outage): nothing held it back.
+    // The converter sends frames back in the order they went out, so the
+    // echoes still owed ahead of it may be lost as well: else an answer
+    // would pass those frames by for this one.
+    bool laterLost = false;
+    for (auto earlier = m_owed.rbegin(); earlier != m_owed.rend(); ++earlier) {
+        if (earlier->echoOwed && m_lastCame <= earlier->sentAt && at - earlier->sentAt > EchoWithinMs / 2) {
+            earlier->echoOwed = false;
+            laterLost = true;
+        } else if (laterLost) {
+            earlier->echoMayBeLost = earlier->echoMayBeLost || earlier->echoOwed;
+        }
     }
     std::erase_if(m_owed, [](const OwedFrame &owed) { return !owed.answerOwed && !owed.echoOwed; });
     OwedFrame &owed = m_owed.emplace_back(OwedFrame{id, request, ask, at, until, shownUntil.value_or(until), false, answered, echoed});

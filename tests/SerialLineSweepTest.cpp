@@ -1196,8 +1196,13 @@ static_assert(std::ranges::none_of(kStillOpen, [](const StillOpen &open) {
 // a read took another's value without it), and the request asks on past
 // its own earlier frames until an answer goes to the one it sent last
 // (9446: not back at once after trouble without it); and it may ask twice
-// for each frame owed from before (19699: not back at once with once).
-constexpr std::array<quint64, 3> kRuleSeeds{7791, 9446, 19699};
+// for each frame owed from before (19699: not back at once with once). And
+// of the echo declared on a line that sends nothing back, while the drive
+// works late through its frames: a frame's echo given up leaves the echoes
+// owed ahead of it maybe lost too, so no answer passes those frames by for
+// it (11967: reads took another's value without it; 7757: the user was told
+// of answers nobody asked for).
+constexpr std::array<quint64, 5> kRuleSeeds{7757, 7791, 9446, 11967, 19699};
 
 TEST(SerialLineSweep, RealLinesKeepEveryReadsValueCostNoMoreThanTheirTriesAndRecover)
 {
