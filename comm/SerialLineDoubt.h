@@ -12,6 +12,8 @@
 // for about twice as long as they came after theirs.
 
 #include <QtGlobal>
+
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <limits>
@@ -48,6 +50,11 @@ public:
     void ownAnswer(qint64 at, qint64 took, qint64 whole, qint64 nextFrame, bool showsPace);
     // A frame nobody was owed came.
     void nobody(qint64 at, const std::vector<uint8_t> &bytes);
+    // Whether an answer taken within the last whole request's time was just these bytes.
+    bool tookLately(const std::vector<uint8_t> &bytes) const
+    {
+        return std::any_of(m_answers.begin(), m_answers.end(), [&bytes](const Answer &answer) { return answer.bytes == bytes; });
+    }
 
     // The quickest and slowest the drive answered its own frames that came
     // alone in the last two seconds, if known.

@@ -21,6 +21,11 @@ constexpr qint64 kAdapterMs = 20;
 // reply has seven such gaps.
 constexpr qint64 kPiecesMs = (RtuWriteReplyLength - 1) * 50;
 
+bool IsWriteReply(const std::vector<uint8_t> &bytes)
+{
+    return bytes.size() == RtuWriteReplyLength && bytes[1] == WriteFunction;
+}
+
 } // namespace
 
 qint64 SteadyLineClock::nowMs() const { return platform::SteadyMs(); }
@@ -416,6 +421,11 @@ void SerialLineLedger::note(Came &came)
             m_account.echoesNeverCome();
             came.frame = m_account.placeAgain(came.frame, slack());
             if (came.frame.place == PlacedFrame::Place::Answer) noteAnswer(came);
+        } else if (!m_echoDeclared && IsWriteReply(came.frame.bytes) && m_doubt.tookLately(came.frame.bytes)) {
+            // A write's reply is its request: where the converter may send
+            // back what the settings say it does not, the write taken for
+            // its reply was as likely sent back, and this the drive's own.
+            // Either way the value is the same, and nothing tells of copies.
         } else {
             m_doubt.nobody(came.frame.at.latest, came.frame.bytes);
         }

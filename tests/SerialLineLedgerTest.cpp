@@ -914,6 +914,33 @@ TEST(SerialLineLedger, ARequestSentBackIsNeverTakenForItsReply)
     EXPECT_EQ(link.ledger.takeEchoNotice(), LineEcho::SentBackUndeclared);
 }
 
+// A write's reply is its request: behind an echoing converter the settings
+// do not declare, a write takes its request sent back for its reply (the
+// same bytes), and the drive's own reply then comes to nobody. That is no
+// answer nobody asked for: the user is told of the echo once a read shows
+// it, never of extra answers, and no request takes another's value.
+TEST(SerialLineLedger, AWriteSentBackUndeclaredIsNoAnswerNobodyAskedFor)
+{
+    for (qint64 echoMs = kHopMs; echoMs <= 10; ++echoMs) {
+        for (qint64 answerMs = 0; answerMs <= 40; answerMs += 5) {
+            SCOPED_TRACE("sent back after " + std::to_string(echoMs) + " ms, answered " + std::to_string(answerMs) +
+                         " ms after that");
+            Link link;
+            link.model.trouble.echo = true;
+            link.model.trouble.echoAfterMs = echoMs - kHopMs;
+            link.declareEcho(false);
+            link.drive().answerMs = test::AnswersIn(echoMs + answerMs);
+            for (int i = 0; i < 3; ++i) {
+                link.write(kRegisters[static_cast<size_t>(i)], static_cast<uint16_t>(0x1200 + i));
+                link.readInTurn(1);
+            }
+            EXPECT_EQ(link.notices, 0);
+            EXPECT_EQ(link.wrong(), 0);
+            EXPECT_EQ(link.ledger.echo(), LineEcho::SentBackUndeclared);
+        }
+    }
+}
+
 // Told once a link, however many answers nobody is owed; a port opened again
 // is told again.
 TEST(SerialLineLedger, AnAnswerNobodyWasOwedIsToldOnceALink)
