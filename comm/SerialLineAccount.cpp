@@ -214,6 +214,9 @@ PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, bool echo, 
         placed.aheadOfEcho = std::any_of(m_owed.begin(), m_owed.end(), mayBe);
         return placed;
     }
+    // Counted to the frame, a copy would leave the drive's own answer to
+    // the frame behind it: the count would run one ahead.
+    if (m_copyOf && m_copyOf(placed.bytes, owed->ask.reg, at.latest)) return placed;
     placed.place = PlacedFrame::Place::Answer;
     placed.frame = *owed;
     const uint8_t station = owed->ask.station;

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <span>
@@ -123,6 +124,11 @@ public:
     // converter sends it back. `shownUntil`: should noise come right after
     // it, the drive answers it by then, as it has shown it answers.
     // Gives the frame's id.
+    // Whether bytes come at a time where a frame asking a register is owed
+    // are rather a copy of an answer to another: then they are nobody's.
+    using CopyTest = std::function<bool(const std::vector<uint8_t> &bytes, uint16_t reg, qint64 at)>;
+    explicit SerialLineAccount(CopyTest copyOf = {}) : m_copyOf(std::move(copyOf)) {}
+
     quint64 sent(quint64 request, std::span<const uint8_t> frame, bool echoed, qint64 at, qint64 until,
                  std::optional<qint64> shownUntil = std::nullopt);
 
@@ -190,6 +196,7 @@ private:
     void answeredBehind(uint8_t station, qint64 answeredSentAt, CameAt at, quint64 from, qint64 slack);
     FramingView view() const;
 
+    CopyTest m_copyOf;
     std::deque<OwedFrame> m_owed;
     std::vector<uint8_t> m_bytes;
     std::vector<CameAt> m_at;  // of each byte kept

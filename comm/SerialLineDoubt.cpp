@@ -3,6 +3,7 @@
 #include "comm/ModbusFrames.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace pemtra {
 
@@ -73,9 +74,9 @@ void SerialLineDoubt::copyMissed()
     if (++m_copiesMissed == kAnswersWithoutCopies) m_extraNoticed = false;
 }
 
-void SerialLineDoubt::answer(qint64 at, const std::vector<uint8_t> &bytes)
+void SerialLineDoubt::answer(qint64 at, const std::vector<uint8_t> &bytes, uint16_t reg)
 {
-    m_answers.push_back({at, bytes});
+    m_answers.push_back({at, bytes, reg});
     while (m_answers.size() > 1 && at - m_answers.front().at > m_times->wholeRequest) m_answers.pop_front();
 }
 
@@ -155,6 +156,15 @@ qint64 SerialLineDoubt::copyHold(qint64 at) const
     const auto usual = pace(at);
     const qint64 drive = usual ? BeyondSlowest(usual->second) : 0;
     return std::min(std::max(2 * longest, drive) + m_times->replyFrame, kCopyHoldResponseDelays * m_times->responseDelay);
+}
+
+bool SerialLineDoubt::copyOf(const std::vector<uint8_t> &bytes, uint16_t reg, qint64 at, qint64 within) const
+{
+    if (!copiesRecent(at)) return false;
+    const qint64 delay = m_copies.back().delay;
+    return std::any_of(m_answers.begin(), m_answers.end(), [&](const Answer &answer) {
+        return answer.reg != reg && answer.bytes == bytes && std::abs(at - answer.at - delay) <= within;
+    });
 }
 
 bool SerialLineDoubt::copiesRecent(qint64 at) const

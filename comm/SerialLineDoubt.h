@@ -36,8 +36,8 @@ public:
     // Of the line's times, as the running request has them.
     explicit SerialLineDoubt(const LineTimes &times) : m_times(&times) {}
 
-    // Every answer counted to a frame, with its bytes.
-    void answer(qint64 at, const std::vector<uint8_t> &bytes);
+    // Every answer counted to a frame, with its bytes and the register the frame asked.
+    void answer(qint64 at, const std::vector<uint8_t> &bytes, uint16_t reg);
     // An answer was held for a copy, and none came.
     void copyMissed();
     // An answer to one of the running request's frames that came alone,
@@ -66,6 +66,11 @@ public:
     qint64 holdUntil(qint64 now) const;
     void holdPassed(qint64 now);  // the hold passed with nothing come
     bool copiesRecent(qint64 at) const;  // frames nobody asked for come
+    // Whether `bytes`, come at `at` where a frame asking `reg` is owed, are
+    // rather the copy of an answer to another register: the same bytes, as
+    // long after that answer as the latest copy came after its own, give or
+    // take `within`.
+    bool copyOf(const std::vector<uint8_t> &bytes, uint16_t reg, qint64 at, qint64 within) const;
 
     // What doubt makes of the frames one try reads: two different answers to
     // one frame leave it in doubt (which is the drive's, nothing tells).
@@ -96,7 +101,7 @@ public:
 private:
     struct Spell { qint64 from = 0, quickest = 0, slowest = 0; };
     struct Copy { qint64 at = 0, delay = 0; };
-    struct Answer { qint64 at = 0; std::vector<uint8_t> bytes; };
+    struct Answer { qint64 at = 0; std::vector<uint8_t> bytes; uint16_t reg = 0; };
     struct Quick { qint64 at = 0, took = 0, holdUntil = 0; bool showsPace = true; };
 
     void remember(qint64 at, qint64 took);

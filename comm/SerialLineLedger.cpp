@@ -15,8 +15,6 @@ constexpr qint64 kNever = std::numeric_limits<qint64>::max();
 constexpr qint64 kLongAgo = std::numeric_limits<qint64>::min() / 2;
 // How late answers came counts this long, by the second.
 constexpr qint64 kShownForMs = 30000;
-// A USB adapter hands bytes over at its latency timer, every 1 to 16 ms.
-constexpr qint64 kAdapterMs = 20;
 // Between the pieces it hands a reply over in, up to 50 ms; the longest
 // reply has seven such gaps.
 constexpr qint64 kPiecesMs = (RtuWriteReplyLength - 1) * 50;
@@ -35,7 +33,7 @@ qint64 SteadyLineClock::nowMs() const { return platform::SteadyMs(); }
 // How exact the drive's timers, the adapter and the line's own delays are.
 qint64 SerialLineLedger::slack() const
 {
-    return m_times.replyFrame + std::max(m_times.responseDelay / 4, kAdapterMs);
+    return m_times.replyFrame + std::max(m_times.responseDelay / 4, AdapterMs);
 }
 
 qint64 SerialLineLedger::silentBound() const
@@ -53,7 +51,7 @@ qint64 SerialLineLedger::inNoiseWithin() const { return InNoiseMs + 2 * m_times.
 // hand-over; not known yet, the response delay.
 qint64 SerialLineLedger::paceBound() const
 {
-    if (const auto pace = m_doubt.pace(m_clock.nowMs())) return pace->second + kAdapterMs;
+    if (const auto pace = m_doubt.pace(m_clock.nowMs())) return pace->second + AdapterMs;
     return m_times.responseDelay;
 }
 
@@ -469,16 +467,16 @@ void SerialLineLedger::noteAnswer(Came &came)
     came.afterPace = answered.atPace || at.latest - answered.at > silentBound();
     answered = {at.latest, at.latest - newest <= paceBound() || m_doubt.copiesRecent(at.latest),
                 std::max<qint64>(at.latest - frame.frame.sentAt, 0)};
-    m_doubt.answer(at.latest, frame.bytes);
+    m_doubt.answer(at.latest, frame.bytes, frame.frame.ask.reg);
     // Only an own answer that came alone, at a time the program saw it,
     // shows the drive's pace.
-    if (frame.frame.request != m_request || !frame.alone || at.latest - at.earliest > kAdapterMs) return;
+    if (frame.frame.request != m_request || !frame.alone || at.latest - at.earliest > AdapterMs) return;
     // Behind noise in its time, neither: the bytes ahead of it may have held
     // it back (a babble would keep the line watched long after). Quicker than
     // the drive answers, it is quick all the same.
     const bool behindNoise = m_noiseAt && *m_noiseAt >= frame.frame.sentAt;
     m_doubt.ownAnswer(at.latest, std::max<qint64>(at.latest - frame.frame.sentAt, 0), came.whole,
-                      m_times.replyFrame + kAdapterMs, !behindNoise);
+                      m_times.replyFrame + AdapterMs, !behindNoise);
 }
 
 // ------------------------------------------------------------ notices

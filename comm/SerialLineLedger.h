@@ -113,6 +113,8 @@ public:
     // Noise within this much and two frames' times before and after a frame:
     // the frame went out into it.
     static constexpr qint64 InNoiseMs = 30;
+    // A USB adapter hands bytes over at its latency timer, every 1 to 16 ms.
+    static constexpr qint64 AdapterMs = 20;
 
     explicit SerialLineLedger(const LineClock &clock) : m_clock(clock) {}
     SerialLineLedger(const SerialLineLedger &) = delete;
@@ -218,7 +220,9 @@ private:
 
     const LineClock &m_clock;
     LineTimes m_times;
-    SerialLineAccount m_account;
+    SerialLineAccount m_account{[this](const std::vector<uint8_t> &bytes, uint16_t reg, qint64 at) {
+        return m_doubt.copyOf(bytes, reg, at, m_times.replyFrame + AdapterMs);
+    }};
     SerialLineDoubt m_doubt{m_times};
     // The running request.
     quint64 m_request = 0;

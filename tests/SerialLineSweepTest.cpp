@@ -1201,8 +1201,11 @@ static_assert(std::ranges::none_of(kStillOpen, [](const StillOpen &open) {
 // works late through its frames: a frame's echo given up leaves the echoes
 // owed ahead of it maybe lost too, so no answer passes those frames by for
 // it (11967: reads took another's value without it; 7757: the user was told
-// of answers nobody asked for).
-constexpr std::array<quint64, 5> kRuleSeeds{7757, 7791, 9446, 11967, 19699};
+// of answers nobody asked for). And of copies: while they come, the same
+// bytes as another register's answer, as long after it as copies come, are
+// a copy and counted to no frame owed (8684, 12419: reads took the drive's
+// answer to the frame before after the user was told, the count one ahead).
+constexpr std::array<quint64, 7> kRuleSeeds{7757, 7791, 8684, 9446, 11967, 12419, 19699};
 
 TEST(SerialLineSweep, RealLinesKeepEveryReadsValueCostNoMoreThanTheirTriesAndRecover)
 {
