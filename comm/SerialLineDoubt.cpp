@@ -74,7 +74,7 @@ void SerialLineDoubt::copyMissed()
     if (++m_copiesMissed == kAnswersWithoutCopies) m_extraNoticed = false;
 }
 
-void SerialLineDoubt::answer(qint64 at, const std::vector<uint8_t> &bytes, uint16_t reg)
+void SerialLineDoubt::answer(qint64 at, const std::vector<uint8_t> &bytes, std::optional<uint16_t> reg)
 {
     m_answers.push_back({at, bytes, reg});
     while (m_answers.size() > 1 && at - m_answers.front().at > m_times->wholeRequest) m_answers.pop_front();
@@ -163,7 +163,7 @@ bool SerialLineDoubt::copyOf(const std::vector<uint8_t> &bytes, uint16_t reg, qi
     if (!copiesRecent(at)) return false;
     const qint64 delay = m_copies.back().delay;
     return std::any_of(m_answers.begin(), m_answers.end(), [&](const Answer &answer) {
-        return answer.reg != reg && answer.bytes == bytes && std::abs(at - answer.at - delay) <= within;
+        return answer.reg && *answer.reg != reg && answer.bytes == bytes && std::abs(at - answer.at - delay) <= within;
     });
 }
 

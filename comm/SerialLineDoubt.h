@@ -36,8 +36,10 @@ public:
     // Of the line's times, as the running request has them.
     explicit SerialLineDoubt(const LineTimes &times) : m_times(&times) {}
 
-    // Every answer counted to a frame, with its bytes and the register the frame asked.
-    void answer(qint64 at, const std::vector<uint8_t> &bytes, uint16_t reg);
+    // Every answer counted to a frame, with its bytes and, where the running
+    // request took it, the register its frame asked (counted to an earlier
+    // request's frame, whose register it answers is not sure).
+    void answer(qint64 at, const std::vector<uint8_t> &bytes, std::optional<uint16_t> reg);
     // An answer was held for a copy, and none came.
     void copyMissed();
     // An answer to one of the running request's frames that came alone,
@@ -101,7 +103,7 @@ public:
 private:
     struct Spell { qint64 from = 0, quickest = 0, slowest = 0; };
     struct Copy { qint64 at = 0, delay = 0; };
-    struct Answer { qint64 at = 0; std::vector<uint8_t> bytes; uint16_t reg = 0; };
+    struct Answer { qint64 at = 0; std::vector<uint8_t> bytes; std::optional<uint16_t> reg; };
     struct Quick { qint64 at = 0, took = 0, holdUntil = 0; bool showsPace = true; };
 
     void remember(qint64 at, qint64 took);

@@ -467,7 +467,8 @@ void SerialLineLedger::noteAnswer(Came &came)
     came.afterPace = answered.atPace || at.latest - answered.at > silentBound();
     answered = {at.latest, at.latest - newest <= paceBound() || m_doubt.copiesRecent(at.latest),
                 std::max<qint64>(at.latest - frame.frame.sentAt, 0)};
-    m_doubt.answer(at.latest, frame.bytes, frame.frame.ask.reg);
+    m_doubt.answer(at.latest, frame.bytes,
+                   frame.frame.request == m_request ? std::optional(frame.frame.ask.reg) : std::nullopt);
     // Only an own answer that came alone, at a time the program saw it,
     // shows the drive's pace.
     if (frame.frame.request != m_request || !frame.alone || at.latest - at.earliest > AdapterMs) return;
