@@ -78,9 +78,9 @@ void SerialLineAccount::noiseCame(const PlacedFrame &noise, qint64 within)
                                         noise.at.earliest <= owed.sentAt + within);
 }
 
-PlacedFrame SerialLineAccount::placeAgain(const PlacedFrame &frame, qint64 slack)
+PlacedFrame SerialLineAccount::placeAgain(const PlacedFrame &frame, qint64 slack, const CopyTest &copyOf)
 {
-    return place(frame.bytes, false, frame.at, frame.from, slack);
+    return place(frame.bytes, false, frame.at, frame.from, slack, copyOf);
 }
 
 void SerialLineAccount::portClosed()
@@ -103,18 +103,19 @@ void SerialLineAccount::expireBefore(qint64 at)
     });
 }
 
-std::vector<PlacedFrame> SerialLineAccount::take(std::span<const uint8_t> bytes, CameAt at, qint64 slack)
+std::vector<PlacedFrame> SerialLineAccount::take(std::span<const uint8_t> bytes, CameAt at, qint64 slack,
+                                                 const CopyTest &copyOf)
 {
     m_lastCame = std::max(m_lastCame, at.latest);
     m_taken += bytes.size();
     m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
     m_at.insert(m_at.end(), bytes.size(), at);
-    return cut(false, slack);
+    return cut(false, slack, copyOf);
 }
 
-std::vector<PlacedFrame> SerialLineAccount::lineQuiet(qint64 slack)
+std::vector<PlacedFrame> SerialLineAccount::lineQuiet(qint64 slack, const CopyTest &copyOf)
 {
-    std::vector<PlacedFrame> placed = cut(true, slack);
+    std::vector<PlacedFrame> placed = cut(true, slack, copyOf);
     if (!m_bytes.empty() && (m_pauses.empty() || m_pauses.back() != m_bytes.size())) m_pauses.push_back(m_bytes.size());
     return placed;
 }
@@ -133,7 +134,7 @@ FramingView SerialLineAccount::view() const
     return view;
 }
 
-std::vector<PlacedFrame> SerialLineAccount::cut(bool quiet, qint64 slack)
+std::vector<PlacedFrame> SerialLineAccount::cut(bool quiet, qint64 slack, const CopyTest &copyOf)
 {
     // Told of every pause behind a reply, mostly with nothing kept: as the
     // framing would, a pause ends the noise and there is nothing to cut.
@@ -156,7 +157,7 @@ std::vector<PlacedFrame> SerialLineAccount::cut(bool quiet, qint64 slack)
             placed.push_back(std::move(noise));
             continue;
         }
-        placed.push_back(place(bytes, frame.kind == CutFrame::Kind::Echo, at, from, slack));
+        placed.push_back(place(bytes, frame.kind == CutFrame::Kind::Echo, at, from, slack, copyOf));
     }
     const size_t done = framing.kept;
     m_bytes.erase(m_bytes.begin(), m_bytes.begin() + static_cast<std::ptrdiff_t>(done));
@@ -173,7 +174,8 @@ std::vector<PlacedFrame> SerialLineAccount::cut(bool quiet, qint64 slack)
 // before that one may have been lost. It comes as its frame goes out: an
 // older frame it could no longer be sent back for lost its echo, as frames
 // sent into an outage do, where no noise tells it.
-PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, bool echo, CameAt at, quint64 from, qint64 slack)
+PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, bool echo, CameAt at, quint64 from, qint64 slack,
+                                     const CopyTest &copyOf)
 {
     PlacedFrame placed{PlacedFrame::Place::Nobody, {frame.begin(), frame.end()}, {}, at, from};
     if (echo) {
@@ -216,7 +218,7 @@ PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, bool echo, 
     }
     // Counted to the frame, a copy would leave the drive's own answer to
     // the frame behind it: the count would run one ahead.
-    if (m_copyOf && m_copyOf(placed.bytes, owed->ask.reg, at.latest)) return placed;
+    if (copyOf && copyOf(placed.bytes, owed->ask.reg, at.latest)) return placed;
     placed.place = PlacedFrame::Place::Answer;
     placed.frame = *owed;
     const uint8_t station = owed->ask.station;

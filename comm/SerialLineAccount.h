@@ -111,6 +111,12 @@ struct PlacedFrame {
 
 class SerialLineAccount {
 public:
+    // Whether bytes that come where a frame asking a register is owed are
+    // rather a copy of an answer to another register: then they are
+    // nobody's. Given by the caller that knows whether copies come; none:
+    // no bytes are.
+    using CopyTest = std::function<bool(const std::vector<uint8_t> &bytes, uint16_t reg, qint64 at)>;
+
     // A converter sends a frame back as it goes out: its first byte is seen
     // within this long of it. The frame's own time on the slowest line (17 ms
     // at 4,800 bit/s), the adapter's hand-over (up to 20 ms) and the pieces
@@ -124,11 +130,6 @@ public:
     // converter sends it back. `shownUntil`: should noise come right after
     // it, the drive answers it by then, as it has shown it answers.
     // Gives the frame's id.
-    // Whether bytes come at a time where a frame asking a register is owed
-    // are rather a copy of an answer to another: then they are nobody's.
-    using CopyTest = std::function<bool(const std::vector<uint8_t> &bytes, uint16_t reg, qint64 at)>;
-    explicit SerialLineAccount(CopyTest copyOf = {}) : m_copyOf(std::move(copyOf)) {}
-
     quint64 sent(quint64 request, std::span<const uint8_t> frame, bool echoed, qint64 at, qint64 until,
                  std::optional<qint64> shownUntil = std::nullopt);
 
@@ -137,10 +138,10 @@ public:
     // begin a frame are kept for the next. An answer moves the time its
     // station's later frames may still be answered by the envelope, with
     // `slack`.
-    std::vector<PlacedFrame> take(std::span<const uint8_t> bytes, CameAt at, qint64 slack);
+    std::vector<PlacedFrame> take(std::span<const uint8_t> bytes, CameAt at, qint64 slack, const CopyTest &copyOf = {});
 
     // The line paused behind the bytes kept.
-    std::vector<PlacedFrame> lineQuiet(qint64 slack);
+    std::vector<PlacedFrame> lineQuiet(qint64 slack, const CopyTest &copyOf = {});
 
     // Frames whose time is up before `at` can no longer answer what comes
     // then; their echoes are still waited for in their own time.
@@ -164,7 +165,7 @@ public:
     // within `within` after went out into it.
     void noiseCame(const PlacedFrame &noise, qint64 within);
     // Places a frame owed to nobody once more, as what the account knew changed.
-    PlacedFrame placeAgain(const PlacedFrame &frame, qint64 slack);
+    PlacedFrame placeAgain(const PlacedFrame &frame, qint64 slack, const CopyTest &copyOf = {});
     // The echoes owed may never come (the echo declared was given up): the
     // frames' answers are counted to them all the same; or they never come
     // (the converter sends back nothing).
@@ -191,12 +192,12 @@ public:
     static bool HoldsBack(const FrameAsk &earlier, const FrameAsk &ask) { return !(earlier == ask); }
 
 private:
-    std::vector<PlacedFrame> cut(bool quiet, qint64 slack);
-    PlacedFrame place(std::span<const uint8_t> frame, bool echo, CameAt at, quint64 from, qint64 slack);
+    std::vector<PlacedFrame> cut(bool quiet, qint64 slack, const CopyTest &copyOf);
+    PlacedFrame place(std::span<const uint8_t> frame, bool echo, CameAt at, quint64 from, qint64 slack,
+                      const CopyTest &copyOf);
     void answeredBehind(uint8_t station, qint64 answeredSentAt, CameAt at, quint64 from, qint64 slack);
     FramingView view() const;
 
-    CopyTest m_copyOf;
     std::deque<OwedFrame> m_owed;
     std::vector<uint8_t> m_bytes;
     std::vector<CameAt> m_at;  // of each byte kept

@@ -364,13 +364,14 @@ void SerialLineLedger::takeWhatCame(LinePort &port)
 std::vector<SerialLineLedger::Came> SerialLineLedger::readLine(LinePort &port, bool ended)
 {
     std::vector<Came> came;
+    const SerialLineAccount::CopyTest copyOf = copyTest();
     const auto placed = [&](std::vector<PlacedFrame> frames, qint64 whole) {
         for (PlacedFrame &frame : frames) note(came.emplace_back(Came{std::move(frame), whole}));
     };
     const auto pausedBy = [&](qint64 at) {
         if (m_pauseTold || at < m_lastByteAt + m_times.replyFrame) return;
         m_pauseTold = true;
-        placed(m_account.lineQuiet(slack()), m_lastByteAt);
+        placed(m_account.lineQuiet(slack(), copyOf), m_lastByteAt);
     };
     for (;;) {
         CameAt time;
@@ -382,10 +383,20 @@ std::vector<SerialLineLedger::Came> SerialLineLedger::readLine(LinePort &port, b
         m_pauseTold = false;
         m_lastByteAt = std::max(m_lastByteAt, time.latest);
         expireBefore(time.earliest);
-        placed(m_account.take(bytes, time, slack()), time.latest);
+        placed(m_account.take(bytes, time, slack(), copyOf), time.latest);
     }
     pausedBy(ended ? kNever : m_clock.nowMs());
     return came;
+}
+
+// While copies come, bytes the same as another register's answer, as long
+// after it as copies come, give or take a reply frame and the adapter's
+// hand-over, are counted to no frame owed.
+SerialLineAccount::CopyTest SerialLineLedger::copyTest() const
+{
+    return [this](const std::vector<uint8_t> &bytes, uint16_t reg, qint64 at) {
+        return m_doubt.copyOf(bytes, reg, at, m_times.replyFrame + AdapterMs);
+    };
 }
 
 // A frame still coming in may be answered as its first byte's time lets it,
@@ -417,7 +428,7 @@ void SerialLineLedger::note(Came &came)
         } else if (came.frame.aheadOfEcho && !m_doubt.copiesRecent(came.frame.at.latest)) {
             m_echoShown = false;
             m_account.echoesNeverCome();
-            came.frame = m_account.placeAgain(came.frame, slack());
+            came.frame = m_account.placeAgain(came.frame, slack(), copyTest());
             if (came.frame.place == PlacedFrame::Place::Answer) noteAnswer(came);
         } else if (!m_echoDeclared && IsWriteReply(came.frame.bytes) && m_doubt.tookLately(came.frame.bytes)) {
             // A write's reply is its request: where the converter may send

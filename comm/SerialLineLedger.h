@@ -212,6 +212,7 @@ private:
     bool echoAmiss() const { return echo() != LineEcho::AsDeclared; }
 
     qint64 slack() const;
+    SerialLineAccount::CopyTest copyTest() const;
     qint64 inNoiseWithin() const;
     qint64 paceBound() const;
     // Answers before a request took its own tell nothing of how late the
@@ -220,9 +221,7 @@ private:
 
     const LineClock &m_clock;
     LineTimes m_times;
-    SerialLineAccount m_account{[this](const std::vector<uint8_t> &bytes, uint16_t reg, qint64 at) {
-        return m_doubt.copyOf(bytes, reg, at, m_times.replyFrame + AdapterMs);
-    }};
+    SerialLineAccount m_account;
     SerialLineDoubt m_doubt{m_times};
     // The running request.
     quint64 m_request = 0;
