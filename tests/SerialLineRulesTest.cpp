@@ -122,9 +122,17 @@ TEST(SerialLineRules, ACopyAheadOfAnAnswerCostsOneReadItsValueAtMost)
                 link.drive().copyAfterMs = test::AnswersIn(copyMs);
                 link.readInTurn(20);
                 link.drive().copyAfterMs = test::NeverAnswers();
+                // On until the last copies had their time, however quick the reads.
+                const qint64 copiesDone = link.clock.now + copyMs + kTimes.responseDelay;
                 link.readInTurn(30);
+                while (link.clock.now < copiesDone) link.readInTurn(1);
+                link.readInTurn(10);
                 ASSERT_LE(link.wrong(), 1);
                 EXPECT_EQ(link.wrongAfterNotice(), 0);
+                // Told of the copies, and the drive read again once they stopped.
+                EXPECT_EQ(link.notices, 1);
+                const size_t lastTen = link.reads.size() - 10;
+                EXPECT_EQ(link.answered(lastTen), 10);
             }
         }
     }
