@@ -150,13 +150,14 @@
 //   line's return, at most 30 s; "outage_longest_read_ms"); the same for 3 s
 //   of noise that frames reach nobody through ("noise_...") and 3 s of noise
 //   the drive hears every frame through ("noise_heard_..."); 60 reads, every
-//   third one unanswered ("every_third_total_s"). Reopened: the parts one
-//   after the other; ReopenedAfterPause: 15 s without reads after the 20 s
-//   of quick reads; FreshLink: the outage, the two noises and the 60 reads
-//   each on a fresh link, nothing before them. "told_unasked",
-//   "wrong"; libmodbus beside Reopened. Goal: after copies and a late
-//   answer as on a fresh link: each way back within 3 s, the 60 reads
-//   within 15 s; none wrong. On the emulator only.
+//   third one unanswered ("every_third_total_s"), and 60 reads of which every
+//   third asks a station nobody answers at ("every_third_absent_total_s").
+//   Reopened: the parts one after the other; ReopenedAfterPause: 15 s
+//   without reads after the 20 s of quick reads; FreshLink: the outage, the
+//   two noises and each 60 reads on a fresh link, nothing before them.
+//   "told_unasked", "wrong"; libmodbus beside Reopened. Goal: after copies
+//   and a late answer as on a fresh link: each way back within 3 s, each 60
+//   reads within 15 s; none wrong. On the emulator only.
 // - ReopenedAfterRestart/<s>: a drive in turn answering in 5 ms turns 2 s
 //   late and is read (three registers in turn) for that many seconds (0: one
 //   read; "late_reads"), then restarts: what it owed is never answered, and it
@@ -312,6 +313,7 @@ double Ms(const QElapsedTimer &clock) { return static_cast<double>(clock.nsecsEl
 using ReadFn = std::function<bool(uint16_t reg, uint16_t &value)>;
 
 bool OurRead(uint16_t reg, uint16_t &value) { return pemtra::ReadDriveRegisterQuiet(kStation, reg, value); }
+bool AbsentRead(uint16_t reg, uint16_t &value) { return pemtra::ReadDriveRegisterQuiet(kAbsentStation, reg, value); }
 
 // A new emulated drive on a new device holding the registers above, answering
 // in turn `inTurnMs` after taking each frame up (below 0: at once); the
@@ -544,6 +546,16 @@ public:
     ReadFn Reads()
     {
         return [this](uint16_t reg, uint16_t &value) { return Read(reg, value); };
+    }
+    // Reads of the station nobody answers at.
+    ReadFn AbsentReads()
+    {
+        return [this](uint16_t reg, uint16_t &value) {
+            if (!connected_ || modbus_set_slave(context_, kAbsentStation) != 0) return false;
+            const bool ok = Read(reg, value);
+            modbus_set_slave(context_, kStation);
+            return ok;
+        };
     }
     // Closed and opened again on the same settings.
     bool Reopen()
@@ -1530,9 +1542,7 @@ void BM_TwoStations(benchmark::State &state)
         Tally absent;
         for (int i = 0; i < pairs; ++i) {
             drive.Read(RegisterOf(static_cast<size_t>(i)));
-            absent.Read(RegisterOf(static_cast<size_t>(i)), [](uint16_t reg, uint16_t &value) {
-                return pemtra::ReadDriveRegisterQuiet(kAbsentStation, reg, value);
-            });
+            absent.Read(RegisterOf(static_cast<size_t>(i)), AbsentRead);
         }
         state.SetIterationTime((drive.totalMs + absent.totalMs) / 1000);
         state.counters["answered_31"] = drive.reads - drive.failed;
@@ -1928,9 +1938,10 @@ void CopiesThenLate(benchmark::State &state, const ReadFn &read, const std::stri
 // until one gives its own value (at most 30 s); the same after `anew` for 3 s
 // of noise that frames sent into reach nobody through, and for 3 s of noise
 // the drive hears every frame through; after `anew` 60 reads, every third
-// left unanswered (`tries` frames of it).
+// left unanswered (`tries` frames of it); after `anew` 60 reads, every third
+// of a station nobody answers at (by `absentRead`).
 bool TroubleAfter(benchmark::State &state, CaseLine &line, const std::function<bool()> &anew, const ReadFn &read,
-                  int tries, const std::string &prefix = {})
+                  const ReadFn &absentRead, int tries, const std::string &prefix = {})
 {
     constexpr qint64 spellMs = 3000;
     constexpr qint64 untilGoodMs = 30000;
@@ -1957,7 +1968,18 @@ bool TroubleAfter(benchmark::State &state, CaseLine &line, const std::function<b
     EveryThird(third, tries, read);
     state.counters[prefix + "every_third_total_s"] = third.totalMs / 1000;
     state.counters[prefix + "every_third_failed"] = third.failed;
-    state.counters[prefix + "wrong"] = wrong + third.wrong;
+    if (!anew()) return false;
+    Tally absent;
+    for (int i = 0; i < 60; ++i) {
+        const uint16_t reg = RegisterOf(static_cast<size_t>(i));
+        if (i % 3 == 2) {
+            absent.Read(reg, absentRead);
+        } else {
+            absent.Read(reg, read);
+        }
+    }
+    state.counters[prefix + "every_third_absent_total_s"] = absent.totalMs / 1000;
+    state.counters[prefix + "wrong"] = wrong + third.wrong + absent.wrong;
     return true;
 }
 
@@ -1981,13 +2003,13 @@ void BM_TroubleAfterCopies(benchmark::State &state, Before before)
         clock.start();
         Told told;
         if (before == Before::FreshLink) {
-            if (!TroubleAfter(state, line, fresh, OurRead, kTries)) break;
+            if (!TroubleAfter(state, line, fresh, OurRead, AbsentRead, kTries)) break;
         } else {
             if (!fresh() || !reopen()) break;
             CopiesThenLate(state, OurRead);
             if (before == Before::CopiesThenPause)
                 pemtra::platform::WaitUntilOrTimeout([] { return false; }, pauseMs);
-            if (!TroubleAfter(state, line, reopen, OurRead, kTries)) break;
+            if (!TroubleAfter(state, line, reopen, OurRead, AbsentRead, kTries)) break;
         }
         state.SetIterationTime(Seconds(clock));
         state.counters["told_unasked"] = told.unasked ? 1 : 0;
@@ -1998,7 +2020,9 @@ void BM_TroubleAfterCopies(benchmark::State &state, Before before)
         PlainClient client(Emulator().serialPath());
         if (!client.ok() || !FirstReads(state, client.Reads())) break;
         CopiesThenLate(state, client.Reads(), "libmodbus_");
-        if (!TroubleAfter(state, line, [&client] { return client.Reopen(); }, client.Reads(), 1, "libmodbus_")) break;
+        if (!TroubleAfter(state, line, [&client] { return client.Reopen(); }, client.Reads(), client.AbsentReads(), 1,
+                          "libmodbus_"))
+            break;
 #endif
     }
     Emulator().SetFaults({});
