@@ -72,10 +72,13 @@ const OwedFrame *SerialLineAccount::find(quint64 id) const
 void SerialLineAccount::noiseCame(const PlacedFrame &noise, qint64 within)
 {
     // Its bytes may have begun before the frame went out, or come with none
-    // of the pauses that cut noise.
+    // of the pauses that cut noise. The line is read to the last byte before
+    // a frame goes out: noise read whole by then ended before it, however
+    // late a spell the program was busy in stamps its last byte.
+    const quint64 end = noise.from + noise.bytes.size();
     for (OwedFrame &owed : m_owed)
-        owed.inNoise = owed.inNoise || (owed.shownUntil < owed.until && noise.lastAt.latest >= owed.sentAt &&
-                                        noise.at.earliest <= owed.sentAt + within);
+        owed.inNoise = owed.inNoise || (owed.shownUntil < owed.until && end > owed.takenBefore &&
+                                        noise.lastAt.latest >= owed.sentAt && noise.at.earliest <= owed.sentAt + within);
 }
 
 PlacedFrame SerialLineAccount::placeAgain(const PlacedFrame &frame, qint64 slack, const CopyTest &copyOf)

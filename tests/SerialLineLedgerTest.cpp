@@ -802,6 +802,45 @@ TEST(SerialLineLedger, AnswersHeldBackByABabbleTeachNothingOfTheDrive)
     }
 }
 
+// Noise read before a frame went out ended before it, though the program
+// was busy when the noise ended and its bytes carry the end of that spell:
+// the frame did not go out into it. A drive turned late since answers that
+// frame in turn, after the request's next try went out: the answer is the
+// first frame's, the try's frame is still owed, and the next read, of
+// another register, waits for its answer and takes its own.
+TEST(SerialLineLedger, NoiseReadBeforeAFrameWentOutIsNotNoiseItWentInto)
+{
+    constexpr qint64 kLateMs = 400;
+    Link link;
+    link.model.trouble.bitsPerSecond = 9600;
+    // The frame's echo ends the wait for a reply that may have begun in the
+    // noise's last bytes: they are placed as noise before the answer comes.
+    link.model.trouble.echo = true;
+    link.drive().inTurn = true;
+    link.readInTurn(10);
+    const int turnsLate = static_cast<int>(link.model.fates().size()) + 1;
+    link.drive().answerMs = [turnsLate](int frame) { return std::optional<qint64>(frame < turnsLate ? 5 : kLateMs); };
+    // As a reply of the station begins, so that the line keeps the last of
+    // it for a reply that may have begun in it.
+    QByteArray babble;
+    babble.append(static_cast<char>(kStation));
+    babble.append(static_cast<char>(ReadFunction));
+    babble.append(static_cast<char>(2));
+    const qint64 at = link.clock.now;
+    link.model.babble(at + 50, at + 150, babble);
+    link.line.stall(at + 1, 200);
+    const Read quick = link.read(0x0105);
+    ASSERT_TRUE(quick.ok);
+    ASSERT_EQ(quick.endedAt, at + 201) << "the read ends as the program looks at the port again";
+    const Read late = link.read(0x0106);
+    const Read next = link.read(0x0107);
+    EXPECT_TRUE(late.ok);
+    EXPECT_EQ(late.value, OwnValue(0x0106));
+    EXPECT_TRUE(next.ok);
+    EXPECT_EQ(next.value, OwnValue(0x0107));
+    EXPECT_EQ(link.wrong(), 0);
+}
+
 // ---------------------------------------------------------------- single frames
 
 QByteArray Damaged(QByteArray frame)

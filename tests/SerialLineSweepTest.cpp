@@ -1205,7 +1205,12 @@ static_assert(std::ranges::none_of(kStillOpen, [](const StillOpen &open) {
 // bytes as another register's answer, as long after it as copies come, are
 // a copy and counted to no frame owed (8684, 12419: reads took the drive's
 // answer to the frame before after the user was told, the count one ahead).
-constexpr std::array<quint64, 7> kRuleSeeds{7757, 7791, 8684, 9446, 11967, 12419, 19699};
+// And of noise: noise read whole before a frame went out is none it went
+// into, however late the end of a spell the program was busy in stamps it
+// (2596, 6361, 12681, 13326: a babble ended in such a spell, the drive then
+// late; a read took the answer to the frame before, and the user was told
+// of answers nobody asked for).
+constexpr std::array<quint64, 11> kRuleSeeds{2596, 6361, 7757, 7791, 8684, 9446, 11967, 12419, 12681, 13326, 19699};
 
 TEST(SerialLineSweep, RealLinesKeepEveryReadsValueCostNoMoreThanTheirTriesAndRecover)
 {
