@@ -332,7 +332,8 @@ void LineModel::deliverUpTo(qint64 now)
 }
 
 // Bytes reach the master in the order they are handed over: an answer is
-// seen whole unless noise came less than a pause before or after it.
+// seen whole unless noise came less than a pause before or after it, or a
+// damaged answer less than a pause before it.
 void LineModel::delivered(const OnLine &item, qint64 first, qint64 last)
 {
     const qint64 pause = pauseMs();
@@ -344,7 +345,9 @@ void LineModel::delivered(const OnLine &item, qint64 first, qint64 last)
         for (auto fate = m_fates.rbegin(); fate != m_fates.rend() && fate->sentAt >= from - within; ++fate)
             fate->sentIntoNoise = fate->sentIntoNoise || to >= fate->sentAt;
     };
-    if (item.noise || (item.fate >= 0 && !item.extra && m_fates[static_cast<size_t>(item.fate)].damaged)) noiseSeen(first, last);
+    const bool damaged = item.fate >= 0 && !item.extra && m_fates[static_cast<size_t>(item.fate)].damaged;
+    if (item.noise || damaged) noiseSeen(first, last);
+    if (damaged) m_noiseTimes.emplace_back(first, last);
     if (item.noise) {
         m_noiseTimes.emplace_back(first, last);
         for (auto came = m_answersCame.rbegin(); came != m_answersCame.rend(); ++came) {

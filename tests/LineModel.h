@@ -137,8 +137,9 @@ struct LineFrameFate {
     bool sentIntoNoise = false;
     // Its answer reached the master whole and alone: undamaged, with no
     // bytes nobody sent (noise, a burst, babble) among its own or less than
-    // a pause away, and not lost to the port. Only such an answer shows the
-    // master when the station answers.
+    // a pause away, nor a damaged answer less than a pause before it, and not
+    // lost to the port. Only such an answer shows the master when the
+    // station answers.
     bool seenWhole = false;
 };
 
@@ -272,8 +273,9 @@ private:
     qint64 m_wireFree = 0;  // when the last frame on the line went over it whole
     std::vector<LineFrameFate> m_fates;
     std::vector<LineArrival> m_handedOver;
-    // What the master could not see whole: when bytes nobody sent reached
-    // it, first and last byte, in order; the answers that reached it, in
+    // What the master could not see whole: when bytes nobody sent, or a
+    // damaged answer, reached it, first and last byte, in order; the
+    // answers that reached it, in
     // order; the spells its port lost what came.
     std::vector<std::pair<qint64, qint64>> m_noiseTimes;
     std::vector<std::pair<qint64, qint64>> m_noiseSeen;  // the same and damaged answers: all the master takes for noise

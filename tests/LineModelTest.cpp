@@ -379,5 +379,29 @@ TEST(LineModel, AnAnswerIsSeenWholeOnlyUndamagedAloneAndWhileThePortIsOpen)
     EXPECT_TRUE(line.fates()[0].lostToPort);
 }
 
+// A damaged answer is noise to the master as well: an answer right behind
+// it, less than a pause after, comes with it (where the damage is in its
+// function byte, nothing tells where it ends). A pause after it, the answer
+// is seen whole.
+TEST(LineModel, AnAnswerRightBehindADamagedOneIsNotSeenWhole)
+{
+    for (const qint64 apartMs : {0, 20}) {
+        SCOPED_TRACE(apartMs);
+        LineModel line(1);
+        line.trouble.bitsPerSecond = 9600;
+        line.station(kNeighbour).answerMs = test::AnswersIn(5);
+        line.station(kDrive).answerMs = test::AnswersIn(5);
+        line.trouble.damaged = 1;
+        line.sent(100, Span(BuildReadRequestRtu(kNeighbour, 0x0201)));
+        line.trouble.damaged = 0;
+        line.sent(101 + apartMs, Span(BuildReadRequestRtu(kDrive, 0x0201)));
+        HandedOver(line);
+        ASSERT_EQ(line.fates().size(), 2u);
+        ASSERT_TRUE(line.fates()[0].damaged);
+        EXPECT_FALSE(line.fates()[1].damaged);
+        EXPECT_EQ(line.fates()[1].seenWhole, apartMs > 0);
+    }
+}
+
 } // namespace
 } // namespace pemtra
