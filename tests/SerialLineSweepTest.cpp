@@ -1136,8 +1136,10 @@ Outcome RunScenario(const Scenario &s)
 
     // The drive's pace before the first disturbance (before copies came,
     // where they did), and once it was read again after the last; the spells
-    // the program was busy are not the line's. A pace at another line speed
-    // is not compared.
+    // the program was busy are not the line's, nor the reads whose answer
+    // bytes nobody sent hid from the master (a burst right against it): any
+    // master asks again for those. A pace at another line speed is not
+    // compared.
     const LineTimes &last = link.reads.back().times;
     const bool fits = s.baseMs + s.jitterMs + kHopMs + 2 * last.replyFrame <= last.responseDelay;
     if ((s.kind == Kind::Disturbance || s.afterCopies) && envelope.kept && timely && s.trouble.pieces == 0 &&
@@ -1145,8 +1147,13 @@ Outcome RunScenario(const Scenario &s)
         const auto pace = [&](qint64 from, qint64 to) {
             qint64 took = 0;
             int count = 0;
+            const auto hidden = [&fates](const Read &r) {
+                for (size_t f = r.firstFrame; f < std::min(fates.size(), r.firstFrame + static_cast<size_t>(r.sent)); ++f)
+                    if (fates[f].answered && fates[f].firstByteAt > 0 && !fates[f].seenWhole) return true;
+                return false;
+            };
             for (const Read &r : link.reads)
-                if (r.startedAt >= from && r.endedAt <= to && r.ok) {
+                if (r.startedAt >= from && r.endedAt <= to && r.ok && !hidden(r)) {
                     took += r.tookMs() - link.line.stalledWithin(r.startedAt, r.endedAt);
                     ++count;
                 }
