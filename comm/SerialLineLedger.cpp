@@ -112,7 +112,7 @@ TryReply SerialLineLedger::exchange(LinePort &port, std::span<const uint8_t> fra
     if (!m_mayAskAgain) m_mayAskAgain = 2 * owedAhead() + 1;
     bool draining = false;
     bool own = reply.whose == Whose::Own;
-    for (int asked = 0; *m_mayAskAgain > 0 && port.isOpen() && answer; ++asked, --*m_mayAskAgain) {
+    for (int asked = 0; *m_mayAskAgain > 0 && port.isOpen() && !m_ending && answer; ++asked, --*m_mayAskAgain) {
         const bool earlier = answer->frame.frame.request != m_request;
         draining = draining || (earlier && atPace(*answer) && !answer->frame.frame.answeredBehind && answer->afterPace);
         const bool ownOlder = own && (earlier || answer->frame.frame.id < tried);
@@ -189,6 +189,7 @@ bool SerialLineLedger::put(LinePort &port, std::span<const uint8_t> frame, bool 
 // it back may still be answered, and for the holds doubt asks for.
 TryReply::Sent SerialLineLedger::settle(LinePort &port, const FrameAsk &ask, std::optional<std::vector<uint8_t>> *own)
 {
+    if (m_ending) return TryReply::Sent::Closed;
     onDeviceOf(port);
     const bool first = m_tries == 0;
     m_account.expect(ask.station);
@@ -228,6 +229,7 @@ TryReply::Sent SerialLineLedger::settle(LinePort &port, const FrameAsk &ask, std
         if (!m_pauseTold) wake = std::min(wake, m_lastByteAt + m_times.replyFrame);
         return false;
     });
+    m_ending = !waited;
     return waited ? sent : TryReply::Sent::Closed;
 }
 
@@ -288,7 +290,7 @@ bool SerialLineLedger::collect(LinePort &port, int capacity, TryReply &reply, st
             consider(c, capacity, seen);
         }
     };
-    port.waitUntil(m_clock, [&](qint64 &wake) {
+    m_ending = !port.waitUntil(m_clock, [&](qint64 &wake) {
         take(readLine(port));
         if (!port.isOpen()) return true;
         const qint64 now = m_clock.nowMs();

@@ -237,6 +237,9 @@ private:
     std::optional<qint64> m_noiseAt;  // when the latest noise was seen
     std::vector<uint8_t> m_sentBytes;  // the frame that went out last
     bool m_pauseTold = true;          // the account knows the line paused since the last byte
+    // A wait was cut short: the program is ending, and no frame goes out any
+    // more (waits before a frame goes out may be over at once all the same).
+    bool m_ending = false;
     QString m_device;                 // the table's: a port on another line starts it empty
     bool m_echoDeclared = false;      // of the last frame sent
     // Whether the converter sends the frames back, as the line has shown it

@@ -129,12 +129,15 @@ public:
     }
 
     // Asks `done` again whenever bytes come or its time comes, on the
-    // test's clock, which the wait moves on to that moment.
+    // test's clock, which the wait moves on to that moment. Once the program
+    // is ending, a wait whose `done` does not hold at once is cut short, as
+    // the program's waits are.
     bool waitUntil(const LineClock &clock, const std::function<bool(qint64 &wake)> &done) override
     {
         for (;;) {
             qint64 wake = std::numeric_limits<qint64>::max();
             if (done(wake)) return true;
+            if (ending) return false;
             if (wake == std::numeric_limits<qint64>::max()) wake = clock.nowMs() + 1000;
             waitForBytes(std::max<qint64>(wake - clock.nowMs(), 0));
         }
@@ -170,6 +173,7 @@ public:
     }
 
     bool open = true;
+    bool ending = false;  // the program is ending
     int sent = 0;
     // While set, frames sent reach nobody: what comes back, the test puts
     // on the line itself.

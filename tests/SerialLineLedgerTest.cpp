@@ -841,6 +841,24 @@ TEST(SerialLineLedger, NoiseReadBeforeAFrameWentOutIsNotNoiseItWentInto)
     EXPECT_EQ(link.wrong(), 0);
 }
 
+// As the program ends, every wait is cut short, though one whose condition
+// holds at once (most before a frame goes out) is not. A request then sends
+// nothing more: a loop polling the drive until it sees the program end
+// would otherwise put a frame on the line for every try of every read,
+// none waited for.
+TEST(SerialLineLedger, OnceTheProgramIsEndingNoFrameGoesOut)
+{
+    Link link;
+    link.readInTurn(5);
+    link.line.ending = true;
+    const int before = link.line.sent;
+    for (int i = 0; i < 3; ++i) {
+        link.readInTurn(1);
+        EXPECT_FALSE(link.reads.back().ok);
+    }
+    EXPECT_EQ(link.line.sent - before, 1) << "only the try whose wait found the program ending";
+}
+
 // ---------------------------------------------------------------- single frames
 
 QByteArray Damaged(QByteArray frame)
