@@ -52,10 +52,12 @@ public:
     void ownAnswer(qint64 at, qint64 took, qint64 whole, qint64 nextFrame, bool showsPace);
     // A frame nobody was owed came.
     void nobody(qint64 at, const std::vector<uint8_t> &bytes);
-    // Whether an answer taken within the last whole request's time was just these bytes.
-    bool tookLately(const std::vector<uint8_t> &bytes) const
+    // When an answer taken within the last whole request's time that was
+    // just these bytes came, the latest; nothing where none was.
+    std::optional<qint64> tookLately(const std::vector<uint8_t> &bytes) const
     {
-        return std::any_of(m_answers.begin(), m_answers.end(), [&bytes](const Answer &answer) { return answer.bytes == bytes; });
+        const auto taken = std::find_if(m_answers.rbegin(), m_answers.rend(), [&bytes](const Answer &answer) { return answer.bytes == bytes; });
+        return taken == m_answers.rend() ? std::nullopt : std::optional(taken->at);
     }
 
     // The quickest and slowest the drive answered its own frames that came

@@ -998,6 +998,35 @@ TEST(SerialLineLedger, AWriteSentBackUndeclaredIsNoAnswerNobodyAskedFor)
     }
 }
 
+// The same behind a drive working late through its frames, the echo box
+// unticked for two writes and reads after them, and ticked again: each
+// write takes its request sent back for its reply, and the drive's own
+// reply, the same bytes, comes seconds later. It shows the drive answering
+// behind the frames sent since, which may then be answered as late: no read
+// takes another's value, and once the box is right the reads take their own.
+TEST(SerialLineLedger, AWriteAnsweredLateBehindAnEchoNotDeclaredKeepsTheFramesSentSinceOwed)
+{
+    // Each write, in turn: the two keep the next read's first frame waiting
+    // past 3.2 s.
+    constexpr qint64 kWriteMs = 1700;
+    Link link;
+    link.model.trouble.echo = true;
+    link.drive().inTurn = true;
+    link.readInTurn(3);
+    link.drive().answerMs = [](int frame) { return std::optional<qint64>(frame == 3 || frame == 4 ? kWriteMs : 5); };
+    link.declareEcho(false);
+    for (int i = 0; i < 2; ++i) {
+        const uint16_t reg = kRegisters[static_cast<size_t>(i)];
+        ASSERT_TRUE(link.write(reg, test::LineWriteValue(kStation, reg, 1)).ok);
+    }
+    link.readInTurn(8);
+    link.declareEcho(true);
+    const size_t from = link.reads.size();
+    link.readInTurn(8);
+    EXPECT_EQ(link.answered(from), 8);
+    EXPECT_EQ(link.wrong(), 0);
+}
+
 // Told once a link, however many answers nobody is owed; a port opened again
 // is told again.
 TEST(SerialLineLedger, AnAnswerNobodyWasOwedIsToldOnceALink)

@@ -1216,8 +1216,11 @@ static_assert(std::ranges::none_of(kStillOpen, [](const StillOpen &open) {
 // into, however late the end of a spell the program was busy in stamps it
 // (2596, 6361, 12681, 13326: a babble ended in such a spell, the drive then
 // late; a read took the answer to the frame before, and the user was told
-// of answers nobody asked for).
-constexpr std::array<quint64, 11> kRuleSeeds{2596, 6361, 7757, 7791, 8684, 9446, 11967, 12419, 12681, 13326, 19699};
+// of answers nobody asked for). And of a write taken for its reply where
+// the echo is not declared: the drive's own reply, come late, shows it
+// answering behind the frames sent since (7242: the echo box unticked while
+// a drive 2 s late in turn owed answers; reads took another's value).
+constexpr std::array<quint64, 12> kRuleSeeds{2596, 6361, 7242, 7757, 7791, 8684, 9446, 11967, 12419, 12681, 13326, 19699};
 
 TEST(SerialLineSweep, RealLinesKeepEveryReadsValueCostNoMoreThanTheirTriesAndRecover)
 {
