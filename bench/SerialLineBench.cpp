@@ -1469,17 +1469,24 @@ void BM_OutageThenOtherRegister(benchmark::State &state)
     pemtra::bench::CloseEmulatorLink();
 }
 
-// 60 reads by `read`, the drive leaving every third one unanswered (`tries`
-// frames of it).
-void EveryThird(Tally &tally, int tries, const ReadFn &read)
+// 60 reads by `read`, every third one unanswered: left so by the drive
+// (`tries` frames of it), or made by `absentRead` of a station nobody
+// answers at where given.
+void EveryThird(Tally &tally, int tries, const ReadFn &read, const ReadFn &absentRead = {})
 {
     constexpr int reads = 60;
     for (int i = 0; i < reads; ++i) {
-        const bool unanswered = i % 3 == 2;
-        if (unanswered) Emulator().SetFaults({.silent = true}, tries);
-        tally.Read(RegisterOf(static_cast<size_t>(i)), read);
-        // Whatever of its tries did not go out, the next read does not meet.
-        if (unanswered) Emulator().SetFaults({});
+        const uint16_t reg = RegisterOf(static_cast<size_t>(i));
+        if (i % 3 != 2) {
+            tally.Read(reg, read);
+        } else if (absentRead) {
+            tally.Read(reg, absentRead);
+        } else {
+            Emulator().SetFaults({.silent = true}, tries);
+            tally.Read(reg, read);
+            // Whatever of its tries did not go out, the next read does not meet.
+            Emulator().SetFaults({});
+        }
     }
 }
 
@@ -1970,14 +1977,7 @@ bool TroubleAfter(benchmark::State &state, CaseLine &line, const std::function<b
     state.counters[prefix + "every_third_failed"] = third.failed;
     if (!anew()) return false;
     Tally absent;
-    for (int i = 0; i < 60; ++i) {
-        const uint16_t reg = RegisterOf(static_cast<size_t>(i));
-        if (i % 3 == 2) {
-            absent.Read(reg, absentRead);
-        } else {
-            absent.Read(reg, read);
-        }
-    }
+    EveryThird(absent, tries, read, absentRead);
     state.counters[prefix + "every_third_absent_total_s"] = absent.totalMs / 1000;
     state.counters[prefix + "wrong"] = wrong + third.wrong + absent.wrong;
     return true;

@@ -164,12 +164,10 @@ public:
     // Noise came: a frame that went out right behind noise and that it came
     // within `within` after went out into it.
     void noiseCame(const PlacedFrame &noise, qint64 within);
-    // `station` answered a frame sent at `sentAt`, though no frame owed is
-    // counted that answer: its frames sent before it came were answered behind.
-    void answeredBy(uint8_t station, qint64 sentAt, CameAt at, quint64 from, qint64 slack)
-    {
-        answeredBehind(station, sentAt, at, from, slack);
-    }
+    // `station` answered a frame sent at `answeredSentAt` (counted to it, or
+    // an answer no frame owed is counted): its frames sent before the answer
+    // came were answered behind, and may still be answered as the envelope says.
+    void answeredBehind(uint8_t station, qint64 answeredSentAt, CameAt at, quint64 from, qint64 slack);
     // Places a frame owed to nobody once more, as what the account knew changed.
     PlacedFrame placeAgain(const PlacedFrame &frame, qint64 slack, const CopyTest &copyOf = {});
     // The echoes owed may never come (the echo declared was given up): the
@@ -201,7 +199,6 @@ private:
     std::vector<PlacedFrame> cut(bool quiet, qint64 slack, const CopyTest &copyOf);
     PlacedFrame place(std::span<const uint8_t> frame, bool echo, CameAt at, quint64 from, qint64 slack,
                       const CopyTest &copyOf);
-    void answeredBehind(uint8_t station, qint64 answeredSentAt, CameAt at, quint64 from, qint64 slack);
     FramingView view() const;
 
     std::deque<OwedFrame> m_owed;

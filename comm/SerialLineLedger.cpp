@@ -432,14 +432,15 @@ void SerialLineLedger::note(Came &came)
             m_account.echoesNeverCome();
             came.frame = m_account.placeAgain(came.frame, slack(), copyTest());
             if (came.frame.place == PlacedFrame::Place::Answer) noteAnswer(came);
-        } else if (const auto took = m_doubt.tookLately(came.frame.bytes); took && !m_echoDeclared && IsWriteReply(came.frame.bytes)) {
+        } else if (const auto took = !m_echoDeclared && IsWriteReply(came.frame.bytes) ? m_doubt.tookLately(came.frame.bytes)
+                                                                                        : std::nullopt) {
             // A write's reply is its request: where the converter may send
             // back what the settings say it does not, the write taken for
             // its reply was as likely sent back, and this the drive's own.
             // Either way the value is the same, and nothing tells of copies;
             // but the drive answered the write only now, behind the frames
             // sent since, which may still be answered as late.
-            m_account.answeredBy(came.frame.bytes[0], *took, came.frame.at, came.frame.from, slack());
+            m_account.answeredBehind(came.frame.bytes[0], *took, came.frame.at, came.frame.from, slack());
         } else {
             m_doubt.nobody(came.frame.at.latest, came.frame.bytes);
         }

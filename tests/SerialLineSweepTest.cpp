@@ -1136,10 +1136,10 @@ Outcome RunScenario(const Scenario &s)
 
     // The drive's pace before the first disturbance (before copies came,
     // where they did), and once it was read again after the last; the spells
-    // the program was busy are not the line's, nor the reads whose answer
-    // bytes nobody sent hid from the master (a burst right against it): any
-    // master asks again for those. A pace at another line speed is not
-    // compared.
+    // the program was busy are not the line's, nor the reads an answer of
+    // which the master could not see whole (a burst right against it, or
+    // damage): any master asks again for those. A pace at another line
+    // speed is not compared.
     const LineTimes &last = link.reads.back().times;
     const bool fits = s.baseMs + s.jitterMs + kHopMs + 2 * last.replyFrame <= last.responseDelay;
     if ((s.kind == Kind::Disturbance || s.afterCopies) && envelope.kept && timely && s.trouble.pieces == 0 &&
