@@ -20,10 +20,10 @@
 # -f FILTER    a --benchmark_filter of the bench; several run one after the
 #              other. Without one, the build is all that happens.
 # --callgrind  also counts the instructions of one read under callgrind: the
-#              Cpu/Whole case with collection on only inside the request
-#              layer's quiet read and libmodbus's read, their count divided by
-#              the reads made ("instructions per read" where the kernel gives
-#              the bench no counter).
+#              Cpu/Whole and Cpu/Pieces cases with collection on only inside
+#              the request layer's quiet read and libmodbus's read, their
+#              count divided by the reads made ("instructions per read" where
+#              the kernel gives the bench no counter).
 # --build-only lay over and build, run nothing.
 #
 # Results go to $PEMTRA_LINE_VERSIONS/results/<date-time>/: per case and
@@ -153,12 +153,13 @@ done
 
 if $callgrind; then
   for name in "${commits[@]}"; do
+  for cpu in Whole Pieces; do
     dir=${dirs[$name]}
-    short=$(git -C "$dir" rev-parse --short=7 HEAD)
-    echo "== callgrind: one read on $name ($short)" | tee -a "$summary"
+    short=$(git -C "$dir" rev-parse --short=7 HEAD)-$cpu
+    echo "== callgrind: one read on $name ($short), $cpu" | tee -a "$summary"
     valgrind --tool=callgrind --callgrind-out-file="$out/callgrind-$short.out" \
       --toggle-collect='pemtra::ReadDriveRegisterQuiet*' --toggle-collect='modbus_read_registers' \
-      "$dir/build/bench/serial_line_bench" --benchmark_filter='BM_Cpu/Whole/' --benchmark_counters_tabular=true \
+      "$dir/build/bench/serial_line_bench" --benchmark_filter="BM_Cpu/$cpu/" --benchmark_counters_tabular=true \
       >"$out/callgrind-$short.txt" 2>&1
     # Each read function's callers with their call counts, then the function
     # with its inclusive count: instructions a read, by caller.
@@ -185,6 +186,7 @@ for line in open(sys.argv[1]):
     if own or not line.strip():
         callers = []
 PY
+  done
   done
 fi
 echo "results: $out"
