@@ -157,7 +157,8 @@
 //   two noises and each 60 reads on a fresh link, nothing before them.
 //   "told_unasked", "wrong"; libmodbus beside Reopened. Goal: after copies
 //   and a late answer as on a fresh link: each way back within 3 s, each 60
-//   reads within 15 s; none wrong. On the emulator only.
+//   reads within 15 s; none wrong. Outside, all but the noise the drive
+//   hears through.
 // - ReopenedAfterRestart/<s>: a drive in turn answering in 5 ms turns 2 s
 //   late and is read (three registers in turn) for that many seconds (0: one
 //   read; "late_reads"), then restarts: what it owed is never answered, and it
@@ -206,15 +207,17 @@
 // line as the top of this file says, each in a worktree of its own, and
 // runs chosen cases on each of them one after the other.
 //
-// BackAfter and ReopenedAfterLate run on an outside Modbus slave in place of
-// the emulator where PEMTRA_BENCH_OUTSIDE_PORT names the program's end of a
-// line to it and PEMTRA_BENCH_OUTSIDE_CONTROL the control file of the
-// line_relay.py between them (the slave at station 31, keeping what is
-// written: the bench writes each register its own value first). The bench
-// sets the relay's "silent" for the outage, "noise_s" for the noise spell
-// (from the next request) and "delay_ms" for a late drive; the relay holds
-// each reply that long after its request came, not after the reply before
-// it, so a late drive's replies pile up less than the emulator's. Two socat
+// BackAfter, ReopenedAfterLate, TroubleAfterCopies and LostOrDamaged run on
+// an outside Modbus slave in place of the emulator where
+// PEMTRA_BENCH_OUTSIDE_PORT names the program's end of a line to it and
+// PEMTRA_BENCH_OUTSIDE_CONTROL the control file of the line_relay.py between
+// them (the slave at station 31, keeping what is written: the bench writes
+// each register its own value first). The bench sets the relay's "silent"
+// for the outage, "noise_s" for the noise spell (from the next request),
+// "delay_ms" for a late drive, "dup_ms" for copies, "drop" for frames left
+// unanswered or lost and "damage" for damaged replies; the relay holds each
+// reply that long after its request came, not after the reply before it, so
+// a late drive's replies pile up less than the emulator's. Two socat
 // pseudo-terminal pairs (pty,raw,echo=0): the program's end and the relay's
 // first end, the relay's second end and the slave's (modbus_slave.py rtu).
 
@@ -585,12 +588,13 @@ bool LibmodbusReads(int reads, Tally &tally, const QString &device = {}, CpuCost
 #endif
 
 // Ours beside libmodbus's, on a line as `prepare` makes it for each.
-void BesideLibmodbus(benchmark::State &state, const Tally &ours, int reads, const std::function<void()> &prepare)
+void BesideLibmodbus(benchmark::State &state, const Tally &ours, int reads, const std::function<void()> &prepare,
+                     const QString &device = {})
 {
 #ifdef PEMTRA_HAVE_LIBMODBUS
     prepare();
     Tally bare;
-    if (!LibmodbusReads(reads, bare)) {
+    if (!LibmodbusReads(reads, bare, device)) {
         state.SkipWithError("no libmodbus client on the line");
         return;
     }
@@ -601,6 +605,7 @@ void BesideLibmodbus(benchmark::State &state, const Tally &ours, int reads, cons
     (void)ours;
     (void)reads;
     (void)prepare;
+    (void)device;
 #endif
 }
 
@@ -846,31 +851,6 @@ void BM_Cpu(benchmark::State &state, bool inPieces)
     pemtra::bench::CloseEmulatorLink();
 }
 
-// ------------------------------------------------------------ lost and damaged
-
-void LoseAndDamage(const benchmark::State &state)
-{
-    pemtra::test::LineTrouble trouble;
-    trouble.lost = static_cast<double>(state.range(0)) / 100;
-    trouble.damaged = static_cast<double>(state.range(1)) / 100;
-    Emulator().PlayLine(kSeed, trouble);
-}
-
-void BM_LostOrDamaged(benchmark::State &state)
-{
-    constexpr int reads = 1000;
-    if (!OpenSerial(state)) return;
-    for (auto _ : state) {
-        LoseAndDamage(state);
-        Tally tally;
-        for (int i = 0; i < reads; ++i) tally.Read(RegisterOf(static_cast<size_t>(i)));
-        state.SetIterationTime(tally.totalMs / 1000);
-        tally.Report(state);
-        BesideLibmodbus(state, tally, reads, [&state] { LoseAndDamage(state); });
-    }
-    pemtra::bench::CloseEmulatorLink();
-}
-
 // ------------------------------------------------------------ nothing answering
 
 void BM_NothingOnTheLine(benchmark::State &state)
@@ -1042,7 +1022,8 @@ public:
     ~CaseLine()
     {
         if (back_.joinable()) back_.join();
-        if (Outside()) Steer(false, 0, 0);
+        inTurnMs_ = 0;
+        if (Outside()) Plain();
     }
     CaseLine(const CaseLine &) = delete;
     CaseLine &operator=(const CaseLine &) = delete;
@@ -1065,7 +1046,8 @@ public:
         pemtra::bench::CloseEmulatorLink();
         if (back_.joinable()) back_.join();
         const int heldMs = delayMs_;
-        Steer(false, 0, std::max(inTurnMs, 0));
+        inTurnMs_ = std::max(inTurnMs, 0);
+        Plain();
         std::this_thread::sleep_for(std::chrono::milliseconds(heldMs + 1000));
         const int fd = ::open(device_.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0) {
@@ -1080,6 +1062,65 @@ public:
         } else {
             Emulator().AnswerInTurn(ms);
         }
+    }
+    // Every answer copied `afterMs` after it (0: none), as a second device
+    // on the address would; outside, every read reply.
+    void Copies(int afterMs)
+    {
+        if (!Outside()) {
+            Emulator().SetFaults({.repeatAfterMs = afterMs});
+            return;
+        }
+        dupMs_ = afterMs;
+        Steer(false, 0, delayMs_);
+    }
+    // The next frame's answer `ms` late; outside, every answer until Plain().
+    void LateOnce(int ms)
+    {
+        if (Outside()) {
+            Steer(false, 0, ms);
+        } else {
+            Emulator().SetFaults({.lateByMs = ms}, 1);
+        }
+    }
+    // The next `frames` frames left unanswered; outside, every frame (the
+    // relay loses them on the way) until Plain().
+    void Unanswered(int frames)
+    {
+        if (!Outside()) {
+            Emulator().SetFaults({.silent = true}, frames);
+            return;
+        }
+        dropAll_ = true;
+        Steer(false, 0, delayMs_);
+    }
+    // A share of the frames lost on the way to the drive, and of its replies
+    // damaged (one bit flipped).
+    void LoseAndDamage(double lost, double damaged)
+    {
+        if (!Outside()) {
+            pemtra::test::LineTrouble trouble;
+            trouble.lost = lost;
+            trouble.damaged = damaged;
+            Emulator().PlayLine(kSeed, trouble);
+            return;
+        }
+        lost_ = lost;
+        damaged_ = damaged;
+        Steer(false, 0, delayMs_);
+    }
+    // None of the faults above, the drive as quick as it was made.
+    void Plain()
+    {
+        if (!Outside()) {
+            Emulator().SetFaults({});
+            return;
+        }
+        dupMs_ = 0;
+        dropAll_ = false;
+        lost_ = 0;
+        damaged_ = 0;
+        Steer(false, 0, inTurnMs_);
     }
     // Each register its own value, outside.
     bool Seed(const std::function<bool(uint16_t reg, uint16_t value)> &write)
@@ -1127,6 +1168,9 @@ private:
         control[QStringLiteral("silent")] = silent;
         control[QStringLiteral("noise_s")] = noiseS;
         control[QStringLiteral("delay_ms")] = delayMs;
+        control[QStringLiteral("dup_ms")] = dupMs_.load();
+        control[QStringLiteral("drop")] = dropAll_ ? 1.0 : lost_.load();
+        control[QStringLiteral("damage")] = damaged_.load();
         // Whole or not at all: the relay reads the file before every event.
         QSaveFile file(control_);
         if (file.open(QIODevice::WriteOnly)) {
@@ -1138,9 +1182,24 @@ private:
     QString device_;
     QString control_;
     std::atomic<int> delayMs_{0};
+    int inTurnMs_ = 0;
+    std::atomic<int> dupMs_{0};
+    std::atomic<bool> dropAll_{false};
+    std::atomic<double> lost_{0};
+    std::atomic<double> damaged_{0};
     QElapsedTimer clock_;
     std::thread back_;  // ends the outage outside
 };
+
+// Whether the case line is the emulator's, for a case whose trouble only the
+// line model plays; false (with the reason given to `state`) where it is an
+// outside slave's.
+bool EmulatorLineOnly(benchmark::State &state, const CaseLine &line)
+{
+    if (!line.Outside()) return true;
+    state.SkipWithError("runs on the emulator only");
+    return false;
+}
 
 // The link open on a new drive of `line`, each register its own value, and a
 // read of each.
@@ -1182,6 +1241,28 @@ bool OpenCaseLine(benchmark::State &state, CaseLine &line, std::unique_ptr<Plain
     return FirstReads(state, client->Reads());
 }
 #endif
+
+// ------------------------------------------------------------ lost and damaged
+
+void BM_LostOrDamaged(benchmark::State &state)
+{
+    constexpr int reads = 1000;
+    const double lost = static_cast<double>(state.range(0)) / 100;
+    const double damaged = static_cast<double>(state.range(1)) / 100;
+    CaseLine line;
+    state.SetLabel(line.Outside() ? "outside slave" : "emulator");
+    if (line.Outside() ? !OpenCaseLine(state, line) : !OpenSerial(state)) return;
+    for (auto _ : state) {
+        line.LoseAndDamage(lost, damaged);
+        Tally tally;
+        for (int i = 0; i < reads; ++i) tally.Read(RegisterOf(static_cast<size_t>(i)));
+        state.SetIterationTime(tally.totalMs / 1000);
+        tally.Report(state);
+        BesideLibmodbus(state, tally, reads, [&] { line.LoseAndDamage(lost, damaged); }, line.Device());
+    }
+    line.Plain();
+    pemtra::bench::CloseEmulatorLink();
+}
 
 // The registers a status window reads in turn, and the others.
 constexpr std::array<uint16_t, 4> kStatusRegisters{kRegisters[0], kRegisters[1], kRegisters[2], kRegisters[3]};
@@ -1472,7 +1553,7 @@ void BM_OutageThenOtherRegister(benchmark::State &state)
 // 60 reads by `read`, every third one unanswered: left so by the drive
 // (`tries` frames of it), or made by `absentRead` of a station nobody
 // answers at where given.
-void EveryThird(Tally &tally, int tries, const ReadFn &read, const ReadFn &absentRead = {})
+void EveryThird(Tally &tally, CaseLine &line, int tries, const ReadFn &read, const ReadFn &absentRead = {})
 {
     constexpr int reads = 60;
     for (int i = 0; i < reads; ++i) {
@@ -1482,20 +1563,21 @@ void EveryThird(Tally &tally, int tries, const ReadFn &read, const ReadFn &absen
         } else if (absentRead) {
             tally.Read(reg, absentRead);
         } else {
-            Emulator().SetFaults({.silent = true}, tries);
+            line.Unanswered(tries);
             tally.Read(reg, read);
             // Whatever of its tries did not go out, the next read does not meet.
-            Emulator().SetFaults({});
+            line.Plain();
         }
     }
 }
 
 void BM_EveryThirdUnanswered(benchmark::State &state)
 {
-    if (!OpenSerial(state)) return;
+    CaseLine line;
+    if (!EmulatorLineOnly(state, line) || !OpenSerial(state)) return;
     for (auto _ : state) {
         Tally tally;
-        EveryThird(tally, kTries, OurRead);
+        EveryThird(tally, line, kTries, OurRead);
         state.SetIterationTime(tally.totalMs / 1000);
         tally.Report(state);
         Tally next;
@@ -1507,7 +1589,7 @@ void BM_EveryThirdUnanswered(benchmark::State &state)
         PlainClient client(Emulator().serialPath());
         if (!client.ok() || !FirstReads(state, client.Reads())) break;
         Tally bare;
-        EveryThird(bare, 1, client.Reads());
+        EveryThird(bare, line, 1, client.Reads());
         bare.Report(state, "libmodbus_");
 #endif
     }
@@ -1822,16 +1904,6 @@ void BM_LateDrive(benchmark::State &state)
 
 // ------------------------------------------------------------ what the line believes after trouble
 
-// Whether the case line is the emulator's, for a case whose trouble only the
-// line model plays; false (with the reason given to `state`) where it is an
-// outside slave's.
-bool EmulatorLineOnly(benchmark::State &state, const CaseLine &line)
-{
-    if (!line.Outside()) return true;
-    state.SkipWithError("runs on the emulator only");
-    return false;
-}
-
 // The line at the port's speed, 9,600 bit/s: frames take their time on it,
 // and noise on the line comes among their bytes.
 pemtra::test::LineTrouble AtPortSpeed()
@@ -1916,17 +1988,18 @@ enum class Before { FreshLink, Copies, CopiesThenPause };
 
 // Every answer copied 150 ms after it, for 20 reads; then one answer 300 ms
 // late; then the drive quick again, read in turn for 20 s: the pace of those.
-void CopiesThenLate(benchmark::State &state, const ReadFn &read, const std::string &prefix = {})
+void CopiesThenLate(benchmark::State &state, CaseLine &line, const ReadFn &read, const std::string &prefix = {})
 {
     constexpr int copiedReads = 20;
     constexpr int quickMs = 20000;
-    Emulator().SetFaults({.repeatAfterMs = 150});
+    line.Copies(150);
     Tally copied;
     for (int i = 0; i < copiedReads; ++i) copied.Read(RegisterOf(static_cast<size_t>(i)), read);
-    Emulator().SetFaults({.lateByMs = 300}, 1);
+    line.Plain();
+    line.LateOnce(300);
     Tally late;
     late.Read(kRegisters[0], read);
-    Emulator().SetFaults({});
+    line.Plain();
     Tally quick;
     QElapsedTimer clock;
     clock.start();
@@ -1955,29 +2028,43 @@ bool TroubleAfter(benchmark::State &state, CaseLine &line, const std::function<b
     enum class Trouble { Outage, Noise, NoiseHeardThrough };
     int wrong = 0;
     for (const Trouble trouble : {Trouble::Outage, Trouble::Noise, Trouble::NoiseHeardThrough}) {
+        const std::string at = prefix + (trouble == Trouble::Outage ? "outage_"
+                                         : trouble == Trouble::Noise ? "noise_"
+                                                                      : "noise_heard_");
+        // The relay's noise swallows the requests it meets: a drive hearing
+        // them through it is the line model's alone.
+        if (line.Outside() && trouble == Trouble::NoiseHeardThrough) {
+            state.counters[at + "back_ms"] = -1;
+            continue;
+        }
         if (!anew()) return false;
-        const qint64 back = line.NowMs() + spellMs;
-        if (trouble == Trouble::Outage) {
+        qint64 back = line.NowMs() + spellMs;
+        if (line.Outside()) {
+            back = trouble == Trouble::Outage ? line.Outage(spellMs) : line.Noise(spellMs);
+        } else if (trouble == Trouble::Outage) {
             Emulator().LineOutage(0, spellMs);
         } else {
             Emulator().LineNoise(0, spellMs, trouble == Trouble::NoiseHeardThrough);
         }
         const WayBack way = ReadThroughSpell(line, back, read, 0, untilGoodMs);
-        const std::string at = prefix + (trouble == Trouble::Outage ? "outage_"
-                                         : trouble == Trouble::Noise ? "noise_"
-                                                                      : "noise_heard_");
         state.counters[at + "back_ms"] = way.firstGoodMs;
         state.counters[at + "longest_read_ms"] = way.longestMs;
         wrong += way.wrong;
     }
     if (!anew()) return false;
     Tally third;
-    EveryThird(third, tries, read);
+    EveryThird(third, line, tries, read);
     state.counters[prefix + "every_third_total_s"] = third.totalMs / 1000;
     state.counters[prefix + "every_third_failed"] = third.failed;
+    state.counters[prefix + "wrong"] = wrong + third.wrong;
+    // The outside slave answers at every station.
+    if (line.Outside()) {
+        state.counters[prefix + "every_third_absent_total_s"] = -1;
+        return true;
+    }
     if (!anew()) return false;
     Tally absent;
-    EveryThird(absent, tries, read, absentRead);
+    EveryThird(absent, line, tries, read, absentRead);
     state.counters[prefix + "every_third_absent_total_s"] = absent.totalMs / 1000;
     state.counters[prefix + "wrong"] = wrong + third.wrong + absent.wrong;
     return true;
@@ -1987,8 +2074,9 @@ void BM_TroubleAfterCopies(benchmark::State &state, Before before)
 {
     constexpr int pauseMs = 15000;
     CaseLine line;
-    if (!EmulatorLineOnly(state, line)) return;
-    const auto fresh = [&state] {
+    state.SetLabel(line.Outside() ? "outside slave" : "emulator");
+    const auto fresh = [&state, &line] {
+        if (line.Outside()) return OpenCaseLine(state, line, kOnTimeMs);
         if (!OpenSerial(state, kOnTimeMs)) return false;
         Emulator().PlayLine(kSeed, AtPortSpeed());
         return true;
@@ -2006,7 +2094,7 @@ void BM_TroubleAfterCopies(benchmark::State &state, Before before)
             if (!TroubleAfter(state, line, fresh, OurRead, AbsentRead, kTries)) break;
         } else {
             if (!fresh() || !reopen()) break;
-            CopiesThenLate(state, OurRead);
+            CopiesThenLate(state, line, OurRead);
             if (before == Before::CopiesThenPause)
                 pemtra::platform::WaitUntilOrTimeout([] { return false; }, pauseMs);
             if (!TroubleAfter(state, line, reopen, OurRead, AbsentRead, kTries)) break;
@@ -2015,17 +2103,22 @@ void BM_TroubleAfterCopies(benchmark::State &state, Before before)
         state.counters["told_unasked"] = told.unasked ? 1 : 0;
 #ifdef PEMTRA_HAVE_LIBMODBUS
         if (before != Before::Copies) continue;
-        FreshDrive(kOnTimeMs);
-        Emulator().PlayLine(kSeed, AtPortSpeed());
-        PlainClient client(Emulator().serialPath());
-        if (!client.ok() || !FirstReads(state, client.Reads())) break;
-        CopiesThenLate(state, client.Reads(), "libmodbus_");
-        if (!TroubleAfter(state, line, [&client] { return client.Reopen(); }, client.Reads(), client.AbsentReads(), 1,
-                          "libmodbus_"))
+        std::unique_ptr<PlainClient> client;
+        if (line.Outside()) {
+            if (!OpenCaseLine(state, line, client, kOnTimeMs)) break;
+        } else {
+            FreshDrive(kOnTimeMs);
+            Emulator().PlayLine(kSeed, AtPortSpeed());
+            client = std::make_unique<PlainClient>(Emulator().serialPath());
+            if (!client->ok() || !FirstReads(state, client->Reads())) break;
+        }
+        CopiesThenLate(state, line, client->Reads(), "libmodbus_");
+        if (!TroubleAfter(state, line, [&client] { return client->Reopen(); }, client->Reads(), client->AbsentReads(),
+                          1, "libmodbus_"))
             break;
 #endif
     }
-    Emulator().SetFaults({});
+    line.Plain();
     pemtra::bench::CloseEmulatorLink();
 }
 
