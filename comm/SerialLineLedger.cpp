@@ -107,16 +107,18 @@ TryReply SerialLineLedger::exchange(LinePort &port, std::span<const uint8_t> fra
     // An earlier frame took the drive's answer: the try asks again at once,
     // while the answers come at the drive's pace to frames sent into a
     // silence, and on past its own earlier frames until an answer goes to one
-    // it sent since. Over all its tries, at most twice per frame owed from before.
+    // it sent since. Over all its tries, at most twice per frame owed from
+    // before. Any other answer an earlier frame took ends the try: the drive
+    // is working through frames, and asked again would only fall further
+    // behind.
     const quint64 tried = m_lastSent;
     if (!m_mayAskAgain) m_mayAskAgain = 2 * owedAhead() + 1;
     bool draining = false;
     bool own = reply.whose == Whose::Own;
-    for (int asked = 0; *m_mayAskAgain > 0 && port.isOpen() && !m_ending && answer; ++asked, --*m_mayAskAgain) {
+    for (; *m_mayAskAgain > 0 && port.isOpen() && !m_ending && answer; --*m_mayAskAgain) {
         const bool earlier = answer->frame.frame.request != m_request;
         draining = draining || (earlier && atPace(*answer) && !answer->frame.frame.answeredBehind && answer->afterPace);
-        const bool ownOlder = own && (earlier || answer->frame.frame.id < tried);
-        if (absorbed ? !draining && asked > 0 : !(ownOlder && draining)) break;
+        if (!draining || (!absorbed && !(own && answer->frame.frame.id < tried))) break;
         if (!put(port, frame, echoed)) {
             reply.sent = TryReply::Sent::Failed;
             return reply;

@@ -1197,30 +1197,31 @@ static_assert(std::ranges::none_of(kStillOpen, [](const StillOpen &open) {
     return open.rule == Broke::Value || open.rule == Broke::Copies;
 }));
 
-// Seeds beyond the count that alone, of the first 20,000, meet a rule of
-// the line's asking again: an answer of an earlier request's frame that
-// came later than the drive's pace does not keep the request asking (7791:
-// a read took another's value without it), and the request asks on past
-// its own earlier frames until an answer goes to the one it sent last
-// (9446: not back at once after trouble without it); and it may ask twice
-// for each frame owed from before (19699: not back at once with once). And
-// of the echo declared on a line that sends nothing back, while the drive
-// works late through its frames: a frame's echo given up leaves the echoes
-// owed ahead of it maybe lost too, so no answer passes those frames by for
-// it (11967: reads took another's value without it; 7757: the user was told
-// of answers nobody asked for). And of copies: while they come, the same
-// bytes as another register's answer, as long after it as copies come, are
-// a copy and counted to no frame owed (8684, 12419: reads took the drive's
-// answer to the frame before after the user was told, the count one ahead).
-// And of noise: noise read whole before a frame went out is none it went
-// into, however late the end of a spell the program was busy in stamps it
-// (2596, 6361, 12681, 13326: a babble ended in such a spell, the drive then
-// late; a read took the answer to the frame before, and the user was told
-// of answers nobody asked for). And of a write taken for its reply where
-// the echo is not declared: the drive's own reply, come late, shows it
-// answering behind the frames sent since (7242: the echo box unticked while
+// Seeds beyond the count that alone, of the first 20,000, meet a rule of the
+// line's asking again: the request asks on past its own earlier frames until an
+// answer goes to the one it sent last (9446: not back at once after trouble
+// without it); an answer of an earlier request's frame keeps the try asking
+// only where it came at the drive's pace to a frame its station answered
+// nothing behind, after an answer at its pace, and any other ends the try, so
+// that a drive working through frames is not sent more (7311, 18711: not back
+// at once after an outage or noise the drive heard through, the drive late
+// behind it, without the pace or with one ask more). And of the echo declared
+// on a line that sends nothing back, while the drive works late through its
+// frames: a frame's echo given up leaves the echoes owed ahead of it maybe lost
+// too, so no answer passes those frames by for it (11967: reads took another's
+// value without it; 7757: the user was told of answers nobody asked for). And
+// of copies: while they come, the same bytes as another register's answer, as
+// long after it as copies come, are a copy and counted to no frame owed (8684,
+// 12419: reads took the drive's answer to the frame before after the user was
+// told, the count one ahead). And of noise: noise read whole before a frame
+// went out is none it went into, however late the end of a spell the program
+// was busy in stamps it (2596, 6361, 12681, 13326: a babble ended in such a
+// spell, the drive then late; a read took the answer to the frame before, and
+// the user was told of answers nobody asked for). And of a write taken for its
+// reply where the echo is not declared: the drive's own reply, come late, shows
+// it answering behind the frames sent since (7242: the echo box unticked while
 // a drive 2 s late in turn owed answers; reads took another's value).
-constexpr std::array<quint64, 12> kRuleSeeds{2596, 6361, 7242, 7757, 7791, 8684, 9446, 11967, 12419, 12681, 13326, 19699};
+constexpr std::array<quint64, 12> kRuleSeeds{2596, 6361, 7242, 7311, 7757, 8684, 9446, 11967, 12419, 12681, 13326, 18711};
 
 TEST(SerialLineSweep, RealLinesKeepEveryReadsValueCostNoMoreThanTheirTriesAndRecover)
 {
