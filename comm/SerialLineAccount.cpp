@@ -77,8 +77,8 @@ void SerialLineAccount::noiseCame(const PlacedFrame &noise, qint64 within)
     // late a spell the program was busy in stamps its last byte.
     const quint64 end = noise.from + noise.bytes.size();
     for (OwedFrame &owed : m_owed)
-        owed.inNoise = owed.inNoise || (owed.shownUntil < owed.until && end > owed.takenBefore &&
-                                        noise.lastAt.latest >= owed.sentAt && noise.at.earliest <= owed.sentAt + within);
+        owed.inNoise = owed.inNoise ||
+                       (end > owed.takenBefore && noise.lastAt.latest >= owed.sentAt && noise.at.earliest <= owed.sentAt + within);
 }
 
 PlacedFrame SerialLineAccount::placeAgain(const PlacedFrame &frame, qint64 slack, const CopyTest &copyOf)

@@ -1220,8 +1220,19 @@ static_assert(std::ranges::none_of(kStillOpen, [](const StillOpen &open) {
 // the user was told of answers nobody asked for). And of a write taken for its
 // reply where the echo is not declared: the drive's own reply, come late, shows
 // it answering behind the frames sent since (7242: the echo box unticked while
-// a drive 2 s late in turn owed answers; reads took another's value).
-constexpr std::array<quint64, 12> kRuleSeeds{2596, 6361, 7242, 7311, 7757, 8684, 9446, 11967, 12419, 12681, 13326, 18711};
+// a drive 2 s late in turn owed answers; reads took another's value). And of
+// the drive's pace: an answer coming longer after its station's last than a
+// frame answered nothing behind is kept (3.2 s) shows the drive answering as
+// after a silence, whatever that last answer showed (7802: the user was told of
+// answers nobody asked for without it, a drive late in turn with the echo box
+// changed); and a frame its station answered nothing behind holds the next back
+// at most the response delay, however slow the drive's pace (2969: not back at
+// once after copies and an outage on a port opened again without it); an own
+// answer behind noise that came since its frame went out shows nothing of the
+// pace, as the noise may have held it back (16492: without it reads took the
+// answers to the frames before, a drive late in turn among bursts of noise).
+constexpr std::array<quint64, 15> kRuleSeeds{2596, 2969, 6361, 7242, 7311, 7757, 7802, 8684,
+                                              9446, 11967, 12419, 12681, 13326, 16492, 18711};
 
 TEST(SerialLineSweep, RealLinesKeepEveryReadsValueCostNoMoreThanTheirTriesAndRecover)
 {
