@@ -361,6 +361,38 @@ TEST(SerialLineAccount, AnAnswerOfItsStationAloneMovesAFramesTime)
     EXPECT_FALSE(account.find(6)->answeredBehind);
 }
 
+// A station answers its frames in turn: a frame sent while an answer was
+// still coming in is not behind that answer, yet may be answered no sooner
+// than the frames ahead of it that it drew out, however late.
+TEST(SerialLineAccount, AFrameIsKeptAsLongAsTheFramesAheadOfIt)
+{
+    constexpr qint64 kSlack = 30;
+    SerialLineAccount account;
+    account.sent(1, FrameOf(Read(1)), false, 0, 3200);
+    account.sent(2, FrameOf(Read(2)), false, 10, 3210);
+    const QByteArray first = ReadReply(0x1111);
+    account.take(Bytes(first.left(3)), {2900, 2900}, kSlack);
+    account.sent(3, FrameOf(Read(3)), false, 2905, 2905 + 3200);
+    const auto placed = account.take(Bytes(first.mid(3)), {2906, 2906}, kSlack);
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0].frame.id, 1u);
+    // Frame 1 answered 2.9 s late: frame 2 may still be answered as late.
+    const qint64 moved = 2900 + 2900 + 2900 / 4 + kSlack;
+    EXPECT_EQ(account.find(2)->until, moved);
+    EXPECT_FALSE(account.find(3)->answeredBehind);
+    // The drive answers frame 2 after frame 3's own time, and then frame 3.
+    account.expireBefore(6400);
+    const auto second = account.take(Bytes(ReadReply(0x2222)), {6400, 6400}, kSlack);
+    account.lineQuiet(kSlack);
+    const auto third = account.take(Bytes(ReadReply(0x3333)), {6410, 6410}, kSlack);
+    account.lineQuiet(kSlack);
+    ASSERT_EQ(second.size(), 1u);
+    ASSERT_EQ(third.size(), 1u);
+    EXPECT_EQ(second[0].frame.id, 2u);
+    EXPECT_EQ(third[0].place, Place::Answer);
+    EXPECT_EQ(third[0].frame.id, 3u);
+}
+
 // Noise is told apart from a reply damaged on the way: bytes at least as
 // long as a reply that begin as one of a station owed does.
 TEST(SerialLineAccount, AReplyDamagedOnTheWayIsToldFromNoise)
