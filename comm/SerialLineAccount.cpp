@@ -8,8 +8,7 @@ namespace pemtra {
 
 namespace {
 
-// Whether `frame`, a whole reply, can be the answer to the frame `owed`: a
-// write is answered with the frame itself.
+// A write is answered with the frame itself.
 bool CanAnswer(std::span<const uint8_t> frame, const OwedFrame &owed)
 {
     const FrameAsk &ask = owed.ask;
@@ -38,15 +37,12 @@ quint64 SerialLineAccount::sent(quint64 request, std::span<const uint8_t> frame,
     if (answered) m_station = ask.station;
     const quint64 id = ++m_lastId;
     if (!answered && !echoed) return id;
-    // Never before the frames of its station ahead of it, whose answers come
-    // first.
+    // Never before the frames of its station ahead of it, answered first.
     for (const OwedFrame &earlier : m_owed)
         if (earlier.answerOwed && earlier.ask.station == ask.station) until = std::max(until, earlier.until);
     // An echo that nothing came since its frame went out, for half the time
-    // an echo takes at most, was lost (in an outage): nothing held it back.
-    // The converter sends frames back in the order they went out, so the
-    // echoes still owed ahead of it may be lost as well: else an answer
-    // would pass those frames by for this one.
+    // an echo takes at most, was lost (in an outage); the converter sends
+    // frames back in order, so the echoes owed ahead of it may be lost too.
     bool laterLost = false;
     for (auto earlier = m_owed.rbegin(); earlier != m_owed.rend(); ++earlier) {
         if (earlier->echoOwed && m_lastCame <= earlier->sentAt && at - earlier->sentAt > EchoWithinMs / 2) {
@@ -71,10 +67,9 @@ const OwedFrame *SerialLineAccount::find(quint64 id) const
 
 void SerialLineAccount::noiseCame(const PlacedFrame &noise, qint64 within)
 {
-    // Its bytes may have begun before the frame went out, or come with none
-    // of the pauses that cut noise. The line is read to the last byte before
-    // a frame goes out: noise read whole by then ended before it, however
-    // late a spell the program was busy in stamps its last byte.
+    // Its bytes may have begun before the frame went out. The line is read
+    // to the last byte before a frame goes out: noise read whole by then
+    // ended before it, however late a busy spell stamps its last byte.
     const quint64 end = noise.from + noise.bytes.size();
     for (OwedFrame &owed : m_owed)
         owed.inNoise = owed.inNoise ||
@@ -97,8 +92,6 @@ void SerialLineAccount::portClosed()
 
 void SerialLineAccount::expireBefore(qint64 at)
 {
-    // A frame's echo comes as it goes out, whatever became of its answer:
-    // the echo is waited for in its own time.
     for (OwedFrame &frame : m_owed)
         if (frame.until < at) frame.answerOwed = false;
     std::erase_if(m_owed, [at](const OwedFrame &frame) {
@@ -139,8 +132,7 @@ FramingView SerialLineAccount::view() const
 
 std::vector<PlacedFrame> SerialLineAccount::cut(bool quiet, qint64 slack, const CopyTest &copyOf)
 {
-    // Told of every pause behind a reply, mostly with nothing kept: as the
-    // framing would, a pause ends the noise and there is nothing to cut.
+    // Told of every pause behind a reply, mostly with nothing kept.
     if (m_bytes.empty()) {
         if (quiet) m_inNoise = false;
         return {};
@@ -152,12 +144,9 @@ std::vector<PlacedFrame> SerialLineAccount::cut(bool quiet, qint64 slack, const 
         const CameAt at = m_at[frame.begin];
         const quint64 from = m_taken - m_bytes.size() + frame.begin;
         if (frame.kind == CutFrame::Kind::Noise) {
-            for (OwedFrame &owed : m_owed) owed.echoMayBeLost = owed.echoMayBeLost || owed.echoOwed;
-            PlacedFrame noise{PlacedFrame::Place::Noise, {bytes.begin(), bytes.end()}, {}, at};
-            noise.lastAt = m_at[frame.begin + frame.length - 1];
-            noise.from = from;
-            noise.likeReply = frame.likeReply;
-            placed.push_back(std::move(noise));
+            echoesMayBeLost();
+            placed.push_back({PlacedFrame::Place::Noise, {bytes.begin(), bytes.end()}, {}, at, from,
+                              m_at[frame.begin + frame.length - 1], false, std::nullopt, frame.likeReply});
             continue;
         }
         placed.push_back(place(bytes, frame.kind == CutFrame::Kind::Echo, at, from, slack, copyOf));
@@ -171,12 +160,9 @@ std::vector<PlacedFrame> SerialLineAccount::cut(bool quiet, qint64 slack, const 
     return placed;
 }
 
-// An echo comes before its frame's answer. The converter sends the frames
-// back in the order they went out: an echo is the oldest frame's it can be
-// (a resend looks just like the frame before it), and the echoes of frames
-// before that one may have been lost. It comes as its frame goes out: an
-// older frame it could no longer be sent back for lost its echo, as frames
-// sent into an outage do, where no noise tells it.
+// The converter sends the frames back in order, each as it goes out: an echo
+// is the oldest frame's it can be within that time (a resend looks just like
+// the frame before it), and the echoes of frames before it may have been lost.
 PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, bool echo, CameAt at, quint64 from, qint64 slack,
                                      const CopyTest &copyOf)
 {
@@ -195,18 +181,15 @@ PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, bool echo, 
         placed.place = PlacedFrame::Place::Echo;
         return placed;
     }
-    // A read request sent back where no echo is owed is no answer: the
-    // converter sends back what the settings say it does not.
+    // A read request sent back where no echo is owed is no answer.
     if (IsRtuReadRequest(frame)) {
         placed.sentBack = true;
         return placed;
     }
-    // A frame the converter has not sent back yet has not gone out whole: its
-    // answer cannot have come, unless its echo was lost in noise (what came
-    // ahead of the echo is a copy, or the converter sends back nothing); nor
-    // can a frame that went out after the answer began to come. A frame sent
-    // into noise takes one later than the drive has shown it answers only
-    // where no later frame may.
+    // A frame not sent back yet has not gone out whole: its answer cannot
+    // have come, unless its echo was lost in noise; nor can that of a frame
+    // sent after the answer began to come. A frame sent into noise takes one
+    // later than the drive has shown it answers only where no later frame may.
     const auto mayBe = [frame, at](const OwedFrame &owed) {
         return owed.answerOwed && owed.sentAt <= at.latest && CanAnswer(frame, owed);
     };
@@ -219,8 +202,7 @@ PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, bool echo, 
         placed.aheadOfEcho = std::any_of(m_owed.begin(), m_owed.end(), mayBe);
         return placed;
     }
-    // Counted to the frame, a copy would leave the drive's own answer to
-    // the frame behind it: the count would run one ahead.
+    // Counted to the frame, a copy would set the count one ahead.
     if (copyOf && copyOf(placed.bytes, owed->ask.reg, at.latest)) return placed;
     placed.place = PlacedFrame::Place::Answer;
     placed.frame = *owed;
@@ -229,9 +211,9 @@ PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, bool echo, 
     const auto newest = std::find_if(m_owed.rbegin(), std::make_reverse_iterator(owed + 1), ofStation);
     if (newest != std::make_reverse_iterator(owed + 1)) placed.newestOwedSentAt = newest->sentAt;
     placed.alone = !placed.newestOwedSentAt && std::none_of(m_owed.begin(), owed, ofStation);
-    // The station answers in turn: what was sent to it before this frame
-    // will not be answered any more, nor sent back, unless the answer came
-    // ahead of the frame's own echo (which noise may have held back).
+    // The station answers in turn: what was sent to it before this frame is
+    // answered no more, nor sent back unless the answer came ahead of the
+    // frame's own echo (which noise may have held back).
     const quint64 answered = owed->id;
     const bool echoesToCome = owed->echoOwed;
     for (OwedFrame &frame : m_owed) {
@@ -244,11 +226,10 @@ PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, bool echo, 
     return placed;
 }
 
-// The station's frames sent before the answer came it answered behind: they
-// may still be answered as the envelope says, as late as the answer may have
-// come and the frame it answered was. The line is read to the last byte
-// before a frame goes out, so an answer whose first byte was taken after the
-// frame came after it, whatever the clock says within a millisecond.
+// The station's frames sent before the answer came may still be answered
+// as the envelope says, each no sooner than those ahead of it. The line is
+// read to the last byte before a frame goes out, so an answer whose first
+// byte was taken after the frame came after it, whatever the clock says.
 void SerialLineAccount::answeredBehind(uint8_t station, qint64 answeredSentAt, CameAt at, quint64 from, qint64 slack)
 {
     const qint64 until = MayStillAnswerUntil(at.latest, std::max<qint64>(at.latest - answeredSentAt, 0), slack);

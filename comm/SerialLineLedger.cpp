@@ -13,10 +13,8 @@ namespace {
 
 constexpr qint64 kNever = std::numeric_limits<qint64>::max();
 constexpr qint64 kLongAgo = std::numeric_limits<qint64>::min() / 2;
-// How late answers came counts this long, by the second.
-constexpr qint64 kShownForMs = 30000;
-// Between the pieces it hands a reply over in, up to 50 ms; the longest
-// reply has seven such gaps.
+constexpr qint64 kShownForMs = 30000;  // how late answers came counts this long
+// An adapter leaves up to 50 ms between pieces; the longest reply has seven gaps.
 constexpr qint64 kPiecesMs = (RtuWriteReplyLength - 1) * 50;
 
 bool IsWriteReply(const std::vector<uint8_t> &bytes)
@@ -43,22 +41,19 @@ qint64 SerialLineLedger::silentBound() const
 
 qint64 SerialLineLedger::heldBound() const { return MayStillAnswerUntil(0, SilentDriveMs, slack()); }
 
-// Noise this close before and after a frame: the frame went out into it.
 // Noise comes in runs of bytes, and a run takes its time on a slow line.
 qint64 SerialLineLedger::inNoiseWithin() const { return InNoiseMs + 2 * m_times.replyFrame; }
 
-// The longest the drive took for its own frames of late, with the adapter's
-// hand-over; not known yet, the response delay.
+// The longest the drive took for its own frames of late; not known yet, the response delay.
 qint64 SerialLineLedger::paceBound() const
 {
     if (const auto pace = m_doubt.pace(m_clock.nowMs())) return pace->second + AdapterMs;
     return m_times.responseDelay;
 }
 
-// Until when a frame owed holds back a frame asking `ask`, or nothing: one
-// its station answered nothing behind, only while the drive may still be
-// answering it at the pace it has shown (not yet shown, the response delay);
-// later, its answer is counted to it all the same.
+// Until when a frame owed holds back a frame asking `ask`. One its station
+// answered nothing behind, only while the drive may still answer it at its
+// pace; later, its answer is counted to it all the same.
 std::optional<qint64> SerialLineLedger::holdsBackUntil(const OwedFrame &frame, const FrameAsk &ask, qint64 now) const
 {
     if (!frame.answerOwed || frame.request == m_request || !SerialLineAccount::HoldsBack(frame.ask, ask)) return std::nullopt;
@@ -74,15 +69,14 @@ void SerialLineLedger::beginRequest(const LineTimes &times)
 {
     m_times = times;
     ++m_request;
-    m_tries = 0;
+    m_lastSent = 0;
     m_mayAskAgain.reset();
     renewDeadline();
 }
 
 // Held back behind frames the drive is working through, a request waits no
-// longer than its tries and the longest a frame may still be answered after
-// an answer: not as long as those frames may take, which grows the longer a
-// drive that takes its frames in turn was sent to while late.
+// longer than its tries and the longest a frame may be answered after an
+// answer: not as long as those frames may take, which grows without end.
 void SerialLineLedger::renewDeadline() { m_deadline = m_clock.nowMs() + m_times.wholeRequest + heldBound(); }
 
 TryReply SerialLineLedger::exchange(LinePort &port, std::span<const uint8_t> frame, bool echoed, int capacity)
@@ -95,7 +89,7 @@ TryReply SerialLineLedger::exchange(LinePort &port, std::span<const uint8_t> fra
     if (came) {
         reply.bytes = std::move(*came);
         reply.whose = Whose::Own;
-        takenNow();
+        m_lateSinceTaken = 0;
         return reply;
     }
     if (!put(port, frame, echoed)) {
@@ -104,13 +98,11 @@ TryReply SerialLineLedger::exchange(LinePort &port, std::span<const uint8_t> fra
     }
     std::optional<Came> answer;
     bool absorbed = collect(port, capacity, reply, answer);
-    // An earlier frame took the drive's answer: the try asks again at once,
+    // An earlier frame took the drive's answer: the try asks again at once
     // while the answers come at the drive's pace to frames sent into a
-    // silence, and on past its own earlier frames until an answer goes to one
-    // it sent since. Over all its tries, at most twice per frame owed from
-    // before. Any other answer an earlier frame took ends the try: the drive
-    // is working through frames, and asked again would only fall further
-    // behind.
+    // silence, and past its own earlier frames until one it sent since is
+    // answered; at most twice per frame owed from before. Any other ends the
+    // try: a drive working through frames would only fall further behind.
     const quint64 tried = m_lastSent;
     if (!m_mayAskAgain) m_mayAskAgain = 2 * owedAhead() + 1;
     bool draining = false;
@@ -132,8 +124,8 @@ TryReply SerialLineLedger::exchange(LinePort &port, std::span<const uint8_t> fra
     return reply;
 }
 
-// Whether an answer came at the drive's pace after the request's frame that
-// went out last, not as late as a drive working through frames owed would.
+// Whether an answer came at the drive's pace after the request's last
+// frame, not as late as a drive working through frames owed would.
 bool SerialLineLedger::atPace(const Came &answer) const
 {
     const OwedFrame *mine = m_account.find(m_lastSent);
@@ -168,22 +160,19 @@ bool SerialLineLedger::put(LinePort &port, std::span<const uint8_t> frame, bool 
         m_echoShown.reset();
         if (!echoed) m_account.echoesMayBeLost();
     }
-    // What came before this frame ends there: its answer begins a frame of
-    // its own, whatever noise came just before.
+    // What came before this frame ends there: its answer begins a frame of its own.
     readLine(port, true);
     if (!port.send(frame)) return false;
     m_sentBytes.assign(frame.begin(), frame.end());
     const qint64 now = m_clock.nowMs();
     // Into noise, it may be answered only as late as the drive has shown it
     // answers: noise tells nothing of a drive turned late.
-    const qint64 until = now + silentBound();
-    const auto answered = m_answered.find(AskOf(frame).station);
-    const auto pace = m_doubt.pace(now);
-    const qint64 shown = std::max(answered != m_answered.end() ? answered->second.lateness : 0, pace ? pace->second : 0);
-    m_lastSent = m_account.sent(m_request, frame, m_echoShown.value_or(echoed), now, until,
-                                answered != m_answered.end() ? std::optional(now + MayStillAnswerUntil(0, shown, slack()))
-                                                             : std::nullopt);
-    ++m_tries;
+    std::optional<qint64> shownUntil;
+    if (const auto answered = m_answered.find(AskOf(frame).station); answered != m_answered.end()) {
+        const auto pace = m_doubt.pace(now);
+        shownUntil = now + MayStillAnswerUntil(0, std::max(answered->second.lateness, pace ? pace->second : 0), slack());
+    }
+    m_lastSent = m_account.sent(m_request, frame, m_echoShown.value_or(echoed), now, now + silentBound(), shownUntil);
     return true;
 }
 
@@ -193,12 +182,12 @@ TryReply::Sent SerialLineLedger::settle(LinePort &port, const FrameAsk &ask, std
 {
     if (m_ending) return TryReply::Sent::Closed;
     onDeviceOf(port);
-    const bool first = m_tries == 0;
+    const bool first = m_lastSent == 0;
     m_account.expect(ask.station);
     const auto answers = [&](const std::vector<Came> &came) {
         for (const Came &c : came)
             if (own && c.frame.place == PlacedFrame::Place::Answer && c.frame.frame.request == m_request &&
-                !echoAmiss() && !m_doubt.copiesRecent(c.frame.at.latest))
+                echo() == LineEcho::AsDeclared && !m_doubt.copiesRecent(c.frame.at.latest))
                 *own = c.frame.bytes;
     };
     TryReply::Sent sent = TryReply::Sent::Sent;
@@ -211,7 +200,6 @@ TryReply::Sent SerialLineLedger::settle(LinePort &port, const FrameAsk &ask, std
         if (own && *own) return true;
         const qint64 now = m_clock.nowMs();
         expireBefore(now + 1);
-
         // A frame still coming in keeps those it may answer from expiring
         // until its rest can no longer come.
         const qint64 rest = restComesBy().value_or(kLongAgo);
@@ -240,18 +228,17 @@ void SerialLineLedger::consider(const Came &came, int capacity, Collecting &seen
 {
     const PlacedFrame &frame = came.frame;
     switch (frame.place) {
-    case PlacedFrame::Place::Answer:
-        // Counted to a frame of another request, the answer may be that of a
-        // frame sent after it, whatever it asked: it is not taken, unless
-        // every frame it may answer asked just what the try asks.
-        if (frame.frame.request != m_request && !answersWhatTheTryAsks(frame)) {
-            if (!seen.absorbed) seen.absorbed = came;
-            m_doubt.readAnswer(seen.doubt, frame.bytes, false, frame.at.latest, came.whole);
-            break;
-        }
-        if (!seen.own) seen.own = came;
-        m_doubt.readAnswer(seen.doubt, frame.bytes, true, frame.at.latest, came.whole);
+    case PlacedFrame::Place::Answer: {
+        // Counted to a frame of another request, the answer may be that of
+        // any frame of the station owed up to the try's own: it is taken only
+        // where all of them asked just what the try asks.
+        const OwedFrame *mine = m_account.find(m_lastSent);
+        const bool own = frame.frame.request == m_request || (mine && mine->ask == frame.frame.ask && owedAhead(true) == 0);
+        std::optional<Came> &first = own ? seen.own : seen.absorbed;
+        if (!first) first = came;
+        m_doubt.readAnswer(seen.doubt, frame.bytes, own, frame.at.latest, came.whole);
         break;
+    }
     case PlacedFrame::Place::Nobody: m_doubt.readNobody(seen.doubt, frame.bytes); break;
     case PlacedFrame::Place::Noise: {
         if (seen.own) break;
@@ -263,15 +250,6 @@ void SerialLineLedger::consider(const Came &came, int capacity, Collecting &seen
     }
     case PlacedFrame::Place::Echo: break;
     }
-}
-
-// An answer counted to an earlier request's frame may belong to that frame
-// or to any of the station's owed up to the try's own: where all of them
-// asked what the try asks, whichever it answers, the try takes the value.
-bool SerialLineLedger::answersWhatTheTryAsks(const PlacedFrame &frame) const
-{
-    const OwedFrame *mine = m_account.find(m_lastSent);
-    return mine && mine->request == m_request && mine->ask == frame.frame.ask && owedAhead(true) == 0;
 }
 
 // A try's wait, the response delay and a frame's time, for the answer to one
@@ -286,14 +264,11 @@ bool SerialLineLedger::collect(LinePort &port, int capacity, TryReply &reply, st
     // tell nothing: the wait need not wake for them.
     const bool fromNothing = !m_account.incoming();
     bool anyFrame = false;
-    const auto take = [&](const std::vector<Came> &came) {
-        for (const Came &c : came) {
-            anyFrame = true;
-            consider(c, capacity, seen);
-        }
-    };
     m_ending = !port.waitUntil(m_clock, [&](qint64 &wake) {
-        take(readLine(port));
+        for (const Came &came : readLine(port)) {
+            anyFrame = true;
+            consider(came, capacity, seen);
+        }
         if (!port.isOpen()) return true;
         const qint64 now = m_clock.nowMs();
         // The answer behind a request sent back is the same frame's: read
@@ -321,14 +296,13 @@ bool SerialLineLedger::collect(LinePort &port, int capacity, TryReply &reply, st
         reply.bytes = seen.own->frame.bytes;
         reply.whose = Whose::Own;
         // Where the converter does not send back as the settings say, the
-        // reply is what a try takes for one: behind the echo not declared,
-        // or short of the echo declared.
-        if (echoAmiss()) {
+        // reply is what a try takes for one: behind the echo, or short of it.
+        if (echo() != LineEcho::AsDeclared) {
             reply.whose = Whose::NoFrame;
             const auto &sent = seen.own->frame.frame.sentBytes;
             if (echo() == LineEcho::SentBackUndeclared) reply.bytes.insert(reply.bytes.begin(), sent.begin(), sent.end());
         }
-        takenNow();
+        m_lateSinceTaken = 0;
     } else if (seen.own || seen.absorbed) {
         reply.whose = Whose::Other;
     } else {
@@ -337,14 +311,13 @@ bool SerialLineLedger::collect(LinePort &port, int capacity, TryReply &reply, st
     return !seen.own && seen.absorbed;
 }
 
-// Bytes still to come before the beginning of a reply to the try's frame,
-// all the try brought, could be whole (the shortest, an exception reply,
-// first); 0 where it may be anything else (an echo still owed).
+// Bytes still to come before the beginning of a reply to the try's frame
+// could be whole (the shortest first); 0 where it may be anything else.
 int SerialLineLedger::restOfReply() const
 {
     const OwedFrame *mine = m_account.find(m_lastSent);
     const auto incoming = m_account.incoming();
-    if (!mine || mine->request != m_request || mine->echoOwed || !mine->answerOwed || !incoming) return 0;
+    if (!mine || mine->echoOwed || !mine->answerOwed || !incoming) return 0;
     const std::span<const uint8_t> begun = incoming->bytes;
     if (begun[0] != mine->ask.station) return 0;
     const auto exception = static_cast<uint8_t>(mine->ask.function | ExceptionFlag);
@@ -362,9 +335,8 @@ void SerialLineLedger::takeWhatCame(LinePort &port)
     readLine(port);
 }
 
-// What came, and the pause behind it: bytes the line has left alone for a
-// frame's time (or, `ended`, that a frame goes out behind) end what came
-// before them.
+// What came, and the pause behind it: a frame's time of quiet (or, `ended`,
+// a frame going out) ends what came before.
 std::vector<SerialLineLedger::Came> SerialLineLedger::readLine(LinePort &port, bool ended)
 {
     std::vector<Came> came;
@@ -381,8 +353,7 @@ std::vector<SerialLineLedger::Came> SerialLineLedger::readLine(LinePort &port, b
         CameAt time;
         const std::vector<uint8_t> bytes = port.readArrival(time);
         if (bytes.empty()) break;
-        // The line paused before these only where they surely came a frame's
-        // time after the last.
+        // Paused before these only where they surely came a frame's time after.
         pausedBy(time.earliest);
         m_pauseTold = false;
         m_lastByteAt = std::max(m_lastByteAt, time.latest);
@@ -394,8 +365,7 @@ std::vector<SerialLineLedger::Came> SerialLineLedger::readLine(LinePort &port, b
 }
 
 // While copies come, bytes the same as another register's answer, as long
-// after it as copies come, give or take a reply frame and the adapter's
-// hand-over, are counted to no frame owed.
+// after it as copies come, are counted to no frame owed.
 SerialLineAccount::CopyTest SerialLineLedger::copyTest() const
 {
     return [this](const std::vector<uint8_t> &bytes, uint16_t reg, qint64 at) {
@@ -424,9 +394,8 @@ void SerialLineLedger::note(Came &came)
     case PlacedFrame::Place::Answer: noteAnswer(came); break;
     case PlacedFrame::Place::Nobody:
         // The converter not doing as declared is no answer nobody asked for.
-        // Only a copy comes ahead of a frame's echo on the line, or the answer
-        // where the converter sends back nothing: where no copies come, the
-        // echoes declared are not sent back, and the answer is counted.
+        // Ahead of a frame's echo comes only a copy, or the answer where the
+        // converter sends back nothing: without copies, the answer counts.
         if (came.frame.sentBack) {
             m_echoShown = true;
         } else if (came.frame.aheadOfEcho && !m_doubt.copiesRecent(came.frame.at.latest)) {
@@ -436,12 +405,10 @@ void SerialLineLedger::note(Came &came)
             if (came.frame.place == PlacedFrame::Place::Answer) noteAnswer(came);
         } else if (const auto took = !m_echoDeclared && IsWriteReply(came.frame.bytes) ? m_doubt.tookLately(came.frame.bytes)
                                                                                         : std::nullopt) {
-            // A write's reply is its request: where the converter may send
-            // back what the settings say it does not, the write taken for
-            // its reply was as likely sent back, and this the drive's own.
-            // Either way the value is the same, and nothing tells of copies;
-            // but the drive answered the write only now, behind the frames
-            // sent since, which may still be answered as late.
+            // A write's reply is its request: the write taken for its reply
+            // was as likely sent back by the converter, and this the drive's
+            // own. The value is the same, and nothing tells of copies; but the
+            // frames sent since may still be answered as late.
             m_account.answeredBehind(came.frame.bytes[0], *took, came.frame.at, came.frame.from, slack());
         } else {
             m_doubt.nobody(came.frame.at.latest, came.frame.bytes);
@@ -450,9 +417,7 @@ void SerialLineLedger::note(Came &came)
     case PlacedFrame::Place::Noise:
         // A converter not yet known to send frames back sends them in
         // pieces as often as whole: a piece of the frame just sent is no noise.
-        if (std::search(m_sentBytes.begin(), m_sentBytes.end(), came.frame.bytes.begin(), came.frame.bytes.end()) !=
-            m_sentBytes.end())
-            break;
+        if (!std::ranges::search(m_sentBytes, came.frame.bytes).empty()) break;
         m_noiseAt = came.frame.lastAt.earliest;
         m_account.noiseCame(came.frame, inNoiseWithin());
         break;
@@ -473,8 +438,7 @@ void SerialLineLedger::noteAnswer(Came &came)
     const PlacedFrame &frame = came.frame;
     const CameAt at = frame.at;
     // How late the drive surely was: after the latest frame it could answer,
-    // by the earliest its bytes may have come (counted to the oldest, the
-    // lateness errs long).
+    // by the earliest its bytes may have come.
     const qint64 newest = frame.newestOwedSentAt.value_or(frame.frame.sentAt);
     const qint64 shown = std::max<qint64>(at.earliest - newest, 0);
     m_lateness = shown;
@@ -488,12 +452,10 @@ void SerialLineLedger::noteAnswer(Came &came)
                 std::max<qint64>(at.latest - frame.frame.sentAt, 0)};
     m_doubt.answer(at.latest, frame.bytes,
                    frame.frame.request == m_request ? std::optional(frame.frame.ask.reg) : std::nullopt);
-    // Only an own answer that came alone, at a time the program saw it,
-    // shows the drive's pace.
+    // Only an own answer that came alone, at a time the program saw it, and
+    // not behind noise that may have held it back, shows the drive's pace.
+    // Quicker than the drive answers, it is quick all the same.
     if (frame.frame.request != m_request || !frame.alone || at.latest - at.earliest > AdapterMs) return;
-    // Behind noise in its time, neither: the bytes ahead of it may have held
-    // it back (a babble would keep the line watched long after). Quicker than
-    // the drive answers, it is quick all the same.
     const bool behindNoise = m_noiseAt && *m_noiseAt >= frame.frame.sentAt;
     m_doubt.ownAnswer(at.latest, std::max<qint64>(at.latest - frame.frame.sentAt, 0), came.whole,
                       m_times.replyFrame + AdapterMs, !behindNoise);
@@ -513,8 +475,6 @@ std::optional<qint64> SerialLineLedger::takeLateNotice()
     m_lateTold = figure;
     return figure;
 }
-
-qint64 SerialLineLedger::lateAnswersSinceTakenMs() const { return m_lateSinceTaken; }
 
 // ------------------------------------------------------------ a port closed
 
@@ -549,7 +509,6 @@ void SerialLineLedger::deviceGone()
     m_answered.clear();
     m_lateness = 0;
     m_echoShown.reset();
-    m_echoTold = LineEcho::AsDeclared;
     portClosed();
     m_doubt.forget();
 }

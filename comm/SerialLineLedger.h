@@ -1,24 +1,17 @@
 #pragma once
-// The serial line's waits: the part that reads the clock. Whose answer a
-// frame is, the account (SerialLineAccount) says by the frames' order alone;
-// doubt (SerialLineDoubt) judges copies and answers quicker than the drive.
-// The ledger only holds a frame back, ends a try, asks again or lets a
-// request fail; it reads and writes the line only through LinePort.
+// The serial line's waits, the part that reads the clock: whose answer a
+// frame is, the account says by the frames' order alone, and doubt judges
+// copies and answers quicker than the drive; the ledger holds a frame back,
+// ends a try, asks again or lets a request fail.
 //
 // No read takes another register's value within the envelope the account
-// keeps (MayStillAnswerUntil, and SilentDriveMs below). Within it:
-// - A frame its station answered nothing behind holds nothing back once the
-//   drive, at its pace, would have answered it. Where such frames, sent
-//   into a silence (an outage, noise, frames lost), take the answers of a
-//   request's tries at the drive's pace, the request asks again at once:
-//   the answers count them off, and then the next is its own.
-// - A frame its station answered behind holds back frames that ask anything
-//   else until it can no longer be answered: asked again, such a drive would
-//   only fall further behind.
-//
-// A try waits the response delay and one frame's time, in one wait however
-// many pieces come; a damaged reply ends it at once. Lateness is told only
-// as late as the drive surely was, never the program's own stalls.
+// keeps (MayStillAnswerUntil, SilentDriveMs). Within it, a frame its station
+// answered nothing behind holds nothing back once the drive would have
+// answered it at its pace: where such frames, sent into a silence, take the
+// answers of a request's tries, it asks again at once, and the answers
+// count them off. A frame its station answered behind holds back frames
+// asking anything else until it can no longer be answered: asked again,
+// such a drive would only fall further behind.
 
 #include "comm/SerialLineAccount.h"
 #include "comm/SerialLineDoubt.h"
@@ -54,23 +47,17 @@ public:
     virtual ~LinePort() = default;
     virtual bool isOpen() const = 0;
     // The line the port is open on: its device and the settings its bytes
-    // are read by (speed, framing); nothing sent on one is answered on
-    // another. Empty where the port cannot tell. Asked on every try: it is
-    // named once as the port opens.
+    // are read by; nothing sent on one is answered on another.
     virtual QString device() const { return QString(); }
     // The bytes the port reported at one moment, the oldest first, and when;
     // empty when none are waiting.
     virtual std::vector<uint8_t> readArrival(CameAt &at) = 0;
     // One wait until `done` holds: asked at once, and again whenever bytes
-    // come, the port closes or the time it last set in `wake` comes (on
-    // `clock`). False when the program is ending and no wait runs any more.
+    // come, the port closes or `wake` comes. False when the program is ending.
     virtual bool waitUntil(const LineClock &clock, const std::function<bool(qint64 &wake)> &done) = 0;
-    // Told by `done` before it answers false: nothing can be decided before
-    // `count` bytes more have come (the rest of a reply begun); the wait's
-    // time still wakes it.
+    // From `done`: nothing can be decided before `count` bytes more came.
     virtual void expectBytes(int count) { (void)count; }
-    // Puts a frame on the line, after the line's transmission delay; false
-    // when the port failed.
+    // After the line's transmission delay; false when the port failed.
     virtual bool send(std::span<const uint8_t> frame) = 0;
 };
 
@@ -81,8 +68,8 @@ enum class Whose {
     NoFrame,  // no whole reply
 };
 
-// What a try did, and what it collected as its reply: the answer to one of
-// its own frames, else the bytes that came and made no whole frame.
+// What a try did, and its reply: the answer to one of its own frames, else
+// the bytes that came and made no whole frame.
 struct TryReply {
     enum class Sent {
         Sent,     // the frame went out
@@ -104,14 +91,11 @@ enum class LineEcho : uint8_t {
 
 class SerialLineLedger {
 public:
-    // Of a frame after which its station answered nothing, the line keeps
-    // it this long: a drive is taken to answer within 3 s, and a gateway or
-    // adapter between it and the line to add up to a fifth of a second. A
-    // drive later than that, before it has shown it, cannot be told from one
-    // that dropped the frame.
+    // A frame its station answered nothing behind is kept this long: a
+    // drive answers within 3 s, a gateway or adapter adds up to 0.2 s. A
+    // drive later than that, until it shows it, is one that dropped the frame.
     static constexpr qint64 SilentDriveMs = 3200;
-    // Noise within this much and two frames' times before and after a frame:
-    // the frame went out into it.
+    // Noise within this and two frames' times of a frame: it went out into it.
     static constexpr qint64 InNoiseMs = 30;
     // A USB adapter hands bytes over at its latency timer, every 1 to 16 ms.
     static constexpr qint64 AdapterMs = 20;
@@ -120,19 +104,17 @@ public:
     SerialLineLedger(const SerialLineLedger &) = delete;
     SerialLineLedger &operator=(const SerialLineLedger &) = delete;
 
-    // A request begins: the frames sent from now on are its own, and it goes
-    // out within its whole time and heldBound() or fails.
+    // The frames sent from now on are the request's own; it goes out within
+    // its whole time and heldBound() or fails.
     void beginRequest(const LineTimes &times);
     // The user asked for the request once more: it has that time again.
     void renewDeadline();
 
-    // One try of the running request: once the line is settled for it,
-    // `frame` goes out (again at once where an earlier frame takes its
-    // answer) and its reply is collected, at most `capacity` bytes of
-    // anything but a whole answer. `echoed`: the converter sends it back.
+    // One try: once the line is settled for it, `frame` goes out (again at
+    // once where an earlier frame takes its answer) and its reply is
+    // collected, at most `capacity` bytes of anything but a whole answer.
     TryReply exchange(LinePort &port, std::span<const uint8_t> frame, bool echoed, int capacity);
-    // A frame of the running request that waits for no reply: once the line
-    // is settled for it, it goes out, owed its answer like any other.
+    // A frame that waits for no reply, owed its answer like any other.
     TryReply::Sent send(LinePort &port, std::span<const uint8_t> frame, bool echoed);
 
     // Reads what the port holds now into the account.
@@ -140,39 +122,36 @@ public:
 
     // Once a link, at the first frame nobody was owed.
     bool takeExtraNotice() { return m_doubt.takeExtraNotice(); }
-    // What the line shows of the converter's echo, since it was last
-    // declared or given up; told once each time it turns from the settings.
+    // The converter's echo as the line showed it since it was last declared
+    // or given up; told once each time it turns from the settings.
     LineEcho echo() const
     {
         if (!m_echoShown || *m_echoShown == m_echoDeclared) return LineEcho::AsDeclared;
         return *m_echoShown ? LineEcho::SentBackUndeclared : LineEcho::DeclaredNotSentBack;
     }
     std::optional<LineEcho> takeEchoNotice();
-    // How late the station answers, in ms after the last frame an answer
-    // could be for, when that changed enough to be told again; 0 when it
-    // answers within the response delay again.
+    // How late the station answers after the last frame an answer could be
+    // for, when that changed enough to be told again; 0: on time again.
     std::optional<qint64> takeLateNotice();
-    // The same of the answers since a request last took one: how late the
-    // drive answers while its requests fail; 0 when it answered nothing.
-    qint64 lateAnswersSinceTakenMs() const;
-    // How long a frame its station answered nothing behind is kept, now.
-    qint64 silentBound() const;
-    // How long a frame a drive is taken to answer at all may still be
-    // answered after an answer behind it: that time and a quarter, and slack.
+    // The longest since a request last took an answer: how late the drive
+    // answers while requests fail; 0 when it answered nothing.
+    qint64 lateAnswersSinceTakenMs() const { return m_lateSinceTaken; }
+    qint64 silentBound() const;  // how long a frame answered nothing behind is kept, now
+    // How long a frame may still be answered after an answer behind it.
     qint64 heldBound() const;
 
-    // The port closed: frames sent on it stay owed for their time, as the
-    // same line opened again may bring their answers. Notices are told again.
+    // Frames sent on the port stay owed for their time, as the same line
+    // opened again may bring their answers. Notices are told again.
     void portClosed();
-    // The device the port was on went away (an adapter pulled), or the port
-    // is on another line: nothing sent on the old one answers on the next.
+    // The device went away, or the port is on another line: nothing sent on
+    // the old one answers on the next.
     void deviceGone();
 
     const SerialLineAccount &account() const { return m_account; }
 
 private:
     // A frame as it came, and when it was whole; of an answer, whether the
-    // station's answer before it came at its pace.
+    // station's one before it came at its pace.
     struct Came {
         PlacedFrame frame;
         qint64 whole = 0;
@@ -187,15 +166,12 @@ private:
         std::vector<uint8_t> noise;  // bytes of no frame, up to the try's capacity
     };
 
-    // An answer to one of the request's frames that comes meanwhile ends the
-    // wait, and is put in `own` where given.
+    // An own answer that comes meanwhile ends the wait, put in `own` where given.
     TryReply::Sent settle(LinePort &port, const FrameAsk &ask, std::optional<std::vector<uint8_t>> *own);
     bool put(LinePort &port, std::span<const uint8_t> frame, bool echoed);
-    // `answer`: the request's own answer, or else the first the wait counted
-    // to another request's frame.
+    // `answer`: the own answer, else the first counted to another request's frame.
     bool collect(LinePort &port, int capacity, TryReply &reply, std::optional<Came> &answer);
     void consider(const Came &came, int capacity, Collecting &seen) const;
-    bool answersWhatTheTryAsks(const PlacedFrame &frame) const;
     bool atPace(const Came &answer) const;
     int owedAhead(bool otherAsk = false) const;
     int restOfReply() const;
@@ -207,17 +183,11 @@ private:
     void note(Came &came);
     void noteAnswer(Came &came);
     void onDeviceOf(const LinePort &port);
-    // The reply of a try is not as the settings say it begins: short of
-    // the echo declared, or behind one not declared.
-    bool echoAmiss() const { return echo() != LineEcho::AsDeclared; }
 
     qint64 slack() const;
     SerialLineAccount::CopyTest copyTest() const;
     qint64 inNoiseWithin() const;
     qint64 paceBound() const;
-    // Answers before a request took its own tell nothing of how late the
-    // drive answers while requests fail.
-    void takenNow() { m_lateSinceTaken = 0; }
 
     const LineClock &m_clock;
     LineTimes m_times;
@@ -226,9 +196,8 @@ private:
     // The running request.
     quint64 m_request = 0;
     std::optional<int> m_mayAskAgain;  // by the request's later tries
-    int m_tries = 0;
     qint64 m_deadline = 0;
-    quint64 m_lastSent = 0;
+    quint64 m_lastSent = 0;  // none yet of the running request: 0
     // The line. By station, its latest answer: whether it came at its pace
     // after the frame sent to it before it, and how late it surely came.
     struct Answered { qint64 at = 0; bool atPace = true; qint64 lateness = 0; };
@@ -237,19 +206,14 @@ private:
     std::optional<qint64> m_noiseAt;  // when the latest noise was seen
     std::vector<uint8_t> m_sentBytes;  // the frame that went out last
     bool m_pauseTold = true;          // the account knows the line paused since the last byte
-    // A wait was cut short: the program is ending, and no frame goes out any
-    // more (waits before a frame goes out may be over at once all the same).
-    bool m_ending = false;
+    bool m_ending = false;  // a wait was cut short: the program is ending
     QString m_device;                 // the table's: a port on another line starts it empty
     bool m_echoDeclared = false;      // of the last frame sent
-    // Whether the converter sends the frames back, as the line has shown it
-    // since the echo was last declared or given up.
-    std::optional<bool> m_echoShown;
+    std::optional<bool> m_echoShown;  // whether the converter sends frames back, as shown
     LineEcho m_echoTold = LineEcho::AsDeclared;
     // How late answers surely came: the latest; the longest since a request
-    // last took its answer (how late the drive answers while requests
-    // fail); and for the notice, the longest of the last 30 s, kept as the
-    // answers that were the longest since (each later than the one behind).
+    // last took its answer; and for the notice, the longest of the last 30 s,
+    // kept as the answers that were the longest since.
     struct Shown { qint64 at = 0, ms = 0; };
     qint64 m_lateness = 0;
     qint64 m_lateSinceTaken = 0;
