@@ -13,8 +13,7 @@ size_t Agreeing(std::span<const uint8_t> bytes, const std::array<uint8_t, EchoLe
     return static_cast<size_t>(std::ranges::mismatch(bytes, echo).in1 - bytes.begin());
 }
 
-// How many bytes from the start of `bytes` agree with the echo owed that
-// agrees longest.
+// How many bytes agree with the echo owed that agrees longest.
 size_t EchoPrefix(std::span<const uint8_t> bytes, const Echoes &echoes)
 {
     size_t longest = 0;
@@ -22,9 +21,8 @@ size_t EchoPrefix(std::span<const uint8_t> bytes, const Echoes &echoes)
     return longest;
 }
 
-// The converter sends the frames back in the order they went out: the echo
-// that came (or came damaged) is the oldest one it agrees with, and is owed
-// no more.
+// The converter sends the frames back in order: the echo that came (or came
+// damaged) is the oldest one it agrees with.
 void Consume(std::span<const uint8_t> bytes, size_t agree, Echoes &echoes)
 {
     const auto echo = std::find_if(echoes.begin(), echoes.end(),
@@ -39,11 +37,6 @@ bool EchoAt(std::span<const uint8_t> bytes, const Echoes &echoes)
     return agree == static_cast<size_t>(EchoLength) || (agree > 0 && agree == bytes.size());
 }
 
-bool MayReplyFrom(uint8_t station, const FramingView &view)
-{
-    return view.stations[station];
-}
-
 // The first place after `at` where the line paused, or `end`.
 size_t NextPause(std::span<const size_t> pauses, size_t at, size_t end)
 {
@@ -51,10 +44,9 @@ size_t NextPause(std::span<const size_t> pauses, size_t at, size_t end)
     return pause == pauses.end() ? end : std::min(*pause, end);
 }
 
-// Of a beginning that makes no frame but begins as a reply of a station a
-// reply may come from: a reply damaged on the way, handed over in pieces, as
-// long as no frame can begin at a pause among its bytes. How long the reply
-// it begins as would be; 0 where it is none.
+// Of a beginning that makes no frame but begins as a reply: how long the
+// reply damaged on the way would be, as long as no frame can begin at a pause
+// among its bytes; 0 where it is none.
 size_t DamagedReplyLength(std::span<const uint8_t> bytes, size_t at, std::span<const size_t> pauses,
                           const FramingView &view, const Echoes &echoes)
 {
@@ -64,18 +56,17 @@ size_t DamagedReplyLength(std::span<const uint8_t> bytes, size_t at, std::span<c
     const size_t upTo = std::min(at + length, bytes.size());
     for (size_t pause = NextPause(pauses, at, upTo); pause < upTo; pause = NextPause(pauses, pause, upTo)) {
         const auto from = bytes.subspan(pause);
-        if (EchoAt(from, echoes) || (MayReplyFrom(from[0], view) && RtuFrameLength(from, from[0]) >= 0)) return 0;
+        if (EchoAt(from, echoes) || (view.stations[from[0]] && RtuFrameLength(from, from[0]) >= 0)) return 0;
     }
     return length;
 }
 
-// Of a byte in noise: where the line may have paused unseen before it, and
-// it begins a reply of a station a reply may come from, sound, the reply's
-// length, or 0 while the bytes may still become one; -1 otherwise.
+// Of a byte in noise where the line may have paused unseen before it: the
+// length of a sound reply it begins, 0 while it may still become one; else -1.
 int ReplyAfterUnseenPause(std::span<const uint8_t> bytes, size_t at, const FramingView &view)
 {
     if (!std::binary_search(view.unseenPauses.begin(), view.unseenPauses.end(), at)) return -1;
-    if (!MayReplyFrom(bytes[at], view)) return -1;
+    if (!view.stations[bytes[at]]) return -1;
     return RtuFrameLength(bytes.subspan(at), bytes[at]);
 }
 
@@ -105,8 +96,7 @@ Framing CutFrames(std::span<const uint8_t> bytes, std::span<const size_t> pauses
             addNoise(at, echo, false);
             at = echo;
             // The rest of a reply that may have begun behind the noise is
-            // waited for, in the noise still: should it turn out none, it
-            // goes on the noise.
+            // waited for in the noise still.
             if (unseen == 0) break;
             if (echo < pause || pause < end || quiet) {
                 noise = false;
@@ -130,7 +120,7 @@ Framing CutFrames(std::span<const uint8_t> bytes, std::span<const size_t> pauses
             at += static_cast<size_t>(EchoLength);
             continue;
         }
-        if (!MayReplyFrom(rest[0], view)) {
+        if (!view.stations[rest[0]]) {
             noise = true;
             continue;
         }
@@ -141,22 +131,16 @@ Framing CutFrames(std::span<const uint8_t> bytes, std::span<const size_t> pauses
         if (length == 0) break;
         if (length < 0) {
             // A reply damaged on the way is noise like a reply as a whole,
-            // however many pieces it comes in: its rest is waited for,
-            // whatever pauses come. Damage in its function byte may make it
-            // look shorter than it is, so the line pauses behind it within
-            // the longest reply; bytes going on without a pause are a babble.
+            // whatever pauses come inside it. Damage in its function byte may
+            // make it look shorter than it is, so it ends at a pause within
+            // the longest reply; bytes going on without one are a babble.
             if (const size_t damaged = DamagedReplyLength(bytes, at, pauses, view, echoes); damaged > 0) {
                 if (end < at + damaged) break;
-                // An echo owed beginning right behind it is the echo's,
-                // not the damaged reply's last byte: it waits whole.
+                // It ends here where an echo owed begins right behind it (the
+                // echo waits whole), or all that came ends here and its
+                // function is one asked.
                 const auto next = bytes.subspan(at + damaged);
-                if (!next.empty() && EchoAt(next, echoes)) {
-                    addNoise(at, at + damaged, true);
-                    at += damaged;
-                    continue;
-                }
-                // All that came so far, it ends here where its function is one asked.
-                if (view.functions[rest[1]] && end == at + damaged) {
+                if (next.empty() ? view.functions[rest[1]] : EchoAt(next, echoes)) {
                     addNoise(at, at + damaged, true);
                     at += damaged;
                     continue;
@@ -172,7 +156,7 @@ Framing CutFrames(std::span<const uint8_t> bytes, std::span<const size_t> pauses
                 }
                 // A frame right behind it, too soon for the line to have
                 // paused, ends it all the same.
-                const int nextLength = next.empty() || !MayReplyFrom(next[0], view) ? -1 : RtuFrameLength(next, next[0]);
+                const int nextLength = next.empty() || !view.stations[next[0]] ? -1 : RtuFrameLength(next, next[0]);
                 if (nextLength > 0) {
                     addNoise(at, at + damaged, true);
                     at += damaged;

@@ -115,10 +115,8 @@ public:
     // Bytes that arrived together: the whole frames they complete, placed.
     // Bytes that may still begin a frame are kept for the next.
     std::vector<PlacedFrame> take(std::span<const uint8_t> bytes, CameAt at, qint64 slack, const CopyTest &copyOf = {});
-
     // The line paused behind the bytes kept.
     std::vector<PlacedFrame> lineQuiet(qint64 slack, const CopyTest &copyOf = {});
-
     // Frames whose time is up before `at` can no longer be answered; their
     // echoes are still waited for in their own time.
     void expireBefore(qint64 at);
@@ -128,10 +126,7 @@ public:
 
     // The beginning of a frame still coming in: the bytes kept, and when.
     struct Incoming { std::span<const uint8_t> bytes; CameAt at; };
-    std::optional<Incoming> incoming() const
-    {
-        return m_bytes.empty() ? std::nullopt : std::optional(Incoming{m_bytes, m_at.front()});
-    }
+    std::optional<Incoming> incoming() const { return m_bytes.empty() ? std::nullopt : std::optional(Incoming{m_bytes, m_at.front()}); }
 
     // The port closed: bytes kept begin no frame on the next opening, and
     // every frame owed is as one sent into a silence.
@@ -145,14 +140,8 @@ public:
     PlacedFrame placeAgain(const PlacedFrame &frame, qint64 slack, const CopyTest &copyOf = {});
     // The echoes owed may never come (the frames' answers are counted to them
     // all the same), or never come (the converter sends back nothing).
-    void echoesMayBeLost()
-    {
-        for (OwedFrame &owed : m_owed) owed.echoMayBeLost = owed.echoMayBeLost || owed.echoOwed;
-    }
-    void echoesNeverCome()
-    {
-        for (OwedFrame &owed : m_owed) owed.echoOwed = false;
-    }
+    void echoesMayBeLost() { for (OwedFrame &owed : m_owed) owed.echoMayBeLost = owed.echoMayBeLost || owed.echoOwed; }
+    void echoesNeverCome() { for (OwedFrame &owed : m_owed) owed.echoOwed = false; }
     // Nothing sent so far can answer any more (the port is on another line).
     void dropAll() { m_owed.clear(); portClosed(); }
     // A frame to `station` is about to go out: its reply may come from now on.
@@ -161,7 +150,7 @@ public:
     // Whether a frame owed that asked `earlier` holds back one asking `ask`:
     // any asking something else, as it could take its answer (frames asking
     // the same may take each other's).
-    static bool HoldsBack(const FrameAsk &earlier, const FrameAsk &ask) { return !(earlier == ask); }
+    static bool HoldsBack(const FrameAsk &earlier, const FrameAsk &ask) { return earlier != ask; }
 
 private:
     std::vector<PlacedFrame> cut(bool quiet, qint64 slack, const CopyTest &copyOf);

@@ -10,20 +10,17 @@ namespace pemtra {
 namespace {
 
 constexpr qint64 kNoHold = std::numeric_limits<qint64>::min() / 2;
-// Frames nobody asked for count this long, while they still come: this many
-// answers in a row held for them with none coming show they stopped.
+// Frames nobody asked for count this long, until this many answers in a row
+// were held for them with none coming.
 constexpr qint64 kLearnedForMs = 30000;
 constexpr int kAnswersWithoutCopies = 3;
 // The drive's pace is that of its answers of the last two seconds, kept by
-// the second (the quickest and slowest of each): a late answer, or a quick
-// spell, says nothing of it once the drive has answered otherwise.
+// the second: a late answer says nothing once the drive answered otherwise.
 constexpr qint64 kLearnedSpellMs = 1000;
 constexpr qint64 kPaceForMs = 2 * kLearnedSpellMs;
 // Where the drive's answer times vary so widely that an answer taken by the
 // wrong request would look like any other, the line is watched for an answer
-// in flight behind the last at most once in this long, and at most a
-// quarter of the time: often enough that a copy which set the answers off by
-// one shows within about a quarter second.
+// in flight behind the last at most once in this long and a quarter of the time.
 constexpr qint64 kCheckEveryMs = 200;
 constexpr qint64 kCheckShare = 4;
 // A frame nobody asked for is waited out for at most this many response delays.
@@ -52,9 +49,7 @@ void SerialLineDoubt::readAnswer(Reading &reading, const std::vector<uint8_t> &b
         reading.heldForCopy = true;
     }
     // Sooner than the drive answers, it may be an earlier frame's answer
-    // come ahead of the try's own: taken, it would be another register's
-    // value. The try waits for its own; a different one coming leaves both
-    // in doubt.
+    // come ahead of the try's own: the try waits for its own.
     if (m_quick && m_quick->at == at) reading.holdEnd = std::max(reading.holdEnd, m_quick->holdUntil);
 }
 
@@ -62,9 +57,7 @@ void SerialLineDoubt::readNobody(Reading &reading, const std::vector<uint8_t> &b
 {
     reading.nobody = true;
     if (reading.own && *reading.own != bytes && !IsRtuReadRequest(bytes)) reading.inDoubt = true;
-    // The frame sent back by a converter the settings say does not echo comes
-    // where the reply is waited for: the try reads it for its reply, and it
-    // is none.
+    // A frame sent back where no echo is declared: the try reads it for its reply.
     if (!reading.own && !reading.sentBack && IsRtuReadRequest(bytes)) reading.sentBack = bytes;
 }
 
@@ -80,11 +73,9 @@ void SerialLineDoubt::answer(qint64 at, const std::vector<uint8_t> &bytes, std::
     while (m_answers.size() > 1 && at - m_answers.front().at > m_times->wholeRequest) m_answers.pop_front();
 }
 
-// Sooner than the drive answers for half a minute, or than at its present
-// pace by more than its answer times vary, an answer may be a copy come
-// ahead of the own answer: the next request waits until that had time to
-// come. The line carries one frame at a time, so the own answer may come
-// only behind the last byte of the copy, however slowly its pieces came.
+// Sooner than the drive answers, or than at its present pace by more than its
+// times vary, an answer may be a copy come ahead of the own one: the next
+// request waits until that had time to come, behind the copy's last byte.
 void SerialLineDoubt::ownAnswer(qint64 at, qint64 took, qint64 whole, qint64 nextFrame, bool showsPace)
 {
     if (const auto usual = pace(at)) {
@@ -106,22 +97,17 @@ void SerialLineDoubt::nobody(qint64 at, const std::vector<uint8_t> &bytes)
     m_quick.reset();
     if (IsRtuReadRequest(bytes)) return;
     // After the latest answer it is a copy of, or else the latest answer,
-    // from the first byte of each: a copy held back behind the pieces of its
-    // answer then counts as late as it came. The hold behind an answer
-    // counts from when the answer was whole.
-    std::optional<qint64> delay;
-    for (auto answer = m_answers.rbegin(); answer != m_answers.rend() && !delay; ++answer)
-        if (answer->bytes == bytes) delay = at - answer->at;
-    if (!delay && !m_answers.empty() && at - m_answers.back().at <= wholeRequest) delay = at - m_answers.back().at;
+    // from the first byte of each.
+    const auto took = tookLately(bytes);
+    qint64 after = took.value_or(at);
+    if (!took && !m_answers.empty() && at - m_answers.back().at <= wholeRequest) after = m_answers.back().at;
     m_copiesMissed = 0;
-    m_copies.push_back({at, std::clamp<qint64>(delay.value_or(0), 0, wholeRequest)});
+    m_copies.push_back({at, std::clamp<qint64>(at - after, 0, wholeRequest)});
     while (at - m_copies.front().at > kLearnedForMs) m_copies.pop_front();
 }
 
-// An answer sooner than the drive answers waits for its own; where the
-// drive's answer times vary so widely that a request taking the answer of
-// the one before would look like any other, now and then the line is
-// watched for an answer in flight behind the last.
+// Now and then, where the drive's times vary widely, the line is watched for
+// an answer in flight behind the last.
 qint64 SerialLineDoubt::holdUntil(qint64 now) const
 {
     qint64 until = kNoHold;
@@ -129,8 +115,7 @@ qint64 SerialLineDoubt::holdUntil(qint64 now) const
     if (copiesRecent(now) && !m_answers.empty()) until = std::max(until, m_answers.back().at + copyHold(now));
     const auto usual = pace(now);
     if (!m_answers.empty() && usual && usual->second >= 2 * usual->first) {
-        // An answer in flight behind the last is the answer to the frame the
-        // last request sent, which comes as late as the drive answers after it.
+        // It is the answer to the last request's frame, as late as the drive answers.
         const qint64 wait = BeyondSlowest(usual->second);
         if (now - m_lastQuiet >= std::max(kCheckEveryMs, kCheckShare * wait)) until = std::max(until, m_answers.back().at + wait);
     }
@@ -146,9 +131,8 @@ void SerialLineDoubt::holdPassed(qint64 now)
     if (m_answers.empty() || !usual || now >= m_answers.back().at + BeyondSlowest(usual->second)) m_lastQuiet = now;
 }
 
-// About twice as long as frames nobody asked for came after their answers,
-// and as long as the drive takes for an answer: an own answer behind a copy
-// the request took comes within that too.
+// About twice as long as copies came after their answers, and as long as the
+// drive takes: an own answer behind a copy the request took comes within that.
 qint64 SerialLineDoubt::copyHold(qint64 at) const
 {
     qint64 longest = 0;
@@ -181,8 +165,7 @@ bool SerialLineDoubt::takeExtraNotice()
 void SerialLineDoubt::portClosed()
 {
     m_quick.reset();
-    m_extraNoticed = false;
-    m_extraNoticeDue = false;
+    m_extraNoticed = m_extraNoticeDue = false;
 }
 
 void SerialLineDoubt::remember(qint64 at, qint64 took)

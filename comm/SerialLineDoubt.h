@@ -1,15 +1,10 @@
 #pragma once
-// Doubt on the serial line: answers nobody asked for (copies of answers, a
-// second device on an address) and answers quicker than the drive answers,
-// which may be such a copy come ahead of the drive's own. All this part may
-// do is fail a try (two different answers to one frame: which is the
-// drive's, nothing tells) or hold a try's end or the next frame back (until
-// an answer in flight had time to come): it never takes a frame out of the
-// table of frames owed, and never asks again.
-//
-// Frames nobody asked for are told to the user once a link, and again when
-// they come again after they stopped; while they come, each answer is held
-// for about twice as long as they came after theirs.
+// Doubt on the serial line: answers nobody asked for (copies, a second
+// device on an address) and answers quicker than the drive answers, which
+// may be such a copy come ahead of the drive's own. It only fails a try (two
+// different answers to one frame) or holds a try's end or the next frame
+// back until an answer in flight had time to come; it never asks again.
+// Frames nobody asked for are told once a link, and again after they stopped.
 
 #include <QtGlobal>
 
@@ -23,8 +18,7 @@
 
 namespace pemtra {
 
-// How long an answer on the serial line can still take, by the settings and
-// the line's speed.
+// How long an answer on the serial line can still take.
 struct LineTimes {
     qint64 responseDelay = 0;  // the configured wait for an answer
     qint64 replyFrame = 0;     // the longest reply frame on the line
@@ -36,50 +30,39 @@ public:
     // Of the line's times, as the running request has them.
     explicit SerialLineDoubt(const LineTimes &times) : m_times(&times) {}
 
-    // Every answer counted to a frame, with its bytes and, where the running
-    // request took it, the register its frame asked (counted to an earlier
-    // request's frame, whose register it answers is not sure).
+    // Every answer counted to a frame; `reg`, where the running request took it.
     void answer(qint64 at, const std::vector<uint8_t> &bytes, std::optional<uint16_t> reg);
     // An answer was held for a copy, and none came.
     void copyMissed();
-    // An answer to one of the running request's frames that came alone,
-    // `took` after its frame and whole at `whole`: the drive's pace, unless
-    // it is sooner than the drive answers, then the try that read it (and
-    // the next request, holdUntil) waits for the answer it may have come
-    // ahead of and `nextFrame` for that answer's first bytes to reach the
-    // program. One that may have been held back on the line (`showsPace`
-    // false) is learned nothing from.
+    // An own answer that came alone, `took` after its frame and whole at
+    // `whole`: the drive's pace (where `showsPace`), unless sooner than the
+    // drive answers; then the try and the next request wait for the answer it
+    // may have come ahead of, and `nextFrame` for its bytes.
     void ownAnswer(qint64 at, qint64 took, qint64 whole, qint64 nextFrame, bool showsPace);
     // A frame nobody was owed came.
     void nobody(qint64 at, const std::vector<uint8_t> &bytes);
-    // When an answer taken within the last whole request's time that was
-    // just these bytes came, the latest; nothing where none was.
+    // When an answer of just these bytes came within the last whole request's time.
     std::optional<qint64> tookLately(const std::vector<uint8_t> &bytes) const
     {
         const auto taken = std::find_if(m_answers.rbegin(), m_answers.rend(), [&bytes](const Answer &answer) { return answer.bytes == bytes; });
         return taken == m_answers.rend() ? std::nullopt : std::optional(taken->at);
     }
 
-    // The quickest and slowest the drive answered its own frames that came
-    // alone in the last two seconds, if known.
+    // The quickest and slowest own answers that came alone, of the last 2 s.
     std::optional<std::pair<qint64, qint64>> pace(qint64 now) const;
     // Until when the next request's first frame is held back, or a time long
-    // past; where answers come twice, also until a copy of the latest answer
-    // had its time (the notice comes in the request whose answer a copy
-    // followed, which no hold kept).
+    // past; while answers come twice, until a copy of the latest had its time.
     qint64 holdUntil(qint64 now) const;
     void holdPassed(qint64 now);  // the hold passed with nothing come
     bool copiesRecent(qint64 at) const;  // frames nobody asked for come
     // Whether `bytes`, come at `at` where a frame asking `reg` is owed, are
-    // rather the copy of an answer to another register: the same bytes, as
-    // long after that answer as the latest copy came after its own, give or
-    // take `within`.
+    // the copy of an answer to another register: the same bytes, as long
+    // after it as the latest copy came after its own, give or take `within`.
     bool copyOf(const std::vector<uint8_t> &bytes, uint16_t reg, qint64 at, qint64 within) const;
 
     // What doubt makes of the frames one try reads: two different answers to
-    // one frame leave it in doubt (which is the drive's, nothing tells).
-    // Where answers come twice, so does a different answer of the station
-    // that an earlier frame took before it: the copy behind may pass as its own.
+    // one frame leave it in doubt; while answers come twice, so does a
+    // different one an earlier frame took before it (its copy may pass as own).
     struct Reading {
         std::optional<std::vector<uint8_t>> own;       // the first answer to one of its frames
         std::optional<std::vector<uint8_t>> absorbed;  // the latest an earlier frame took, while copies came
@@ -89,15 +72,13 @@ public:
         bool inDoubt = false;
         bool nobody = false;  // a frame nobody was owed came
     };
-    // `own`: an answer to one of its frames, whole at `whole`; else one an
-    // earlier frame took. A frame nobody was owed goes to readNobody.
+    // `own`: an answer to one of its frames, whole at `whole`; else one an earlier frame took.
     void readAnswer(Reading &reading, const std::vector<uint8_t> &bytes, bool own, qint64 at, qint64 whole) const;
     void readNobody(Reading &reading, const std::vector<uint8_t> &bytes) const;
 
     // Once a link, at the first frame nobody was owed.
     bool takeExtraNotice();
-    // The port closed: what the user was told is told again on the next
-    // link; what the drive showed of itself holds for the same line.
+    // What the user was told is told again; what the drive showed holds.
     void portClosed();
     // Another line: nothing of the last one holds.
     void forget() { *this = SerialLineDoubt(*m_times); }

@@ -17,11 +17,6 @@ constexpr qint64 kShownForMs = 30000;  // how late answers came counts this long
 // An adapter leaves up to 50 ms between pieces; the longest reply has seven gaps.
 constexpr qint64 kPiecesMs = (RtuWriteReplyLength - 1) * 50;
 
-bool IsWriteReply(const std::vector<uint8_t> &bytes)
-{
-    return bytes.size() == RtuWriteReplyLength && bytes[1] == WriteFunction;
-}
-
 } // namespace
 
 qint64 SteadyLineClock::nowMs() const { return platform::SteadyMs(); }
@@ -29,20 +24,11 @@ qint64 SteadyLineClock::nowMs() const { return platform::SteadyMs(); }
 // ------------------------------------------------------------ the envelope
 
 // How exact the drive's timers, the adapter and the line's own delays are.
-qint64 SerialLineLedger::slack() const
-{
-    return m_times.replyFrame + std::max(m_times.responseDelay / 4, AdapterMs);
-}
+qint64 SerialLineLedger::slack() const { return m_times.replyFrame + std::max(m_times.responseDelay / 4, AdapterMs); }
 
-qint64 SerialLineLedger::silentBound() const
-{
-    return std::max(SilentDriveMs, MayStillAnswerUntil(0, m_lateness, slack()));
-}
+qint64 SerialLineLedger::silentBound() const { return std::max(SilentDriveMs, MayStillAnswerUntil(0, m_lateness, slack())); }
 
 qint64 SerialLineLedger::heldBound() const { return MayStillAnswerUntil(0, SilentDriveMs, slack()); }
-
-// Noise comes in runs of bytes, and a run takes its time on a slow line.
-qint64 SerialLineLedger::inNoiseWithin() const { return InNoiseMs + 2 * m_times.replyFrame; }
 
 // The longest the drive took for its own frames of late; not known yet, the response delay.
 qint64 SerialLineLedger::paceBound() const
@@ -184,15 +170,12 @@ TryReply::Sent SerialLineLedger::settle(LinePort &port, const FrameAsk &ask, std
     onDeviceOf(port);
     const bool first = m_lastSent == 0;
     m_account.expect(ask.station);
-    const auto answers = [&](const std::vector<Came> &came) {
-        for (const Came &c : came)
+    TryReply::Sent sent = TryReply::Sent::Sent;
+    const bool waited = port.waitUntil(m_clock, [&](qint64 &wake) {
+        for (const Came &c : readLine(port))
             if (own && c.frame.place == PlacedFrame::Place::Answer && c.frame.frame.request == m_request &&
                 echo() == LineEcho::AsDeclared && !m_doubt.copiesRecent(c.frame.at.latest))
                 *own = c.frame.bytes;
-    };
-    TryReply::Sent sent = TryReply::Sent::Sent;
-    const bool waited = port.waitUntil(m_clock, [&](qint64 &wake) {
-        answers(readLine(port));
         if (!port.isOpen()) {
             sent = TryReply::Sent::Closed;
             return true;
@@ -202,7 +185,7 @@ TryReply::Sent SerialLineLedger::settle(LinePort &port, const FrameAsk &ask, std
         expireBefore(now + 1);
         // A frame still coming in keeps those it may answer from expiring
         // until its rest can no longer come.
-        const qint64 rest = restComesBy().value_or(kLongAgo);
+        const qint64 rest = restComesBy();
         qint64 held = kNever;
         for (const OwedFrame &owed : m_account.owed())
             if (const auto holds = holdsBackUntil(owed, ask, now)) held = std::min(held, std::max(*holds, rest));
@@ -242,9 +225,8 @@ void SerialLineLedger::consider(const Came &came, int capacity, Collecting &seen
     case PlacedFrame::Place::Nobody: m_doubt.readNobody(seen.doubt, frame.bytes); break;
     case PlacedFrame::Place::Noise: {
         if (seen.own) break;
-        const size_t room = static_cast<size_t>(std::max<qint64>(capacity - static_cast<qint64>(seen.noise.size()), 0));
-        seen.noise.insert(seen.noise.end(), frame.bytes.begin(),
-                          frame.bytes.begin() + static_cast<std::ptrdiff_t>(std::min(frame.bytes.size(), room)));
+        const auto room = std::clamp<std::ptrdiff_t>(capacity - std::ssize(seen.noise), 0, std::ssize(frame.bytes));
+        seen.noise.insert(seen.noise.end(), frame.bytes.begin(), frame.bytes.begin() + room);
         seen.damaged = seen.damaged || frame.likeReply;
         break;
     }
@@ -280,7 +262,7 @@ bool SerialLineLedger::collect(LinePort &port, int capacity, TryReply &reply, st
         // A frame that began coming in within the hold is waited for whole:
         // it may be a second, different answer.
         if (const auto incoming = m_account.incoming(); holding && incoming && incoming->at.earliest <= seen.doubt.holdEnd)
-            until = std::max(until, *restComesBy());
+            until = std::max(until, restComesBy());
         if (now >= until) return true;
         wake = until;
         const int rest = fromNothing && !anyFrame && m_account.incoming() ? restOfReply() : 0;
@@ -377,15 +359,15 @@ SerialLineAccount::CopyTest SerialLineLedger::copyTest() const
 // as long as its rest may still come.
 void SerialLineLedger::expireBefore(qint64 at)
 {
-    if (const auto incoming = m_account.incoming(); incoming && at < *restComesBy()) at = std::min(at, incoming->at.earliest);
+    if (const auto incoming = m_account.incoming(); incoming && at < restComesBy()) at = std::min(at, incoming->at.earliest);
     m_account.expireBefore(at);
 }
 
 // Of a frame still coming in, the moment its rest can come no more.
-std::optional<qint64> SerialLineLedger::restComesBy() const
+qint64 SerialLineLedger::restComesBy() const
 {
     const auto incoming = m_account.incoming();
-    return incoming ? std::optional(incoming->at.latest + kPiecesMs + 1) : std::nullopt;
+    return incoming ? incoming->at.latest + kPiecesMs + 1 : kLongAgo;
 }
 
 void SerialLineLedger::note(Came &came)
@@ -403,8 +385,9 @@ void SerialLineLedger::note(Came &came)
             m_account.echoesNeverCome();
             came.frame = m_account.placeAgain(came.frame, slack(), copyTest());
             if (came.frame.place == PlacedFrame::Place::Answer) noteAnswer(came);
-        } else if (const auto took = !m_echoDeclared && IsWriteReply(came.frame.bytes) ? m_doubt.tookLately(came.frame.bytes)
-                                                                                        : std::nullopt) {
+        } else if (const auto &bytes = came.frame.bytes;
+                   const auto took = !m_echoDeclared && bytes.size() == RtuWriteReplyLength && bytes[1] == WriteFunction
+                                         ? m_doubt.tookLately(bytes) : std::nullopt) {
             // A write's reply is its request: the write taken for its reply
             // was as likely sent back by the converter, and this the drive's
             // own. The value is the same, and nothing tells of copies; but the
@@ -419,7 +402,8 @@ void SerialLineLedger::note(Came &came)
         // pieces as often as whole: a piece of the frame just sent is no noise.
         if (!std::ranges::search(m_sentBytes, came.frame.bytes).empty()) break;
         m_noiseAt = came.frame.lastAt.earliest;
-        m_account.noiseCame(came.frame, inNoiseWithin());
+        // Noise comes in runs of bytes, and a run takes its time on a slow line.
+        m_account.noiseCame(came.frame, InNoiseMs + 2 * m_times.replyFrame);
         break;
     case PlacedFrame::Place::Echo: m_echoShown = true; break;
     }

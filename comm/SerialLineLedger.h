@@ -179,14 +179,13 @@ private:
 
     std::vector<Came> readLine(LinePort &port, bool ended = false);
     void expireBefore(qint64 at);
-    std::optional<qint64> restComesBy() const;
+    qint64 restComesBy() const;
     void note(Came &came);
     void noteAnswer(Came &came);
     void onDeviceOf(const LinePort &port);
 
     qint64 slack() const;
     SerialLineAccount::CopyTest copyTest() const;
-    qint64 inNoiseWithin() const;
     qint64 paceBound() const;
 
     const LineClock &m_clock;
