@@ -332,8 +332,8 @@ void LineModel::deliverUpTo(qint64 now)
 }
 
 // Bytes reach the master in the order they are handed over: an answer is
-// seen whole unless noise came less than a pause before or after it, or a
-// damaged answer less than a pause before it.
+// seen whole unless noise came among its bytes or less than a pause before
+// it, or a damaged answer less than a pause before it.
 void LineModel::delivered(const OnLine &item, qint64 first, qint64 last)
 {
     const qint64 pause = pauseMs();
@@ -352,7 +352,7 @@ void LineModel::delivered(const OnLine &item, qint64 first, qint64 last)
         m_noiseTimes.emplace_back(first, last);
         for (auto came = m_answersCame.rbegin(); came != m_answersCame.rend(); ++came) {
             LineFrameFate &fate = m_fates[static_cast<size_t>(*came)];
-            if (fate.lastByteAt + pause <= first) break;
+            if (fate.lastByteAt < first) break;
             if (fate.firstByteAt < last + pause && std::exchange(fate.seenWhole, false))
                 noiseSeen(fate.firstByteAt, fate.lastByteAt);
         }

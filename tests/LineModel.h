@@ -137,9 +137,10 @@ struct LineFrameFate {
     bool sentIntoNoise = false;
     // Its answer reached the master whole and alone: undamaged, with no
     // bytes nobody sent (noise, a burst, babble) among its own or less than
-    // a pause away, nor a damaged answer less than a pause before it, and not
-    // lost to the port. Only such an answer shows the master when the
-    // station answers.
+    // a pause before it, nor a damaged answer less than a pause before it,
+    // and not lost to the port. Only such an answer shows the master when the
+    // station answers. Bytes right behind a sound reply do not hide it: the
+    // master ends it by its length.
     bool seenWhole = false;
 };
 

@@ -335,8 +335,9 @@ TEST(LineModel, AFrameGoesOutIntoNoiseWhereNoiseComesRightAfterIt)
 
 // At 9600 bit/s a drive 5 ms quick answers a frame sent at 100 ms on the
 // wire from 115 ms, handed over at 123 ms; a pause is 9 ms. Bytes nobody
-// sent within a pause of it, before or after, mix with it; damage or a port
-// closed over it leaves it no whole answer either.
+// sent within a pause before it mix with it; bytes right behind it do not,
+// as the master ends a sound reply by its length. Damage or a port closed
+// over it leaves it no whole answer either.
 TEST(LineModel, AnAnswerIsSeenWholeOnlyUndamagedAloneAndWhileThePortIsOpen)
 {
     const QByteArray glitch = QByteArray::fromHex("aa");
@@ -347,8 +348,8 @@ TEST(LineModel, AnAnswerIsSeenWholeOnlyUndamagedAloneAndWhileThePortIsOpen)
     } cases[] = {
         {"alone", [](LineModel &) {}, true},
         {"damaged", [](LineModel &line) { line.trouble.damaged = 1; }, false},
-        {"a glitch on the wire behind it", [&glitch](LineModel &line) { line.babble(118, 119, glitch); }, false},
-        {"a glitch right after it", [&glitch](LineModel &line) { line.babble(126, 127, glitch); }, false},
+        {"a glitch on the wire behind it", [&glitch](LineModel &line) { line.babble(118, 119, glitch); }, true},
+        {"a glitch right after it", [&glitch](LineModel &line) { line.babble(126, 127, glitch); }, true},
         {"a glitch a pause after it", [&glitch](LineModel &line) { line.babble(134, 135, glitch); }, true},
         {"a glitch a pause before it", [&glitch](LineModel &line) { line.babble(100, 101, glitch); }, true},
         {"noise over it", [](LineModel &line) { line.noise(60, 200, true); }, false},
