@@ -931,6 +931,32 @@ TEST(SerialLineLedger, EchoesDamagedFramesNoiseAndAClosedPort)
     }
 }
 
+// The echo given up while a frame's echo is still owed, the converter sending
+// back nothing: that frame's answer, come with no echo ahead of it, is its
+// answer, not that of the frame sent after the change, which asked another
+// register and waits for its own.
+TEST(SerialLineLedger, AFrameSentAfterTheEchoIsGivenUpTakesNoAnswerOfOneBefore)
+{
+    Link link;
+    link.readInTurn(1);
+    link.line.toNobody = true;
+    const auto sendOne = [&link](uint16_t reg, bool echoed) {
+        link.ledger.beginRequest(kTimes);
+        ASSERT_EQ(link.ledger.send(link.line, Span(BuildReadRequestRtu(kStation, reg)), echoed), TryReply::Sent::Sent);
+    };
+    const auto owes = [&link](uint16_t reg) {
+        const auto &owed = link.ledger.account().owed();
+        return std::any_of(owed.begin(), owed.end(), [reg](const OwedFrame &f) { return f.answerOwed && f.ask.reg == reg; });
+    };
+    sendOne(0x0101, true);
+    sendOne(0x0102, false);
+    link.model.put(link.clock.now + 5, ReadReply(OwnValue(0x0101)));
+    link.pass(50);
+    link.ledger.takeWhatCame(link.line);
+    EXPECT_FALSE(owes(0x0101));
+    EXPECT_TRUE(owes(0x0102));
+}
+
 // An echoing converter the settings do not declare: every read's request
 // comes back before its answer, whatever the register, however soon the
 // converter sends it back and the drive answers behind it. Each try reads its
