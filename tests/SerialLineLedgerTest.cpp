@@ -957,6 +957,34 @@ TEST(SerialLineLedger, AFrameSentAfterTheEchoIsGivenUpTakesNoAnswerOfOneBefore)
     EXPECT_TRUE(owes(0x0102));
 }
 
+// An answer that began to come before a frame went out is never that
+// frame's, however its rest comes after: here the frame before it can no
+// longer be answered (the answer came later than a station answers at all),
+// and the answer is nobody's, while the frame sent meanwhile waits for its own.
+TEST(SerialLineLedger, AFrameSentWhileAnAnswerCameInTakesNoneOfIt)
+{
+    Link link;
+    link.readInTurn(1);
+    link.line.toNobody = true;
+    const auto sendOne = [&link](uint16_t reg) {
+        link.ledger.beginRequest(kTimes);
+        ASSERT_EQ(link.ledger.send(link.line, Span(BuildReadRequestRtu(kStation, reg)), false), TryReply::Sent::Sent);
+    };
+    sendOne(0x0101);
+    link.pass(link.ledger.silentBound() + 100);
+    const QByteArray reply = ReadReply(OwnValue(0x0101));
+    link.model.put(link.clock.now, reply.left(3));
+    link.pass(1);
+    link.ledger.takeWhatCame(link.line);
+    ASSERT_TRUE(link.ledger.account().incoming());
+    sendOne(0x0102);
+    link.model.put(link.clock.now + 1, reply.mid(3));
+    link.pass(20);
+    link.ledger.takeWhatCame(link.line);
+    const auto &owed = link.ledger.account().owed();
+    EXPECT_TRUE(std::any_of(owed.begin(), owed.end(), [](const OwedFrame &f) { return f.answerOwed && f.ask.reg == 0x0102; }));
+}
+
 // An echoing converter the settings do not declare: every read's request
 // comes back before its answer, whatever the register, however soon the
 // converter sends it back and the drive answers behind it. Each try reads its
