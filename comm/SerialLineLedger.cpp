@@ -198,8 +198,9 @@ TryReply::Sent SerialLineLedger::settle(LinePort &port, const FrameAsk &ask, std
             sent = TryReply::Sent::TooLong;
             return true;
         }
+        // A pause is told as the next bytes come, or as the frame goes out:
+        // nothing held here ends at one.
         wake = std::min({held, hold > now ? hold : kNever, m_deadline});
-        if (!m_pauseTold) wake = std::min(wake, m_lastByteAt + m_times.replyFrame);
         return false;
     });
     m_ending = !waited;
