@@ -931,6 +931,21 @@ TEST(SerialLineLedger, EchoesDamagedFramesNoiseAndAClosedPort)
     }
 }
 
+// A read of `reg` alone in its request, sent to nobody: the test puts on the
+// line what comes back.
+void SendAlone(Link &link, uint16_t reg, bool echoed = false)
+{
+    link.line.toNobody = true;
+    link.ledger.beginRequest(kTimes);
+    ASSERT_EQ(link.ledger.send(link.line, Span(BuildReadRequestRtu(kStation, reg)), echoed), TryReply::Sent::Sent);
+}
+
+bool OwesAnAnswer(const Link &link, uint16_t reg)
+{
+    const auto &owed = link.ledger.account().owed();
+    return std::any_of(owed.begin(), owed.end(), [reg](const OwedFrame &f) { return f.answerOwed && f.ask.reg == reg; });
+}
+
 // The echo given up while a frame's echo is still owed, the converter sending
 // back nothing: that frame's answer, come with no echo ahead of it, is its
 // answer, not that of the frame sent after the change, which asked another
@@ -939,22 +954,13 @@ TEST(SerialLineLedger, AFrameSentAfterTheEchoIsGivenUpTakesNoAnswerOfOneBefore)
 {
     Link link;
     link.readInTurn(1);
-    link.line.toNobody = true;
-    const auto sendOne = [&link](uint16_t reg, bool echoed) {
-        link.ledger.beginRequest(kTimes);
-        ASSERT_EQ(link.ledger.send(link.line, Span(BuildReadRequestRtu(kStation, reg)), echoed), TryReply::Sent::Sent);
-    };
-    const auto owes = [&link](uint16_t reg) {
-        const auto &owed = link.ledger.account().owed();
-        return std::any_of(owed.begin(), owed.end(), [reg](const OwedFrame &f) { return f.answerOwed && f.ask.reg == reg; });
-    };
-    sendOne(0x0101, true);
-    sendOne(0x0102, false);
+    SendAlone(link, 0x0101, true);
+    SendAlone(link, 0x0102, false);
     link.model.put(link.clock.now + 5, ReadReply(OwnValue(0x0101)));
     link.pass(50);
     link.ledger.takeWhatCame(link.line);
-    EXPECT_FALSE(owes(0x0101));
-    EXPECT_TRUE(owes(0x0102));
+    EXPECT_FALSE(OwesAnAnswer(link, 0x0101));
+    EXPECT_TRUE(OwesAnAnswer(link, 0x0102));
 }
 
 // An answer that began to come before a frame went out is never that
@@ -965,24 +971,18 @@ TEST(SerialLineLedger, AFrameSentWhileAnAnswerCameInTakesNoneOfIt)
 {
     Link link;
     link.readInTurn(1);
-    link.line.toNobody = true;
-    const auto sendOne = [&link](uint16_t reg) {
-        link.ledger.beginRequest(kTimes);
-        ASSERT_EQ(link.ledger.send(link.line, Span(BuildReadRequestRtu(kStation, reg)), false), TryReply::Sent::Sent);
-    };
-    sendOne(0x0101);
+    SendAlone(link, 0x0101);
     link.pass(link.ledger.silentBound() + 100);
     const QByteArray reply = ReadReply(OwnValue(0x0101));
     link.model.put(link.clock.now, reply.left(3));
     link.pass(1);
     link.ledger.takeWhatCame(link.line);
     ASSERT_TRUE(link.ledger.account().incoming());
-    sendOne(0x0102);
+    SendAlone(link, 0x0102);
     link.model.put(link.clock.now + 1, reply.mid(3));
     link.pass(20);
     link.ledger.takeWhatCame(link.line);
-    const auto &owed = link.ledger.account().owed();
-    EXPECT_TRUE(std::any_of(owed.begin(), owed.end(), [](const OwedFrame &f) { return f.answerOwed && f.ask.reg == 0x0102; }));
+    EXPECT_TRUE(OwesAnAnswer(link, 0x0102));
 }
 
 // An echoing converter the settings do not declare: every read's request
