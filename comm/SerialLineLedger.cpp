@@ -401,7 +401,9 @@ void SerialLineLedger::note(Came &came)
     case PlacedFrame::Place::Noise:
         // A converter not yet known to send frames back sends them in
         // pieces as often as whole: a piece of the frame just sent is no noise.
-        if (!std::ranges::search(m_sentBytes, came.frame.bytes).empty()) break;
+        if (std::search(m_sentBytes.begin(), m_sentBytes.end(), came.frame.bytes.begin(), came.frame.bytes.end()) !=
+            m_sentBytes.end())
+            break;
         m_noiseAt = came.frame.lastAt.earliest;
         // Noise comes in runs of bytes, and a run takes its time on a slow line.
         m_account.noiseCame(came.frame, InNoiseMs + 2 * m_times.replyFrame);
