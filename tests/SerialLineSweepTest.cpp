@@ -1231,8 +1231,12 @@ static_assert(std::ranges::none_of(kStillOpen, [](const StillOpen &open) {
 // answer behind noise that came since its frame went out shows nothing of the
 // pace, as the noise may have held it back (16492: without it reads took the
 // answers to the frames before, a drive late in turn among bursts of noise).
-constexpr std::array<quint64, 15> kRuleSeeds{2596, 2969, 6361, 7242, 7311, 7757, 7802, 8684,
-                                              9446, 11967, 12419, 12681, 13326, 16492, 18711};
+// And of doubt: its holds (a quick answer, copies, the watch for an answer in
+// flight) keep back a request's first frame only, and only then does a hold
+// passed with nothing come teach the drive's pace (15642: the user was told
+// of answers nobody asked for without it, a drive late in turn twice).
+constexpr std::array<quint64, 16> kRuleSeeds{2596, 2969, 6361, 7242, 7311, 7757, 7802, 8684,
+                                              9446, 11967, 12419, 12681, 13326, 15642, 16492, 18711};
 
 TEST(SerialLineSweep, RealLinesKeepEveryReadsValueCostNoMoreThanTheirTriesAndRecover)
 {
