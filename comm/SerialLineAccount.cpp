@@ -174,6 +174,21 @@ PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, bool echo, 
         });
         if (owed == m_owed.end()) owed = std::find_if(m_owed.begin(), m_owed.end(), sentBack);
         if (owed == m_owed.end()) return placed;
+        // An echo never comes after its frame's answer. Sent back after one
+        // was counted to its frame, it is the echo of the same frame sent
+        // again since (the first one's was lost), or else shows that answer
+        // another's, and the frame is owed its own.
+        if (!owed->answerOwed) {
+            const auto again = std::find_if(owed + 1, m_owed.end(), [&sentBack, from](const OwedFrame &later) {
+                return sentBack(later) && from >= later.takenBefore;
+            });
+            if (again == m_owed.end()) {
+                owed->answerOwed = true;
+            } else {
+                owed->echoOwed = false;
+                owed = again;
+            }
+        }
         for (auto before = m_owed.begin(); before != owed; ++before) before->echoMayBeLost = before->echoOwed;
         owed->echoOwed = false;
         placed.frame = *owed;

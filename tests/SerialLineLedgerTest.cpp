@@ -985,6 +985,57 @@ TEST(SerialLineLedger, AFrameSentWhileAnAnswerCameInTakesNoneOfIt)
     EXPECT_TRUE(OwesAnAnswer(link, 0x0102));
 }
 
+// Behind an echoing converter, noise right behind two frames: the earlier
+// frame's answer comes later than the drive has shown it answers, so it is
+// counted to the later frame, whose echo the noise may have swallowed. The
+// echo then comes after all: that answer was another's, and the frame's own
+// answer behind it is its answer, not one nobody asked for.
+TEST(SerialLineLedger, AnEchoBehindTheAnswerCountedToItsFrameShowsThatAnswerAnothers)
+{
+    Link link;
+    link.readInTurn(1);
+    const QByteArray noise = QByteArray::fromHex("00ff7e");
+    SendAlone(link, 0x0101, true);
+    const qint64 first = link.clock.now;
+    link.model.put(first + 1, BuildReadRequestRtu(kStation, 0x0101));
+    link.model.put(first + 10, noise);
+    link.pass(170);
+    SendAlone(link, 0x0102, true);
+    const qint64 second = link.clock.now;
+    link.model.put(second + 10, noise);
+    link.model.put(second + 30, ReadReply(OwnValue(0x0101)));
+    link.model.put(second + 35, BuildReadRequestRtu(kStation, 0x0102));
+    link.model.put(second + 60, ReadReply(OwnValue(0x0102)));
+    link.pass(100);
+    link.ledger.takeWhatCame(link.line);
+    EXPECT_FALSE(link.ledger.takeExtraNotice());
+    EXPECT_FALSE(OwesAnAnswer(link, 0x0102));
+}
+
+// One register polled behind an echoing converter, noise swallowing the echo
+// of a frame that was answered all the same: the echo that comes after the
+// next frame, the same bytes, went out is no late echo of the first, whose
+// answer stays counted, and the next frame's answer closes it.
+TEST(SerialLineLedger, AnEchoAfterTheSameFrameWentOutAgainLeavesTheFirstAnswered)
+{
+    Link link;
+    link.readInTurn(1);
+    for (int poll = 0; poll < 2; ++poll) {
+        SendAlone(link, 0x0101, true);
+        const qint64 sent = link.clock.now;
+        if (poll == 0)
+            link.model.put(sent + 2, QByteArray::fromHex("00ff7e"));
+        else
+            link.model.put(sent + 1, BuildReadRequestRtu(kStation, 0x0101));
+        link.model.put(sent + 25, ReadReply(OwnValue(0x0101)));
+        link.pass(60);
+        link.ledger.takeWhatCame(link.line);
+        EXPECT_FALSE(OwesAnAnswer(link, 0x0101)) << "poll " << poll;
+    }
+    EXPECT_EQ(link.ledger.echo(), LineEcho::AsDeclared);
+    EXPECT_FALSE(link.ledger.takeExtraNotice());
+}
+
 // An echoing converter the settings do not declare: every read's request
 // comes back before its answer, whatever the register, however soon the
 // converter sends it back and the drive answers behind it. Each try reads its
