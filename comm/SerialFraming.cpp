@@ -80,9 +80,10 @@ Framing CutFrames(std::span<const uint8_t> bytes, std::span<const size_t> pauses
     const size_t end = bytes.size();
     size_t at = 0;
     bool noise = inNoise;
-    const auto addNoise = [&](size_t from, size_t to, bool likeReply) {
-        if (from >= to) return;
-        out.frames.push_back({CutFrame::Kind::Noise, from, to - from, likeReply});
+    // Noise up to `to`, where the cutting goes on.
+    const auto noiseTo = [&](size_t to, bool likeReply) {
+        if (at < to) out.frames.push_back({CutFrame::Kind::Noise, at, to - at, likeReply});
+        at = to;
     };
     while (at < end) {
         if (noise) {
@@ -93,8 +94,7 @@ Framing CutFrames(std::span<const uint8_t> bytes, std::span<const size_t> pauses
                 unseen = ReplyAfterUnseenPause(bytes, echo, view);
                 if (unseen >= 0) break;
             }
-            addNoise(at, echo, false);
-            at = echo;
+            noiseTo(echo, false);
             // The rest of a reply that may have begun behind the noise is
             // waited for in the noise still.
             if (unseen == 0) break;
@@ -116,8 +116,7 @@ Framing CutFrames(std::span<const uint8_t> bytes, std::span<const size_t> pauses
         if (echo > 0 && echo == rest.size()) break;
         if (echo == static_cast<size_t>(EchoLength - 1)) {
             Consume(rest, echo, echoes);
-            addNoise(at, at + static_cast<size_t>(EchoLength), false);
-            at += static_cast<size_t>(EchoLength);
+            noiseTo(at + static_cast<size_t>(EchoLength), false);
             continue;
         }
         if (!view.stations[rest[0]]) {
@@ -141,8 +140,7 @@ Framing CutFrames(std::span<const uint8_t> bytes, std::span<const size_t> pauses
                 // function is one asked.
                 const auto next = bytes.subspan(at + damaged);
                 if (next.empty() ? view.functions[rest[1]] : EchoAt(next, echoes)) {
-                    addNoise(at, at + damaged, true);
-                    at += damaged;
+                    noiseTo(at + damaged, true);
                     continue;
                 }
                 const size_t longest = at + std::max(damaged, static_cast<size_t>(RtuWriteReplyLength));
@@ -150,16 +148,14 @@ Framing CutFrames(std::span<const uint8_t> bytes, std::span<const size_t> pauses
                 const bool pausedBehind = behind < std::min(longest, end) || (behind == end && quiet) ||
                                           std::binary_search(pauses.begin(), pauses.end(), behind);
                 if (pausedBehind) {
-                    addNoise(at, behind, true);
-                    at = behind;
+                    noiseTo(behind, true);
                     continue;
                 }
                 // A frame right behind it, too soon for the line to have
                 // paused, ends it all the same.
                 const int nextLength = next.empty() || !view.stations[next[0]] ? -1 : RtuFrameLength(next, next[0]);
                 if (nextLength > 0) {
-                    addNoise(at, at + damaged, true);
-                    at += damaged;
+                    noiseTo(at + damaged, true);
                     continue;
                 }
                 if ((nextLength == 0 || end <= longest) && !quiet) break;

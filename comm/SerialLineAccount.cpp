@@ -3,6 +3,7 @@
 #include "comm/ModbusFrames.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace pemtra {
 
@@ -174,20 +175,15 @@ PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, bool echo, 
         });
         if (owed == m_owed.end()) owed = std::find_if(m_owed.begin(), m_owed.end(), sentBack);
         if (owed == m_owed.end()) return placed;
-        // An echo never comes after its frame's answer. Sent back after one
-        // was counted to its frame, it is the echo of the same frame sent
-        // again since (the first one's was lost), or else shows that answer
-        // another's, and the frame is owed its own.
+        // An echo never comes after its frame's answer: sent back after one was
+        // counted to its frame, it is the same frame's sent again since (the
+        // first one's was lost), or else that answer was another's.
         if (!owed->answerOwed) {
             const auto again = std::find_if(owed + 1, m_owed.end(), [&sentBack, from](const OwedFrame &later) {
                 return sentBack(later) && from >= later.takenBefore;
             });
-            if (again == m_owed.end()) {
-                owed->answerOwed = true;
-            } else {
-                owed->echoOwed = false;
-                owed = again;
-            }
+            owed->answerOwed = again == m_owed.end();
+            if (again != m_owed.end()) std::exchange(owed, again)->echoOwed = false;
         }
         for (auto before = m_owed.begin(); before != owed; ++before) before->echoMayBeLost = before->echoOwed;
         owed->echoOwed = false;

@@ -78,10 +78,11 @@ TryReply SerialLineLedger::exchange(LinePort &port, std::span<const uint8_t> fra
         m_lateSinceTaken = 0;
         return reply;
     }
-    if (!put(port, frame, echoed)) {
-        reply.sent = TryReply::Sent::Failed;
-        return reply;
-    }
+    const auto sent = [&] {
+        if (!put(port, frame, echoed)) reply.sent = TryReply::Sent::Failed;
+        return reply.sent == TryReply::Sent::Sent;
+    };
+    if (!sent()) return reply;
     std::optional<Came> answer;
     bool absorbed = collect(port, capacity, reply, answer);
     // An earlier frame took the drive's answer: the try asks again at once
@@ -97,10 +98,7 @@ TryReply SerialLineLedger::exchange(LinePort &port, std::span<const uint8_t> fra
         const bool earlier = answer->frame.frame.request != m_request;
         draining = draining || (earlier && atPace(*answer) && !answer->frame.frame.answeredBehind && answer->afterPace);
         if (!draining || (!absorbed && !(own && answer->frame.frame.id < tried))) break;
-        if (!put(port, frame, echoed)) {
-            reply.sent = TryReply::Sent::Failed;
-            return reply;
-        }
+        if (!sent()) return reply;
         TryReply next;
         absorbed = collect(port, capacity, next, answer);
         own = next.whose == Whose::Own;
@@ -311,12 +309,6 @@ int SerialLineLedger::restOfReply() const
 }
 
 // ------------------------------------------------------------ the line
-
-void SerialLineLedger::takeWhatCame(LinePort &port)
-{
-    onDeviceOf(port);
-    readLine(port);
-}
 
 // What came, and the pause behind it: a frame's time of quiet (or, `ended`,
 // a frame going out) ends what came before.

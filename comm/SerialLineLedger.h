@@ -118,7 +118,7 @@ public:
     TryReply::Sent send(LinePort &port, std::span<const uint8_t> frame, bool echoed);
 
     // Reads what the port holds now into the account.
-    void takeWhatCame(LinePort &port);
+    void takeWhatCame(LinePort &port) { onDeviceOf(port); readLine(port); }
 
     // Once a link, at the first frame nobody was owed.
     bool takeExtraNotice() { return m_doubt.takeExtraNotice(); }
