@@ -1005,11 +1005,14 @@ TEST(SerialLineLedger, AnEchoBehindTheAnswerCountedToItsFrameShowsThatAnswerAnot
     link.model.put(second + 10, noise);
     link.model.put(second + 30, ReadReply(OwnValue(0x0101)));
     link.model.put(second + 35, BuildReadRequestRtu(kStation, 0x0102));
-    link.model.put(second + 60, ReadReply(OwnValue(0x0102)));
-    link.pass(100);
+    link.pass(50);
     link.ledger.takeWhatCame(link.line);
+    EXPECT_TRUE(OwesAnAnswer(link, 0x0102)) << "its echo came after the answer counted to it";
+    link.model.put(second + 60, ReadReply(OwnValue(0x0102)));
+    link.pass(50);
+    link.ledger.takeWhatCame(link.line);
+    EXPECT_FALSE(OwesAnAnswer(link, 0x0102)) << "its own answer came";
     EXPECT_FALSE(link.ledger.takeExtraNotice());
-    EXPECT_FALSE(OwesAnAnswer(link, 0x0102));
 }
 
 // One register polled behind an echoing converter, noise swallowing the echo
