@@ -1,6 +1,7 @@
 #include "comm/SerialFraming.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace pemtra {
 
@@ -51,8 +52,15 @@ size_t DamagedReplyLength(std::span<const uint8_t> bytes, size_t at, std::span<c
                           const FramingView &view, const Echoes &echoes)
 {
     const auto rest = bytes.subspan(at);
-    if (rest.size() < 2 || RtuReplyLength(rest[1]) <= 0) return 0;
-    const size_t length = static_cast<size_t>(RtuReplyLength(rest[1]));
+    if (rest.size() < 2) return 0;
+    // A bit damaged in the function byte may leave one no reply has: one
+    // bit off a function asked, the reply is as long as that function's.
+    int known = RtuReplyLength(rest[1]);
+    for (const uint8_t function : {ReadFunction, WriteFunction})
+        if (known <= 0 && view.functions[function] && std::popcount(static_cast<unsigned>(rest[1] ^ function)) == 1)
+            known = RtuReplyLength(function);
+    if (known <= 0) return 0;
+    const size_t length = static_cast<size_t>(known);
     const size_t upTo = std::min(at + length, bytes.size());
     for (size_t pause = NextPause(pauses, at, upTo); pause < upTo; pause = NextPause(pauses, pause, upTo)) {
         const auto from = bytes.subspan(pause);

@@ -399,12 +399,17 @@ TEST(SerialLineAccount, AReplyDamagedOnTheWayIsToldFromNoise)
 {
     QByteArray damaged = ReadReply(0x1111);
     damaged[3] = static_cast<char>(damaged[3] ^ 0x04);
+    // A function no reply has: as long as the reply owed, it is that reply.
+    QByteArray functionDamaged = ReadReply(0x1111);
+    functionDamaged[1] = static_cast<char>(functionDamaged[1] ^ 0x40);
     const struct {
         const char *name;
         QByteArray bytes;
         bool damagedReply;
     } cases[] = {
         {"a read reply with a bit flipped", damaged, true},
+        {"a read reply with its function turned into none a reply has", functionDamaged, true},
+        {"the station's byte before noise", QByteArray(1, static_cast<char>(kStation)) + QByteArray::fromHex("180302d5e350"), false},
         {"a write reply with its CRC wrong", BuildWriteRequestRtu(kStation, 5, 7).left(6) + QByteArray("\x00\x00", 2), true},
         {"an exception reply with its CRC wrong", QByteArray(1, static_cast<char>(kStation)) + QByteArray::fromHex("83020000"), true},
         {"noise", QByteArray::fromHex("00ff7e0a0b0c0d"), false},
