@@ -55,9 +55,11 @@ size_t DamagedReplyLength(std::span<const uint8_t> bytes, size_t at, std::span<c
     if (rest.size() < 2) return 0;
     // A bit damaged in the function byte may leave one no reply has: one
     // bit off a function asked, the reply is as long as that function's.
+    // Where an echo is owed, it may as well be the echo damaged.
     int known = RtuReplyLength(rest[1]);
     for (const uint8_t function : {ReadFunction, WriteFunction})
-        if (known <= 0 && view.functions[function] && std::popcount(static_cast<unsigned>(rest[1] ^ function)) == 1)
+        if (known <= 0 && echoes.empty() && view.functions[function] &&
+            std::popcount(static_cast<unsigned>(rest[1] ^ function)) == 1)
             known = RtuReplyLength(function);
     if (known <= 0) return 0;
     const size_t length = static_cast<size_t>(known);

@@ -402,14 +402,18 @@ TEST(SerialLineAccount, AReplyDamagedOnTheWayIsToldFromNoise)
     // A function no reply has: as long as the reply owed, it is that reply.
     QByteArray functionDamaged = ReadReply(0x1111);
     functionDamaged[1] = static_cast<char>(functionDamaged[1] ^ 0x40);
+    QByteArray echoDamaged = BuildReadRequestRtu(kStation, 1);
+    echoDamaged[1] = static_cast<char>(echoDamaged[1] ^ 0x40);
     const struct {
         const char *name;
         QByteArray bytes;
         bool damagedReply;
+        bool echoed = false;
     } cases[] = {
         {"a read reply with a bit flipped", damaged, true},
         {"a read reply with its function turned into none a reply has", functionDamaged, true},
         {"the station's byte before noise", QByteArray(1, static_cast<char>(kStation)) + QByteArray::fromHex("180302d5e350"), false},
+        {"the echo owed with its function turned into none a reply has", echoDamaged, false, true},
         {"a write reply with its CRC wrong", BuildWriteRequestRtu(kStation, 5, 7).left(6) + QByteArray("\x00\x00", 2), true},
         {"an exception reply with its CRC wrong", QByteArray(1, static_cast<char>(kStation)) + QByteArray::fromHex("83020000"), true},
         {"noise", QByteArray::fromHex("00ff7e0a0b0c0d"), false},
@@ -418,7 +422,7 @@ TEST(SerialLineAccount, AReplyDamagedOnTheWayIsToldFromNoise)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         SerialLineAccount account;
-        account.sent(1, FrameOf(Read(1)), false, 0, kForever);
+        account.sent(1, FrameOf(Read(1)), c.echoed, 0, kForever);
         std::vector<PlacedFrame> placed = account.take(Bytes(c.bytes), {}, 0);
         for (PlacedFrame &frame : account.lineQuiet(0)) placed.push_back(std::move(frame));
         ASSERT_EQ(placed.size(), 1u);
