@@ -464,7 +464,6 @@ void SerialLineLedger::portClosed()
     // meanwhile is lost: its next answer is counted as after a silence.
     m_account.portClosed();
     for (auto &[station, answered] : m_answered) answered.atPace = true;
-    m_noiseAt.reset();
     m_pauseTold = true;
     m_longest.clear();
     m_lateSinceTaken = 0;
