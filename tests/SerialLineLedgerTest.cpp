@@ -1039,6 +1039,33 @@ TEST(SerialLineLedger, AnEchoAfterTheSameFrameWentOutAgainLeavesTheFirstAnswered
     EXPECT_FALSE(link.ledger.takeExtraNotice());
 }
 
+// While answers come twice, an answer ahead of a frame's echo is a copy of
+// one before, not the converter sending nothing back: the echo declared
+// stands, and the frame takes its own answer behind its echo.
+TEST(SerialLineLedger, ACopyAheadOfAnEchoLeavesTheEchoDeclared)
+{
+    Link link;
+    link.readInTurn(2);
+    const QByteArray copy = ReadReply(OwnValue(link.reads.back().reg));
+    link.model.put(link.clock.now + 1, copy);
+    link.pass(5);
+    link.ledger.takeWhatCame(link.line);
+    ASSERT_TRUE(link.ledger.takeExtraNotice());
+    SendAlone(link, 0x0102, true);
+    const qint64 sent = link.clock.now;
+    link.model.put(sent + 1, copy);
+    link.pass(3);
+    link.ledger.takeWhatCame(link.line);
+    EXPECT_EQ(link.ledger.echo(), LineEcho::AsDeclared);
+    EXPECT_TRUE(OwesAnAnswer(link, 0x0102)) << "a copy is no answer";
+    link.model.put(sent + 5, BuildReadRequestRtu(kStation, 0x0102));
+    link.model.put(sent + 20, ReadReply(OwnValue(0x0102)));
+    link.pass(40);
+    link.ledger.takeWhatCame(link.line);
+    EXPECT_FALSE(OwesAnAnswer(link, 0x0102));
+    EXPECT_FALSE(link.ledger.takeEchoNotice());
+}
+
 // An echoing converter the settings do not declare: every read's request
 // comes back before its answer, whatever the register, however soon the
 // converter sends it back and the drive answers behind it. Each try reads its
