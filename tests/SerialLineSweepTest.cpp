@@ -1234,8 +1234,12 @@ static_assert(std::ranges::none_of(kStillOpen, [](const StillOpen &open) {
 // And of doubt: its holds (a quick answer, copies, the watch for an answer in
 // flight) keep back a request's first frame only, and only then does a hold
 // passed with nothing come teach the drive's pace (15642: the user was told
-// of answers nobody asked for without it, a drive late in turn twice).
-constexpr std::array<quint64, 16> kRuleSeeds{2596, 2969, 6361, 7242, 7311, 7757, 7802, 8684,
+// of answers nobody asked for without it, a drive late in turn twice). And of
+// an echo declared: one owed is taken for lost only where nothing at all came
+// since its frame went out (5627: a read failed where a plain master would
+// not without it, the echo box ticked and set back while a drive late in turn
+// owed answers).
+constexpr std::array<quint64, 17> kRuleSeeds{2596, 2969, 5627, 6361, 7242, 7311, 7757, 7802, 8684,
                                               9446, 11967, 12419, 12681, 13326, 15642, 16492, 18711};
 
 TEST(SerialLineSweep, RealLinesKeepEveryReadsValueCostNoMoreThanTheirTriesAndRecover)
