@@ -352,6 +352,26 @@ TEST_P(LateSweep, NoReadTakesAnotherRegistersValueAndNoWaitRunsOn) { SweepLateSh
 INSTANTIATE_TEST_SUITE_P(Shapes, LateSweep, ::testing::Range<size_t>(0, 8),
                          [](const auto &info) { return TestName(LateShapes()[info.param].name); });
 
+// How late the drive answers is told again only where it moved by more than
+// a quarter: a drive whose lateness wavers a little is not told anew at each
+// read.
+TEST(SerialLineLedger, LatenessIsToldAgainOnlyWhereItMovedByMoreThanAQuarter)
+{
+    Link link;
+    link.drive().inTurn = false;
+    link.readInTurn(kOnTimeReads);
+    for (const qint64 late : {300, 330, 290, 320}) {
+        link.drive().answerMs = Always(late);
+        link.readInTurn(10);
+    }
+    ASSERT_EQ(link.lateNotices.size(), 1u);
+    EXPECT_GE(link.lateNotices.front(), 290);
+    link.drive().answerMs = Always(450);
+    link.readInTurn(10);
+    ASSERT_EQ(link.lateNotices.size(), 2u);
+    EXPECT_GE(link.lateNotices.back(), 450);
+}
+
 // A drive that slows on a live link in steps, 40 reads each: no read takes
 // another register's value, whatever the drive's speed.
 TEST(SerialLineLedger, ADriveThatSlowsInStepsHandsNoReadAnotherRegistersValue)
