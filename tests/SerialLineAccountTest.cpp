@@ -398,6 +398,25 @@ TEST(SerialLineAccount, AFrameIsKeptAsLongAsTheFramesAheadOfIt)
     EXPECT_EQ(third[0].frame.id, 3u);
 }
 
+// A frame answered ahead of its echo, noise having maybe swallowed it, waits
+// for that echo only as long as an echo takes to come: then nothing of it is
+// kept, however long the line runs.
+TEST(SerialLineAccount, AFrameAnsweredIsKeptForItsEchoOnlyAsLongAsAnEchoTakes)
+{
+    SerialLineAccount account;
+    account.sent(1, FrameOf(Read(1)), true, 0, kForever);
+    account.take(Bytes(QByteArray::fromHex("00ff7e")), {1, 1}, 0);
+    account.lineQuiet(0);
+    const auto answered = account.take(Bytes(ReadReply(0x1111)), {10, 10}, 0);
+    ASSERT_EQ(answered.size(), 1u);
+    ASSERT_EQ(answered[0].place, Place::Answer);
+    account.expireBefore(SerialLineAccount::EchoWithinMs);
+    ASSERT_NE(account.find(1), nullptr) << "its echo may still come";
+    EXPECT_TRUE(account.find(1)->echoOwed);
+    account.expireBefore(SerialLineAccount::EchoWithinMs + 1);
+    EXPECT_EQ(account.find(1), nullptr);
+}
+
 // Noise is told apart from a reply damaged on the way: bytes at least as
 // long as a reply that begin as one of a station owed does.
 TEST(SerialLineAccount, AReplyDamagedOnTheWayIsToldFromNoise)
