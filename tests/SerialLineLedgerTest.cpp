@@ -1002,8 +1002,7 @@ TEST(SerialLineLedger, AFrameSentIntoNoiseIsAnsweredAsLateAsTheDrivesPace)
     link.pass(50);
     link.ledger.takeWhatCame(link.line);
     ASSERT_TRUE(link.ledger.account().find(first)->inNoise);
-    link.ledger.beginRequest(kTimes);
-    ASSERT_EQ(link.ledger.send(link.line, Span(BuildReadRequestRtu(kStation, 0x0101)), false), TryReply::Sent::Sent);
+    SendAlone(link, 0x0101);
     link.model.put(sent + 80, ReadReply(OwnValue(0x0101)));
     link.pass(40);
     link.ledger.takeWhatCame(link.line);
