@@ -75,7 +75,7 @@ size_t DamagedReplyLength(std::span<const uint8_t> bytes, size_t at, std::span<c
 // length of a sound reply it begins, 0 while it may still become one; else -1.
 int ReplyAfterUnseenPause(std::span<const uint8_t> bytes, size_t at, const FramingView &view)
 {
-    if (!std::binary_search(view.unseenPauses.begin(), view.unseenPauses.end(), at)) return -1;
+    if (!view.mayHavePausedBefore(at)) return -1;
     if (!view.stations[bytes[at]]) return -1;
     return RtuFrameLength(bytes.subspan(at), bytes[at]);
 }

@@ -15,6 +15,8 @@
 
 #include "comm/ModbusFrames.h"
 
+#include <QtGlobal>
+
 #include <array>
 #include <bitset>
 #include <cstddef>
@@ -24,6 +26,12 @@
 
 namespace pemtra {
 
+// When bytes reached the port: not before `earliest`, and by `latest` when
+// the program saw them; apart after a spell the program was too busy to look.
+struct CameAt {
+    qint64 earliest = 0, latest = 0;
+};
+
 // What the framing knows of the line besides its bytes.
 struct FramingView {
     // Frames the converter is still to send back, as they went out.
@@ -32,8 +40,11 @@ struct FramingView {
     std::bitset<256> stations;
     // The functions the frames owed an answer asked.
     std::bitset<256> functions;
-    // Where among the bytes the line may have paused unseen (ascending).
-    std::vector<size_t> unseenPauses;
+    // When each of the bytes came: the line may have paused unseen before
+    // one whose time is not exact. Empty: all seen as they came.
+    std::span<const CameAt> times;
+
+    bool mayHavePausedBefore(size_t at) const { return at < times.size() && times[at].earliest < times[at].latest; }
 };
 
 struct CutFrame {

@@ -126,8 +126,7 @@ FramingView SerialLineAccount::view() const
         if (owed.answerOwed) view.functions.set(owed.ask.function);
         view.stations.set(owed.ask.station);
     }
-    for (size_t i = 0; i < m_at.size(); ++i)
-        if (m_at[i].earliest < m_at[i].latest) view.unseenPauses.push_back(i);
+    view.times = m_at;
     return view;
 }
 

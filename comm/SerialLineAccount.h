@@ -62,12 +62,6 @@ struct OwedFrame {
     quint64 takenBefore = 0;  // bytes taken from the line before it went out
 };
 
-// When bytes reached the port: not before `earliest`, and by `latest` when
-// the program saw them; apart after a spell the program was too busy to look.
-struct CameAt {
-    qint64 earliest = 0, latest = 0;
-};
-
 // A whole frame that came, or bytes that make none, and where they were placed.
 struct PlacedFrame {
     enum class Place {
