@@ -171,11 +171,13 @@ public:
         std::optional<WakeTimer> own;
         WakeTimer &timer = shared.inUse ? own.emplace() : shared;
         timer.inUse = true;
-        // The timer is set again only when the time to wake moved, not on every piece that comes.
+        // The timer is set again only when the time to wake came nearer, not
+        // on every piece that comes: set for sooner, it only asks `done` once
+        // more, which costs less than setting it again.
         qint64 armedFor = kNoWake - 1;
         const auto arm = [&] {
             port().holdReadsFor(m_expected);
-            if (wake == armedFor && timer.timer.isActive()) return;
+            if (armedFor <= wake && timer.timer.isActive()) return;
             armedFor = wake;
             timer.fired = false;
             const qint64 ms = wake == kNoWake ? 1000 : wake - clock.nowMs();
