@@ -64,6 +64,11 @@ inline std::span<const uint8_t> Span(const QByteArray &bytes)
 // real port stamps them, not before the last look before the spell and by
 // the look after it. Outside such spells the port stamps bytes with the time
 // they came.
+//
+// Held for a count of bytes (expectBytes), the port reports bytes only once
+// that many came, or the wait's time comes: what it then hands over comes as
+// one, not before its last look found it empty (or a tick of the program's
+// timer before the first of them, as the real port looks on every tick).
 class ModelLine final : public LinePort {
 public:
     ModelLine(TestClock &clock, test::LineModel &model) : m_clock(clock), m_model(model) {}
@@ -105,11 +110,29 @@ public:
     {
         m_device = device;
         m_held.reset();
+        m_pending.clear();
     }
 
     std::vector<uint8_t> readArrival(CameAt &at) override
     {
-        m_lookedAt = m_clock.now;
+        const qint64 looked = std::exchange(m_lookedAt, m_clock.now);
+        std::erase_if(m_pending, [this](const test::LineArrival &arrival) { return arrival.at < m_lostUntil; });
+        if (!m_pending.empty()) {
+            // A stall may have ended the wait before all it holds came.
+            const auto due = std::find_if(m_pending.begin(), m_pending.end(),
+                                          [this](const test::LineArrival &arrival) { return arrival.at > m_clock.now; });
+            if (due == m_pending.begin()) return {};
+            const qint64 first = m_pending.front().at;
+            QByteArray bytes;
+            for (auto arrival = m_pending.begin(); arrival != due; ++arrival) bytes += arrival->bytes;
+            m_pending.erase(m_pending.begin(), due);
+            if (m_pending.empty())
+                while (std::optional<test::LineArrival> more = next()) bytes += more->bytes;
+            at = {std::max(looked, first - kTickMs), m_clock.now};
+            if (const Spell *spell = stallOf(first)) at.earliest = std::min(at.earliest, spell->from);
+            const auto span = Span(bytes);
+            return {span.begin(), span.end()};
+        }
         std::optional<test::LineArrival> arrival = next();
         if (!arrival) return {};
         QByteArray bytes = arrival->bytes;
@@ -136,6 +159,7 @@ public:
     {
         for (;;) {
             qint64 wake = std::numeric_limits<qint64>::max();
+            m_expected = 0;
             if (done(wake)) return true;
             if (ending) return false;
             if (wake == std::numeric_limits<qint64>::max()) wake = clock.nowMs() + 1000;
@@ -143,12 +167,16 @@ public:
         }
     }
 
-    // Until a byte comes or `ms` passed, with the stalls and the loop the test set.
+    void expectBytes(int count) override { m_expected = count; }
+
+    // Until a byte comes (held: the count) or `ms` passed, with the stalls
+    // and the loop the test set.
     void waitForBytes(qint64 ms)
     {
         const qint64 end = m_clock.now + std::max<qint64>(ms, 0);
         const std::optional<qint64> next = m_held ? std::optional<qint64>(m_held->at) : m_model.nextArrival();
-        const qint64 wake = next && *next <= end ? std::max(m_clock.now, *next) : end;
+        qint64 wake = next && *next <= end ? std::max(m_clock.now, *next) : end;
+        if (m_expected > 1) wake = heldUntil(end);
         while (!m_planned.empty() && m_planned.begin()->first < m_clock.now) m_planned.erase(m_planned.begin());
         if (!m_planned.empty() && m_planned.begin()->first < wake) {
             const auto [from, stalled] = *m_planned.begin();
@@ -180,6 +208,31 @@ public:
     bool toNobody = false;
 
 private:
+    // How often the program looks at the port while it is held.
+    static constexpr qint64 kTickMs = 25;
+
+    // Held: when the count came, taken from the line as the port keeps
+    // them; else `end`.
+    qint64 heldUntil(qint64 end)
+    {
+        qsizetype have = 0;
+        for (const test::LineArrival &arrival : m_pending) have += arrival.bytes.size();
+        for (;;) {
+            const std::optional<qint64> next = m_held ? std::optional<qint64>(m_held->at) : m_model.nextArrival();
+            if (!next || *next > end) return end;
+            const qint64 at = std::max(m_clock.now, *next);
+            // The line hands its bytes over once they came: the next
+            // arrival is known only then.
+            std::optional<test::LineArrival> arrival =
+                m_held ? std::exchange(m_held, std::nullopt) : m_model.take(at);
+            if (!arrival) continue;
+            if (arrival->at < m_lostUntil) continue;
+            have += arrival->bytes.size();
+            m_pending.push_back(std::move(*arrival));
+            if (have >= m_expected) return at;
+        }
+    }
+
     // The next bytes that reached the port by now, and were not lost.
     std::optional<test::LineArrival> next()
     {
@@ -207,6 +260,8 @@ private:
     std::multimap<qint64, qint64> m_planned;  // stalls to come: from, ms
     std::vector<Spell> m_stalls;
     std::optional<test::LineArrival> m_held;  // taken from the model, not yet handed over
+    int m_expected = 0;                        // held for so many bytes
+    std::vector<test::LineArrival> m_pending;  // came while held, not yet handed over
 };
 
 struct Read {
