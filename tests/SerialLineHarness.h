@@ -128,7 +128,7 @@ public:
             m_pending.erase(m_pending.begin(), due);
             if (m_pending.empty())
                 while (std::optional<test::LineArrival> more = next()) bytes += more->bytes;
-            at = {std::max(looked, first - kTickMs), m_clock.now};
+            at = {std::min(first, std::max(looked, first - kTickMs)), m_clock.now};
             if (const Spell *spell = stallOf(first)) at.earliest = std::min(at.earliest, spell->from);
             const auto span = Span(bytes);
             return {span.begin(), span.end()};

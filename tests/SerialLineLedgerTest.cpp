@@ -1001,6 +1001,7 @@ TEST(SerialLineLedger, AFrameSentIntoNoiseIsAnsweredAsLateAsTheDrivesPace)
     link.model.put(sent + 1, QByteArray::fromHex("00ff7e0a"));
     link.pass(50);
     link.ledger.takeWhatCame(link.line);
+    ASSERT_NE(link.ledger.account().find(first), nullptr);
     ASSERT_TRUE(link.ledger.account().find(first)->inNoise);
     SendAlone(link, 0x0101);
     link.model.put(sent + 80, ReadReply(OwnValue(0x0101)));
