@@ -45,6 +45,15 @@ size_t NextPause(std::span<const size_t> pauses, size_t at, size_t end)
     return pause == pauses.end() ? end : std::min(*pause, end);
 }
 
+// Of a byte where the line may have paused unseen before it: the
+// length of a sound reply it begins, 0 while it may still become one; else -1.
+int ReplyAfterUnseenPause(std::span<const uint8_t> bytes, size_t at, const FramingView &view)
+{
+    if (!view.mayHavePausedBefore(at)) return -1;
+    if (!view.stations[bytes[at]]) return -1;
+    return RtuFrameLength(bytes.subspan(at), bytes[at]);
+}
+
 // Of a beginning that makes no frame but begins as a reply: how long the
 // reply damaged on the way would be, as long as no frame can begin at a pause
 // among its bytes; 0 where it is none.
@@ -68,16 +77,12 @@ size_t DamagedReplyLength(std::span<const uint8_t> bytes, size_t at, std::span<c
         const auto from = bytes.subspan(pause);
         if (EchoAt(from, echoes) || (view.stations[from[0]] && RtuFrameLength(from, from[0]) >= 0)) return 0;
     }
+    // Nor where one may begin where the line paused unseen: a lone byte of
+    // a station whose number reads as a function, read with the reply
+    // behind it after the port held them, is noise, not the reply damaged.
+    for (size_t next = at + 1; next < upTo; ++next)
+        if (ReplyAfterUnseenPause(bytes, next, view) >= 0) return 0;
     return length;
-}
-
-// Of a byte in noise where the line may have paused unseen before it: the
-// length of a sound reply it begins, 0 while it may still become one; else -1.
-int ReplyAfterUnseenPause(std::span<const uint8_t> bytes, size_t at, const FramingView &view)
-{
-    if (!view.mayHavePausedBefore(at)) return -1;
-    if (!view.stations[bytes[at]]) return -1;
-    return RtuFrameLength(bytes.subspan(at), bytes[at]);
 }
 
 } // namespace

@@ -8,7 +8,8 @@
 //   reply that could still begin a request sent back, for a pause behind it.
 // - A reply damaged on the way ends as soon as it is as long as its function
 //   byte says, where that names what a frame owed asked and nothing came
-//   behind it yet; else at a pause.
+//   behind it yet; else at a pause. It is none where a reply may begin at a
+//   pause inside it, seen or not.
 // - Bytes that can begin no frame are noise, with what follows them without
 //   a pause; an echo ends it, and so does a reply where the line may have
 //   paused unseen.
