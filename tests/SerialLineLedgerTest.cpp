@@ -715,26 +715,30 @@ TEST(SerialLineLedger, ASlowMomentIsToldAsLateNotAsAnswersNobodyAskedFor)
 }
 
 // After copies came, reads hold each answer for about twice as long as
-// copies came after theirs; half a minute without one, and they no longer do.
+// copies came after theirs, never beyond three response delays, however late
+// copies come; half a minute without one, and they no longer do.
 TEST(SerialLineLedger, CopiesAreWaitedOutWhileTheyComeAndNoLongerAfterHalfAMinute)
 {
-    Link link;
-    link.readInTurn(10);
-    link.drive().copyAfterMs = Always(60);
-    link.readInTurn(20);
-    ASSERT_EQ(link.notices, 1);
-    // How long after their answers copies came is told by the answers they
-    // repeat, and values come again: the hold errs long, never beyond three
-    // response delays.
-    const Read held = link.reads.back();
-    EXPECT_GE(held.tookMs(), 2 * 60);
-    EXPECT_LE(held.tookMs(), 5 + kHopMs + 3 * kTimes.responseDelay);
-    EXPECT_EQ(link.wrongAfterNotice(), 0);
-    link.drive().copyAfterMs = Never();
-    link.pass(30001);
-    link.readInTurn(10);
-    EXPECT_LE(link.reads.back().tookMs(), 5 + kHopMs);
-    EXPECT_EQ(link.wrongAfterNotice(), 0);
+    for (const qint64 copyAfter : {qint64{60}, 2 * kTimes.responseDelay}) {
+        SCOPED_TRACE(copyAfter);
+        Link link;
+        link.readInTurn(10);
+        link.drive().copyAfterMs = Always(copyAfter);
+        // Till the first copies came, and 20 reads after.
+        link.readInTurn(static_cast<int>(copyAfter / (5 + kHopMs)) + 20);
+        ASSERT_EQ(link.notices, 1);
+        // How long after their answers copies came is told by the answers
+        // they repeat, and values come again: the hold errs long.
+        const Read held = link.reads.back();
+        EXPECT_GE(held.tookMs(), std::min(2 * copyAfter, 3 * kTimes.responseDelay));
+        EXPECT_LE(held.tookMs(), 5 + kHopMs + 3 * kTimes.responseDelay);
+        EXPECT_EQ(link.wrongAfterNotice(), 0);
+        link.drive().copyAfterMs = Never();
+        link.pass(30001);
+        link.readInTurn(10);
+        EXPECT_LE(link.reads.back().tookMs(), 5 + kHopMs);
+        EXPECT_EQ(link.wrongAfterNotice(), 0);
+    }
 }
 
 // A window's loop that runs inside a read's wait (a box opened by a timer)
