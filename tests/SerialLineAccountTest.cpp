@@ -256,7 +256,7 @@ TEST(SerialLineAccount, PlacesEveryFrameByTheOrderAlone)
          {Send{1, Read(1)}, Come{QByteArray::fromHex("f0") + value1.left(5), 200}, Come{value1.mid(5)}},
          {{Place::Noise}, {Place::Answer, 1}},
          {}},
-        // Station 3 is also the read function, 6 the write, 7 one bit off both.
+        // Station 3 is also the read function, 6 the write, 1 one bit off the read.
         {"a reply behind a lone byte of its station, read with it after a pause nobody saw",
          {Send{1, Read(1)}, Come{QByteArray(1, static_cast<char>(kStation))}, Come{value1, 5}, Quiet{}},
          {{Place::Noise}, {Place::Answer, 1}},
@@ -270,7 +270,7 @@ TEST(SerialLineAccount, PlacesEveryFrameByTheOrderAlone)
          {{Place::Noise}, {Place::Answer, 1}},
          {}},
         {"the same, its station's number a function damaged",
-         {Send{1, {7, ReadFunction, 1, 0}}, Come{QByteArray(1, 7)}, Come{ReadReply(1, 7), 5}, Quiet{}},
+         {Send{1, {1, ReadFunction, 1, 0}}, Come{QByteArray(1, 1)}, Come{ReadReply(1, 1), 5}, Quiet{}},
          {{Place::Noise}, {Place::Answer, 1}},
          {}},
         {"a write's echo and its reply, alike, in one arrival",
