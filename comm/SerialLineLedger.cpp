@@ -151,12 +151,15 @@ bool SerialLineLedger::put(LinePort &port, std::span<const uint8_t> frame, bool 
     const qint64 now = m_clock.nowMs();
     // Into noise, it may be answered only as late as the drive has shown it
     // answers: noise tells nothing of a drive turned late.
-    std::optional<qint64> shownUntil;
+    // Two clock readings a millisecond apart each may make an answer look
+    // that much quicker than the quickest.
+    std::optional<ShownSpan> shown;
     if (const auto answered = m_answered.find(AskOf(frame).station); answered != m_answered.end()) {
         const auto pace = m_doubt.pace(now);
-        shownUntil = now + MayStillAnswerUntil(0, std::max(answered->second.lateness, pace ? pace->second : 0), slack());
+        shown = ShownSpan{pace ? now + pace->first - 1 : now,
+                          now + MayStillAnswerUntil(0, std::max(answered->second.lateness, pace ? pace->second : 0), slack())};
     }
-    m_lastSent = m_account.sent(m_request, frame, m_echoShown.value_or(echoed), now, now + silentBound(), shownUntil);
+    m_lastSent = m_account.sent(m_request, frame, m_echoShown.value_or(echoed), now, now + silentBound(), shown);
     return true;
 }
 

@@ -691,27 +691,59 @@ TEST(SerialLineLedger, ARequestThatCannotGoOutInItsTimeFails)
 
 // A drive late once in a slow moment is told as late, once a link, with how
 // late it answered; never as answers nobody asked for, and no read waits out
-// copies after it.
+// copies after it. A byte of noise right behind every frame (a line driver
+// switching over) changes none of that: the drive heard those frames, and
+// answers them in turn.
 TEST(SerialLineLedger, ASlowMomentIsToldAsLateNotAsAnswersNobodyAskedFor)
 {
+    for (const bool glitch : {false, true}) {
+        SCOPED_TRACE(glitch ? "a byte of noise behind every frame" : "a quiet line");
+        Link link;
+        link.model.trouble.bursts = {.glitch = glitch ? 1.0 : 0.0, .withinMs = 1};
+        link.drive().answerMs = Always(20);
+        link.readInTurn(40);
+        link.drive().answerMs = [](int frame) { return std::optional<qint64>(305 + (frame * 13) % 71); };
+        link.readInTurn(1);
+        link.drive().answerMs = Always(20);
+        link.readInTurn(30);
+        EXPECT_EQ(link.wrong(), 0);
+        EXPECT_EQ(link.notices, 0);
+        ASSERT_EQ(link.lateNotices.size(), 1u);
+        EXPECT_GE(link.lateNotices.front(), 305);
+        // Back at its pace: nothing waited out behind an answer.
+        for (size_t i = link.reads.size() - 10; i < link.reads.size(); ++i) EXPECT_LE(link.reads[i].tookMs(), 20 + kHopMs);
+        // A port opened again is told again (behind the noise, each answer
+        // of a read is counted to its latest frame: a drive late from the
+        // start shows no lateness there).
+        if (glitch) continue;
+        link.closeAndReopen(125);
+        link.drive().answerMs = Always(250);
+        link.readInTurn(2);
+        EXPECT_EQ(link.lateNotices.size(), 2u);
+    }
+}
+
+// Behind a byte of noise after every frame, an answer sooner after a read's
+// second try than the drive answers is the first try's, come late: the
+// second is still owed, and the next read takes its own value, not that
+// try's answer.
+TEST(SerialLineLedger, AnAnswerSoonerThanTheDriveAnswersBehindNoiseIsAnEarlierTrys)
+{
     Link link;
+    link.model.trouble.bursts = {.glitch = 1.0, .withinMs = 1};
     link.drive().answerMs = Always(20);
-    link.readInTurn(40);
-    link.drive().answerMs = [](int frame) { return std::optional<qint64>(305 + (frame * 13) % 71); };
-    link.readInTurn(1);
-    link.drive().answerMs = Always(20);
-    link.readInTurn(30);
+    link.readInTurn(20);
+    const int first = static_cast<int>(link.model.fates().size());
+    // Its first try answered 12 ms after the second went out.
+    link.drive().answerMs = [first](int frame) {
+        return std::optional<qint64>(frame == first ? kTimes.responseDelay + kTimes.replyFrame + 12 : 20);
+    };
+    const Read late = link.read(kRegisters[0]);
+    ASSERT_TRUE(late.ok);
+    EXPECT_EQ(late.sent, 2);
+    link.readInTurn(10);
     EXPECT_EQ(link.wrong(), 0);
     EXPECT_EQ(link.notices, 0);
-    ASSERT_EQ(link.lateNotices.size(), 1u);
-    EXPECT_GE(link.lateNotices.front(), 305);
-    // Back at its pace: nothing waited out behind an answer.
-    for (size_t i = link.reads.size() - 10; i < link.reads.size(); ++i) EXPECT_LE(link.reads[i].tookMs(), 20 + kHopMs);
-    // A port opened again is told again.
-    link.closeAndReopen(125);
-    link.drive().answerMs = Always(250);
-    link.readInTurn(2);
-    EXPECT_EQ(link.lateNotices.size(), 2u);
 }
 
 // After copies came, reads hold each answer for about twice as long as
