@@ -150,9 +150,9 @@ bool SerialLineLedger::put(LinePort &port, std::span<const uint8_t> frame, bool 
     m_sentBytes.assign(frame.begin(), frame.end());
     const qint64 now = m_clock.nowMs();
     // Into noise, it may be answered only as late as the drive has shown it
-    // answers: noise tells nothing of a drive turned late.
-    // Two clock readings a millisecond apart each may make an answer look
-    // that much quicker than the quickest.
+    // answers (noise tells nothing of a drive turned late), and no sooner
+    // than the quickest it has shown, less the millisecond by which two
+    // clock readings may shorten a time.
     std::optional<ShownSpan> shown;
     if (const auto answered = m_answered.find(AskOf(frame).station); answered != m_answered.end()) {
         const auto pace = m_doubt.pace(now);
