@@ -45,11 +45,14 @@ size_t NextPause(std::span<const size_t> pauses, size_t at, size_t end)
     return pause == pauses.end() ? end : std::min(*pause, end);
 }
 
-// Of a byte where the line may have paused unseen before it: the
-// length of a sound reply it begins, 0 while it may still become one; else -1.
-int ReplyAfterUnseenPause(std::span<const uint8_t> bytes, size_t at, const FramingView &view)
+// Of a byte inside noise begun at `noiseFrom` (before the first byte where
+// it came before them), where the line may have paused unseen, or right
+// behind the noise's first byte: the length of a sound reply it begins, 0
+// while it may still become one; else -1.
+int ReplyInNoise(std::span<const uint8_t> bytes, size_t at, std::ptrdiff_t noiseFrom, const FramingView &view)
 {
-    if (!view.mayHavePausedBefore(at)) return -1;
+    const bool behindFirst = static_cast<std::ptrdiff_t>(at) - noiseFrom == 1;
+    if (!view.mayHavePausedBefore(at) && !behindFirst) return -1;
     if (!view.stations[bytes[at]]) return -1;
     return RtuFrameLength(bytes.subspan(at), bytes[at]);
 }
@@ -77,11 +80,11 @@ size_t DamagedReplyLength(std::span<const uint8_t> bytes, size_t at, std::span<c
         const auto from = bytes.subspan(pause);
         if (EchoAt(from, echoes) || (view.stations[from[0]] && RtuFrameLength(from, from[0]) >= 0)) return 0;
     }
-    // Nor where one may begin where the line paused unseen: a lone byte of
-    // a station whose number reads as a function, read with the reply
-    // behind it after the port held them, is noise, not the reply damaged.
+    // Nor where one may begin where the line paused unseen, or behind its
+    // first byte: a lone byte of a station whose number reads as a function,
+    // ahead of the reply, is noise, not the reply damaged.
     for (size_t next = at + 1; next < upTo; ++next)
-        if (ReplyAfterUnseenPause(bytes, next, view) >= 0) return 0;
+        if (ReplyInNoise(bytes, next, static_cast<std::ptrdiff_t>(at), view) >= 0) return 0;
     return length;
 }
 
@@ -95,6 +98,11 @@ Framing CutFrames(std::span<const uint8_t> bytes, std::span<const size_t> pauses
     const size_t end = bytes.size();
     size_t at = 0;
     bool noise = inNoise;
+    std::ptrdiff_t noiseFrom = inNoise ? -static_cast<std::ptrdiff_t>(view.noiseRun) : 0;
+    const auto noiseFromHere = [&] {
+        noise = true;
+        noiseFrom = static_cast<std::ptrdiff_t>(at);
+    };
     // Noise up to `to`, where the cutting goes on.
     const auto noiseTo = [&](size_t to, bool likeReply) {
         if (at < to) out.frames.push_back({CutFrame::Kind::Noise, at, to - at, likeReply});
@@ -106,7 +114,7 @@ Framing CutFrames(std::span<const uint8_t> bytes, std::span<const size_t> pauses
             size_t echo = at;
             int unseen = -1;
             for (; echo < pause && !EchoAt(bytes.subspan(echo), echoes); ++echo) {
-                unseen = ReplyAfterUnseenPause(bytes, echo, view);
+                unseen = ReplyInNoise(bytes, echo, noiseFrom, view);
                 if (unseen >= 0) break;
             }
             noiseTo(echo, false);
@@ -135,7 +143,7 @@ Framing CutFrames(std::span<const uint8_t> bytes, std::span<const size_t> pauses
             continue;
         }
         if (!view.stations[rest[0]]) {
-            noise = true;
+            noiseFromHere();
             continue;
         }
         int length = RtuFrameLength(rest, rest[0]);
@@ -175,7 +183,7 @@ Framing CutFrames(std::span<const uint8_t> bytes, std::span<const size_t> pauses
                 }
                 if ((nextLength == 0 || end <= longest) && !quiet) break;
             }
-            noise = true;
+            noiseFromHere();
             continue;
         }
         out.frames.push_back({CutFrame::Kind::Reply, at, static_cast<size_t>(length), false});
@@ -184,6 +192,7 @@ Framing CutFrames(std::span<const uint8_t> bytes, std::span<const size_t> pauses
     out.kept = at;
     // The line paused behind all that came: what comes next may begin a frame.
     out.inNoise = noise && !(quiet && at == end);
+    if (out.inNoise) out.noiseRun = static_cast<size_t>(static_cast<std::ptrdiff_t>(at) - noiseFrom);
     return out;
 }
 

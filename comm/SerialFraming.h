@@ -12,7 +12,8 @@
 //   pause inside it, seen or not.
 // - Bytes that can begin no frame are noise, with what follows them without
 //   a pause; an echo ends it, and so does a reply where the line may have
-//   paused unseen.
+//   paused unseen, or behind the first byte of the noise alone (the byte a
+//   line driver leaves as it switches over).
 
 #include "comm/ModbusFrames.h"
 
@@ -44,6 +45,8 @@ struct FramingView {
     // When each of the bytes came: the line may have paused unseen before
     // one whose time is not exact. Empty: all seen as they came.
     std::span<const CameAt> times;
+    // With noise before them: how many bytes of it came since it began.
+    size_t noiseRun = 0;
 
     bool mayHavePausedBefore(size_t at) const { return at < times.size() && times[at].earliest < times[at].latest; }
 };
@@ -61,6 +64,7 @@ struct Framing {
     std::vector<CutFrame> frames;  // the whole frames, in order
     size_t kept = 0;               // where the bytes still to keep begin
     bool inNoise = false;          // the bytes kept go on noise that came before them
+    size_t noiseRun = 0;           // and so many bytes of it came since it began
 };
 
 // `pauses`: where the line paused before the byte there (ascending); `quiet`:

@@ -127,6 +127,7 @@ FramingView SerialLineAccount::view() const
         view.stations.set(owed.ask.station);
     }
     view.times = m_at;
+    view.noiseRun = m_noiseRun;
     return view;
 }
 
@@ -157,6 +158,7 @@ std::vector<PlacedFrame> SerialLineAccount::cut(bool quiet, qint64 slack, const 
     std::erase_if(m_pauses, [done](size_t pause) { return pause <= done; });
     for (size_t &pause : m_pauses) pause -= done;
     m_inNoise = framing.inNoise;
+    m_noiseRun = framing.noiseRun;
     return placed;
 }
 

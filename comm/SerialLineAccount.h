@@ -163,6 +163,7 @@ private:
     std::vector<CameAt> m_at;  // of each byte kept
     std::vector<size_t> m_pauses;  // where the line paused among them
     bool m_inNoise = false;  // the bytes kept go on noise
+    size_t m_noiseRun = 0;   // of so many bytes since it began
     qint64 m_lastCame = std::numeric_limits<qint64>::min() / 2;  // when the latest bytes came
     uint8_t m_station = 0;   // the last station sent to
     quint64 m_taken = 0;     // bytes taken from the line, all told

@@ -723,6 +723,26 @@ TEST(SerialLineLedger, ASlowMomentIsToldAsLateNotAsAnswersNobodyAskedFor)
     }
 }
 
+// Behind a byte of noise after every frame, a drive that answers sooner
+// than a reply's time after it is read as at once as any, each read with
+// one frame.
+TEST(SerialLineLedger, ADriveThatAnswersRightBehindAByteOfNoiseIsReadAtOnce)
+{
+    for (const qint64 answerMs : {qint64{0}, qint64{5}, kTimes.replyFrame - 1}) {
+        SCOPED_TRACE(answerMs);
+        Link link;
+        link.model.trouble.bursts = {.glitch = 1.0, .withinMs = 1};
+        link.drive().answerMs = Always(answerMs);
+        link.readInTurn(50);
+        for (const Read &read : link.reads) {
+            EXPECT_TRUE(read.ok);
+            EXPECT_EQ(read.sent, 1);
+        }
+        EXPECT_EQ(link.wrong(), 0);
+        EXPECT_EQ(link.notices, 0);
+    }
+}
+
 // Behind a byte of noise after every frame, an answer sooner after a read's
 // second try than the drive answers is the first try's, come late: the
 // second is still owed, and the next read takes its own value, not that
