@@ -399,6 +399,10 @@ void SerialLineLedger::note(Came &came)
         if (std::search(m_sentBytes.begin(), m_sentBytes.end(), came.frame.bytes.begin(), came.frame.bytes.end()) !=
             m_sentBytes.end())
             break;
+        // Nor is a lone byte, which a line driver leaves as it switches over
+        // (on many lines behind every frame): it garbles no frame, and holds
+        // back no answer.
+        if (came.frame.bytes.size() == 1) break;
         m_noiseAt = came.frame.lastAt.earliest;
         // Noise comes in runs of bytes, and a run takes its time on a slow line.
         m_account.noiseCame(came.frame, InNoiseMs + 2 * m_times.replyFrame);

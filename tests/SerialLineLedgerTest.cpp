@@ -743,6 +743,25 @@ TEST(SerialLineLedger, ADriveThatAnswersRightBehindAByteOfNoiseIsReadAtOnce)
     }
 }
 
+// A lone byte behind every frame, as a line driver leaves it switching
+// over, garbles no frame: a drive that turns late for a while is read as on
+// a quiet line, no read taking another register's value.
+TEST(SerialLineLedger, ALoneByteBehindEveryFrameIsNoNoiseTheFrameWentInto)
+{
+    Link link;
+    link.model.trouble.bursts = {.glitch = 1.0, .withinMs = 1};
+    link.drive().answerMs = Always(5);
+    link.readInTurn(40);
+    link.drive().answerMs = Always(115);
+    link.readInTurn(30);
+    link.drive().answerMs = Always(5);
+    link.readInTurn(30);
+    EXPECT_EQ(link.wrong(), 0);
+    EXPECT_EQ(link.notices, 0);
+    ASSERT_FALSE(link.lateNotices.empty());
+    EXPECT_GE(link.lateNotices.front(), 115);
+}
+
 // Behind a byte of noise after every frame, an answer sooner after a read's
 // second try than the drive answers is the first try's, come late: the
 // second is still owed, and the next read takes its own value, not that
