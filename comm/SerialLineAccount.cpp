@@ -30,7 +30,7 @@ FrameAsk AskOf(std::span<const uint8_t> frame)
 }
 
 quint64 SerialLineAccount::sent(quint64 request, std::span<const uint8_t> frame, bool echoed, qint64 at, qint64 until,
-                                std::optional<ShownSpan> shown)
+                                std::optional<qint64> shownUntil)
 {
     const FrameAsk ask = AskOf(frame);
     // A frame to every station is answered by none.
@@ -54,7 +54,7 @@ quint64 SerialLineAccount::sent(quint64 request, std::span<const uint8_t> frame,
         }
     }
     std::erase_if(m_owed, [](const OwedFrame &owed) { return !owed.answerOwed && !owed.echoOwed; });
-    OwedFrame &owed = m_owed.emplace_back(OwedFrame{id, request, ask, at, until, shown.value_or(ShownSpan{at, until}), false, answered, echoed});
+    OwedFrame &owed = m_owed.emplace_back(OwedFrame{id, request, ask, at, until, shownUntil.value_or(until), false, answered, echoed});
     std::copy_n(frame.begin(), std::min(frame.size(), owed.sentBytes.size()), owed.sentBytes.begin());
     owed.takenBefore = m_taken;
     return id;
@@ -207,14 +207,9 @@ PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, bool echo, 
     };
     const auto sentWhole = [&mayBe](const OwedFrame &owed) { return mayBe(owed) && (!owed.echoOwed || owed.echoMayBeLost); };
     auto owed = std::find_if(m_owed.begin(), m_owed.end(), [&sentWhole, at](const OwedFrame &owed) {
-        return sentWhole(owed) && !(owed.inNoise && !owed.answeredBehind && at.earliest > owed.shown.until);
+        return sentWhole(owed) && !(owed.inNoise && !owed.answeredBehind && at.earliest > owed.shownUntil);
     });
-    // Sooner than the drive answers the later frame, it is the answer to one
-    // passed over that the drive heard in the noise after all (a byte of it
-    // right behind every frame, where a line driver switches over), answered
-    // late: the station answers in turn as ever.
-    const auto oldest = std::find_if(m_owed.begin(), m_owed.end(), sentWhole);
-    if (owed == m_owed.end() || (owed != oldest && at.latest < owed->shown.from)) owed = oldest;
+    if (owed == m_owed.end()) owed = std::find_if(m_owed.begin(), m_owed.end(), sentWhole);
     if (owed == m_owed.end()) {
         placed.aheadOfEcho = std::any_of(m_owed.begin(), m_owed.end(), mayBe);
         return placed;

@@ -44,21 +44,15 @@ inline qint64 MayStillAnswerUntil(qint64 answeredAt, qint64 lateness, qint64 sla
     return answeredAt + lateness + LatenessMayChangeBy(lateness) + slack;
 }
 
-// How soon and how late the drive has shown it answers a frame sent now.
-struct ShownSpan {
-    qint64 from = 0, until = 0;
-};
-
 struct OwedFrame {
     quint64 id = 0;       // in the order the frames went out, from 1
     quint64 request = 0;  // the request that sent it
     FrameAsk ask;
     qint64 sentAt = 0;
     qint64 until = 0;  // it may still be answered until then
-    // Sent into noise, answered only within `shown`, as late as the drive has
-    // shown it answers: later, an answer is a later frame's where one may
-    // take it, no sooner than the drive answers that one.
-    ShownSpan shown;
+    // Sent into noise, answered only until `shownUntil`, as late as the drive
+    // has shown it answers: later, an answer is a later frame's where one may take it.
+    qint64 shownUntil = 0;
     bool inNoise = false;
     bool answerOwed = false;
     bool echoOwed = false;
@@ -108,9 +102,9 @@ public:
 
     // `frame` went out at `at`: its answer is owed until `until` unless it
     // went to every station, and its echo first where the converter sends it
-    // back; sent into noise, only within `shown`. Gives the frame's id.
+    // back; sent into noise, only until `shownUntil`. Gives the frame's id.
     quint64 sent(quint64 request, std::span<const uint8_t> frame, bool echoed, qint64 at, qint64 until,
-                 std::optional<ShownSpan> shown = std::nullopt);
+                 std::optional<qint64> shownUntil = std::nullopt);
 
     // Bytes that arrived together: the whole frames they complete, placed.
     // Bytes that may still begin a frame are kept for the next.

@@ -150,16 +150,13 @@ bool SerialLineLedger::put(LinePort &port, std::span<const uint8_t> frame, bool 
     m_sentBytes.assign(frame.begin(), frame.end());
     const qint64 now = m_clock.nowMs();
     // Into noise, it may be answered only as late as the drive has shown it
-    // answers (noise tells nothing of a drive turned late), and no sooner
-    // than the quickest it has shown, less the millisecond by which two
-    // clock readings may shorten a time.
-    std::optional<ShownSpan> shown;
+    // answers: noise tells nothing of a drive turned late.
+    std::optional<qint64> shownUntil;
     if (const auto answered = m_answered.find(AskOf(frame).station); answered != m_answered.end()) {
         const auto pace = m_doubt.pace(now);
-        shown = ShownSpan{pace ? now + pace->first - 1 : now,
-                          now + MayStillAnswerUntil(0, std::max(answered->second.lateness, pace ? pace->second : 0), slack())};
+        shownUntil = now + MayStillAnswerUntil(0, std::max(answered->second.lateness, pace ? pace->second : 0), slack());
     }
-    m_lastSent = m_account.sent(m_request, frame, m_echoShown.value_or(echoed), now, now + silentBound(), shown);
+    m_lastSent = m_account.sent(m_request, frame, m_echoShown.value_or(echoed), now, now + silentBound(), shownUntil);
     return true;
 }
 
