@@ -712,10 +712,7 @@ TEST(SerialLineLedger, ASlowMomentIsToldAsLateNotAsAnswersNobodyAskedFor)
         EXPECT_GE(link.lateNotices.front(), 305);
         // Back at its pace: nothing waited out behind an answer.
         for (size_t i = link.reads.size() - 10; i < link.reads.size(); ++i) EXPECT_LE(link.reads[i].tookMs(), 20 + kHopMs);
-        // A port opened again is told again (behind the noise, each answer
-        // of a read is counted to its latest frame: a drive late from the
-        // start shows no lateness there).
-        if (glitch) continue;
+        // A port opened again is told again.
         link.closeAndReopen(125);
         link.drive().answerMs = Always(250);
         link.readInTurn(2);
