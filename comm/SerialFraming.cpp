@@ -104,8 +104,8 @@ Framing CutFrames(std::span<const uint8_t> bytes, std::span<const size_t> pauses
         noiseFrom = static_cast<std::ptrdiff_t>(at);
     };
     // Noise up to `to`, where the cutting goes on.
-    const auto noiseTo = [&](size_t to, bool likeReply) {
-        if (at < to) out.frames.push_back({CutFrame::Kind::Noise, at, to - at, likeReply});
+    const auto noiseTo = [&](size_t to, bool likeReply, size_t noiseBefore = 0) {
+        if (at < to) out.frames.push_back({CutFrame::Kind::Noise, at, to - at, likeReply, noiseBefore});
         at = to;
     };
     while (at < end) {
@@ -117,7 +117,7 @@ Framing CutFrames(std::span<const uint8_t> bytes, std::span<const size_t> pauses
                 unseen = ReplyInNoise(bytes, echo, noiseFrom, view);
                 if (unseen >= 0) break;
             }
-            noiseTo(echo, false);
+            noiseTo(echo, false, static_cast<size_t>(static_cast<std::ptrdiff_t>(at) - noiseFrom));
             // The rest of a reply that may have begun behind the noise is
             // waited for in the noise still.
             if (unseen == 0) break;

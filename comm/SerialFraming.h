@@ -58,6 +58,7 @@ struct CutFrame {
     size_t length = 0;
     // Noise that begins and is as long as a reply: a reply damaged on the way.
     bool likeReply = false;
+    size_t noiseBefore = 0;  // of noise: bytes of the same run of it before these
 };
 
 struct Framing {

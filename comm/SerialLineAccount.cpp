@@ -147,7 +147,7 @@ std::vector<PlacedFrame> SerialLineAccount::cut(bool quiet, qint64 slack, const 
         if (frame.kind == CutFrame::Kind::Noise) {
             echoesMayBeLost();
             placed.push_back({PlacedFrame::Place::Noise, {bytes.begin(), bytes.end()}, {}, at, from,
-                              m_at[frame.begin + frame.length - 1], false, std::nullopt, frame.likeReply});
+                              m_at[frame.begin + frame.length - 1], false, std::nullopt, frame.likeReply, frame.noiseBefore});
             continue;
         }
         placed.push_back(place(bytes, frame.kind == CutFrame::Kind::Echo, at, from, slack, copyOf));

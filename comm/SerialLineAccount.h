@@ -80,8 +80,10 @@ struct PlacedFrame {
     // before or after it); when the last of those after it went out.
     bool alone = false;
     std::optional<qint64> newestOwedSentAt{};
-    // Of noise: it begins as a reply of a station owed does and is as long.
+    // Of noise: it begins as a reply of a station owed does and is as long;
+    // and so many bytes of the same run of it came before it.
     bool likeReply = false;
+    size_t noiseBefore = 0;
     // Of a frame owed to nobody: a request sent back where no echo was owed;
     // or an answer ahead of the echo of the frame it would answer (a copy,
     // or the converter sends back nothing).

@@ -398,8 +398,9 @@ void SerialLineLedger::note(Came &came)
             break;
         // Nor is a lone byte, which a line driver leaves as it switches over
         // (on many lines behind every frame): it garbles no frame, and holds
-        // back no answer.
-        if (came.frame.bytes.size() == 1) break;
+        // back no answer. A run of noise handed over a byte at a time counts
+        // from its second byte.
+        if (came.frame.bytes.size() == 1 && came.frame.noiseBefore == 0) break;
         m_noiseAt = came.frame.lastAt.earliest;
         // Noise comes in runs of bytes, and a run takes its time on a slow line.
         m_account.noiseCame(came.frame, InNoiseMs + 2 * m_times.replyFrame);

@@ -1058,30 +1058,39 @@ TEST(SerialLineLedger, AFrameSentAfterTheEchoIsGivenUpTakesNoAnswerOfOneBefore)
 // A frame sent into noise may be answered as late as the drive's answers of
 // late have come, not only as its last one: the drive answering in 5 to 90
 // ms, the last in 5, the answer 80 ms behind a frame sent into noise is that
-// frame's, not that of the same request sent again since.
+// frame's, not that of the same request sent again since. The noise is the
+// same handed over whole or a byte at a time.
 TEST(SerialLineLedger, AFrameSentIntoNoiseIsAnsweredAsLateAsTheDrivesPace)
 {
-    Link link;
-    link.drive().inTurn = false;
-    link.drive().answerMs = Always(90);
-    link.readInTurn(4);
-    link.drive().answerMs = Always(5);
-    link.readInTurn(1);
-    SendAlone(link, 0x0101);
-    const qint64 sent = link.clock.now;
-    const quint64 first = link.ledger.account().owed().back().id;
-    link.model.put(sent + 1, QByteArray::fromHex("00ff7e0a"));
-    link.pass(50);
-    link.ledger.takeWhatCame(link.line);
-    ASSERT_NE(link.ledger.account().find(first), nullptr);
-    ASSERT_TRUE(link.ledger.account().find(first)->inNoise);
-    SendAlone(link, 0x0101);
-    link.model.put(sent + 80, ReadReply(OwnValue(0x0101)));
-    link.pass(40);
-    link.ledger.takeWhatCame(link.line);
-    const auto &owed = link.ledger.account().owed();
-    ASSERT_EQ(owed.size(), 1u) << "the frame sent into noise took the answer, the one sent since waits";
-    EXPECT_GT(owed.front().id, first);
+    for (const bool byByte : {false, true}) {
+        SCOPED_TRACE(byByte ? "noise a byte at a time" : "noise whole");
+        Link link;
+        link.drive().inTurn = false;
+        link.drive().answerMs = Always(90);
+        link.readInTurn(4);
+        link.drive().answerMs = Always(5);
+        link.readInTurn(1);
+        SendAlone(link, 0x0101);
+        const qint64 sent = link.clock.now;
+        const quint64 first = link.ledger.account().owed().back().id;
+        const QByteArray noise = QByteArray::fromHex("00ff7e0a");
+        if (byByte) {
+            for (qsizetype i = 0; i < noise.size(); ++i) link.model.put(sent + 1 + i, noise.mid(i, 1));
+        } else {
+            link.model.put(sent + 1, noise);
+        }
+        link.pass(50);
+        link.ledger.takeWhatCame(link.line);
+        ASSERT_NE(link.ledger.account().find(first), nullptr);
+        ASSERT_TRUE(link.ledger.account().find(first)->inNoise);
+        SendAlone(link, 0x0101);
+        link.model.put(sent + 80, ReadReply(OwnValue(0x0101)));
+        link.pass(40);
+        link.ledger.takeWhatCame(link.line);
+        const auto &owed = link.ledger.account().owed();
+        ASSERT_EQ(owed.size(), 1u) << "the frame sent into noise took the answer, the one sent since waits";
+        EXPECT_GT(owed.front().id, first);
+    }
 }
 
 // An answer that began to come before a frame went out is never that
