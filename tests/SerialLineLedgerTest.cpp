@@ -1055,6 +1055,30 @@ TEST(SerialLineLedger, AFrameSentAfterTheEchoIsGivenUpTakesNoAnswerOfOneBefore)
     EXPECT_TRUE(OwesAnAnswer(link, 0x0102));
 }
 
+// An earlier request's answer, come late, and the read's own right behind
+// it, both read at once after the program was busy: while no copies come, the
+// first is no copy the own answer may be, and the read takes its own value
+// with its one frame.
+TEST(SerialLineLedger, AnEarlierAnswerReadWithTheOwnIsNoDoubtWhileNoCopiesCome)
+{
+    Link link;
+    link.drive().answerMs = Always(5);
+    link.readInTurn(8);
+    SendAlone(link, 0x0101);
+    link.line.toNobody = false;
+    const qint64 sent = link.clock.now;
+    link.model.put(sent + 40, ReadReply(OwnValue(0x0101)));
+    link.line.stall(sent + 36, 30);
+    const Read read = link.read(0x0102);
+    // The read went out ahead of the busy spell, and both answers came in it.
+    ASSERT_LT(read.sentAt, sent + 36);
+    ASSERT_EQ(link.line.stalls().size(), 1u);
+    EXPECT_TRUE(read.ok);
+    EXPECT_FALSE(read.wrong());
+    EXPECT_EQ(read.sent, 1);
+    EXPECT_EQ(link.notices, 0);
+}
+
 // A frame sent into noise may be answered as late as the drive's answers of
 // late have come, not only as its last one: the drive answering in 5 to 90
 // ms, the last in 5, the answer 80 ms behind a frame sent into noise is that
