@@ -292,15 +292,16 @@ bool SerialLineLedger::collect(LinePort &port, int capacity, TryReply &reply, st
     return !seen.own && seen.absorbed;
 }
 
-// Bytes still to come before the beginning of a reply to the try's frame
-// could be whole (the shortest first); 0 where it may be anything else.
+// Bytes still to come before the beginning of a reply could be whole, as
+// long as one to the try's frame (the shortest first); 0 where it may be
+// anything else. Another station's reply in pieces is waited for the same
+// way: its pauses tell nothing either.
 int SerialLineLedger::restOfReply() const
 {
     const OwedFrame *mine = m_account.find(m_lastSent);
     const auto incoming = m_account.incoming();
     if (!mine || mine->echoOwed || !mine->answerOwed || !incoming) return 0;
     const std::span<const uint8_t> begun = incoming->bytes;
-    if (begun[0] != mine->ask.station) return 0;
     const auto exception = static_cast<uint8_t>(mine->ask.function | ExceptionFlag);
     // The function byte tells which of the two it is.
     int length = RtuReplyLength(exception);
