@@ -1079,6 +1079,27 @@ TEST(SerialLineLedger, AnEarlierAnswerReadWithTheOwnIsNoDoubtWhileNoCopiesCome)
     EXPECT_EQ(link.notices, 0);
 }
 
+// A try that met only an earlier request's answer, come later than the drive
+// answers, met the drive answering: it says so, and the request layer counts
+// no failure of the drive for it, as it does for a try that met nothing.
+TEST(SerialLineLedger, ATryThatMetOnlyAnEarlierAnswerMetTheDrive)
+{
+    Link link;
+    link.drive().answerMs = Always(5);
+    link.readInTurn(8);
+    SendAlone(link, 0x0101);
+    link.line.toNobody = false;
+    const qint64 sent = link.clock.now;
+    link.model.put(sent + 80, ReadReply(OwnValue(0x0101)));
+    link.drive().answerMs = Never();
+    link.ledger.beginRequest(kTimes);
+    const TryReply reply = link.ledger.exchange(link.line, Span(BuildReadRequestRtu(kStation, 0x0102)), false, 1001);
+    ASSERT_EQ(reply.sent, TryReply::Sent::Sent);
+    EXPECT_EQ(reply.whose, Whose::Other);
+    EXPECT_FALSE(OwesAnAnswer(link, 0x0101));
+    EXPECT_TRUE(OwesAnAnswer(link, 0x0102));
+}
+
 // A frame sent into noise may be answered as late as the drive's answers of
 // late have come, not only as its last one: the drive answering in 5 to 90
 // ms, the last in 5, the answer 80 ms behind a frame sent into noise is that
