@@ -809,6 +809,21 @@ TEST(SerialLineLedger, CopiesAreWaitedOutWhileTheyComeAndNoLongerAfterHalfAMinut
     }
 }
 
+// Copies later than a read is held for them come while the next read waits
+// for its own answer: they are no reply of its, and every read takes its own
+// value.
+TEST(SerialLineLedger, CopiesLaterThanTheHoldAreNoReplyOfTheNextRead)
+{
+    Link link;
+    link.drive().answerMs = Always(5);
+    link.readInTurn(10);
+    link.drive().copyAfterMs = Always(3 * kTimes.responseDelay + 50);
+    link.readInTurn(60);
+    ASSERT_EQ(link.notices, 1);
+    for (size_t i = 10; i < link.reads.size(); ++i) EXPECT_TRUE(link.reads[i].ok) << "read " << i;
+    EXPECT_EQ(link.wrongAfterNotice(), 0);
+}
+
 // A window's loop that runs inside a read's wait (a box opened by a timer)
 // holds the wait, not the drive: the bytes keep the time they came, so the
 // drive is not told late. The resend's answer, come right after it went out,
