@@ -1115,6 +1115,33 @@ TEST(SerialLineLedger, ATryThatMetOnlyAnEarlierAnswerMetTheDrive)
     EXPECT_TRUE(OwesAnAnswer(link, 0x0102));
 }
 
+// A read asks again while the drive's answers go to frames of earlier
+// requests it never answered; once its own answer comes, it asks no more,
+// though an earlier frame's answer came with it: here the drive, working in
+// turn, answers two earlier frames, the second read together with the read's
+// own after a busy spell; the read's first frame it never heard.
+TEST(SerialLineLedger, TheOwnAnswerEndsTheAskingAgainThoughAnEarlierCameWithIt)
+{
+    Link link;
+    link.drive().answerMs = Always(5);
+    link.readInTurn(8);
+    SendAlone(link, 0x0101);
+    SendAlone(link, 0x0103);
+    link.line.toNobody = false;
+    const qint64 sent = link.clock.now;
+    const int first = static_cast<int>(link.model.fates().size());
+    link.drive().answerMs = [first](int frame) { return frame == first ? std::nullopt : std::optional<qint64>(5); };
+    link.model.put(sent + 38, ReadReply(OwnValue(0x0101)));
+    link.model.put(sent + 41, ReadReply(OwnValue(0x0103)));
+    link.line.stall(sent + 39, 30);
+    const Read read = link.read(0x0102);
+    ASSERT_LT(read.sentAt, sent + 38);
+    ASSERT_EQ(link.line.stalls().size(), 1u);
+    EXPECT_TRUE(read.ok);
+    EXPECT_FALSE(read.wrong());
+    EXPECT_EQ(read.sent, 2);
+}
+
 // A frame sent into noise may be answered as late as the drive's answers of
 // late have come, not only as its last one: the drive answering in 5 to 90
 // ms, the last in 5, the answer 80 ms behind a frame sent into noise is that
