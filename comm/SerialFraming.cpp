@@ -99,6 +99,8 @@ Framing CutFrames(std::span<const uint8_t> bytes, std::span<const size_t> pauses
     size_t at = 0;
     bool noise = inNoise;
     std::ptrdiff_t noiseFrom = inNoise ? -static_cast<std::ptrdiff_t>(view.noiseRun) : 0;
+    // Bytes of the run of noise before `at`.
+    const auto noiseRun = [&] { return static_cast<size_t>(static_cast<std::ptrdiff_t>(at) - noiseFrom); };
     const auto noiseFromHere = [&] {
         noise = true;
         noiseFrom = static_cast<std::ptrdiff_t>(at);
@@ -117,7 +119,7 @@ Framing CutFrames(std::span<const uint8_t> bytes, std::span<const size_t> pauses
                 unseen = ReplyInNoise(bytes, echo, noiseFrom, view);
                 if (unseen >= 0) break;
             }
-            noiseTo(echo, false, static_cast<size_t>(static_cast<std::ptrdiff_t>(at) - noiseFrom));
+            noiseTo(echo, false, noiseRun());
             // The rest of a reply that may have begun behind the noise is
             // waited for in the noise still.
             if (unseen == 0) break;
@@ -192,7 +194,7 @@ Framing CutFrames(std::span<const uint8_t> bytes, std::span<const size_t> pauses
     out.kept = at;
     // The line paused behind all that came: what comes next may begin a frame.
     out.inNoise = noise && !(quiet && at == end);
-    if (out.inNoise) out.noiseRun = static_cast<size_t>(static_cast<std::ptrdiff_t>(at) - noiseFrom);
+    if (out.inNoise) out.noiseRun = noiseRun();
     return out;
 }
 

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <iostream>
 #include <limits>
 #include <map>
@@ -1047,6 +1048,29 @@ void SendAlone(Link &link, uint16_t reg, bool echoed = false)
     ASSERT_EQ(link.ledger.send(link.line, Span(BuildReadRequestRtu(kStation, reg)), echoed), TryReply::Sent::Sent);
 }
 
+// A drive answering in 5 ms, read eight times; then a read of each of
+// `earlier` that it never heard, each alone in its request. Gives when the
+// last went out: the test puts on the line what comes back to them.
+qint64 EarlierFramesUnheard(Link &link, std::initializer_list<uint16_t> earlier)
+{
+    link.drive().answerMs = Always(5);
+    link.readInTurn(8);
+    for (const uint16_t reg : earlier) SendAlone(link, reg);
+    link.line.toNobody = false;
+    return link.clock.now;
+}
+
+// A read that goes out before the busy spell from `stallFrom`, in which what
+// comes back comes.
+Read ReadBeforeABusySpell(Link &link, uint16_t reg, qint64 stallFrom)
+{
+    link.line.stall(stallFrom, 30);
+    const Read read = link.read(reg);
+    EXPECT_LT(read.sentAt, stallFrom);
+    EXPECT_EQ(link.line.stalls().size(), 1u);
+    return read;
+}
+
 bool OwesAnAnswer(const Link &link, uint16_t reg)
 {
     const auto &owed = link.ledger.account().owed();
@@ -1077,17 +1101,9 @@ TEST(SerialLineLedger, AFrameSentAfterTheEchoIsGivenUpTakesNoAnswerOfOneBefore)
 TEST(SerialLineLedger, AnEarlierAnswerReadWithTheOwnIsNoDoubtWhileNoCopiesCome)
 {
     Link link;
-    link.drive().answerMs = Always(5);
-    link.readInTurn(8);
-    SendAlone(link, 0x0101);
-    link.line.toNobody = false;
-    const qint64 sent = link.clock.now;
+    const qint64 sent = EarlierFramesUnheard(link, {0x0101});
     link.model.put(sent + 40, ReadReply(OwnValue(0x0101)));
-    link.line.stall(sent + 36, 30);
-    const Read read = link.read(0x0102);
-    // The read went out ahead of the busy spell, and both answers came in it.
-    ASSERT_LT(read.sentAt, sent + 36);
-    ASSERT_EQ(link.line.stalls().size(), 1u);
+    const Read read = ReadBeforeABusySpell(link, 0x0102, sent + 36);
     EXPECT_TRUE(read.ok);
     EXPECT_FALSE(read.wrong());
     EXPECT_EQ(read.sent, 1);
@@ -1100,11 +1116,7 @@ TEST(SerialLineLedger, AnEarlierAnswerReadWithTheOwnIsNoDoubtWhileNoCopiesCome)
 TEST(SerialLineLedger, ATryThatMetOnlyAnEarlierAnswerMetTheDrive)
 {
     Link link;
-    link.drive().answerMs = Always(5);
-    link.readInTurn(8);
-    SendAlone(link, 0x0101);
-    link.line.toNobody = false;
-    const qint64 sent = link.clock.now;
+    const qint64 sent = EarlierFramesUnheard(link, {0x0101});
     link.model.put(sent + 80, ReadReply(OwnValue(0x0101)));
     link.drive().answerMs = Never();
     link.ledger.beginRequest(kTimes);
@@ -1123,20 +1135,14 @@ TEST(SerialLineLedger, ATryThatMetOnlyAnEarlierAnswerMetTheDrive)
 TEST(SerialLineLedger, TheOwnAnswerEndsTheAskingAgainThoughAnEarlierCameWithIt)
 {
     Link link;
-    link.drive().answerMs = Always(5);
-    link.readInTurn(8);
-    SendAlone(link, 0x0101);
-    SendAlone(link, 0x0103);
-    link.line.toNobody = false;
-    const qint64 sent = link.clock.now;
+    const qint64 sent = EarlierFramesUnheard(link, {0x0101, 0x0103});
     const int first = static_cast<int>(link.model.fates().size());
     link.drive().answerMs = [first](int frame) { return frame == first ? std::nullopt : std::optional<qint64>(5); };
     link.model.put(sent + 38, ReadReply(OwnValue(0x0101)));
     link.model.put(sent + 41, ReadReply(OwnValue(0x0103)));
-    link.line.stall(sent + 39, 30);
-    const Read read = link.read(0x0102);
-    ASSERT_LT(read.sentAt, sent + 38);
-    ASSERT_EQ(link.line.stalls().size(), 1u);
+    const Read read = ReadBeforeABusySpell(link, 0x0102, sent + 39);
+    // Out before the first earlier answer came, too.
+    EXPECT_LT(read.sentAt, sent + 38);
     EXPECT_TRUE(read.ok);
     EXPECT_FALSE(read.wrong());
     EXPECT_EQ(read.sent, 2);
