@@ -178,7 +178,7 @@ Framing CutFrames(std::span<const uint8_t> bytes, std::span<const size_t> pauses
                 }
                 // A frame right behind it, too soon for the line to have
                 // paused, ends it all the same.
-                const int nextLength = next.empty() || !view.stations[next[0]] ? -1 : RtuFrameLength(next, next[0]);
+                const int nextLength = next.empty() ? -1 : RtuFrameLength(next, next[0]);
                 if (nextLength > 0) {
                     noiseTo(at + damaged, true);
                     continue;

@@ -510,6 +510,7 @@ TEST(SerialLineAccount, AReplyDamagedInPiecesIsLikeAReplyAndABabbleIsNot)
         {"its function damaged, the rest right behind", {functionDamaged}, 7},
         {"a babble of the station's first bytes", {babble}, 0},
         {"the reply right behind it, too soon for a pause", {countDamaged + ReadReply(0x1234)}, 7, true},
+        {"another station's reply right behind it", {countDamaged + ReadReply(0x1234, kStation + 1)}, 7},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
