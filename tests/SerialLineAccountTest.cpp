@@ -291,6 +291,12 @@ TEST(SerialLineAccount, PlacesEveryFrameByTheOrderAlone)
          {Send{1, Write(5, 7), true}, Come{BuildWriteRequestRtu(kStation, 5, 7) + BuildWriteRequestRtu(kStation, 5, 7)}},
          {{Place::Echo}, {Place::Answer, 1}},
          {}},
+        // The write's late reply is the same bytes as its echo, which came.
+        {"an answer ahead of its frame's echo: of the frames before it, only echoes not come yet are owed",
+         {Send{1, Write(5, 7), true}, Come{BuildWriteRequestRtu(kStation, 5, 7)}, Send{2, Read(2), true},
+          Come{QByteArray::fromHex("00ff7e")}, Quiet{}, Come{value2}, Come{BuildWriteRequestRtu(kStation, 5, 7)}},
+         {{Place::Echo}, {Place::Noise}, {Place::Answer, 2}, {Place::Nobody}},
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -333,6 +339,20 @@ TEST(SerialLineAccount, AnAnswerTellsWhetherItCameAlone)
     EXPECT_EQ(alone[0].frame.id, 5u);
     EXPECT_TRUE(alone[0].alone);
     EXPECT_FALSE(alone[0].newestOwedSentAt);
+
+    // A frame ahead of it whose echo alone is still owed takes no answer.
+    SerialLineAccount echoed;
+    echoed.sent(1, FrameOf(Read(1)), true, 0, kForever);
+    echoed.take(Bytes(QByteArray::fromHex("00ff7e")), {1, 1}, 0);
+    echoed.lineQuiet(0);
+    ASSERT_EQ(echoed.take(Bytes(ReadReply(0x1111)), {10, 10}, 0).size(), 1u);
+    ASSERT_TRUE(echoed.find(1) && echoed.find(1)->echoOwed && !echoed.find(1)->answerOwed);
+    echoed.sent(2, FrameOf(Read(2)), true, 20, kForever);
+    echoed.take(Bytes(BuildReadRequestRtu(kStation, 2)), {21, 21}, 0);
+    const auto behindAnEcho = echoed.take(Bytes(ReadReply(0x2222)), {30, 30}, 0);
+    ASSERT_EQ(behindAnEcho.size(), 1u);
+    EXPECT_EQ(behindAnEcho[0].frame.id, 2u);
+    EXPECT_TRUE(behindAnEcho[0].alone);
 }
 
 // A frame that came in pieces carries the time of the arrival that brought
