@@ -1356,6 +1356,23 @@ TEST(SerialLineLedger, AWriteSentBackUndeclaredIsNoAnswerNobodyAskedFor)
     }
 }
 
+// Declared, the echo is paid for each frame: a write's reply that then
+// comes twice is an answer nobody asked for, and the user is told.
+TEST(SerialLineLedger, AWriteAnsweredTwiceBehindAnEchoDeclaredIsToldOf)
+{
+    Link link;
+    link.model.trouble.echo = true;
+    link.drive().copyAfterMs = Always(60);
+    // Till the copies of the first came, and as many after.
+    for (int i = 0; i < 40; ++i) {
+        const uint16_t reg = kRegisters[static_cast<size_t>(i) % kRegisters.size()];
+        EXPECT_TRUE(link.write(reg, test::LineWriteValue(kStation, reg, i + 1)).ok) << "write " << i;
+    }
+    EXPECT_EQ(link.notices, 1);
+    EXPECT_EQ(link.ledger.echo(), LineEcho::AsDeclared);
+    EXPECT_EQ(link.wrong(), 0);
+}
+
 // The same behind a drive working late through its frames, the echo box
 // unticked for two writes and reads after them, and ticked again: each
 // write takes its request sent back for its reply, and the drive's own
