@@ -297,6 +297,11 @@ TEST(SerialLineAccount, PlacesEveryFrameByTheOrderAlone)
           Come{QByteArray::fromHex("00ff7e")}, Quiet{}, Come{value2}, Come{BuildWriteRequestRtu(kStation, 5, 7)}},
          {{Place::Echo}, {Place::Noise}, {Place::Answer, 2}, {Place::Nobody}},
          {}},
+        {"an answer behind its frame's echo: the echoes of the frames before it were lost",
+         {Send{1, Write(5, 7), true}, Come{QByteArray::fromHex("00ff7e")}, Quiet{}, Send{2, Read(2), true},
+          Come{BuildReadRequestRtu(kStation, 2)}, Come{value2}, Come{BuildWriteRequestRtu(kStation, 5, 7)}},
+         {{Place::Noise}, {Place::Echo}, {Place::Answer, 2}, {Place::Nobody}},
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

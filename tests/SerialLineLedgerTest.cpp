@@ -1127,6 +1127,64 @@ TEST(SerialLineLedger, ATryThatMetOnlyAnEarlierAnswerMetTheDrive)
     EXPECT_TRUE(OwesAnAnswer(link, 0x0102));
 }
 
+// A read's own answer that comes while its next try waits to go out,
+// behind an earlier request's frame the drive may still answer, is its
+// reply, taken as it comes: the try sends nothing. Here the drive, working
+// in turn, answers an earlier read late, behind which an earlier write and
+// the read's first frame may still be answered; the read's own answer comes
+// after its first try ended.
+TEST(SerialLineLedger, TheOwnAnswerComingWhileATryWaitsToGoOutIsItsReply)
+{
+    Link link;
+    const qint64 sent = EarlierFramesUnheard(link, {0x0101});
+    link.line.toNobody = true;
+    link.ledger.beginRequest(kTimes);
+    ASSERT_EQ(link.ledger.send(link.line, Span(BuildWriteRequestRtu(kStation, 0x0105, 0x1234)), false), TryReply::Sent::Sent);
+    link.line.toNobody = false;
+    link.drive().answerMs = Never();
+    link.model.put(sent + 110, ReadReply(OwnValue(0x0101)));
+    link.model.put(sent + 150, ReadReply(OwnValue(0x0102)));
+    link.ledger.beginRequest(kTimes);
+    const auto frame = Span(BuildReadRequestRtu(kStation, 0x0102));
+    const int before = link.line.sent;
+    ASSERT_EQ(link.ledger.exchange(link.line, frame, false, 1001).whose, Whose::Other);
+    ASSERT_EQ(link.line.sent, before + 1);
+    const auto &owed = link.ledger.account().owed();
+    const auto write = std::find_if(owed.begin(), owed.end(), [](const OwedFrame &f) { return f.ask.function == WriteFunction; });
+    ASSERT_NE(write, owed.end());
+    ASSERT_TRUE(write->answeredBehind);
+    const qint64 heldUntil = write->until;
+    ASSERT_GT(link.ledger.lateAnswersSinceTakenMs(), 0);
+    const TryReply reply = link.ledger.exchange(link.line, frame, false, 1001);
+    EXPECT_EQ(reply.whose, Whose::Own);
+    // Taken, the answer ends the spell of requests failing behind a late drive.
+    EXPECT_EQ(link.ledger.lateAnswersSinceTakenMs(), 0);
+    const QByteArray own = ReadReply(OwnValue(0x0102));
+    EXPECT_EQ(reply.bytes, std::vector<uint8_t>(own.begin(), own.end()));
+    EXPECT_EQ(link.line.sent, before + 1);
+    EXPECT_LT(link.clock.now, heldUntil);
+}
+
+// The line's settings changed on a live link (another speed): nothing sent
+// at the old one is answered at the new, so no frame of it holds the next
+// read back or takes its answer, though the drive was working late through
+// them. The read goes out at once and takes its own value with one frame.
+TEST(SerialLineLedger, AfterASettingsChangeNoFrameOfTheOldLineHoldsAReadBack)
+{
+    Link link;
+    const qint64 sent = EarlierFramesUnheard(link, {0x0101, 0x0103});
+    link.model.put(sent + 300, ReadReply(OwnValue(0x0101)));
+    link.pass(310);
+    link.ledger.takeWhatCame(link.line);
+    ASSERT_TRUE(OwesAnAnswer(link, 0x0103));
+    link.changeSettings(kTimes, 19200);
+    const Read read = link.read(0x0102);
+    EXPECT_TRUE(read.ok);
+    EXPECT_FALSE(read.wrong());
+    EXPECT_EQ(read.sent, 1);
+    EXPECT_EQ(read.sentAt, read.startedAt);
+}
+
 // A read asks again while the drive's answers go to frames of earlier
 // requests it never answered; once its own answer comes, it asks no more,
 // though an earlier frame's answer came with it: here the drive, working in
