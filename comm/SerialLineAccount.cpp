@@ -188,7 +188,6 @@ PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, bool echo, 
         }
         for (auto before = m_owed.begin(); before != owed; ++before) before->echoMayBeLost = before->echoOwed;
         owed->echoOwed = false;
-        placed.frame = *owed;
         if (!owed->answerOwed) m_owed.erase(owed);
         placed.place = PlacedFrame::Place::Echo;
         return placed;

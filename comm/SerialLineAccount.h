@@ -72,7 +72,7 @@ struct PlacedFrame {
     };
     Place place = Place::Noise;
     std::vector<uint8_t> bytes;
-    OwedFrame frame;  // of an answer or an echo, as it stood
+    OwedFrame frame;  // of an answer, as it stood
     CameAt at;        // of its first byte
     quint64 from = 0;  // its first byte's place among all bytes taken from the line
     CameAt lastAt{};  // of noise, of its last byte
