@@ -1185,6 +1185,25 @@ TEST(SerialLineLedger, AfterASettingsChangeNoFrameOfTheOldLineHoldsAReadBack)
     EXPECT_EQ(read.sentAt, read.startedAt);
 }
 
+// Nor does what the old line showed of the drive hold on the new one:
+// copies came at the old speed, and the first read at the new is held for
+// none.
+TEST(SerialLineLedger, AfterASettingsChangeNoReadIsHeldForCopiesOfTheOldLine)
+{
+    Link link;
+    link.readInTurn(10);
+    link.drive().copyAfterMs = Always(60);
+    link.readInTurn(20);
+    ASSERT_EQ(link.notices, 1);
+    ASSERT_GT(link.reads.back().tookMs(), 60);
+    link.drive().copyAfterMs = Never();
+    link.changeSettings(kTimes, 19200);
+    const Read read = link.read(0x0102);
+    EXPECT_TRUE(read.ok);
+    EXPECT_EQ(read.sent, 1);
+    EXPECT_LT(read.tookMs(), 60);
+}
+
 // A read asks again while the drive's answers go to frames of earlier
 // requests it never answered; once its own answer comes, it asks no more,
 // though an earlier frame's answer came with it: here the drive, working in
