@@ -1204,6 +1204,28 @@ TEST(SerialLineLedger, AfterASettingsChangeNoReadIsHeldForCopiesOfTheOldLine)
     EXPECT_LT(read.tookMs(), 60);
 }
 
+// Nor how late the drive answered there: 3 s late on the old line, a read
+// on the new one that it never heard is kept no longer than any frame the
+// drive answered nothing behind, and a read after that takes its value with
+// one frame.
+TEST(SerialLineLedger, AfterASettingsChangeHowLateTheOldLineAnsweredKeepsNoFrame)
+{
+    Link link;
+    const qint64 sent = EarlierFramesUnheard(link, {0x0101});
+    link.model.put(sent + 3000, ReadReply(OwnValue(0x0101)));
+    link.pass(3010);
+    link.ledger.takeWhatCame(link.line);
+    ASSERT_GT(link.ledger.silentBound(), SerialLineLedger::SilentDriveMs);
+    link.changeSettings(kTimes, 19200);
+    link.drive().answerMs = Never();
+    EXPECT_FALSE(link.read(0x0102).ok);
+    link.pass(SerialLineLedger::SilentDriveMs);
+    link.drive().answerMs = Always(5);
+    const Read read = link.read(0x0103);
+    EXPECT_TRUE(read.ok);
+    EXPECT_EQ(read.sent, 1);
+}
+
 // A read asks again while the drive's answers go to frames of earlier
 // requests it never answered; once its own answer comes, it asks no more,
 // though an earlier frame's answer came with it: here the drive, working in
