@@ -1039,14 +1039,17 @@ TEST(SerialLineLedger, EchoesDamagedFramesNoiseAndAClosedPort)
     }
 }
 
-// A read of `reg` alone in its request, sent to nobody: the test puts on the
-// line what comes back.
-void SendAlone(Link &link, uint16_t reg, bool echoed = false)
+// `frame` alone in its request, sent to nobody: the test puts on the line
+// what comes back.
+void SendAlone(Link &link, const QByteArray &frame, bool echoed = false)
 {
     link.line.toNobody = true;
     link.ledger.beginRequest(kTimes);
-    ASSERT_EQ(link.ledger.send(link.line, Span(BuildReadRequestRtu(kStation, reg)), echoed), TryReply::Sent::Sent);
+    ASSERT_EQ(link.ledger.send(link.line, Span(frame), echoed), TryReply::Sent::Sent);
 }
+
+// A read of `reg`, so.
+void SendAlone(Link &link, uint16_t reg, bool echoed = false) { SendAlone(link, BuildReadRequestRtu(kStation, reg), echoed); }
 
 // A drive answering in 5 ms, read eight times; then a read of each of
 // `earlier` that it never heard, each alone in its request. Gives when the
@@ -1137,9 +1140,7 @@ TEST(SerialLineLedger, TheOwnAnswerComingWhileATryWaitsToGoOutIsItsReply)
 {
     Link link;
     const qint64 sent = EarlierFramesUnheard(link, {0x0101});
-    link.line.toNobody = true;
-    link.ledger.beginRequest(kTimes);
-    ASSERT_EQ(link.ledger.send(link.line, Span(BuildWriteRequestRtu(kStation, 0x0105, 0x1234)), false), TryReply::Sent::Sent);
+    SendAlone(link, BuildWriteRequestRtu(kStation, 0x0105, 0x1234));
     link.line.toNobody = false;
     link.drive().answerMs = Never();
     link.model.put(sent + 110, ReadReply(OwnValue(0x0101)));
