@@ -53,7 +53,7 @@ quint64 SerialLineAccount::sent(quint64 request, std::span<const uint8_t> frame,
             earlier->echoMayBeLost = earlier->echoMayBeLost || earlier->echoOwed;
         }
     }
-    std::erase_if(m_owed, [](const OwedFrame &owed) { return !owed.answerOwed && !owed.echoOwed; });
+    dropSettled();
     OwedFrame &owed = m_owed.emplace_back(OwedFrame{id, request, ask, at, until, shownUntil.value_or(until), false, answered, echoed});
     std::copy_n(frame.begin(), std::min(frame.size(), owed.sentBytes.size()), owed.sentBytes.begin());
     owed.takenBefore = m_taken;
@@ -89,6 +89,13 @@ void SerialLineAccount::portClosed()
     m_at.clear();
     m_pauses.clear();
     m_inNoise = false;
+}
+
+// A frame owed neither its answer nor its echo leaves at once: kept, it
+// would leave later as though its time were up.
+void SerialLineAccount::dropSettled()
+{
+    std::erase_if(m_owed, [](const OwedFrame &frame) { return !frame.answerOwed && !frame.echoOwed; });
 }
 
 void SerialLineAccount::expireBefore(qint64 at)
@@ -188,7 +195,7 @@ PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, bool echo, 
         }
         for (auto before = m_owed.begin(); before != owed; ++before) before->echoMayBeLost = before->echoOwed;
         owed->echoOwed = false;
-        if (!owed->answerOwed) m_owed.erase(owed);
+        dropSettled();
         placed.place = PlacedFrame::Place::Echo;
         return placed;
     }
@@ -232,7 +239,7 @@ PlacedFrame SerialLineAccount::place(std::span<const uint8_t> frame, bool echo, 
         frame.answerOwed = false;
         frame.echoOwed = frame.echoOwed && echoesToCome;
     }
-    std::erase_if(m_owed, [](const OwedFrame &frame) { return !frame.answerOwed && !frame.echoOwed; });
+    dropSettled();
     answeredBehind(station, placed.frame.sentAt, at, from, slack);
     return placed;
 }

@@ -137,7 +137,11 @@ public:
     // The echoes owed may never come (the frames' answers are counted to them
     // all the same), or never come (the converter sends back nothing).
     void echoesMayBeLost() { for (OwedFrame &owed : m_owed) owed.echoMayBeLost = owed.echoMayBeLost || owed.echoOwed; }
-    void echoesNeverCome() { for (OwedFrame &owed : m_owed) owed.echoOwed = false; }
+    void echoesNeverCome()
+    {
+        for (OwedFrame &owed : m_owed) owed.echoOwed = false;
+        dropSettled();
+    }
     // Nothing sent so far can answer any more (the port is on another line).
     void dropAll() { m_owed.clear(); portClosed(); }
     // A frame to `station` is about to go out: its reply may come from now on.
@@ -153,6 +157,7 @@ private:
     PlacedFrame place(std::span<const uint8_t> frame, bool echo, CameAt at, quint64 from, qint64 slack,
                       const CopyTest &copyOf);
     FramingView view() const;
+    void dropSettled();
 
     std::deque<OwedFrame> m_owed;
     std::vector<uint8_t> m_bytes;
